@@ -1,0 +1,89 @@
+# Project-wide compile settings and the helpers every folder uses.
+
+add_library(oz_warnings INTERFACE)
+target_compile_options(oz_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+    -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough
+    $<$<BOOL:${OZ_WERROR}>:-Werror>)
+
+if(OZ_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(OZ_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
+set(OZ_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+    "LSAN_OPTIONS=suppressions=${OZ_LSAN_SUPPRESSIONS}:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "GST_REGISTRY=${CMAKE_BINARY_DIR}/gst-registry.bin"
+    "OZ_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    "OZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "SDL_VIDEODRIVER=dummy"
+    "SDL_AUDIODRIVER=dummy")
+
+# oz_library(NAME [SHARED|STATIC] SOURCES ... [LIBS ...] [INCLUDE dir])
+function(oz_library name)
+    cmake_parse_arguments(A "SHARED;STATIC" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
+    if(A_SHARED)
+        add_library(${name} SHARED ${A_SOURCES})
+    else()
+        add_library(${name} STATIC ${A_SOURCES})
+    endif()
+    target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE oz_warnings)
+    if(A_PUBLIC_INCLUDE)
+        target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
+    endif()
+endfunction()
+
+# oz_program(NAME SOURCES ... [LIBS ...])
+function(oz_program name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} oz_warnings)
+endfunction()
+
+# oz_test(NAME SOURCES ... [LIBS ...] [DEPENDS targets...])
+# One GoogleTest program; every case becomes a CTest test with a 120 s time-out.
+function(oz_test name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
+                          Threads::Threads oz_warnings)
+    if(A_DEPENDS)
+        add_dependencies(${name} ${A_DEPENDS})
+    endif()
+    include(GoogleTest)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "${OZ_TEST_ENV}")
+endfunction()
+
+# oz_bench(NAME SOURCES ... [LIBS ...]): built with the tree, never run by the tests.
+function(oz_bench name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads oz_warnings)
+    if(A_DEPENDS)
+        add_dependencies(${name} ${A_DEPENDS})
+    endif()
+endfunction()
+
+# oz_fuzz(NAME SOURCES ... [LIBS ...] CORPUS dir)
+# With OZ_FUZZ (clang): a libFuzzer program whose corpus is replayed as a test.
+# Without: the same entry point linked to a replay driver, so the GCC tree replays the corpus too.
+function(oz_fuzz name)
+    cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads oz_warnings)
+    if(OZ_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${A_CORPUS})
+    else()
+        target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+        add_test(NAME ${name}.corpus COMMAND ${name} ${A_CORPUS})
+    endif()
+    set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 120 ENVIRONMENT "${OZ_TEST_ENV}")
+endfunction()

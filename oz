@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The unit's two commands:  ./oz run   (set up, build, lay out the unit root, start the unit)
+#                           ./oz test  (set up, build, run every test; GCC, then clang with sanitizers)
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$top"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+configure() {   # dir, extra cmake args...
+    local dir="$1"; shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$top" -B "$dir" -G Ninja "$@"
+    fi
+}
+
+build_main() {
+    local werror=OFF
+    [ -n "${CI:-}" ] && werror=ON
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_WERROR=$werror
+    cmake --build build -j "$jobs"
+}
+
+run_tests() {   # dir
+    # Every test has its own time-out as well; this one only guards against a forgotten one.
+    (cd "$1" && ctest --output-on-failure --timeout 120 -j "$jobs")
+}
+
+cmd="${1:-}"
+case "$cmd" in
+run)
+    shift
+    scripts/setup.sh
+    build_main
+    exec build/bin/oz-run "$@"
+    ;;
+test)
+    shift
+    scripts/setup.sh
+    build_main
+    run_tests build
+    # The second tree: clang with address and undefined-behaviour sanitizers, fuzz targets too.
+    configure build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DOZ_SANITIZE=ON -DOZ_FUZZ=ON -DOZ_WERROR=ON
+    cmake --build build-san -j "$jobs"
+    run_tests build-san
+    ;;
+*)
+    echo "usage: ./oz run | ./oz test" >&2
+    exit 2
+    ;;
+esac

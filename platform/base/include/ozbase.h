@@ -1,0 +1,6 @@
+// The base platform library: types, constants, UTF-16 text, code page 949 and formatting.
+// This is the only header a caller includes.
+#pragma once
+
+#include "oz/base/types.h"
+#include "oz/base/utf.h"
