@@ -5,3 +5,5 @@
 
 #include "ozbase.h"
 #include "oz/kernel/handles.h"
+#include "oz/kernel/unit.h"
+#include "oz/kernel/paths.h"
