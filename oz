@@ -31,7 +31,18 @@ run)
     shift
     scripts/setup.sh
     build_main
-    exec build/bin/oz-run "$@"
+    root="${OZ_UNIT_ROOT:-$top/build/unit}"
+    sock="${OZ_UNIT_SOCKET:-$root/.board/unitd.sock}"
+    mkdir -p "$root/.board"
+    export OZ_UNIT_ROOT="$root" OZ_UNIT_SOCKET="$sock"
+    headless=()
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        headless=(--headless)
+    fi
+    echo "oz: unit root $root"
+    echo "oz: starting unitd (the unit's operating system and board) on $sock ${headless[*]}"
+    echo "oz: drive it with: build/bin/unitctl --socket $sock ..."
+    exec build/bin/unitd --root "$root" --socket "$sock" "${headless[@]}" "$@"
     ;;
 test)
     shift

@@ -28,8 +28,12 @@ else
     SUDO=
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-if ! $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-    echo "setup: apt-get could not install: ${missing[*]}" >&2
+log="$(mktemp -t oz-setup.XXXXXX)"
+if ! $SUDO apt-get update -qq >"$log" 2>&1 ||
+   ! $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >>"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "setup: apt-get could not install: ${missing[*]} (full log: $log)" >&2
     exit 1
 fi
+rm -f "$log"
+echo "setup: done"
