@@ -4,3 +4,8 @@
 
 #include "oz/base/types.h"
 #include "oz/base/utf.h"
+#include "oz/base/codepage.h"
+#include "oz/base/wstring.h"
+#include "oz/base/format.h"
+#include "oz/base/guid.h"
+#include "oz/base/filetime.h"

@@ -61,55 +61,58 @@ std::string ToUtf8(std::u16string_view text)
 
 std::u16string ToUtf16(std::string_view text)
 {
+    // One U+FFFD for each maximal prefix of a valid sequence that is cut short, or for a byte
+    // that cannot begin one; reading goes on at the first byte that did not fit.
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            out.push_back(b0);
+            ++i;
+            continue;
+        }
         int extra = 0;
         char32_t cp = 0;
-        char32_t minimum = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
+        unsigned char low = 0x80;   // the allowed range of the second byte
+        unsigned char high = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
             extra = 1;
             cp = b0 & 0x1F;
-            minimum = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
             extra = 2;
             cp = b0 & 0x0F;
-            minimum = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
+            if (b0 == 0xE0) low = 0xA0;   // overlong below U+0800
+            if (b0 == 0xED) high = 0x9F;  // surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
             extra = 3;
             cp = b0 & 0x07;
-            minimum = 0x10000;
+            if (b0 == 0xF0) low = 0x90;   // overlong below U+10000
+            if (b0 == 0xF4) high = 0x8F;  // above U+10FFFF
         } else {
             AppendUtf16(out, kReplacement);
             ++i;
             continue;
         }
-        if (i + static_cast<size_t>(extra) >= text.size()) {
-            // A sequence cut off at the end.
-            AppendUtf16(out, kReplacement);
-            break;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((b & 0xC0) != 0x80) {
-                ok = false;
+        size_t next = i + 1;
+        bool complete = true;
+        for (int k = 0; k < extra; ++k, ++next) {
+            if (next >= text.size()) {
+                complete = false;
+                break;
+            }
+            const auto b = static_cast<unsigned char>(text[next]);
+            const unsigned char lo = k == 0 ? low : 0x80;
+            const unsigned char hi = k == 0 ? high : 0xBF;
+            if (b < lo || b > hi) {
+                complete = false;
                 break;
             }
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (!ok) {
-            AppendUtf16(out, kReplacement);
-            ++i;
-            continue;
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-        AppendUtf16(out, cp);
-        i += static_cast<size_t>(extra) + 1;
+        AppendUtf16(out, complete ? cp : kReplacement);
+        i = next;
     }
     return out;
 }

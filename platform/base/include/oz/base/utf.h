@@ -8,7 +8,9 @@
 
 namespace oz {
 
-// Invalid sequences become U+FFFD; conversion never fails.
+// Conversion never fails. An unpaired surrogate becomes U+FFFD in UTF-8; in UTF-8 input, each
+// maximal piece of a malformed or cut-off sequence (overlong forms, surrogates and values above
+// U+10FFFF included) becomes one U+FFFD, and the bytes after it are read normally.
 std::string ToUtf8(std::u16string_view text);
 std::u16string ToUtf16(std::string_view text);
 
