@@ -1,0 +1,240 @@
+#include "oz/display/compositor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "oz/display/pixel_format.h"
+#include "region.h"
+
+namespace oz::display {
+
+namespace {
+
+// The part of a rectangle given in wide coordinates that lies on the screen.
+Rect OnScreen(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    const int64_t left = std::clamp<int64_t>(x, 0, kScreenWidth);
+    const int64_t top = std::clamp<int64_t>(y, 0, kScreenHeight);
+    const int64_t right = std::clamp<int64_t>(x + std::max<int64_t>(width, 0), 0, kScreenWidth);
+    const int64_t bottom = std::clamp<int64_t>(y + std::max<int64_t>(height, 0), 0, kScreenHeight);
+    if (right <= left || bottom <= top)
+        return {};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+            static_cast<int>(bottom - top)};
+}
+
+// The window's own pixels in window coordinates: its rectangle's size, as far as the image
+// reaches.
+Rect Extent(const WindowLayer& w)
+{
+    return {0, 0, std::max(0, std::min(w.rect.width, w.image.width)), std::max(0, std::min(w.rect.height, w.image.height))};
+}
+
+Region ShapeOnScreen(const WindowLayer& w)
+{
+    const Rect extent = Extent(w);
+    const auto place = [&](const Rect& local) {
+        return OnScreen(int64_t{w.rect.x} + local.x, int64_t{w.rect.y} + local.y, local.width, local.height);
+    };
+    if (w.region.empty())
+        return Region(place(extent));
+    Region shape;
+    for (const Rect& r : w.region)
+        shape.Unite(place(Intersect(r, extent)));
+    return shape;
+}
+
+bool Covers(const WindowLayer& w, int x, int y)
+{
+    const int64_t lx = int64_t{x} - w.rect.x;
+    const int64_t ly = int64_t{y} - w.rect.y;
+    const Rect extent = Extent(w);
+    if (lx < 0 || ly < 0 || lx >= extent.width || ly >= extent.height)
+        return false;
+    if (w.region.empty())
+        return true;
+    return std::any_of(w.region.begin(), w.region.end(),
+                       [&](const Rect& r) { return r.Contains(static_cast<int>(lx), static_cast<int>(ly)); });
+}
+
+void Require(bool ok, const std::string& what)
+{
+    if (!ok)
+        throw std::invalid_argument("compositor: " + what);
+}
+
+void Validate(const Scene& scene)
+{
+    const VideoPlane& v = scene.video;
+    if (v.enabled && v.pixels)
+        Require(v.stride >= kScreenWidth, "video plane stride " + std::to_string(v.stride) + " is narrower than the screen");
+    for (std::size_t i = 0; i < scene.windows.size(); ++i) {
+        const WindowLayer& w = scene.windows[i];
+        if (!w.visible)
+            continue;
+        const std::string name = "window layer " + std::to_string(i);
+        Require(w.image.width >= 0 && w.image.height >= 0, name + " has a negative image size");
+        if (w.image.width == 0 || w.image.height == 0)
+            continue;
+        Require(w.image.pixels != nullptr, name + " has no pixels");
+        Require(w.image.stride >= w.image.width,
+                name + ": stride " + std::to_string(w.image.stride) + " is smaller than width " + std::to_string(w.image.width));
+    }
+    const OverlayPlane& o = scene.overlay;
+    if (o.enabled && o.pixels && !o.rect.Empty())
+        Require(o.stride >= o.rect.width,
+                "overlay stride " + std::to_string(o.stride) + " is smaller than width " + std::to_string(o.rect.width));
+}
+
+bool VideoShown(const VideoPlane& v) { return v.enabled && v.pixels != nullptr; }
+bool OverlayShown(const OverlayPlane& o) { return o.enabled && o.pixels != nullptr; }
+
+}  // namespace
+
+Compositor::Compositor() : m_frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0)
+{
+    m_damage.AddScreen();
+}
+
+uint16_t Compositor::Pixel(int x, int y) const
+{
+    if (!kScreenRect.Contains(x, y))
+        throw std::out_of_range("compositor: pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is off the screen");
+    return m_frame[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+}
+
+void Compositor::NoticePlaneChanges(const Scene& scene)
+{
+    if (!m_last)
+        return;
+    // Which pixels show the video depends on every window's colour keys, so any change of the
+    // video plane touches the whole screen.
+    if (!(m_last->video == scene.video) && (VideoShown(m_last->video) || VideoShown(scene.video)))
+        m_damage.AddScreen();
+    if (!(m_last->overlay == scene.overlay)) {
+        if (OverlayShown(m_last->overlay))
+            m_damage.Add(m_last->overlay.rect);
+        if (OverlayShown(scene.overlay))
+            m_damage.Add(scene.overlay.rect);
+    }
+    if (m_last->backlight != scene.backlight)
+        m_damage.AddScreen();
+}
+
+void Compositor::UpdateDimTable(uint8_t backlight)
+{
+    if (backlight == m_dimLevel && !m_dimTable.empty())
+        return;
+    m_dimLevel = backlight;
+    m_dimTable.resize(0x10000);
+    for (uint32_t p = 0; p < 0x10000; ++p)
+        m_dimTable[p] = Dim565(static_cast<uint16_t>(p), backlight);
+}
+
+std::span<const Rect> Compositor::Compose(const Scene& scene)
+{
+    Validate(scene);
+    NoticePlaneChanges(scene);
+    m_last = Planes{scene.video, scene.overlay, scene.backlight};
+
+    m_composed.clear();
+    if (m_damage.Empty())
+        return m_composed;
+
+    Region damage;
+    for (const Rect& r : m_damage.Rects())
+        damage.Unite(r);
+
+    uint16_t* const frame = m_frame.data();
+    const auto row = [frame](int x, int y) { return frame + static_cast<std::ptrdiff_t>(y) * kScreenWidth + x; };
+    const VideoPlane& video = scene.video;
+    const bool videoShown = VideoShown(video);
+
+    // Top to bottom, each window drawing only what the windows above it leave uncovered, so
+    // every damaged pixel is written once.
+    Region covered;
+    for (std::size_t i = scene.windows.size(); i-- > 0;) {
+        const WindowLayer& w = scene.windows[i];
+        if (!w.visible)
+            continue;
+        Region shape = ShapeOnScreen(w);
+        shape.Intersect(damage);
+        if (shape.Empty())
+            continue;
+        Region visible = shape;
+        visible.Subtract(covered);
+        visible.ForEach([&](const Rect& r) {
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                const uint16_t* src = w.image.pixels + static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (r.x - w.rect.x);
+                uint16_t* dst = row(r.x, y);
+                const uint16_t* vid = videoShown ? video.pixels + static_cast<std::ptrdiff_t>(y) * video.stride + r.x : nullptr;
+                // Opaque runs go by memcpy; colour-key runs take the video plane or black.
+                int i0 = 0;
+                while (i0 < r.width) {
+                    const int i1 = static_cast<int>(std::find(src + i0, src + r.width, kColourKey) - src);
+                    std::memcpy(dst + i0, src + i0, static_cast<std::size_t>(i1 - i0) * sizeof(uint16_t));
+                    int i2 = i1;
+                    while (i2 < r.width && src[i2] == kColourKey)
+                        ++i2;
+                    if (vid)
+                        std::memcpy(dst + i1, vid + i1, static_cast<std::size_t>(i2 - i1) * sizeof(uint16_t));
+                    else
+                        std::fill(dst + i1, dst + i2, uint16_t{0});
+                    i0 = i2;
+                }
+            }
+        });
+        covered.Unite(shape);
+    }
+
+    // Where no window lies, the window plane is the bare desktop: black, not a hole.
+    Region bare = damage;
+    bare.Subtract(covered);
+    bare.ForEach([&](const Rect& r) {
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::fill_n(row(r.x, y), r.width, uint16_t{0});
+    });
+
+    const OverlayPlane& overlay = scene.overlay;
+    if (OverlayShown(overlay)) {
+        Region area(Intersect(overlay.rect, kScreenRect));
+        area.Intersect(damage);
+        area.ForEach([&](const Rect& r) {
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                const uint16_t* src =
+                    overlay.pixels + static_cast<std::ptrdiff_t>(y - overlay.rect.y) * overlay.stride + (r.x - overlay.rect.x);
+                uint16_t* dst = row(r.x, y);
+                for (int i = 0; i < r.width; ++i)
+                    if (!IsTransparent555(src[i]))
+                        dst[i] = Convert555To565(src[i]);
+            }
+        });
+    }
+
+    if (scene.backlight != 255) {
+        UpdateDimTable(scene.backlight);
+        damage.ForEach([&](const Rect& r) {
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                uint16_t* dst = row(r.x, y);
+                for (int i = 0; i < r.width; ++i)
+                    dst[i] = m_dimTable[dst[i]];
+            }
+        });
+    }
+
+    m_composed.assign(m_damage.Rects().begin(), m_damage.Rects().end());
+    m_damage.Clear();
+    return m_composed;
+}
+
+std::optional<std::size_t> LayerAt(std::span<const WindowLayer> windows, int x, int y)
+{
+    for (std::size_t i = windows.size(); i-- > 0;)
+        if (windows[i].visible && Covers(windows[i], x, y))
+            return i;
+    return std::nullopt;
+}
+
+}  // namespace oz::display
