@@ -1,0 +1,115 @@
+#include "files_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "files_attributes.h"
+#include "files_errors.h"
+#include "files_fd.h"
+
+namespace oz::kernel::files {
+
+namespace {
+
+// A file being written under a temporary name; removed unless it was given its real name.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& target)
+    {
+        const size_t slash = target.rfind('/');
+        m_path = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/.oz-copy-XXXXXX";
+        m_fd.Reset(::mkostemp(m_path.data(), O_CLOEXEC));
+        if (!m_fd.Valid()) m_path.clear();
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile()
+    {
+        if (!m_path.empty()) ::unlink(m_path.c_str());
+    }
+
+    bool Valid() const { return m_fd.Valid(); }
+    int Fd() const { return m_fd.Get(); }
+
+    DWORD Publish(const std::string& target, bool replace)
+    {
+        m_fd.Reset();
+        int result;
+        if (replace) {
+            result = ::rename(m_path.c_str(), target.c_str());
+        } else {
+            result = ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+            if (result != 0 && errno == EINVAL) {
+                // A file system without the no-replace rename: a hard link never replaces either.
+                result = ::link(m_path.c_str(), target.c_str());
+                if (result == 0) ::unlink(m_path.c_str());
+            }
+        }
+        if (result != 0) return errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno);
+        m_path.clear();
+        return ERROR_SUCCESS;
+    }
+
+private:
+    std::string m_path;
+    UniqueFd m_fd;
+};
+
+bool CopyData(int from, int to)
+{
+    off_t in = 0;
+    off_t out = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t{1} << 30, 0);
+        if (n == 0) return true;
+        if (n > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+        break;  // the host cannot copy between these files itself
+    }
+    std::vector<unsigned char> buffer(size_t{1} << 16);
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), in);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::pwrite(to, buffer.data() + written, static_cast<size_t>(n - written), out);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            written += w;
+            out += w;
+        }
+        in += n;
+    }
+}
+
+}  // namespace
+
+DWORD CopyToPath(int source, const std::string& target, bool replace)
+{
+    struct stat st;
+    if (::fstat(source, &st) != 0) return ErrorFromErrno(errno);
+    TemporaryFile copy(target);
+    if (!copy.Valid()) return ErrorFromErrno(errno);
+    if (!CopyData(source, copy.Fd())) return ErrorFromErrno(errno);
+    // The kept bits first: a read-only copy would refuse them.
+    if (const auto kept = ReadKeptBitsFd(source); kept && !WriteKeptBitsFd(copy.Fd(), *kept))
+        return ErrorFromErrno(errno);
+    const struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
+    if (::futimens(copy.Fd(), times) != 0 || ::fchmod(copy.Fd(), st.st_mode & 07777) != 0)
+        return ErrorFromErrno(errno);
+    return copy.Publish(target, replace);
+}
+
+}  // namespace oz::kernel::files

@@ -1,0 +1,47 @@
+// The device path model, with what the file functions need to know beyond the host path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "oz/base/types.h"
+
+namespace oz::kernel::files {
+
+struct MappedPath {
+    // Non-zero when the path cannot name anything on this unit (ERROR_INVALID_NAME for a name
+    // the device could not store, ERROR_ACCESS_DENIED for the board's folder,
+    // ERROR_PATH_NOT_FOUND for a file used as a folder). Nothing below is set then.
+    DWORD error = ERROR_SUCCESS;
+    std::string host;          // UTF-8 host path below the unit root
+    std::string leaf;          // the caller's spelling of the last component; empty for the root
+    bool isRoot = false;       // the unit root itself ("\", "", "\..")
+    bool exists = false;       // every component exists (the last one may be any kind of entry)
+    bool parentExists = false; // the folder that holds (or would hold) the last component exists
+    bool trailingSeparator = false;
+};
+
+// Maps a device path. Existing components take their stored spelling (an exact match first,
+// else the first entry in byte order that matches without regard to ASCII case); missing ones
+// keep the caller's spelling.
+MappedPath MapPath(std::u16string_view devicePath);
+
+// The error for an operation on a path that must exist but does not.
+inline DWORD MissingError(const MappedPath& mapped)
+{
+    return mapped.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// Characters the device never allows in a name ('/' among them: it is no separator on the
+// device, and a host name cannot hold one). '\\' separates, '*' and '?' are wildcards.
+bool IsRefusedInName(char16_t c);
+
+// ASCII case folding, the only folding the device's names need from us (other scripts compare
+// exactly).
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+char16_t FoldAscii(char16_t c);
+
+// True for the board's folder name at the root, in any case.
+bool IsBoardFolderName(std::string_view name);
+
+}  // namespace oz::kernel::files
