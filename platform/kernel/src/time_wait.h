@@ -1,0 +1,25 @@
+// Waiting on a condition with a kernel time-out. Every blocking wait of the kernel's objects
+// goes through here, so that its time-out is measured by the kernel's Deadline.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+#include "object.h"
+
+namespace oz::kernel::sync {
+
+// Waits until ready() holds or the deadline passes; returns ready(). The thread can be
+// cancelled while it waits.
+template <class Ready>
+bool WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, const Deadline& deadline,
+               Ready ready)
+{
+    if (deadline.Infinite()) {
+        changed.wait(lock, ready);
+        return true;
+    }
+    return changed.wait_until(lock, deadline.At(), ready);
+}
+
+}  // namespace oz::kernel::sync

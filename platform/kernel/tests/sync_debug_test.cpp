@@ -1,0 +1,90 @@
+// Debug output: the texts of every call, as written, in the unit's debug log.
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ozkernel.h"
+#include "sync_unit.h"
+
+namespace {
+
+using oz::kernel::DebugLogPath;
+using oz::kernel::testing::PrivateUnit;
+using oz::kernel::testing::ReadFile;
+
+class DebugOutput : public ::testing::Test {
+protected:
+    PrivateUnit m_unit;
+};
+
+TEST_F(DebugOutput, TextsArriveAsWrittenAndFormatted)
+{
+    EXPECT_EQ(DebugLogPath(), m_unit.Root() / ".board" / "debug.log");
+    OutputDebugString(u"[VELVIX]Load file exception\r\n");
+    NKDbgPrintfW(u"ERROR: %s line %d: ", u"Common\\common", 371);
+    NKDbgPrintfW(u"ERROR: SetCursorLayerTrans - GetDC\r\n");
+    NKDbgPrintfW(u"[VELVIX]GetButton(%d) returns NULL\r\n", -1);
+    OutputDebugString(u"[TPEGSHELL]FATAL!!! dmb.chi 파일\n");
+    OutputDebugString(u"");
+    OutputDebugString(nullptr);
+    EXPECT_EQ(ReadFile(DebugLogPath()),
+              "[VELVIX]Load file exception\r\n"
+              "ERROR: Common\\common line 371: ERROR: SetCursorLayerTrans - GetDC\r\n"
+              "[VELVIX]GetButton(-1) returns NULL\r\n"
+              "[TPEGSHELL]FATAL!!! dmb.chi 파일\n");
+}
+
+TEST_F(DebugOutput, ConcurrentWritersNeverSplitATextAndLeaveTheLastErrorAlone)
+{
+    constexpr int kThreads = 6;
+    constexpr int kLines = 200;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) NKDbgPrintfW(u"writer %d line %d of a longer text\n", t, i);
+        });
+    }
+    for (auto& writer : writers) writer.join();
+
+    std::istringstream log(ReadFile(DebugLogPath()));
+    std::set<std::string> lines;
+    std::string line;
+    while (std::getline(log, line)) lines.insert(line);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kLines; ++i)
+            ASSERT_EQ(lines.count("writer " + std::to_string(t) + " line " + std::to_string(i) + " of a longer text"), 1u);
+
+    SetLastError(ERROR_NOT_OWNER);
+    OutputDebugString(u"x");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+}
+
+TEST(SystemInformation, DescribesTheHostInTheDevicesTerms)
+{
+    SYSTEM_INFO info = {};
+    GetSystemInfo(&info);
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_INTEL);
+    EXPECT_EQ(info.dwProcessorType, static_cast<DWORD>(PROCESSOR_INTEL_PENTIUM));
+#endif
+    EXPECT_GE(info.dwNumberOfProcessors, 1u);
+    EXPECT_EQ(info.dwPageSize, static_cast<DWORD>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(info.dwAllocationGranularity, 65536u);
+
+    MEMORYSTATUS memory = {};
+    GlobalMemoryStatus(&memory);
+    EXPECT_EQ(memory.dwLength, sizeof memory);
+    EXPECT_GT(memory.dwTotalPhys, 0u);
+    EXPECT_LE(memory.dwAvailPhys, memory.dwTotalPhys);
+    EXPECT_LE(memory.dwAvailVirtual, memory.dwTotalVirtual);
+    EXPECT_LE(memory.dwMemoryLoad, 100u);
+    // The settings page adds two of them in 32 bits: the sum must not wrap.
+    EXPECT_GE(memory.dwTotalPhys + memory.dwTotalVirtual, memory.dwTotalPhys);
+}
+
+}  // namespace
