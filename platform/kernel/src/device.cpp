@@ -1,4 +1,7 @@
+#include "device_object.h"
 #include "device_open.h"
+#include "oz/base/utf.h"
+#include "unit_client.h"
 
 namespace oz::kernel::detail {
 
@@ -13,10 +16,24 @@ bool IsDeviceName(std::u16string_view name)
     return true;
 }
 
-std::shared_ptr<KernelObject> OpenDevice(std::u16string_view, DWORD)
+std::shared_ptr<KernelObject> OpenDevice(std::u16string_view name, DWORD)
 {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return nullptr;
+    if (!IsDeviceName(name)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    unit::DeviceOpen request;
+    request.device = ToUtf8(name);
+    unit::DeviceOpenReply reply;
+    if (UnitClient::Instance().Call(request, reply) != unit::CallStatus::Ok) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return nullptr;
+    }
+    if (reply.error != 0) {
+        SetLastError(reply.error);
+        return nullptr;
+    }
+    return std::make_shared<DeviceObject>(std::move(request.device));
 }
 
 }  // namespace oz::kernel::detail

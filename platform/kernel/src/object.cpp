@@ -128,6 +128,8 @@ using namespace oz::kernel;
 
 BOOL CloseHandle(HANDLE handle)
 {
+    // The current thread's pseudo handle is not in the table; closing it is harmless, as on the device.
+    if (handle == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2))) return TRUE;
     if (!UnregisterObject(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -1,0 +1,97 @@
+// Drives a running unit from outside: the operations of unitctl, as a library for tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "oz/unit/client.h"
+#include "oz/unit/protocol.h"
+
+namespace oz::unitctl {
+
+// The unit is not running, went away, or answered nonsense.
+class UnitError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The unit is there but failed the request (a failure injected, a refused record, ...).
+class RequestError : public std::runtime_error {
+public:
+    RequestError(const std::string& what, uint32_t error) : std::runtime_error(what), m_error(error) {}
+    uint32_t Error() const { return m_error; }
+
+private:
+    uint32_t m_error;
+};
+
+struct DeviceResult {
+    bool ok = false;
+    uint32_t error = 0;
+    std::vector<uint8_t> output;
+    std::vector<uint8_t> input;  // the input buffer as the driver left it
+};
+
+using SettingValue = std::variant<uint32_t, std::u16string>;
+
+// The socket unitctl uses without --socket: OZ_UNIT_SOCKET, else the board folder of
+// OZ_UNIT_ROOT (or of "build/unit"), as the kernel of the unit's programs finds it.
+std::filesystem::path DefaultSocketPath();
+
+class UnitControl {
+public:
+    // Every call waits at most this long for the unit.
+    static constexpr int kDefaultTimeoutMs = 30000;
+
+    explicit UnitControl(std::filesystem::path socket, int timeoutMs = kDefaultTimeoutMs);
+
+    const std::filesystem::path& Socket() const { return m_socket; }
+
+    // True when the unit answers within `timeoutMs`; never throws.
+    bool Ping(int timeoutMs);
+    bool Ping() { return Ping(m_timeoutMs); }
+    pid_t ServerPid();
+
+    // Settings, through "TBT0:" as every program reaches them. A name longer than 63 characters or
+    // a text longer than 255 throws std::invalid_argument, a failed read RequestError, the unit's
+    // absence UnitError.
+    std::optional<uint32_t> GetNumber(std::u16string_view section, std::u16string_view name);
+    std::optional<std::u16string> GetString(std::u16string_view section, std::u16string_view name);
+    // The value as whichever kind it was written.
+    std::optional<SettingValue> Get(std::u16string_view section, std::u16string_view name);
+    // True when the unit acknowledged the value as stored.
+    bool SetNumber(std::u16string_view section, std::u16string_view name, uint32_t value);
+    bool SetString(std::u16string_view section, std::u16string_view name, std::u16string_view value);
+
+    // Devices.
+    bool HasDevice(std::string_view device);
+    DeviceResult Request(std::string_view device, uint32_t code, std::span<const uint8_t> input, uint32_t outputSize);
+    void SetFailure(std::string_view device, uint32_t code, bool on);
+    // The logged requests after sequence `after`, of one device or of all (empty name).
+    std::vector<unit::RequestLogEntry> Log(std::string_view device = {}, uint64_t after = 0);
+    // The sequence number of the newest logged request (0 when none): "after" for a later Log.
+    uint64_t LastLogSequence();
+
+    // Asks the unit to stop; returns once it has agreed.
+    void Shutdown();
+
+private:
+    template <class ReplyMessage, class RequestMessage>
+    ReplyMessage Call(const RequestMessage& request);
+    void Connect();
+
+    std::filesystem::path m_socket;
+    int m_timeoutMs;
+    unit::UnitConnection m_connection;
+};
+
+}  // namespace oz::unitctl

@@ -1,0 +1,152 @@
+// unitctl against a running unit: its commands, outputs and exit statuses.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include "oztestunit.h"
+
+namespace oz::unitctl {
+namespace {
+
+class UnitctlTest : public ::testing::Test {
+protected:
+    ProgramResult Run(const std::vector<std::string>& args) { return m_unit.Unitctl(args); }
+    TestUnit m_unit;
+};
+
+TEST_F(UnitctlTest, SettingsRoundTripAsPlainOutput)
+{
+    const struct {
+        std::vector<std::string> set;
+        std::vector<std::string> get;
+        std::string printed;
+    } cases[] = {
+        {{"setting", "set", "OzSetup", "Volume", "12"}, {"setting", "get", "OZSETUP", "Volume"}, "12\n"},
+        {{"setting", "set", "OzSetup", "Mask", "0xFFFFFFFF"}, {"setting", "get", "ozsetup", "Mask"}, "4294967295\n"},
+        {{"setting", "set", "OZMAIN", "APPSTATE", "--string", "0;3;"}, {"setting", "get", "OzMain", "APPSTATE"}, "0;3;\n"},
+        {{"setting", "set", "OzAudio", "PLAYED PATH", "--string", "\\SDMMC Card\\노래 1.mp3"},
+         {"setting", "get", "OZAUDIO", "PLAYED PATH"},
+         "\\SDMMC Card\\노래 1.mp3\n"},
+        {{"setting", "set", "OzText", "Empty", "--string", ""}, {"setting", "get", "OzText", "Empty"}, "\n"},
+        // A text that looks like a number stays a text.
+        {{"setting", "set", "OzText", "Digits", "--string", "42"}, {"setting", "get", "OzText", "Digits"}, "42\n"},
+    };
+    for (const auto& c : cases) {
+        const auto set = Run(c.set);
+        EXPECT_EQ(set.status, kExitOk) << set.err;
+        const auto get = Run(c.get);
+        EXPECT_EQ(get.status, kExitOk) << get.err;
+        EXPECT_EQ(get.out, c.printed);
+    }
+    EXPECT_EQ(m_unit.Control().Get(u"OZTEXT", u"Digits"), SettingValue(std::u16string(u"42")));
+    EXPECT_EQ(m_unit.Control().Get(u"OZSETUP", u"Volume"), SettingValue(12u));
+}
+
+TEST_F(UnitctlTest, AMissingValueIsAClearFailure)
+{
+    const auto get = Run({"setting", "get", "OZSETUP", "Nothing"});
+    EXPECT_EQ(get.status, kExitFailed);
+    EXPECT_TRUE(get.out.empty());
+    EXPECT_NE(get.err.find("no value \"Nothing\" in section \"OZSETUP\""), std::string::npos) << get.err;
+}
+
+TEST_F(UnitctlTest, ANotRunningUnitIsAClearFailure)
+{
+    m_unit.Stop();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ping"}, {"setting", "get", "OZSETUP", "Volume"}, {"log"}}) {
+        const auto result = Run(args);
+        EXPECT_EQ(result.status, kExitNotRunning) << args[0];
+        EXPECT_NE(result.err.find("not running"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(UnitctlTest, BadCommandLinesShowTheUsage)
+{
+    for (const std::vector<std::string>& args : {
+             std::vector<std::string>{},
+             {"bogus"},
+             {"setting", "set", "S", "v", "-1"},
+             {"setting", "set", "S", "v", "4294967296"},
+             {"setting", "set", "S", "v", "12abc"},
+             {"setting", "set", "S", "v", "--string"},
+             {"setting", "get", "S"},
+             {"fail", "TBT0:", "0xE2002464", "maybe"},
+             {"fail", "TBT0:", "code", "on"},
+             {"setting", "set", std::string(64, 's'), "v", "1"},
+             {"setting", "set", "S", "v", "--string", std::string(256, 't')},
+         }) {
+        const auto result = Run(args);
+        EXPECT_EQ(result.status, kExitUsage) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_FALSE(result.err.empty());
+    }
+    EXPECT_EQ(Run({"--help"}).status, kExitOk);
+}
+
+TEST_F(UnitctlTest, PingAnswersWithTheUnitsProcess)
+{
+    const auto ping = Run({"ping"});
+    EXPECT_EQ(ping.status, kExitOk) << ping.err;
+    EXPECT_NE(ping.out.find("pid " + std::to_string(m_unit.Pid())), std::string::npos) << ping.out;
+}
+
+TEST_F(UnitctlTest, FailInjectionMakesRequestsFailUntilLifted)
+{
+    ASSERT_EQ(Run({"setting", "set", "OzSetup", "Volume", "5"}).status, kExitOk);
+    ASSERT_EQ(Run({"fail", "tbt0:", "0xE2002464", "on"}).status, kExitOk);
+    const auto failed = Run({"setting", "get", "OZSETUP", "Volume"});
+    EXPECT_EQ(failed.status, kExitFailed);
+    EXPECT_NE(failed.err.find("error 31"), std::string::npos) << failed.err;
+    EXPECT_THROW(m_unit.Control().GetNumber(u"OZSETUP", u"Volume"), RequestError);
+    // Writes are another code: they still work.
+    EXPECT_EQ(Run({"setting", "set", "OzSetup", "Volume", "6"}).status, kExitOk);
+
+    ASSERT_EQ(Run({"fail", "TBT0:", "3791660132", "off"}).status, kExitOk);  // the same code in decimal
+    EXPECT_EQ(Run({"setting", "get", "OZSETUP", "Volume"}).out, "6\n");
+}
+
+TEST_F(UnitctlTest, TheLogShowsEveryRequestWithItsInput)
+{
+    ASSERT_EQ(Run({"setting", "set", "OzSetup", "Volume", "5"}).status, kExitOk);
+    m_unit.Control().Request("NONE0:", 7, std::vector<uint8_t>{0xAB}, 0);
+    const auto all = Run({"log"});
+    ASSERT_EQ(all.status, kExitOk) << all.err;
+    // "OzSetup" as UTF-16 opens the record.
+    EXPECT_NE(all.out.find("TBT0: 0xE2002468 ok input 772 bytes: 4f007a00530065007400750070000000"), std::string::npos)
+        << all.out;
+    EXPECT_NE(all.out.find("NONE0: 0x00000007 failed 2 input 1 bytes: ab"), std::string::npos) << all.out;
+
+    const auto some = Run({"log", "none0:"});
+    EXPECT_EQ(some.out.find("TBT0:"), std::string::npos) << some.out;
+    EXPECT_NE(some.out.find("NONE0:"), std::string::npos) << some.out;
+}
+
+TEST_F(UnitctlTest, LogPagesThroughMoreThanOneMessage)
+{
+    // More logged input than one reply carries: the library asks again until it has all.
+    const std::vector<uint8_t> input(1000, 0x11);
+    for (int i = 0; i < 300; ++i) m_unit.Control().Request("TBT0:", 0x1000 + static_cast<uint32_t>(i), input, 0);
+    const auto log = m_unit.Control().Log("TBT0:");
+    ASSERT_EQ(log.size(), 300u);
+    for (size_t i = 0; i < log.size(); ++i) ASSERT_EQ(log[i].code, 0x1000 + i);
+    EXPECT_EQ(m_unit.Control().Log("TBT0:", log[149].sequence).size(), 150u);
+}
+
+TEST_F(UnitctlTest, TheTraceShowsEveryMessageOnBothSides)
+{
+    // unitd traces when started with the variable; so does any client.
+    ::setenv("OZ_UNIT_TRACE", "1", 1);
+    m_unit.Stop();
+    m_unit.Start();
+    const auto result = Run({"setting", "get", "OZSETUP", "Volume"});
+    ::unsetenv("OZ_UNIT_TRACE");
+    EXPECT_NE(result.err.find("-> Hello id=1 {version=1"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("<- DeviceReply id=2 {result=1, error=0, output=<516 bytes"), std::string::npos)
+        << result.err;
+    const std::string log = m_unit.LogText();
+    EXPECT_NE(log.find("oz-trace [unitd] <- client"), std::string::npos) << log;
+    EXPECT_NE(log.find("DeviceRequest id=2 {device=\"TBT0:\", code=0xE2002464"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace oz::unitctl

@@ -1,0 +1,49 @@
+// The board: its devices by name, the request log, and the failures tests ask for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "device_driver.h"
+#include "request_log.h"
+
+namespace oz::unitd {
+
+class Board {
+public:
+    // Device names are matched without regard to case ("tbt0:" is "TBT0:").
+    static std::string CanonicalName(std::string_view name);
+
+    void Add(std::string_view name, std::unique_ptr<DeviceDriver> driver);
+
+    // 0 when the board has the device, else the caller's last error.
+    uint32_t Open(std::string_view device) const;
+
+    // One driver request, logged; fails without reaching the driver when the board has no such
+    // device or a failure was asked for.
+    DeviceAnswer Request(pid_t pid, std::string_view device, uint32_t code, std::span<uint8_t> input,
+                         uint32_t outputSize);
+
+    // At most this many device and code pairs fail at once.
+    static constexpr size_t kMaxFailures = 256;
+    // Makes one code of one device fail, or work again. Returns 0, or the error when the name is
+    // longer than any device's or too many failures are set.
+    uint32_t SetFailure(std::string_view device, uint32_t code, bool on);
+
+    const RequestLog& Log() const { return m_log; }
+
+private:
+    std::map<std::string, std::unique_ptr<DeviceDriver>> m_devices;
+    std::set<std::pair<std::string, uint32_t>> m_failures;
+    RequestLog m_log;
+};
+
+}  // namespace oz::unitd

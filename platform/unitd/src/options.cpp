@@ -1,0 +1,49 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "oz/kernel/unit.h"
+
+namespace oz::unitd {
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
+{
+    Options options;
+    error.clear();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return std::nullopt;
+        } else if (arg == "--root" || arg == "--socket") {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                error = std::string(arg) + " needs a value";
+                return std::nullopt;
+            }
+            (arg == "--root" ? options.root : options.socket) = argv[++i];
+        } else {
+            error = "unknown argument: " + std::string(arg);
+            return std::nullopt;
+        }
+    }
+    if (options.root.empty()) {
+        const char* env = std::getenv("OZ_UNIT_ROOT");
+        if (!env || !*env) {
+            error = "no unit root: give --root DIR or set OZ_UNIT_ROOT";
+            return std::nullopt;
+        }
+        options.root = env;
+    }
+    if (options.socket.empty()) {
+        const char* env = std::getenv("OZ_UNIT_SOCKET");
+        options.socket = env && *env ? std::filesystem::path(env) : options.root / kernel::kBoardFolderName / "unitd.sock";
+    }
+    std::error_code ec;
+    options.root = std::filesystem::absolute(options.root, ec);
+    options.socket = std::filesystem::absolute(options.socket, ec);
+    return options;
+}
+
+}  // namespace oz::unitd

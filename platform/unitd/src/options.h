@@ -1,0 +1,21 @@
+// unitd's command line: unitd --root DIR --socket PATH [--headless]
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace oz::unitd {
+
+struct Options {
+    std::filesystem::path root;    // --root, else OZ_UNIT_ROOT
+    std::filesystem::path socket;  // --socket, else OZ_UNIT_SOCKET, else the board folder's unitd.sock
+    bool headless = false;         // no window on the host's desktop
+};
+
+// Nothing with `error` set on a bad command line; nothing with `error` empty for --help.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+inline constexpr const char* kUsage = "usage: unitd --root DIR --socket PATH [--headless]\n";
+
+}  // namespace oz::unitd

@@ -1,0 +1,45 @@
+#include "request_log.h"
+
+#include <algorithm>
+
+namespace oz::unitd {
+
+void RequestLog::Add(pid_t pid, std::string_view device, uint32_t code, std::span<const uint8_t> input, bool ok,
+                     uint32_t error, bool injected)
+{
+    unit::RequestLogEntry e;
+    e.sequence = m_nextSequence++;
+    e.pid = static_cast<uint32_t>(pid);
+    e.device = std::string(device.substr(0, kDeviceKept));
+    e.code = code;
+    e.inputSize = static_cast<uint32_t>(input.size());
+    const auto kept = input.first(std::min(input.size(), kInputKept));
+    e.input.assign(kept.begin(), kept.end());
+    e.result = ok ? 1 : 0;
+    e.error = error;
+    e.injected = injected ? 1 : 0;
+    if (m_entries.size() == kCapacity) m_entries.pop_front();
+    m_entries.push_back(std::move(e));
+}
+
+std::vector<unit::RequestLogEntry> RequestLog::Read(std::string_view device, uint64_t after, size_t budget,
+                                                    bool& more) const
+{
+    std::vector<unit::RequestLogEntry> out;
+    more = false;
+    size_t used = 0;
+    for (const auto& e : m_entries) {
+        if (e.sequence <= after || (!device.empty() && e.device != device)) continue;
+        unit::Writer w;
+        PutValue(w, e);
+        if (!out.empty() && used + w.Size() > budget) {
+            more = true;
+            break;
+        }
+        used += w.Size();
+        out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace oz::unitd

@@ -1,0 +1,305 @@
+#include "settings_file.h"
+
+#include <cstdio>
+#include <set>
+
+namespace oz::unitd {
+
+namespace {
+
+constexpr std::string_view kVersionLine = "oz-settings 1";
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void AppendEscapedUnit(std::string& out, char16_t unit)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "\\u%04X", static_cast<unsigned>(unit));
+    out.append(text);
+}
+
+std::string Quote(std::u16string_view text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'"' || c == u'\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7F) {
+            AppendEscapedUnit(out, c);
+        } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            AppendEscapedUnit(out, c);  // a lone half of a pair has no UTF-8 form
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes one UTF-8 sequence at `pos`, refusing overlong forms, encoded surrogates and values
+// beyond U+10FFFF.
+bool DecodeUtf8(std::string_view s, size_t& pos, char32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    size_t extra;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        ++pos;
+        return true;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        extra = 1, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return false;
+    }
+    if (pos + extra >= s.size()) return false;
+    for (size_t i = 1; i <= extra; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    pos += extra + 1;
+    return true;
+}
+
+// Reads a quoted text starting at `pos`; leaves `pos` after the closing quote.
+bool Unquote(std::string_view line, size_t& pos, std::u16string& out)
+{
+    out.clear();
+    if (pos >= line.size() || line[pos] != '"') return false;
+    ++pos;
+    while (pos < line.size()) {
+        const char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c == '\\') {
+            if (pos + 1 >= line.size()) return false;
+            const char e = line[pos + 1];
+            if (e == '"' || e == '\\') {
+                out.push_back(static_cast<char16_t>(e));
+                pos += 2;
+            } else if (e == 'u') {
+                if (pos + 6 > line.size()) return false;
+                unsigned v = 0;
+                for (size_t i = 0; i < 4; ++i) {
+                    const int d = HexDigit(line[pos + 2 + i]);
+                    if (d < 0) return false;
+                    v = (v << 4) | static_cast<unsigned>(d);
+                }
+                out.push_back(static_cast<char16_t>(v));
+                pos += 6;
+            } else {
+                return false;
+            }
+            continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+        char32_t cp;
+        if (!DecodeUtf8(line, pos, cp)) return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return false;
+}
+
+bool ValidName(const std::u16string& s) { return s.size() <= kMaxSettingName && s.find(u'\0') == std::u16string::npos; }
+bool ValidText(const std::u16string& s) { return s.size() <= kMaxSettingText && s.find(u'\0') == std::u16string::npos; }
+
+std::string LineError(size_t line, const char* what) { return "line " + std::to_string(line) + ": " + what; }
+
+}  // namespace
+
+std::u16string FoldSection(std::u16string_view section)
+{
+    std::u16string folded(section);
+    for (char16_t& c : folded) {
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return folded;
+}
+
+std::string SerializeSettings(const SettingMap& settings)
+{
+    std::string out(kVersionLine);
+    out.push_back('\n');
+    const std::u16string* section = nullptr;
+    for (const auto& [key, setting] : settings) {
+        if (!section || *section != key.first) {
+            section = &key.first;
+            out += "[" + Quote(setting.section) + "]\n";
+        }
+        out += Quote(setting.name);
+        if (setting.value.isNumber) {
+            char text[24];
+            std::snprintf(text, sizeof text, "=dword:%08x\n", setting.value.number);
+            out += text;
+        } else {
+            out += "=" + Quote(setting.value.text) + "\n";
+        }
+    }
+    out += "end " + std::to_string(settings.size()) + "\n";
+    return out;
+}
+
+std::optional<SettingMap> ParseSettings(std::string_view text, std::string& error)
+{
+    if (text.empty() || text.back() != '\n') {
+        error = "the file is empty or cut short";
+        return std::nullopt;
+    }
+    SettingMap settings;
+    std::set<std::u16string> sections;
+    std::u16string section;
+    bool inSection = false;
+    bool ended = false;
+    size_t lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (ended) {
+            error = LineError(lineNumber, "text after the end line");
+            return std::nullopt;
+        }
+        if (lineNumber == 1) {
+            if (line != kVersionLine) {
+                error = "not a settings store of a known version";
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (line.empty() || line.front() == '#') continue;
+        size_t pos = 0;
+        if (line.front() == '[') {
+            pos = 1;
+            if (!Unquote(line, pos, section) || pos + 1 != line.size() || line[pos] != ']' || !ValidName(section)) {
+                error = LineError(lineNumber, "bad section line");
+                return std::nullopt;
+            }
+            if (!sections.insert(FoldSection(section)).second) {
+                error = LineError(lineNumber, "a section given twice");
+                return std::nullopt;
+            }
+            inSection = true;
+            continue;
+        }
+        if (line.front() == '"') {
+            StoredSetting setting;
+            if (!inSection) {
+                error = LineError(lineNumber, "a value outside any section");
+                return std::nullopt;
+            }
+            if (!Unquote(line, pos, setting.name) || !ValidName(setting.name) || pos >= line.size() ||
+                line[pos] != '=') {
+                error = LineError(lineNumber, "bad value name");
+                return std::nullopt;
+            }
+            ++pos;
+            const std::string_view rest = line.substr(pos);
+            if (rest.starts_with("dword:")) {
+                if (rest.size() != 14) {
+                    error = LineError(lineNumber, "bad number");
+                    return std::nullopt;
+                }
+                uint32_t v = 0;
+                for (size_t i = 6; i < 14; ++i) {
+                    const int d = HexDigit(rest[i]);
+                    if (d < 0) {
+                        error = LineError(lineNumber, "bad number");
+                        return std::nullopt;
+                    }
+                    v = (v << 4) | static_cast<uint32_t>(d);
+                }
+                setting.value.isNumber = true;
+                setting.value.number = v;
+            } else if (!Unquote(line, pos, setting.value.text) || pos != line.size() || !ValidText(setting.value.text)) {
+                error = LineError(lineNumber, "bad string value");
+                return std::nullopt;
+            }
+            setting.section = section;
+            auto key = MakeSettingKey(section, setting.name);
+            if (!settings.emplace(std::move(key), std::move(setting)).second) {
+                error = LineError(lineNumber, "a value given twice");
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (line.starts_with("end ")) {
+            const std::string_view count = line.substr(4);
+            size_t n = 0;
+            if (count.empty() || count.size() > 9) {
+                error = LineError(lineNumber, "bad end line");
+                return std::nullopt;
+            }
+            for (const char c : count) {
+                if (c < '0' || c > '9') {
+                    error = LineError(lineNumber, "bad end line");
+                    return std::nullopt;
+                }
+                n = n * 10 + static_cast<size_t>(c - '0');
+            }
+            if (n != settings.size()) {
+                error = LineError(lineNumber, "the end line counts a different number of values");
+                return std::nullopt;
+            }
+            ended = true;
+            continue;
+        }
+        error = LineError(lineNumber, "not a line of a settings store");
+        return std::nullopt;
+    }
+    if (!ended) {
+        error = "the end line is missing: the file was cut short";
+        return std::nullopt;
+    }
+    return settings;
+}
+
+}  // namespace oz::unitd

@@ -1,0 +1,202 @@
+// unitd as a process: its socket and root, clients that misbehave, and how it stops.
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "oz/unit/client.h"
+#include "oz/unit/protocol.h"
+#include "oz/unit/setting_layout.h"
+#include "oz/unit/transport.h"
+#include "oztestunit.h"
+
+namespace oz::unitd {
+namespace {
+
+using unitctl::TestUnit;
+
+unit::UniqueFd Connect(const TestUnit& unit)
+{
+    int error = 0;
+    auto fd = unit::ConnectTo(unit.Socket(), error);
+    EXPECT_TRUE(fd) << error;
+    return fd;
+}
+
+std::vector<uint8_t> HelloBytes(uint32_t id = 1)
+{
+    return unit::Encode(unit::Hello{unit::kProtocolVersion, static_cast<uint32_t>(::getpid()),
+                                    static_cast<uint32_t>(unit::ClientKind::Control)},
+                        id);
+}
+
+// True once unitd has closed the connection; replies that came first are skipped.
+bool ClosedByServer(int fd)
+{
+    unit::Packet p;
+    for (;;) {
+        const auto r = unit::ReceivePacket(fd, p, true, 30000);
+        if (r == unit::IoResult::Closed) return true;
+        if (r != unit::IoResult::Ok) return false;
+    }
+}
+
+TEST(Unitd, LaysOutTheUnitRootAndAPrivateSocket)
+{
+    TestUnit unit;
+    for (const char* folder : {"NAND Flash", "SDMMC Card", "이동식디스크", "Windows", ".board"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(unit.Root() / folder)) << folder;
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(unit.Socket().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(Unitd, KeepsMediaFoldersThatExistUnderAnotherCase)
+{
+    TestUnit unit;
+    unit.Stop();
+    std::filesystem::rename(unit.Root() / "NAND Flash", unit.Root() / "NAND FLASH");
+    unit.Start();
+    EXPECT_TRUE(std::filesystem::is_directory(unit.Root() / "NAND FLASH"));
+    EXPECT_FALSE(std::filesystem::exists(unit.Root() / "NAND Flash"));
+}
+
+TEST(Unitd, ClientsThatSendGarbageAreDisconnectedWhileOthersAreServed)
+{
+    TestUnit unit;
+    unit::CallStatus status;
+    auto good = unit::UnitConnection::Open(unit.Socket(), unit::ClientKind::Program, status, 30000);
+    ASSERT_EQ(status, unit::CallStatus::Ok);
+
+    const auto withSize = [](std::vector<uint8_t> b) {
+        unit::StoreU32(b.data(), static_cast<uint32_t>(b.size()));
+        return b;
+    };
+    auto truncated = unit::Encode(unit::DeviceOpen{"TBT0:"}, 2);
+    truncated.resize(truncated.size() - 2);
+    auto badSize = unit::Encode(unit::Ping{}, 2);
+    unit::StoreU32(badSize.data(), 4096);
+    auto unknownKind = unit::Encode(unit::Ping{}, 2);
+    unit::StoreU16(unknownKind.data() + 4, 0x7FFF);
+    auto unknownFlag = unit::Encode(unit::Ping{}, 2);
+    unit::StoreU16(unknownFlag.data() + 6, 0x4000);
+
+    const struct {
+        const char* what;
+        bool hello;
+        std::vector<uint8_t> bytes;
+        bool descriptor = false;
+    } cases[] = {
+        {"bad size", true, badSize},
+        {"unknown kind", true, unknownKind},
+        {"unknown flag", true, unknownFlag},
+        {"truncated payload", true, withSize(truncated)},
+        {"shorter than a header", true, {1, 2, 3}},
+        {"a request before hello", false, unit::Encode(unit::Ping{}, 1)},
+        {"a second hello", true, HelloBytes(2)},
+        {"a reply sent to unitd", true, unit::Encode(unit::Pong{}, 2)},
+        {"a descriptor nobody asked for", true, unit::Encode(unit::Ping{}, 2), true},
+        {"a hello of another version", false, unit::Encode(unit::Hello{99, 1, 2}, 1)},
+        {"a message larger than any message", true, std::vector<uint8_t>(unit::kMaxMessageSize + 1, 0)},
+    };
+    for (const auto& c : cases) {
+        auto bad = Connect(unit);
+        if (c.hello) {
+            ASSERT_EQ(unit::SendPacket(bad.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
+            unit::Packet reply;
+            ASSERT_EQ(unit::ReceivePacket(bad.Get(), reply, true, 30000), unit::IoResult::Ok) << c.what;
+        }
+        const int fds[] = {STDERR_FILENO};
+        const std::span<const int> descriptors = c.descriptor ? std::span<const int>(fds) : std::span<const int>();
+        if (c.bytes.size() > unit::kMaxMessageSize) {
+            ASSERT_EQ(::send(bad.Get(), c.bytes.data(), c.bytes.size(), 0), static_cast<ssize_t>(c.bytes.size()));
+        } else {
+            ASSERT_EQ(unit::SendPacket(bad.Get(), c.bytes, descriptors, true), unit::IoResult::Ok) << c.what;
+        }
+        EXPECT_TRUE(ClosedByServer(bad.Get())) << c.what;
+
+        unit::Pong pong;
+        EXPECT_EQ(good.Call(unit::Ping{}, pong, 30000), unit::CallStatus::Ok) << "after " << c.what;
+    }
+    const std::string log = unit.LogText();
+    EXPECT_NE(log.find("disconnected client"), std::string::npos) << log;
+    EXPECT_NE(log.find("a malformed"), std::string::npos) << log;
+}
+
+TEST(Unitd, AClientThatDoesNotReadItsRepliesDoesNotStopTheOthers)
+{
+    TestUnit unit;
+    auto greedy = Connect(unit);
+    ASSERT_EQ(unit::SendPacket(greedy.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
+    // Requests whose replies are large, never read, until the socket takes no more.
+    const auto record = unit::settings::BuildRecord(u"S", u"v", 4, 0, {});
+    unit::DeviceRequest request{"TBT0:", unit::settings::kReadCode, *record, static_cast<uint32_t>(unit::kMaxDeviceBuffer)};
+    for (uint32_t id = 2; unit::SendPacket(greedy.Get(), unit::Encode(request, id), {}, false) == unit::IoResult::Ok; ++id) {
+    }
+    EXPECT_TRUE(unit.Control().Ping());
+    EXPECT_TRUE(unit.Control().SetNumber(u"S", u"v", 3));
+}
+
+TEST(Unitd, SigtermEndsItCleanlyAndRemovesTheSocket)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TestUnit unit;
+        EXPECT_EQ(unit.Terminate(signal), 0) << signal;
+        EXPECT_FALSE(std::filesystem::exists(unit.Socket())) << signal;
+        EXPECT_NE(unit.LogText().find("stopped"), std::string::npos) << unit.LogText();
+    }
+}
+
+TEST(Unitd, AShutdownRequestEndsIt)
+{
+    TestUnit unit;
+    unit.Stop();  // by the shutdown request
+    EXPECT_FALSE(std::filesystem::exists(unit.Socket()));
+    EXPECT_NE(unit.LogText().find("stopping: asked by"), std::string::npos) << unit.LogText();
+    EXPECT_FALSE(unit.Control().Ping(1000));
+}
+
+TEST(Unitd, ASecondUnitOnTheSameSocketIsRefused)
+{
+    TestUnit unit;
+    const auto result = unitctl::RunProgram(unitctl::UnitdProgram(),
+                                            {"--root", unit.Root().string(), "--socket", unit.Socket().string()});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("another server is listening"), std::string::npos) << result.err;
+    EXPECT_TRUE(unit.Control().Ping());
+}
+
+TEST(Unitd, ACorruptStoreIsKeptAsideAndTheUnitStartsOnDefaults)
+{
+    TestUnit unit;
+    ASSERT_TRUE(unit.Control().SetNumber(u"OzSetup", u"Volume", 5));
+    unit.Stop();
+    const auto store = unit.BoardFolder() / "settings.store";
+    std::filesystem::resize_file(store, std::filesystem::file_size(store) - 3);
+    unit.Start();
+    EXPECT_EQ(unit.Control().GetNumber(u"OZSETUP", u"Volume"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(unit.BoardFolder() / "settings.corrupt-1"));
+    EXPECT_NE(unit.LogText().find("is corrupt"), std::string::npos) << unit.LogText();
+    EXPECT_TRUE(unit.Control().SetNumber(u"OzSetup", u"Volume", 6));
+    EXPECT_EQ(unit.Control().GetNumber(u"OZSETUP", u"Volume"), 6u);
+}
+
+TEST(Unitd, BadCommandLinesAreRefused)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--root"}, {"--bogus"}, {"--root", "/tmp", "extra"}}) {
+        const auto result = unitctl::RunProgram(unitctl::UnitdProgram(), args);
+        EXPECT_EQ(result.status, 2) << args[0];
+        EXPECT_NE(result.err.find("usage"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace oz::unitd

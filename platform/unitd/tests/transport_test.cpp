@@ -1,0 +1,155 @@
+// The SOCK_SEQPACKET transport: message boundaries, descriptors, peers that go away.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/un.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "oz/unit/protocol.h"
+#include "oz/unit/transport.h"
+
+namespace oz::unit {
+namespace {
+
+struct SocketPair {
+    SocketPair()
+    {
+        int fds[2];
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+        a.Reset(fds[0]);
+        b.Reset(fds[1]);
+    }
+    UniqueFd a, b;
+};
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = "/tmp/oz-transport-XXXXXX";
+        EXPECT_TRUE(::mkdtemp(pattern.data()));
+        m_path = pattern;
+    }
+    ~TempFolder() { std::filesystem::remove_all(m_path); }
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+TEST(Transport, OnePacketIsOneMessage)
+{
+    SocketPair s;
+    ASSERT_EQ(SendPacket(s.a.Get(), std::vector<uint8_t>{1, 2, 3}, {}, true), IoResult::Ok);
+    ASSERT_EQ(SendPacket(s.a.Get(), std::vector<uint8_t>{4, 5}, {}, true), IoResult::Ok);
+    Packet p;
+    ASSERT_EQ(ReceivePacket(s.b.Get(), p, true), IoResult::Ok);
+    EXPECT_EQ(p.bytes, (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_EQ(ReceivePacket(s.b.Get(), p, true), IoResult::Ok);
+    EXPECT_EQ(p.bytes, (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(ReceivePacket(s.b.Get(), p, false), IoResult::WouldBlock);
+}
+
+TEST(Transport, DescriptorsTravelWithTheirMessage)
+{
+    SocketPair s;
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+    const int sent[] = {writeEnd.Get()};
+    ASSERT_EQ(SendPacket(s.a.Get(), std::vector<uint8_t>{7}, sent, true), IoResult::Ok);
+    writeEnd.Reset();
+
+    Packet p;
+    ASSERT_EQ(ReceivePacket(s.b.Get(), p, true), IoResult::Ok);
+    ASSERT_EQ(p.fds.size(), 1u);
+    EXPECT_NE(::fcntl(p.fds[0].Get(), F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(::write(p.fds[0].Get(), "x", 1), 1);
+    char c = 0;
+    ASSERT_EQ(::read(readEnd.Get(), &c, 1), 1);
+    EXPECT_EQ(c, 'x');
+}
+
+TEST(Transport, APeerThatLeftIsAResultNotASignal)
+{
+    SocketPair s;
+    s.b.Reset();
+    EXPECT_EQ(SendPacket(s.a.Get(), std::vector<uint8_t>{1}, {}, true), IoResult::Closed);
+    Packet p;
+    EXPECT_EQ(ReceivePacket(s.a.Get(), p, true), IoResult::Closed);
+}
+
+TEST(Transport, AMessageLargerThanAnyMessageIsRefusedBothWays)
+{
+    SocketPair s;
+    const std::vector<uint8_t> big(kMaxMessageSize + 1, 0);
+    EXPECT_EQ(SendPacket(s.a.Get(), big, {}, true), IoResult::Oversized);
+    // A peer that sends one anyway, around this library.
+    ASSERT_EQ(::send(s.a.Get(), big.data(), big.size(), 0), static_cast<ssize_t>(big.size()));
+    Packet p;
+    EXPECT_EQ(ReceivePacket(s.b.Get(), p, true), IoResult::Oversized);
+}
+
+TEST(Transport, ListenerMakesAPrivateSocketAndRemovesIt)
+{
+    TempFolder dir;
+    const auto path = dir.Path() / "unit.sock";
+    std::string error;
+    {
+        Listener listener = Listener::Bind(path, error);
+        ASSERT_TRUE(listener) << error;
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        int connectError = 0;
+        EXPECT_TRUE(ConnectTo(path, connectError));
+        EXPECT_TRUE(listener.Accept());
+        // A second server on a live socket is refused and leaves the first alone.
+        Listener second = Listener::Bind(path, error);
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Transport, AStaleSocketIsReplacedAndOtherFilesAreNot)
+{
+    TempFolder dir;
+    const auto path = dir.Path() / "unit.sock";
+    std::string error;
+    {
+        // A server that died leaves its socket behind: simulated by a bound socket that never listens.
+        UniqueFd stale(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(stale.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    {
+        Listener listener = Listener::Bind(path, error);
+        EXPECT_TRUE(listener) << error;
+    }
+    const auto file = dir.Path() / "plain";
+    { std::ofstream(file) << "data"; }
+    EXPECT_FALSE(Listener::Bind(file, error));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+TEST(Transport, ConnectingWhereNothingListensFailsAtOnce)
+{
+    TempFolder dir;
+    int error = 0;
+    EXPECT_FALSE(ConnectTo(dir.Path() / "none.sock", error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+}  // namespace
+}  // namespace oz::unit
