@@ -9,14 +9,14 @@
 #include "device_open.h"
 #include "file_fd.h"
 #include "files_attributes.h"
-#include "files_errors.h"
+#include "host_errors.h"
 #include "files_object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 
 using namespace oz::kernel;
-using oz::kernel::files::Fail;
-using oz::kernel::files::FailWithErrno;
+using oz::kernel::Fail;
+using oz::kernel::FailWithErrno;
 using oz::kernel::files::FileObject;
 
 namespace oz::kernel::detail {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "files_attributes.h"
-#include "files_errors.h"
-#include "files_fd.h"
+#include "host_errors.h"
+#include "unique_fd.h"
 
 namespace oz::kernel::files {
 

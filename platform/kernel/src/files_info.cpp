@@ -5,11 +5,12 @@
 #include <cerrno>
 
 #include "files_attributes.h"
-#include "files_errors.h"
+#include "host_errors.h"
 #include "files_path.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 
+using namespace oz::kernel;
 using namespace oz::kernel::files;
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "files_attributes.h"
-#include "files_errors.h"
+#include "host_errors.h"
 #include "files_path.h"
 #include "share_modes.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "files_fd.h"
+#include "unique_fd.h"
 #include "files_stream.h"
 #include "oz/kernel/files.h"
 

@@ -7,13 +7,14 @@
 #include <cstdio>
 
 #include "files_copy.h"
-#include "files_errors.h"
+#include "host_errors.h"
 #include "files_object.h"
 #include "files_path.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 #include "share_modes.h"
 
+using namespace oz::kernel;
 using namespace oz::kernel::files;
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "files_attributes.h"
 #include "files_dir.h"
-#include "files_errors.h"
+#include "host_errors.h"
 #include "files_path.h"
 #include "find_match.h"
 #include "object.h"

@@ -14,7 +14,7 @@
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 #include "oz/kernel/mapping.h"
-#include "sync_errors.h"
+#include "host_errors.h"
 #include "sync_names.h"
 
 namespace oz::kernel::sync {
@@ -53,7 +53,7 @@ std::shared_ptr<MappingObject> MapNamedMemory(std::u16string_view name, uint64_t
 
 std::shared_ptr<MappingObject> MapAnonymousMemory(uint64_t size)
 {
-    Descriptor fd(::memfd_create("oz-mapping", MFD_CLOEXEC));
+    UniqueFd fd(::memfd_create("oz-mapping", MFD_CLOEXEC));
     if (!fd.Valid() || ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return nullptr;
@@ -97,7 +97,7 @@ std::shared_ptr<MappingObject> MapFile(HANDLE file, uint64_t size, bool writable
         }
     }
     // Our own reference to the open file, so the file handle may be closed before the mapping.
-    Descriptor own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    UniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (!own.Valid()) {
         SetLastError(ErrorFromErrno(errno));
         return nullptr;
@@ -124,16 +124,16 @@ HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWOR
 {
     // The low byte is the page protection; the section flags above it change nothing here.
     const DWORD protection = protect & 0xFFu;
-    if (protection != PAGE_READONLY && protection != PAGE_READWRITE) return sync::FailHandle(ERROR_INVALID_PARAMETER);
+    if (protection != PAGE_READONLY && protection != PAGE_READWRITE) return FailHandle(ERROR_INVALID_PARAMETER);
     const bool writable = protection == PAGE_READWRITE;
     const uint64_t size = (static_cast<uint64_t>(maximumSizeHigh) << 32) | maximumSizeLow;
-    if (size > static_cast<uint64_t>(INT64_MAX)) return sync::FailHandle(ERROR_INVALID_PARAMETER);
+    if (size > static_cast<uint64_t>(INT64_MAX)) return FailHandle(ERROR_INVALID_PARAMETER);
 
     std::shared_ptr<sync::MappingObject> object;
     bool existed = false;
     if (file == INVALID_HANDLE_VALUE) {
         // Memory: it has no size but the one asked for.
-        if (size == 0) return sync::FailHandle(ERROR_INVALID_PARAMETER);
+        if (size == 0) return FailHandle(ERROR_INVALID_PARAMETER);
         const auto text = oz::WideView(name);
         object = text.empty() ? sync::MapAnonymousMemory(size) : sync::MapNamedMemory(text, size, existed);
     } else {

@@ -7,14 +7,14 @@
 
 #include "object.h"
 #include "section_block.h"
-#include "sync_fd.h"
+#include "unique_fd.h"
 
 namespace oz::kernel::sync {
 
 class MappingObject final : public KernelObject {
 public:
     // A file or anonymous memory, owned through `fd`.
-    MappingObject(Descriptor fd, uint64_t size, bool writable)
+    MappingObject(UniqueFd fd, uint64_t size, bool writable)
         : m_fd(std::move(fd)), m_size(size), m_writable(writable)
     {
     }
@@ -29,7 +29,7 @@ public:
     bool Writable() const { return m_writable; }
 
 private:
-    Descriptor m_fd;
+    UniqueFd m_fd;
     std::unique_ptr<SharedBlock> m_block;
     uint64_t m_size;
     bool m_writable;

@@ -8,7 +8,7 @@
 
 #include "mapping_object.h"
 #include "oz/kernel/mapping.h"
-#include "sync_errors.h"
+#include "host_errors.h"
 
 namespace oz::kernel::sync {
 
@@ -42,21 +42,21 @@ LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOf
                      DWORD numberOfBytesToMap)
 {
     auto mapping = FindObjectAs<sync::MappingObject>(fileMappingObject);
-    if (!mapping) return sync::FailHandle(ERROR_INVALID_HANDLE);
+    if (!mapping) return FailHandle(ERROR_INVALID_HANDLE);
     const bool write = (desiredAccess & FILE_MAP_WRITE) != 0;
     const bool read = (desiredAccess & FILE_MAP_READ) != 0;
-    if (!write && !read) return sync::FailHandle(ERROR_INVALID_PARAMETER);
-    if (write && !mapping->Writable()) return sync::FailHandle(ERROR_ACCESS_DENIED);
+    if (!write && !read) return FailHandle(ERROR_INVALID_PARAMETER);
+    if (write && !mapping->Writable()) return FailHandle(ERROR_ACCESS_DENIED);
 
     const uint64_t offset = (static_cast<uint64_t>(fileOffsetHigh) << 32) | fileOffsetLow;
-    if (offset % sync::kAllocationGranularity != 0) return sync::FailHandle(ERROR_MAPPED_ALIGNMENT);
-    if (offset >= mapping->Size()) return sync::FailHandle(ERROR_INVALID_PARAMETER);
+    if (offset % sync::kAllocationGranularity != 0) return FailHandle(ERROR_MAPPED_ALIGNMENT);
+    if (offset >= mapping->Size()) return FailHandle(ERROR_INVALID_PARAMETER);
     const uint64_t length = numberOfBytesToMap ? numberOfBytesToMap : mapping->Size() - offset;
-    if (length > mapping->Size() - offset) return sync::FailHandle(ERROR_ACCESS_DENIED);
+    if (length > mapping->Size() - offset) return FailHandle(ERROR_ACCESS_DENIED);
 
     void* address = ::mmap(nullptr, static_cast<size_t>(length), write ? PROT_READ | PROT_WRITE : PROT_READ,
                            MAP_SHARED, mapping->Fd(), static_cast<off_t>(offset));
-    if (address == MAP_FAILED) return sync::FailHandle(sync::ErrorFromErrno(errno));
+    if (address == MAP_FAILED) return FailHandle(ErrorFromErrno(errno));
     auto& views = sync::TheViews();
     std::lock_guard guard(views.lock);
     views.byAddress[reinterpret_cast<uintptr_t>(address)] = sync::View{static_cast<size_t>(length), std::move(mapping)};
@@ -103,7 +103,7 @@ BOOL FlushViewOfFile(LPCVOID baseAddress, DWORD numberOfBytesToFlush)
                               ? viewEnd
                               : address + numberOfBytesToFlush;
     if (::msync(reinterpret_cast<void*>(start), end - start, MS_SYNC) != 0) {
-        SetLastError(sync::ErrorFromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "files_dir.h"
-#include "files_errors.h"
-#include "files_fd.h"
+#include "host_errors.h"
+#include "unique_fd.h"
 #include "files_path.h"
 #include "object.h"
 #include "oz/base/utf.h"

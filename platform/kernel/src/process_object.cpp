@@ -16,7 +16,7 @@
 #include "oz/kernel/paths.h"
 #include "oz/kernel/process.h"
 #include "oz/kernel/threads.h"
-#include "sync_errors.h"
+#include "host_errors.h"
 #include "time_wait.h"
 
 extern char** environ;

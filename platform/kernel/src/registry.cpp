@@ -16,8 +16,8 @@
 #include "oz/kernel/registry.h"
 #include "oz/kernel/unit.h"
 #include "registry_store.h"
-#include "sync_errors.h"
-#include "sync_fd.h"
+#include "host_errors.h"
+#include "unique_fd.h"
 
 namespace oz::kernel::registry {
 
@@ -79,20 +79,20 @@ bool WriteAll(int fd, std::string_view text)
 LONG ReplaceFile(const std::filesystem::path& path, std::string_view text)
 {
     const auto temporary = std::filesystem::path(path).concat(".new");
-    sync::Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.Valid()) return static_cast<LONG>(sync::ErrorFromErrno(errno));
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return static_cast<LONG>(ErrorFromErrno(errno));
     if (!WriteAll(fd.Get(), text) || ::fsync(fd.Get()) != 0) {
-        const auto error = static_cast<LONG>(sync::ErrorFromErrno(errno));
+        const auto error = static_cast<LONG>(ErrorFromErrno(errno));
         ::unlink(temporary.c_str());
         return error;
     }
     fd.Reset();
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const auto error = static_cast<LONG>(sync::ErrorFromErrno(errno));
+        const auto error = static_cast<LONG>(ErrorFromErrno(errno));
         ::unlink(temporary.c_str());
         return error;
     }
-    sync::Descriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid()) ::fsync(folder.Get());
     return ERROR_SUCCESS;
 }
@@ -109,13 +109,13 @@ struct Snapshot {
 Snapshot Load()
 {
     Snapshot snapshot;
-    sync::Descriptor fd(::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {
-        if (errno != ENOENT) snapshot.error = static_cast<LONG>(sync::ErrorFromErrno(errno));
+        if (errno != ENOENT) snapshot.error = static_cast<LONG>(ErrorFromErrno(errno));
         return snapshot;
     }
     if (!ReadAll(fd.Get(), snapshot.text)) {
-        snapshot.error = static_cast<LONG>(sync::ErrorFromErrno(errno));
+        snapshot.error = static_cast<LONG>(ErrorFromErrno(errno));
         return snapshot;
     }
     snapshot.tree = Tree::Parse(snapshot.text, snapshot.damagedLines, snapshot.firstDamagedLine);
@@ -138,7 +138,7 @@ public:
     bool Held() const { return m_fd.Valid(); }
 
 private:
-    sync::Descriptor m_fd;  // closing it ends the lock
+    UniqueFd m_fd;  // closing it ends the lock
 };
 
 LONG Save(const Snapshot& before, const Tree& tree)

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "oz/base/types.h"
-#include "sync_errors.h"
+#include "host_errors.h"
 
 namespace oz::kernel::sync {
 
@@ -55,7 +55,7 @@ SharedBlock::Joined Fail(DWORD error)
 
 }  // namespace
 
-SharedBlock::SharedBlock(Key, Descriptor fd, void* base, std::size_t size) : m_fd(std::move(fd)), m_base(base), m_size(size) {}
+SharedBlock::SharedBlock(Key, UniqueFd fd, void* base, std::size_t size) : m_fd(std::move(fd)), m_base(base), m_size(size) {}
 
 SharedBlock::~SharedBlock() { ::munmap(m_base, m_size); }
 
@@ -64,7 +64,7 @@ SharedBlock::Joined SharedBlock::Join(const std::filesystem::path& path, std::si
     if (size == 0) return Fail(ERROR_INVALID_PARAMETER);
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!fd.Valid()) return Fail(ErrorFromErrno(errno));
 
     Gate gate(fd.Get());

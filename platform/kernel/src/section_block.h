@@ -14,7 +14,7 @@
 #include <memory>
 #include <span>
 
-#include "sync_fd.h"
+#include "unique_fd.h"
 
 namespace oz::kernel::sync {
 
@@ -36,7 +36,7 @@ public:
         friend class SharedBlock;
         Key() = default;
     };
-    SharedBlock(Key, Descriptor fd, void* base, std::size_t size);
+    SharedBlock(Key, UniqueFd fd, void* base, std::size_t size);
     SharedBlock(const SharedBlock&) = delete;
     SharedBlock& operator=(const SharedBlock&) = delete;
     ~SharedBlock();
@@ -45,7 +45,7 @@ public:
     int Fd() const { return m_fd.Get(); }
 
 private:
-    Descriptor m_fd;
+    UniqueFd m_fd;
     void* m_base;
     std::size_t m_size;
 };

@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "files_fd.h"
+#include "unique_fd.h"
 #include "oz/base/types.h"
 
 namespace oz::kernel::files {

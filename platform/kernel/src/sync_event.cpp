@@ -5,7 +5,7 @@
 
 #include "object.h"
 #include "oz/kernel/sync.h"
-#include "sync_errors.h"
+#include "host_errors.h"
 #include "time_wait.h"
 
 namespace oz::kernel::sync {
@@ -112,7 +112,7 @@ HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, L
 {
     // No program shares an event by name; refusing says so instead of handing out an event that
     // another process would never see.
-    if (name && *name) return sync::FailHandle(ERROR_NOT_SUPPORTED);
+    if (name && *name) return FailHandle(ERROR_NOT_SUPPORTED);
     HANDLE handle = RegisterObject(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
     if (handle) SetLastError(ERROR_SUCCESS);
     return handle;

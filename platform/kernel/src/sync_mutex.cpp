@@ -21,7 +21,7 @@
 #include "oz/base/utf.h"
 #include "oz/kernel/sync.h"
 #include "section_block.h"
-#include "sync_errors.h"
+#include "host_errors.h"
 #include "sync_names.h"
 
 namespace oz::kernel::sync {
@@ -207,7 +207,7 @@ HANDLE CreateMutex(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name)
     bool existed = false;
     if (!name || !*name) {
         object = MutexObject::CreatePrivate(owned);
-        if (!object) return sync::FailHandle(ERROR_NOT_ENOUGH_MEMORY);
+        if (!object) return FailHandle(ERROR_NOT_ENOUGH_MEMORY);
     } else {
         const auto path = sync::NamedObjectPath("mutex", oz::ToUtf8(oz::WideView(name))).string();
         auto& named = sync::Named();

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace oz::kernel::files {
+namespace oz::kernel {
 
 class UniqueFd {
 public:
@@ -33,4 +33,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace oz::kernel::files
+}  // namespace oz::kernel

@@ -1,10 +1,11 @@
-#include "files_errors.h"
+#include "host_errors.h"
 
 #include <cerrno>
 
 #include "oz/kernel/files.h"
+#include "oz/kernel/process.h"
 
-namespace oz::kernel::files {
+namespace oz::kernel {
 
 DWORD ErrorFromErrno(int error)
 {
@@ -28,10 +29,12 @@ DWORD ErrorFromErrno(int error)
     case EBUSY:
     case ETXTBSY: return ERROR_SHARING_VIOLATION;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENOMEM:
+    case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
+    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
     case ENODEV:
     case ENXIO: return ERROR_NOT_READY;
     default: return ERROR_GEN_FAILURE;
@@ -50,4 +53,10 @@ BOOL Fail(DWORD error)
     return FALSE;
 }
 
-}  // namespace oz::kernel::files
+HANDLE FailHandle(DWORD error)
+{
+    SetLastError(error);
+    return nullptr;
+}
+
+}  // namespace oz::kernel
