@@ -1,0 +1,340 @@
+#include "support.h"
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace gdi_test {
+
+Canvas::Canvas(int width, int height, uint16_t fill)
+    : m_width(width), m_height(height), m_pitch((width + 1) & ~1)
+{
+    DibInfo info = MakeInfo(width, -height, 16, BI_BITFIELDS);
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::memcpy(info.colours, masks, sizeof(masks));
+    void* bits = nullptr;
+    m_bitmap = CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    m_bits = static_cast<uint16_t*>(bits);
+    m_dc = CreateCompatibleDC(nullptr);
+    m_previous = SelectObject(m_dc, m_bitmap);
+    Fill(fill);
+}
+
+Canvas::~Canvas()
+{
+    SelectObject(m_dc, m_previous);
+    DeleteDC(m_dc);
+    DeleteObject(m_bitmap);
+}
+
+void Canvas::Fill(uint16_t v)
+{
+    for (int i = 0; i < m_pitch * m_height; ++i) m_bits[i] = v;
+}
+
+std::vector<uint16_t> Canvas::Pixels() const
+{
+    std::vector<uint16_t> out;
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) out.push_back(At(x, y));
+    return out;
+}
+
+std::string Canvas::Picture(uint16_t ink) const
+{
+    std::string s;
+    for (int y = 0; y < m_height; ++y) {
+        for (int x = 0; x < m_width; ++x) s += At(x, y) == ink ? '#' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+RECT Canvas::Ink(uint16_t background) const
+{
+    RECT r{m_width, m_height, 0, 0};
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            if (At(x, y) != background) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1);
+                r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    if (r.right == 0) return RECT{0, 0, 0, 0};
+    return r;
+}
+
+DibInfo MakeInfo(int width, int height, int bpp, uint32_t compression)
+{
+    DibInfo info;
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = static_cast<WORD>(bpp);
+    info.header.biCompression = compression;
+    return info;
+}
+
+std::vector<uint8_t> EncodeJpeg(int width, int height, const RgbAt& colour, int quality, bool progressive)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
+    while (c.next_scanline < c.image_height) {
+        const int y = static_cast<int>(c.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = colour(x, y);
+            row[3 * x] = static_cast<uint8_t>(v >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(v);
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+std::vector<uint8_t> EncodePng(int width, int height, const RgbAt& colour, bool alpha)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    const int channels = alpha ? 4 : 3;
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = colour(x, y);
+            uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * width + x) * channels;
+            p[0] = static_cast<uint8_t>(v >> 16);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v);
+            if (alpha) p[3] = static_cast<uint8_t>(v >> 24);
+        }
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+namespace {
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + length);
+    return length;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint32_t>& palette,
+                               const std::function<int(int x, int y)>& index, int transparent, bool interlace)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
+    int colours = 2;
+    while (colours < static_cast<int>(palette.size())) colours *= 2;
+    ColorMapObject* map = GifMakeMapObject(colours, nullptr);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        map->Colors[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
+                                      static_cast<GifByteType>(palette[i])};
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    if (transparent >= 0) {
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = transparent;
+        GifByteType ext[4];
+        EGifGCBToExtension(&gcb, ext);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    }
+    EGifPutImageDesc(gif, 0, 0, width, height, interlace, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+    auto putRow = [&](int y) {
+        for (int x = 0; x < width; ++x) line[x] = static_cast<GifPixelType>(index(x, y));
+        EGifPutLine(gif, line.data(), width);
+    };
+    if (interlace) {
+        static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        for (int p = 0; p < 4; ++p)
+            for (int y = start[p]; y < height; y += step[p]) putRow(y);
+    } else {
+        for (int y = 0; y < height; ++y) putRow(y);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return out;
+}
+
+std::vector<uint8_t> EncodeBmp(int width, int height, int bpp, bool topDown, const std::vector<uint32_t>& palette,
+                               const std::function<uint32_t(int x, int y)>& raw)
+{
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+    const std::size_t colours = bpp <= 8 ? palette.size() : 0;
+    const std::size_t offset = 14 + 40 + 4 * colours;
+    std::vector<uint8_t> out(offset + stride * height, 0);
+    auto put16 = [&](std::size_t at, uint32_t v) {
+        out[at] = static_cast<uint8_t>(v);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto put32 = [&](std::size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, static_cast<uint32_t>(out.size()));
+    put32(10, static_cast<uint32_t>(offset));
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(topDown ? -height : height));
+    put16(26, 1);
+    put16(28, static_cast<uint32_t>(bpp));
+    put32(34, static_cast<uint32_t>(stride * height));
+    put32(46, static_cast<uint32_t>(colours));
+    for (std::size_t i = 0; i < colours; ++i) put32(54 + 4 * i, palette[i] & 0xFFFFFF);
+    for (int y = 0; y < height; ++y) {
+        const int fileRow = topDown ? y : height - 1 - y;
+        uint8_t* row = out.data() + offset + stride * fileRow;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t v = raw(x, y);
+            switch (bpp) {
+            case 1: row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
+            case 4: row[x / 2] |= static_cast<uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;
+            case 8: row[x] = static_cast<uint8_t>(v); break;
+            case 16:
+                row[2 * x] = static_cast<uint8_t>(v);
+                row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+                break;
+            case 24:
+                for (int i = 0; i < 3; ++i) row[3 * x + i] = static_cast<uint8_t>(v >> (8 * i));
+                break;
+            default:
+                for (int i = 0; i < 4; ++i) row[4 * x + i] = static_cast<uint8_t>(v >> (8 * i));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+uint32_t Expand565(uint16_t v)
+{
+    const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+bool WritePng(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb)
+{
+    std::filesystem::create_directories(path.parent_path());
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesGolden(const std::string& name, const uint16_t* pixels, int width, int height)
+{
+    std::vector<uint8_t> actual(static_cast<std::size_t>(width) * height * 3);
+    for (int i = 0; i < width * height; ++i) {
+        const uint32_t c = Expand565(pixels[i]);
+        actual[3 * i] = static_cast<uint8_t>(c >> 16);
+        actual[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+        actual[3 * i + 2] = static_cast<uint8_t>(c);
+    }
+    const std::filesystem::path golden = std::filesystem::path(OZ_GDI_GOLDEN_DIR) / (name + ".png");
+    const char* update = std::getenv("OZ_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        if (!WritePng(golden, width, height, actual)) return ::testing::AssertionFailure() << "cannot write " << golden;
+        return ::testing::AssertionSuccess() << "wrote " << golden;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, golden.c_str()))
+        return ::testing::AssertionFailure() << "no reference picture " << golden
+                                             << " (OZ_UPDATE_GOLDEN=1 writes it)";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr))
+        return ::testing::AssertionFailure() << "unreadable reference picture " << golden;
+    if (static_cast<int>(image.width) != width || static_cast<int>(image.height) != height)
+        return ::testing::AssertionFailure() << "reference " << golden << " is " << image.width << " x "
+                                             << image.height << ", the picture " << width << " x " << height;
+    int first = -1;
+    std::vector<uint8_t> diff(actual.size());
+    for (int i = 0; i < width * height; ++i) {
+        const bool same = std::memcmp(&actual[3 * i], &expected[3 * i], 3) == 0;
+        if (!same && first < 0) first = i;
+        diff[3 * i] = same ? static_cast<uint8_t>(actual[3 * i] / 4) : 255;
+        diff[3 * i + 1] = same ? static_cast<uint8_t>(actual[3 * i + 1] / 4) : 0;
+        diff[3 * i + 2] = same ? static_cast<uint8_t>(actual[3 * i + 2] / 4) : 0;
+    }
+    if (first < 0) return ::testing::AssertionSuccess();
+    const std::filesystem::path out = std::filesystem::path(OZ_GDI_FAILURE_DIR);
+    WritePng(out / (name + ".actual.png"), width, height, actual);
+    WritePng(out / (name + ".diff.png"), width, height, diff);
+    char buffer[160];
+    std::snprintf(buffer, sizeof(buffer), "first difference at (%d, %d): expected #%02X%02X%02X, got #%02X%02X%02X",
+                  first % width, first / width, expected[3 * first], expected[3 * first + 1], expected[3 * first + 2],
+                  actual[3 * first], actual[3 * first + 1], actual[3 * first + 2]);
+    return ::testing::AssertionFailure() << name << ": " << buffer << "; actual and diff pictures in " << out;
+}
+
+UnitRoot::UnitRoot()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ozgdi-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    m_path = pattern;
+    ::setenv("OZ_UNIT_ROOT", m_path.c_str(), 1);
+}
+
+UnitRoot::~UnitRoot()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+void UnitRoot::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+{
+    const std::filesystem::path p = m_path / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace gdi_test
