@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "ozbase.h"
+#include "FileFinder.h"
 
 // ---- Settings store ---------------------------------------------------------------------------
 // A request to the settings store of "TBT0:" (read and write), zero-filled before use.
