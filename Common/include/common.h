@@ -6,6 +6,8 @@
 
 #include "ozbase.h"
 #include "FileFinder.h"
+#include "DibSection.h"
+#include "ImageLoader.h"
 
 // ---- Settings store ---------------------------------------------------------------------------
 // A request to the settings store of "TBT0:" (read and write), zero-filled before use.
