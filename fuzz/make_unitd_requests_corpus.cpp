@@ -1,4 +1,5 @@
-// Writes the seed corpus of fuzz_unitd_requests: a few valid conversations with unitd.
+// Writes the seed corpus of fuzz_unitd_requests: a few valid conversations with unitd, of the
+// board and of the window system between three clients.
 //   make_unitd_requests_corpus DIR
 #include <cstdio>
 #include <filesystem>
@@ -8,19 +9,27 @@
 
 #include "oz/unit/protocol.h"
 #include "oz/unit/setting_layout.h"
+#include "oz/unit/window_protocol.h"
 
 namespace {
 
 using namespace oz::unit;
 
+constexpr uint8_t kGreet = 1;
+constexpr uint8_t kWindowThreads = 2;
+constexpr uint8_t kManualClock = 4;
+
+// The fuzz target's first window gets this handle: slot 0, generation 1; the next ones count up.
+constexpr uint32_t Handle(uint32_t n) { return n | (1u << 16); }
+
 class Input {
 public:
-    explicit Input(bool greet) { m_bytes.push_back(greet ? 1 : 0); }
+    explicit Input(uint8_t mode) { m_bytes.push_back(mode); }
     template <class M>
-    Input& Add(const M& message)
+    Input& Add(const M& message, uint8_t client = 0)
     {
-        static uint32_t id = 1;
-        const auto packet = Encode(message, ++id);
+        const auto packet = Encode(message, ++m_id);
+        m_bytes.push_back(client);
         m_bytes.push_back(static_cast<uint8_t>(packet.size()));
         m_bytes.push_back(static_cast<uint8_t>(packet.size() >> 8));
         m_bytes.insert(m_bytes.end(), packet.begin(), packet.end());
@@ -34,11 +43,22 @@ public:
 
 private:
     std::vector<uint8_t> m_bytes;
+    uint32_t m_id = 1;
 };
 
 DeviceRequest Setting(uint32_t code, uint32_t type, uint32_t number, std::u16string_view text, uint32_t outputSize)
 {
     return {settings::kDevice, code, *settings::BuildRecord(u"OzSetup", u"Volume", type, number, text), outputSize};
+}
+
+WindowCreate TopLevel(const std::string& title, uint32_t owner = 0)
+{
+    return {"Dialog", title, kStyleVisible, 0, kClassDoubleClicks, 0, owner, 0, 0, 200, 100};
+}
+
+WindowCreate Child(uint32_t parent, int32_t id, int32_t x)
+{
+    return {"STATIC", "", kStyleChild | kStyleVisible, 0, 0, id, parent, x, 10, 50, 50};
 }
 
 }  // namespace
@@ -51,22 +71,91 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    Input(false).Add(Hello{kProtocolVersion, 100, 1}).Add(Ping{}).Save(dir / "hello-ping");
-    Input(true).Add(DeviceOpen{"TBT0:"}).Add(DeviceOpen{"XYZ9:"}).Save(dir / "device-open");
-    Input(true)
+    Input(0).Add(Hello{kProtocolVersion, 100, 1, 100}).Add(Ping{}).Save(dir / "hello-ping");
+    Input(kGreet).Add(DeviceOpen{"TBT0:"}).Add(DeviceOpen{"XYZ9:"}).Save(dir / "device-open");
+    Input(kGreet)
         .Add(Setting(settings::kWriteCode, 4, 7, {}, 4))
         .Add(Setting(settings::kReadCode, 4, 0, {}, settings::kReplySize))
         .Save(dir / "setting-number");
-    Input(true)
+    Input(kGreet)
         .Add(Setting(settings::kWriteCode, 1, 0, u"0;3;", 4))
         .Add(Setting(settings::kReadCode, 1, 0, {}, settings::kReplySize))
         .Save(dir / "setting-string");
-    Input(true)
+    Input(kGreet)
         .Add(FailInject{"TBT0:", settings::kReadCode, 1})
         .Add(Setting(settings::kReadCode, 4, 0, {}, settings::kReplySize))
         .Add(LogRead{"TBT0:", 0})
         .Save(dir / "fail-and-log");
-    Input(true).Add(DeviceRequest{"TBT0:", 0xE2002428, {45, 0, 0, 0}, 0}).Add(Shutdown{}).Save(dir / "other-code-shutdown");
-    Input(true).Add(Pong{}).Save(dir / "reply-from-client");
+    Input(kGreet).Add(DeviceRequest{"TBT0:", 0xE2002428, {45, 0, 0, 0}, 0}).Add(Shutdown{}).Save(dir / "other-code-shutdown");
+    Input(kGreet).Add(Pong{}).Save(dir / "reply-from-client");
+
+    // ---- The window system ----
+    const uint8_t ws = kGreet | kWindowThreads;
+    Input(ws)
+        .Add(TopLevel("OzMain"), 0)
+        .Add(Child(Handle(0), 1, 10), 0)
+        .Add(Child(Handle(0), 2, 40), 1)  // a child of another process: its own surface
+        .Add(TopLevel("VUDARU", Handle(0)), 2)
+        .Add(WindowSetPos{Handle(0), kInsertTopmost, 0, 0, 0, 0, kSwpNoMove | kSwpNoSize}, 1)
+        .Add(WindowSetPos{Handle(1), kInsertTop, 5, 5, 60, 60, 0}, 2)
+        .Add(WindowShow{Handle(0), kSwHide}, 2)
+        .Add(WindowSetRegion{Handle(3), 1, {{0, 0, 100, 50}, {0, 50, 50, 50}}}, 0)
+        .Add(WindowSetLong{Handle(3), kFieldStyle, kStyleVisible | kStyleDisabled}, 1)
+        .Add(WindowSetParent{Handle(2), 0}, 0)
+        .Add(WindowFind{0, {}, 1, "OzMain"}, 1)
+        .Add(WindowAtPoint{20, 20}, 1)
+        .Add(WindowRelation{Handle(0), kRelationChild}, 1)
+        .Add(WindowChildById{Handle(0), 1}, 1)
+        .Add(WindowChildren{0}, 1)
+        .Add(WindowInfo{Handle(1)}, 1)
+        .Add(WindowList{0}, 2)
+        .Add(WindowDestroyed{Handle(0)}, 0)
+        .Save(dir / "windows");
+    Input(ws)
+        .Add(TopLevel("A"), 0)
+        .Add(TopLevel("B"), 1)
+        .Add(MessageSend{Handle(1), 0x8000, 1, 2, {}, 0, 1000}, 0)
+        .Add(MessageSend{Handle(0), 0x8001, 3, 4, {}, 0, kNoTimeout}, 1)
+        .Add(MessageReply{2, 7, {}}, 0)
+        .Add(MessageReply{1, 9, {1, 2, 3}}, 1)
+        .Add(MessageSend{kBroadcast, 8590, 1, 0, {}, kSendAbortIfHung, kNoTimeout}, 2)
+        .Add(MessageReply{3, 0, {}}, 0)
+        .Add(MessageSend{Handle(1), kWmCopyData, Handle(0), 0, Bytes(524, 0x5A), kSendMarshalled, 500}, 0)
+        .Add(MessagePost{kBroadcast, 0, 8590, 1, 2}, 2)
+        .Add(MessagePost{0, 101, 0x400, 0, 0}, 2)
+        .Add(MessageRegister{"OZ:MSG:KEYDOWN"}, 1)
+        .Add(MessageRegister{"oz:msg:keydown"}, 2)
+        .Save(dir / "messages");
+    Input(ws | kManualClock)
+        .Add(TopLevel("OzMain"), 0)
+        .Add(HotKeyRegister{Handle(0), 0x2021, kModKeyUp, 0x79}, 0)
+        .Add(HotKeyRegister{Handle(0), 0x2022, 0, 0x79}, 1)
+        .Add(KeyInject{0x79, 0}, 2)
+        .Add(KeyInject{0x79, kKeyEventKeyUp}, 2)
+        .Add(KeyInject{0x0D, kKeyEventSilent}, 2)
+        .Add(KeyComponentEvent{0x2000, 0x790000}, 2)
+        .Add(FocusSet{Handle(0)}, 1)
+        .Add(CaptureSet{Handle(0)}, 0)
+        .Add(TouchInject{kTouchDown, 30, 30}, 2)
+        .Add(TouchInject{kTouchMove, 35, 30}, 2)
+        .Add(TouchInject{kTouchUp, 35, 30}, 2)
+        .Add(CaptureSet{0}, 0)
+        .Add(TouchInject{kTouchDown, 31, 31}, 2)
+        .Add(ClockAdvance{600}, 2)
+        .Add(TouchInject{kTouchUp, 31, 31}, 2)
+        .Add(InputState{kVkLButton}, 1)
+        .Add(FocusGet{}, 1)
+        .Add(HotKeyUnregister{Handle(0), 0x2021}, 0)
+        .Save(dir / "input");
+    Input(ws | kManualClock)
+        .Add(TopLevel("Painted"), 0)
+        .Add(SurfaceFlush{Handle(0), {{0, 0, 200, 100}, {-5, -5, 10, 10}}}, 0)
+        .Add(ThreadIdle{~uint64_t{0}}, 0)
+        .Add(IdleWait{1000}, 2)
+        .Add(WindowWait{"Painted", 0, 1000}, 2)
+        .Add(WindowWait{"Painted", 1, 0}, 2)
+        .Add(Screenshot{}, 2)
+        .Add(ClockAdvance{16}, 2)
+        .Save(dir / "surfaces-and-control");
     return 0;
 }

@@ -1,33 +1,64 @@
-// Fuzz target: arbitrary packets from one client, through unitd's decoder and dispatcher, as
-// the poll loop hands them over. Nothing may crash; a malformed packet must end the client;
-// every answer must be a well-formed reply that fits one message.
+// Fuzz target: arbitrary packets from three clients, through unitd's decoder, dispatcher and
+// window system, as the poll loop hands them over. Nothing may crash; a malformed packet must
+// end its client; everything unitd queues for a client must be a well-formed message that
+// fits one packet and that unitd may send; a client being disconnected is sent nothing.
 //
-// Input: one mode byte (bit 0: greet with a valid hello first), then packets, each a 16-bit
-// little-endian length and that many bytes.
+// Input: one mode byte (bit 0: greet every client with a valid hello first; bit 1: the clients
+// are window-system threads rather than programs; bit 2: the unit clock is manual), then
+// records, each a client number byte (taken modulo 3), a 16-bit little-endian length and that
+// many bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "board.h"
+#include "clock_page.h"
 #include "dispatcher.h"
+#include "oz/display/presenter.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/setting_layout.h"
+#include "screen.h"
 #include "server_log.h"
 #include "settings_store.h"
 #include "tbt0_driver.h"
+#include "window_system.h"
 
 namespace {
 
 using namespace oz;
 
-void CheckReplies(const std::vector<std::vector<uint8_t>>& replies)
-{
-    for (const auto& reply : replies) {
-        const auto header = unit::ReadHeader(reply);
-        if (!header || unit::KindDirection(header->kind) != unit::Direction::Reply) std::abort();
-        if (unit::Dispatch(reply, [](const unit::Header&, auto&) {}) != unit::DispatchResult::Handled) std::abort();
+constexpr uint64_t kClients = 3;
+
+class CheckingOutbox final : public unitd::Outbox {
+public:
+    void Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd) override
+    {
+        Check(bytes, static_cast<bool>(fd));
+        if (connection == 0 || connection > kClients) std::abort();
+        if (gone.contains(connection)) return;
+        queued.insert(connection);
     }
-}
+    void SendReplacing(uint64_t connection, uint64_t, std::vector<uint8_t> bytes) override
+    {
+        Send(connection, std::move(bytes), {});
+    }
+    std::optional<uint64_t> UnreadSince(uint64_t) override { return std::nullopt; }
+
+    std::set<uint64_t> queued;  // connections sent something while the current packet was handled
+    std::set<uint64_t> gone;
+
+private:
+    static void Check(const std::vector<uint8_t>& bytes, bool withDescriptor)
+    {
+        const auto header = unit::ReadHeader(bytes);
+        if (!header || bytes.size() > unit::kMaxMessageSize) std::abort();
+        if (withDescriptor != ((header->flags & unit::kFlagDescriptors) != 0)) std::abort();
+        const auto direction = unit::KindDirection(header->kind);
+        if (direction == unit::Direction::Request) std::abort();
+        if (unit::Dispatch(bytes, [](const unit::Header&, auto&) {}) != unit::DispatchResult::Handled) std::abort();
+    }
+};
 
 }  // namespace
 
@@ -35,40 +66,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     unitd::SetLogQuiet(true);
     if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    ++data;
+    --size;
     // A fresh unit per input, with its store in memory, so that every input runs alone.
     unitd::Board board;
     board.Add(unit::settings::kDevice, std::make_unique<unitd::Tbt0Driver>(unitd::SettingsStore()));
-    unitd::Dispatcher dispatcher(board);
-    unitd::ClientState client;
-    client.serial = 1;
-    client.pid = 1;
-
-    std::vector<std::vector<uint8_t>> replies;
-    const bool greet = (data[0] & 1) != 0;
-    ++data;
-    --size;
-    if (greet) {
-        unit::Packet hello;
-        hello.bytes = unit::Encode(unit::Hello{unit::kProtocolVersion, 1, static_cast<uint32_t>(unit::ClientKind::Program)}, 1);
-        if (dispatcher.Handle(client, hello, replies).disconnect) std::abort();
-        CheckReplies(replies);
+    auto clock = unitd::ClockPage::InMemory((mode & 4) != 0);
+    if (!clock) return 0;
+    unitd::Screen screen(std::make_unique<display::HeadlessPresenter>());
+    CheckingOutbox out;
+    unitd::WindowSystem windows(out, *clock, screen, size_t{16} << 20);
+    unitd::Dispatcher dispatcher(board, windows);
+    unitd::ClientState clients[kClients];
+    for (uint64_t i = 0; i < kClients; ++i) {
+        clients[i].serial = i + 1;
+        clients[i].pid = static_cast<pid_t>(100 + i);
     }
-    while (size >= 2) {
-        size_t length = static_cast<size_t>(data[0] | (data[1] << 8));
-        data += 2;
-        size -= 2;
+
+    const auto kind = (mode & 2) != 0 ? unit::ClientKind::UiThread : unit::ClientKind::Program;
+    if (mode & 1) {
+        for (auto& client : clients) {
+            unit::Packet hello;
+            hello.bytes = unit::Encode(
+                unit::Hello{unit::kProtocolVersion, static_cast<uint32_t>(client.pid), static_cast<uint32_t>(kind),
+                            static_cast<uint32_t>(client.pid)},
+                1);
+            if (dispatcher.Handle(client, hello, out).disconnect) std::abort();
+        }
+    }
+    while (size >= 3) {
+        unitd::ClientState& client = clients[data[0] % kClients];
+        size_t length = static_cast<size_t>(data[1] | (data[2] << 8));
+        data += 3;
+        size -= 3;
         if (length > size) length = size;
         unit::Packet packet;
         packet.bytes.assign(data, data + length);
         data += length;
         size -= length;
+        if (out.gone.contains(client.serial)) continue;
 
-        replies.clear();
-        const unitd::Verdict verdict = dispatcher.Handle(client, packet, replies);
+        out.queued.clear();
+        const unitd::Verdict verdict = dispatcher.Handle(client, packet, out);
         if (!unit::ReadHeader(packet.bytes) && !verdict.disconnect) std::abort();
-        if (verdict.disconnect && !replies.empty()) std::abort();
-        CheckReplies(replies);
-        if (verdict.disconnect || verdict.shutdown) break;  // the loop drops the client, or stops
+        if (verdict.disconnect && out.queued.contains(client.serial)) std::abort();
+        if (verdict.shutdown) break;
+        if (verdict.disconnect) {
+            // As the loop does: the client goes, with everything it had.
+            out.gone.insert(client.serial);
+            windows.Disconnected(client.serial);
+        }
+        windows.Tick();
     }
     return 0;
 }

@@ -17,7 +17,7 @@
 //
 // The kernel never returns "." and "..", and finds the named entry itself for a pattern without
 // wildcards.
-class CFileFinder : public CObject {
+class CFileFinder : public CWnd {
 public:
     CFileFinder();
     ~CFileFinder() override;

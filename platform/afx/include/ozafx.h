@@ -1,8 +1,8 @@
 // The application framework subset the unit's programs are written against. This is the only
 // header a caller includes.
 //
-// This part holds the values, collections, files and exceptions; the windows, dialogs, message
-// maps, controls and drawing wrappers join it here as they are built.
+// Values, collections, files and exceptions; windows, dialogs, message maps, controls and the
+// drawing wrappers. A program links ozafx_main too, for its entry.
 #pragma once
 
 #include "ozbase.h"
@@ -17,3 +17,14 @@
 #include "oz/afx/file.h"
 #include "oz/afx/mem_file.h"
 #include "oz/afx/archive.h"
+#include "ozgdi.h"
+#include "ozuser.h"
+#include "oz/afx/debug.h"
+#include "oz/afx/control_defs.h"
+#include "oz/afx/msgmap.h"
+#include "oz/afx/gdi_objects.h"
+#include "oz/afx/dc.h"
+#include "oz/afx/wnd.h"
+#include "oz/afx/winapp.h"
+#include "oz/afx/dialog.h"
+#include "oz/afx/controls.h"

@@ -19,3 +19,5 @@
 #include "oz/kernel/debug.h"
 #include "oz/kernel/sysinfo.h"
 #include "oz/kernel/device.h"
+#include "oz/kernel/escape.h"
+#include "oz/kernel/sound.h"

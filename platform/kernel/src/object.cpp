@@ -1,7 +1,10 @@
 #include "object.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
+
+#include "oz/kernel/time.h"
 
 namespace oz::kernel {
 
@@ -109,15 +112,26 @@ bool UnregisterObject(HANDLE handle)
 
 Deadline::Deadline(DWORD milliseconds)
     : m_infinite(milliseconds == INFINITE),
-      m_at(Clock::now() + std::chrono::milliseconds(m_infinite ? 0 : milliseconds))
+      m_manual(!m_infinite && UnitClock::Instance().Manual()),
+      m_at(Clock::now() + std::chrono::milliseconds(m_infinite ? 0 : milliseconds)),
+      m_unitAt(m_infinite ? 0 : UnitClock::Instance().Milliseconds() + milliseconds)
 {
 }
 
-bool Deadline::Expired() const { return !m_infinite && Clock::now() >= m_at; }
+bool Deadline::Expired() const
+{
+    if (m_infinite) return false;
+    if (m_manual) return UnitClock::Instance().Milliseconds() >= m_unitAt;
+    return Clock::now() >= m_at;
+}
 
 DWORD Deadline::Remaining() const
 {
     if (m_infinite) return INFINITE;
+    if (m_manual) {
+        const uint64_t now = UnitClock::Instance().Milliseconds();
+        return now >= m_unitAt ? 0 : static_cast<DWORD>(std::min<uint64_t>(m_unitAt - now, kManualSliceMs));
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_at - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<DWORD>(left);
 }

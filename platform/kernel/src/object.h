@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "oz/base/types.h"
@@ -36,21 +37,29 @@ std::shared_ptr<T> FindObjectAs(HANDLE handle)
 // Removes a handle from the table; the object dies with its last reference.
 bool UnregisterObject(HANDLE handle);
 
-// A wait's end. Every time-out in the kernel is measured through this one type, so that the
-// unit clock can later drive all of them from one place.
+// A wait's end. Every time-out in the kernel is measured through this one type, on the unit
+// clock. Under a manual unit clock the end comes when the clock is advanced past it, so a
+// waiter must look again now and then (Remaining gives it short slices); At is then only the
+// real-time reading of the same length, for waits that cannot look again.
 class Deadline {
 public:
     using Clock = std::chrono::steady_clock;
+    // The longest slice Remaining gives under a manual clock.
+    static constexpr DWORD kManualSliceMs = 10;
+
     explicit Deadline(DWORD milliseconds);
     bool Infinite() const { return m_infinite; }
+    bool Manual() const { return m_manual; }
     bool Expired() const;
     Clock::time_point At() const { return m_at; }
-    // Milliseconds left, INFINITE for an infinite wait.
+    // Milliseconds left, INFINITE for an infinite wait; under a manual clock at most a slice.
     DWORD Remaining() const;
 
 private:
     bool m_infinite;
+    bool m_manual;
     Clock::time_point m_at;
+    uint64_t m_unitAt;  // on the unit clock
 };
 
 }  // namespace oz::kernel

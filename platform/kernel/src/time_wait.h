@@ -2,6 +2,7 @@
 // goes through here, so that its time-out is measured by the kernel's Deadline.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -19,7 +20,14 @@ bool WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& l
         changed.wait(lock, ready);
         return true;
     }
-    return changed.wait_until(lock, deadline.At(), ready);
+    if (!deadline.Manual()) return changed.wait_until(lock, deadline.At(), ready);
+    // Under a manual unit clock nothing signals the condition when the clock moves: look at
+    // the clock after every short slice.
+    while (!ready()) {
+        if (deadline.Expired()) return false;
+        changed.wait_for(lock, std::chrono::milliseconds(Deadline::kManualSliceMs));
+    }
+    return true;
 }
 
 }  // namespace oz::kernel::sync

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include "oz/unit/client.h"
 
@@ -27,6 +28,22 @@ public:
             status = Reconnect();
             if (status == unit::CallStatus::Ok) status = m_connection.Call(request, reply);
         }
+        return status;
+    }
+
+    // As Call, and hands over the descriptors that came with the reply.
+    template <class ReplyMessage, class RequestMessage>
+    unit::CallStatus CallTaking(const RequestMessage& request, ReplyMessage& reply, std::vector<unit::UniqueFd>& fds)
+    {
+        std::lock_guard guard(m_lock);
+        unit::CallStatus status = Connect();
+        if (status != unit::CallStatus::Ok) return status;
+        status = m_connection.Call(request, reply);
+        if (status == unit::CallStatus::NotSent) {
+            status = Reconnect();
+            if (status == unit::CallStatus::Ok) status = m_connection.Call(request, reply);
+        }
+        if (status == unit::CallStatus::Ok) fds = m_connection.TakeDescriptors();
         return status;
     }
 

@@ -1,6 +1,7 @@
-// A private headless unit for tests, and a fake one for the clients' side of the protocol. This is the only header a test includes for it.
+// A private headless unit for tests, a fake one for the clients' side of the protocol, and a raw protocol client for tests of unitd. This is the only header a test includes for it.
 #pragma once
 
 #include "oz/unitctl/fake_unit.h"
+#include "oz/unitctl/raw_client.h"
 #include "oz/unitctl/test_unit.h"
 #include "ozunitctl.h"

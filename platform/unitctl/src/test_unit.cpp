@@ -80,7 +80,7 @@ std::filesystem::path UnitctlProgram()
     return OZ_UNITCTL_PROGRAM;
 }
 
-TestUnit::TestUnit() : m_control(std::filesystem::path())
+TestUnit::TestUnit(TestUnitOptions options) : m_options(options), m_control(std::filesystem::path())
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-unit-XXXXXX";
@@ -122,7 +122,9 @@ void TestUnit::Start()
     posix_spawn_file_actions_adddup2(&actions, log.Get(), STDERR_FILENO);
     std::vector<std::string> storage;
     const auto program = UnitdProgram();
-    auto argv = Argv(program, {"--root", m_root.string(), "--socket", m_socket.string(), "--headless"}, storage);
+    std::vector<std::string> args = {"--root", m_root.string(), "--socket", m_socket.string(), "--headless"};
+    if (m_options.manualClock) args.push_back("--manual-clock");
+    auto argv = Argv(program, args, storage);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

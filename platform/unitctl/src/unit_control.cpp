@@ -1,8 +1,14 @@
 #include "oz/unitctl/unit_control.h"
 
-#include <cstdlib>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "oz/display/png.h"
 #include "oz/unit/setting_layout.h"
+#include "oz/unit/window_protocol.h"
 
 namespace oz::unitctl {
 
@@ -30,15 +36,16 @@ void UnitControl::Connect()
 }
 
 template <class ReplyMessage, class RequestMessage>
-ReplyMessage UnitControl::Call(const RequestMessage& request)
+ReplyMessage UnitControl::Call(const RequestMessage& request, int timeoutMs)
 {
+    if (timeoutMs < 0) timeoutMs = m_timeoutMs;
     if (!m_connection.Connected()) Connect();
     ReplyMessage reply;
-    unit::CallStatus status = m_connection.Call(request, reply, m_timeoutMs);
+    unit::CallStatus status = m_connection.Call(request, reply, timeoutMs);
     if (status == unit::CallStatus::NotSent) {
         // The unit was restarted since the last call: the request never left, so send it again.
         Connect();
-        status = m_connection.Call(request, reply, m_timeoutMs);
+        status = m_connection.Call(request, reply, timeoutMs);
     }
     if (status != unit::CallStatus::Ok) {
         m_connection.Close();
@@ -185,6 +192,142 @@ void UnitControl::Shutdown()
 {
     Call<unit::ShutdownReply>(unit::Shutdown{});
     m_connection.Close();
+}
+
+// ---- The window system -------------------------------------------------------------------------
+
+namespace {
+
+// Room for the unit's own wait beyond the caller's time-out, so that its answer arrives.
+constexpr int kAnswerMarginMs = 5000;
+
+uint32_t WaitLimit(int timeoutMs) { return timeoutMs < 0 ? unit::kNoTimeout : static_cast<uint32_t>(timeoutMs); }
+
+int CallLimit(int timeoutMs) { return timeoutMs < 0 ? -1 : timeoutMs + kAnswerMarginMs; }
+
+}  // namespace
+
+std::vector<unit::WindowSummary> UnitControl::Windows()
+{
+    std::vector<unit::WindowSummary> windows;
+    for (;;) {
+        auto reply = Call<unit::WindowListReply>(unit::WindowList{static_cast<uint32_t>(windows.size())});
+        for (auto& w : reply.entries) windows.push_back(std::move(w));
+        if (!reply.more || reply.entries.empty()) return windows;
+    }
+}
+
+uint32_t UnitControl::WaitWindow(std::string_view title, bool gone, int timeoutMs)
+{
+    const auto reply = Call<unit::WindowWaitReply>(unit::WindowWait{std::string(title), static_cast<uint8_t>(gone ? 1 : 0),
+                                                                    WaitLimit(timeoutMs)},
+                                                   CallLimit(timeoutMs));
+    if (reply.error != 0) {
+        throw RequestError("the window \"" + std::string(title) + (gone ? "\" did not go" : "\" did not come") +
+                               " in time",
+                           reply.error);
+    }
+    return reply.hwnd;
+}
+
+void UnitControl::Touch(uint32_t phase, int x, int y)
+{
+    const auto reply = Call<unit::TouchInjectReply>(unit::TouchInject{phase, x, y});
+    if (reply.error != 0) throw RequestError("the unit refused the touch", reply.error);
+}
+
+void UnitControl::Tap(int x, int y)
+{
+    Press(x, y);
+    Release(x, y);
+}
+
+void UnitControl::Press(int x, int y) { Touch(unit::kTouchDown, x, y); }
+void UnitControl::Move(int x, int y) { Touch(unit::kTouchMove, x, y); }
+void UnitControl::Release(int x, int y) { Touch(unit::kTouchUp, x, y); }
+
+void UnitControl::Key(uint32_t vk, KeyEdge edge)
+{
+    for (const bool down : {true, false}) {
+        if ((down && edge == KeyEdge::Up) || (!down && edge == KeyEdge::Down)) continue;
+        const auto reply = Call<unit::KeyInjectReply>(unit::KeyInject{vk, down ? 0u : unit::kKeyEventKeyUp});
+        if (reply.error != 0) throw RequestError("the unit refused the key " + std::to_string(vk), reply.error);
+    }
+}
+
+void UnitControl::Event(uint32_t id, uint32_t lParam)
+{
+    const auto reply = Call<unit::KeyComponentEventReply>(unit::KeyComponentEvent{id, lParam});
+    if (reply.error != 0) throw RequestError("no window \"OzMain\" takes the event", reply.error);
+}
+
+uint64_t UnitControl::ClockAdvance(uint32_t milliseconds)
+{
+    const auto reply = Call<unit::ClockAdvanceReply>(unit::ClockAdvance{milliseconds});
+    if (reply.error != 0) throw RequestError("the unit's clock is not manual (start unitd with --manual-clock)", reply.error);
+    return reply.now;
+}
+
+std::vector<uint8_t> UnitControl::ScreenshotPng()
+{
+    const auto reply = Call<unit::ScreenshotReply>(unit::Screenshot{});
+    if (reply.error != 0) throw RequestError("the unit could not take a screenshot", reply.error);
+    auto fds = m_connection.TakeDescriptors();
+    struct stat st = {};
+    if (fds.size() != 1 || ::fstat(fds[0].Get(), &st) != 0 || static_cast<uint64_t>(st.st_size) < reply.size) {
+        throw UnitError("the unit's screenshot came without its picture");
+    }
+    std::vector<uint8_t> png(reply.size);
+    if (reply.size == 0) return png;
+    void* map = ::mmap(nullptr, reply.size, PROT_READ, MAP_PRIVATE, fds[0].Get(), 0);
+    if (map == MAP_FAILED) throw UnitError("cannot map the unit's screenshot");
+    std::memcpy(png.data(), map, reply.size);
+    ::munmap(map, reply.size);
+    return png;
+}
+
+ScreenPixels UnitControl::Screenshot()
+{
+    const auto image = display::DecodePng(ScreenshotPng());
+    ScreenPixels screen;
+    screen.width = image.width;
+    screen.height = image.height;
+    screen.pixels.reserve(image.pixels.size());
+    // The picture was widened from RGB565 exactly, so packing it again gives the pixels back.
+    for (const auto& p : image.pixels) screen.pixels.push_back(display::Pack565(p));
+    return screen;
+}
+
+bool UnitControl::Idle(int timeoutMs)
+{
+    const auto reply = Call<unit::IdleWaitReply>(unit::IdleWait{WaitLimit(timeoutMs)}, CallLimit(timeoutMs));
+    return reply.error == 0;
+}
+
+// ---- The board ----
+
+void UnitControl::BoardInput(uint32_t input, bool on, uint32_t line)
+{
+    const auto reply = Call<unit::BoardInputReply>(unit::BoardInput{input, line, on ? 1u : 0u});
+    if (reply.error != 0) throw RequestError("the board has no such input", reply.error);
+}
+
+std::vector<unit::BoardValue> UnitControl::BoardState()
+{
+    return Call<unit::BoardStateReadReply>(unit::BoardStateRead{}).values;
+}
+
+uint32_t UnitControl::BoardValue(std::string_view name)
+{
+    for (const auto& value : BoardState()) {
+        if (value.name == name) return value.value;
+    }
+    throw RequestError("the board has no value \"" + std::string(name) + "\"", 0);
+}
+
+std::vector<unit::SoundHeard> UnitControl::SoundsHeard(bool clear)
+{
+    return Call<unit::SoundSinkReadReply>(unit::SoundSinkRead{static_cast<uint8_t>(clear ? 1 : 0)}).sounds;
 }
 
 }  // namespace oz::unitctl

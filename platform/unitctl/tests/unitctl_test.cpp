@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "oz/display/png.h"
+#include "oz/unit/window_protocol.h"
 #include "oztestunit.h"
 
 namespace oz::unitctl {
@@ -75,6 +77,16 @@ TEST_F(UnitctlTest, BadCommandLinesShowTheUsage)
              {"fail", "TBT0:", "code", "on"},
              {"setting", "set", std::string(64, 's'), "v", "1"},
              {"setting", "set", "S", "v", "--string", std::string(256, 't')},
+             {"tap", "1"},
+             {"tap", "x", "2"},
+             {"key", "F25"},
+             {"key", "F10", "--sideways"},
+             {"key", "0x100"},
+             {"event", "0x2000"},
+             {"clock", "advance", "-5"},
+             {"wait-window", "OzMain", "--timeout", "soon"},
+             {"screenshot"},
+             {"idle", "--timeout"},
          }) {
         const auto result = Run(args);
         EXPECT_EQ(result.status, kExitUsage) << (args.empty() ? "(none)" : args[0]);
@@ -140,12 +152,94 @@ TEST_F(UnitctlTest, TheTraceShowsEveryMessageOnBothSides)
     m_unit.Start();
     const auto result = Run({"setting", "get", "OZSETUP", "Volume"});
     ::unsetenv("OZ_UNIT_TRACE");
-    EXPECT_NE(result.err.find("-> Hello id=1 {version=1"), std::string::npos) << result.err;
+    const std::string hello = "-> Hello id=1 {version=" + std::to_string(unit::kProtocolVersion);
+    EXPECT_NE(result.err.find(hello), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("<- DeviceReply id=2 {result=1, error=0, output=<516 bytes"), std::string::npos)
         << result.err;
     const std::string log = m_unit.LogText();
     EXPECT_NE(log.find("oz-trace [unitd] <- client"), std::string::npos) << log;
     EXPECT_NE(log.find("DeviceRequest id=2 {device=\"TBT0:\", code=0xE2002464"), std::string::npos) << log;
+}
+
+// The window system's commands, against a unit with a manual clock and one window-system thread
+// that this test speaks for.
+class UnitctlWindowTest : public ::testing::Test {
+protected:
+    ProgramResult Run(const std::vector<std::string>& args) { return m_unit.Unitctl(args); }
+    TestUnit m_unit{TestUnitOptions{.manualClock = true}};
+    RawClient m_thread{m_unit.Socket(), 100};
+};
+
+TEST_F(UnitctlWindowTest, WindowsAreListedAndWaitedFor)
+{
+    const auto created = m_thread.Call<unit::WindowCreateReply>(
+        unit::WindowCreate{"OzMainClass", "OzMain", unit::kStyleVisible, 0, 0, 0, 0, 10, 20, 300, 200});
+    const auto list = Run({"windows"});
+    ASSERT_EQ(list.status, kExitOk) << list.err;
+    EXPECT_NE(list.out.find("pid " + std::to_string(::getpid()) + " tid 100 10,20 300x200 visible z 0"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("\"OzMain\" class \"OzMainClass\""), std::string::npos) << list.out;
+    char handle[16];
+    std::snprintf(handle, sizeof handle, "0x%08X", created.state.hwnd);
+    const auto found = Run({"wait-window", "OzMain", "--timeout", "5"});
+    EXPECT_EQ(found.status, kExitOk);
+    EXPECT_EQ(found.out, std::string(handle) + "\n");
+    const auto stays = Run({"wait-window", "OzMain", "--gone", "--timeout", "0.05"});
+    EXPECT_EQ(stays.status, kExitFailed);
+    EXPECT_NE(stays.err.find("did not go"), std::string::npos) << stays.err;
+    m_thread.Call<unit::WindowDestroyedReply>(unit::WindowDestroyed{created.state.hwnd});
+    EXPECT_EQ(Run({"wait-window", "OzMain", "--gone"}).status, kExitOk);
+}
+
+TEST_F(UnitctlWindowTest, TouchesKeysAndEventsReachTheWindowsThread)
+{
+    const uint32_t main = m_thread.Call<unit::WindowCreateReply>(
+        unit::WindowCreate{"Dialog", "OzMain", unit::kStyleVisible, 0, 0, 0, 0, 0, 0, 800, 480}).state.hwnd;
+    m_thread.Call<unit::FocusSetReply>(unit::FocusSet{main});
+    const struct {
+        std::vector<std::string> args;
+        uint32_t msg;
+        uint64_t wParam;
+    } cases[] = {
+        {{"tap", "12", "34"}, unit::kWmLButtonDown, unit::kMkLButton},
+        {{"press", "5", "6"}, unit::kWmLButtonDown, unit::kMkLButton},
+        {{"move", "7", "8"}, unit::kWmMouseMove, unit::kMkLButton},
+        {{"release", "7", "8"}, unit::kWmLButtonUp, 0},
+        {{"key", "f10", "--down"}, unit::kWmKeyDown, 0x79},
+        {{"key", "VK_NUMPAD3", "--up"}, unit::kWmKeyUp, 0x63},
+        {{"key", "0x0D"}, unit::kWmKeyDown, 0x0D},
+    };
+    for (const auto& c : cases) {
+        m_thread.DropEvents();
+        const auto result = Run(c.args);
+        ASSERT_EQ(result.status, kExitOk) << c.args[0] << ": " << result.err;
+        const auto input = m_thread.Take<unit::InputEvent>();
+        ASSERT_TRUE(input) << c.args[0];
+        EXPECT_EQ(input->msg, c.msg) << c.args[0];
+        EXPECT_EQ(input->wParam, c.wParam) << c.args[0];
+    }
+    const uint32_t id = m_thread.Call<unit::MessageRegisterReply>(unit::MessageRegister{"DMSYS:MSG:EVENT"}).id;
+    ASSERT_EQ(Run({"event", "0x2000", "0x790000"}).status, kExitOk);
+    const auto event = m_thread.Take<unit::MessagePosted>([&](const unit::MessagePosted& m) { return m.msg == id; });
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->wParam, 0x2000u);
+    EXPECT_EQ(event->lParam, 0x790000);
+}
+
+TEST_F(UnitctlWindowTest, TheClockScreenshotsAndTheIdleBarrier)
+{
+    const auto advanced = Run({"clock", "advance", "1500"});
+    EXPECT_EQ(advanced.status, kExitOk) << advanced.err;
+    EXPECT_EQ(advanced.out, "1500\n");
+    EXPECT_EQ(Run({"idle", "--timeout", "30"}).status, kExitOk);
+    const auto file = m_unit.Scratch() / "screen.png";
+    ASSERT_EQ(Run({"screenshot", file.string()}).status, kExitOk);
+    const auto picture = display::ReadPng(file);
+    EXPECT_EQ(picture.width, 800);
+    EXPECT_EQ(picture.height, 480);
+    const auto pixels = m_unit.Control().Screenshot();
+    EXPECT_EQ(pixels.width, 800);
+    EXPECT_EQ(pixels.At(799, 479), 0) << "nothing on the screen yet: black";
 }
 
 }  // namespace

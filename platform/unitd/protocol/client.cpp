@@ -43,6 +43,7 @@ UnitConnection UnitConnection::Open(const std::filesystem::path& socket, ClientK
     hello.version = kProtocolVersion;
     hello.pid = static_cast<uint32_t>(::getpid());
     hello.clientKind = static_cast<uint32_t>(kind);
+    hello.tid = static_cast<uint32_t>(::gettid());
     HelloReply reply;
     status = c.Call(hello, reply, timeoutMs);
     if (status == CallStatus::NotSent || status == CallStatus::NoReply) status = CallStatus::NotRunning;

@@ -33,6 +33,7 @@ void TraceValue(TraceWriter& t, uint8_t v) { t.Append(std::to_string(v)); }
 void TraceValue(TraceWriter& t, uint16_t v) { t.Append(std::to_string(v)); }
 void TraceValue(TraceWriter& t, uint64_t v) { t.Append(std::to_string(v)); }
 void TraceValue(TraceWriter& t, int32_t v) { t.Append(std::to_string(v)); }
+void TraceValue(TraceWriter& t, int64_t v) { t.Append(std::to_string(v)); }
 
 void TraceValue(TraceWriter& t, uint32_t v)
 {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "oz/unit/protocol.h"
 
@@ -96,8 +97,11 @@ IoResult SendPacket(int fd, std::span<const uint8_t> bytes, std::span<const int>
 IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs)
 {
     packet.fds.clear();
-    packet.bytes.resize(kMaxMessageSize);
-    iovec iov{packet.bytes.data(), packet.bytes.size()};
+    // Received into a buffer of the largest size that is never cleared, then only the message's
+    // own bytes are copied: clearing 128 KiB for every message (and for every look that finds
+    // nothing) would cost more than the message itself.
+    thread_local const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kMaxMessageSize]);
+    iovec iov{buffer.get(), kMaxMessageSize};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxDescriptors)];
     for (;;) {
         msghdr msg{};
@@ -127,7 +131,7 @@ IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs)
                 packet.fds.emplace_back(received);
             }
         }
-        packet.bytes.resize(static_cast<size_t>(n));
+        packet.bytes.assign(buffer.get(), buffer.get() + n);
         if (n == 0) return IoResult::Closed;
         if ((msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return IoResult::Oversized;
         return IoResult::Ok;

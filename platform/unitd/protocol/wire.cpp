@@ -103,6 +103,14 @@ bool GetValue(Reader& r, int32_t& v)
     return true;
 }
 
+bool GetValue(Reader& r, int64_t& v)
+{
+    uint64_t u = 0;
+    if (!r.U64(u)) return false;
+    v = static_cast<int64_t>(u);
+    return true;
+}
+
 bool GetValue(Reader& r, std::string& v)
 {
     uint32_t size = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "oz/base/types.h"
+#include "oz/unit/board_protocol.h"
 
 namespace oz::unitd {
 
@@ -15,9 +16,17 @@ constexpr size_t kLogReplyBudget = kMaxMessageSize - 4096;
 
 class Handler {
 public:
-    Handler(Board& board, ClientState& client, Verdict& verdict, std::vector<std::vector<uint8_t>>& replies)
-        : m_board(board), m_client(client), m_verdict(verdict), m_replies(replies)
+    Handler(Board& board, WindowSystem& windows, BoardUnit* unit, ClientState& client, Verdict& verdict, Outbox& out)
+        : m_board(board), m_windows(windows), m_unit(unit), m_client(client), m_verdict(verdict), m_out(out)
     {
+    }
+
+    // The window system's messages.
+    template <class M>
+        requires requires(WindowSystem& w, const ClientState& c, const Header& h, M& m) { w.Handle(c, h, m); }
+    void operator()(const Header& h, M& m)
+    {
+        if (Greeted()) m_windows.Handle(m_client, h, m);
     }
 
     void operator()(const Header& h, const Hello& m)
@@ -25,11 +34,14 @@ public:
         if (m_client.greeted) return Refuse("a second hello");
         if (m.version != kProtocolVersion) return Refuse("protocol version " + std::to_string(m.version));
         if (m.clientKind != static_cast<uint32_t>(ClientKind::Program) &&
-            m.clientKind != static_cast<uint32_t>(ClientKind::Control)) {
+            m.clientKind != static_cast<uint32_t>(ClientKind::Control) &&
+            m.clientKind != static_cast<uint32_t>(ClientKind::UiThread)) {
             return Refuse("unknown kind of client " + std::to_string(m.clientKind));
         }
         m_client.greeted = true;
         m_client.kind = static_cast<ClientKind>(m.clientKind);
+        m_client.tid = m.tid;
+        m_windows.Greeted(m_client);
         Reply(h, HelloReply{kProtocolVersion, static_cast<uint32_t>(::getpid())});
     }
 
@@ -78,6 +90,50 @@ public:
         Reply(h, reply);
     }
 
+    // ---- The board ----
+    void operator()(const Header& h, const BoardInput& m)
+    {
+        if (!Greeted()) return;
+        Reply(h, BoardInputReply{m_unit ? m_unit->Input(m.input, m.line, m.on) : uint32_t{ERROR_NOT_SUPPORTED}});
+    }
+
+    void operator()(const Header& h, const BoardStateRead&)
+    {
+        if (!Greeted()) return;
+        Reply(h, BoardStateReadReply{m_unit ? m_unit->State().Values() : std::vector<BoardValue>{}});
+    }
+
+    void operator()(const Header& h, const OverlayMap&)
+    {
+        if (!Greeted()) return;
+        unit::UniqueFd fd = m_unit ? m_unit->ShareOverlay() : unit::UniqueFd();
+        if (!fd) return Reply(h, OverlayMapReply{uint32_t{ERROR_NOT_SUPPORTED}, 0});
+        m_out.Message(m_client.serial, OverlayMapReply{0, board::kOverlayBytes}, h.id, std::move(fd));
+    }
+
+    void operator()(const Header& h, const SoundWrite& m)
+    {
+        if (!Greeted()) return;
+        if (!m_unit) return Reply(h, SoundWriteReply{uint32_t{ERROR_NOT_SUPPORTED}});
+        if (m.pcm.size() > board::kMaxSoundWrite) return Reply(h, SoundWriteReply{uint32_t{ERROR_INVALID_PARAMETER}});
+        // Streams of different connections never share a number.
+        const uint64_t key = m_client.serial << 32 | m.stream;
+        Reply(h, SoundWriteReply{m_unit->Sound().Write(key, m.sampleRate, m.channels, m.source, m.pcm)});
+    }
+
+    void operator()(const Header& h, const SoundSinkRead& m)
+    {
+        if (!Greeted()) return;
+        SoundSinkReadReply reply;
+        if (m_unit) {
+            bool dropped = false;
+            reply.sounds = m_unit->Sound().Heard(dropped);
+            reply.more = dropped ? 1 : 0;
+            if (m.clear) m_unit->Sound().ClearHeard();
+        }
+        Reply(h, reply);
+    }
+
     void operator()(const Header& h, const Shutdown&)
     {
         if (!Greeted()) return;
@@ -101,18 +157,20 @@ private:
     template <class M>
     void Reply(const Header& request, const M& message)
     {
-        m_replies.push_back(Encode(message, request.id));
+        m_out.Message(m_client.serial, message, request.id);
     }
 
     Board& m_board;
+    WindowSystem& m_windows;
+    BoardUnit* m_unit;
     ClientState& m_client;
     Verdict& m_verdict;
-    std::vector<std::vector<uint8_t>>& m_replies;
+    Outbox& m_out;
 };
 
 }  // namespace
 
-Verdict Dispatcher::Handle(ClientState& client, const unit::Packet& packet, std::vector<std::vector<uint8_t>>& replies)
+Verdict Dispatcher::Handle(ClientState& client, const unit::Packet& packet, Outbox& out)
 {
     Verdict verdict;
     const auto header = ReadHeader(packet.bytes);
@@ -121,13 +179,18 @@ Verdict Dispatcher::Handle(ClientState& client, const unit::Packet& packet, std:
         verdict.reason = "a malformed message (" + Describe(packet.bytes) + ")";
         return verdict;
     }
-    // No request takes descriptors yet; one that arrives anyway is refused with its message.
+    // No message to unitd takes descriptors; one that arrives anyway is refused with its message.
     if (!packet.fds.empty() || (header->flags & kFlagDescriptors) != 0) {
         verdict.disconnect = true;
         verdict.reason = std::string("descriptors with ") + KindName(header->kind);
         return verdict;
     }
-    Handler handler(m_board, client, verdict, replies);
+    // Programs write the overlay buffer without a word: what is shown or waited for looks first.
+    if (m_unit && (header->kind == static_cast<uint16_t>(Screenshot::kKind) ||
+                   header->kind == static_cast<uint16_t>(IdleWait::kKind))) {
+        m_unit->Refresh();
+    }
+    Handler handler(m_board, m_windows, m_unit, client, verdict, out);
     switch (Dispatch(packet.bytes, handler)) {
     case DispatchResult::Handled:
         break;

@@ -1,6 +1,6 @@
 // What unitd does with one message of one client, apart from sockets: decoding with every
-// check, the session rules (hello first), and the answers. The poll loop and the fuzz target
-// both drive it.
+// check, the session rules (hello first), the answers of the board and the control requests,
+// and the window system's messages handed to it. The poll loop and the fuzz target both drive it.
 #pragma once
 
 #include <sys/types.h>
@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "board.h"
+#include "board_unit.h"
+#include "client_state.h"
+#include "outbox.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
+#include "window_system.h"
 
 namespace oz::unitd {
-
-struct ClientState {
-    uint64_t serial = 0;  // for the log: "client 3"
-    pid_t pid = 0;        // from the socket's credentials, not from what the client says
-    bool greeted = false;
-    unit::ClientKind kind = unit::ClientKind::Program;
-};
 
 struct Verdict {
     bool disconnect = false;  // the client broke the protocol; `reason` says how
@@ -30,13 +27,20 @@ struct Verdict {
 
 class Dispatcher {
 public:
-    explicit Dispatcher(Board& board) : m_board(board) {}
+    // Without `unit` the board's own messages (inputs, state, overlay, sound) are refused.
+    Dispatcher(Board& board, WindowSystem& windows, BoardUnit* unit = nullptr)
+        : m_board(board), m_windows(windows), m_unit(unit)
+    {
+    }
 
-    // Handles one packet; the encoded answers are appended to `replies`.
-    Verdict Handle(ClientState& client, const unit::Packet& packet, std::vector<std::vector<uint8_t>>& replies);
+    // Handles one packet; answers and whatever it causes for other connections go to `out`.
+    // Nothing is queued for a client that is to be disconnected.
+    Verdict Handle(ClientState& client, const unit::Packet& packet, Outbox& out);
 
 private:
     Board& m_board;
+    WindowSystem& m_windows;
+    BoardUnit* m_unit;
 };
 
 }  // namespace oz::unitd

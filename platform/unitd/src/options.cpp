@@ -15,6 +15,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
         const std::string_view arg = argv[i];
         if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--manual-clock") {
+            options.manualClock = true;
         } else if (arg == "--help" || arg == "-h") {
             return std::nullopt;
         } else if (arg == "--root" || arg == "--socket") {

@@ -1,4 +1,4 @@
-// unitd's command line: unitd --root DIR --socket PATH [--headless]
+// unitd's command line: unitd --root DIR --socket PATH [--headless] [--manual-clock]
 #pragma once
 
 #include <filesystem>
@@ -11,11 +11,12 @@ struct Options {
     std::filesystem::path root;    // --root, else OZ_UNIT_ROOT
     std::filesystem::path socket;  // --socket, else OZ_UNIT_SOCKET, else the board folder's unitd.sock
     bool headless = false;         // no window on the host's desktop
+    bool manualClock = false;      // the unit clock moves only when told (unitctl clock advance)
 };
 
 // Nothing with `error` set on a bad command line; nothing with `error` empty for --help.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
-inline constexpr const char* kUsage = "usage: unitd --root DIR --socket PATH [--headless]\n";
+inline constexpr const char* kUsage = "usage: unitd --root DIR --socket PATH [--headless] [--manual-clock]\n";
 
 }  // namespace oz::unitd

@@ -1,13 +1,17 @@
 #include "server.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "board_sdl_sound.h"
+#include "oz/display/sdl_presenter.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/trace.h"
 #include "server_log.h"
@@ -23,7 +27,16 @@ constexpr size_t kMaxClients = 512;
 // Requests read from one client before the others get their turn.
 constexpr int kBatch = 32;
 // A client that leaves this much unread is not reading at all.
-constexpr size_t kMaxQueuedBytes = 4 * unit::kMaxMessageSize;
+constexpr size_t kMaxQueuedBytes = 64 * unit::kMaxMessageSize;
+// How often the SDL window's input is looked at while nothing else happens.
+constexpr int kPresenterPollMs = 5;
+
+// Bytes sent on a socket that its peer has not read yet.
+int Unread(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
 
 }  // namespace
 
@@ -33,7 +46,9 @@ bool Server::Start(const Options& options, std::string& error)
     if (!board) return false;
     auto store = SettingsStore::Load(*board, error);
     if (!store) return false;
-    m_board.Add(unit::settings::kDevice, std::make_unique<Tbt0Driver>(std::move(*store)));
+    auto tbt0 = std::make_unique<Tbt0Driver>(std::move(*store));
+    Tbt0Driver& settingsDriver = *tbt0;
+    m_board.Add(unit::settings::kDevice, std::move(tbt0));
 
     // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages.
     sigset_t mask;
@@ -51,7 +66,42 @@ bool Server::Start(const Options& options, std::string& error)
     }
     ::signal(SIGPIPE, SIG_IGN);
 
-    // Last: a client that reaches the socket finds the store loaded.
+    m_clock = ClockPage::Create(*board / unit::kClockFileName, options.manualClock, error);
+    if (!m_clock) return false;
+    std::unique_ptr<display::Presenter> presenter;
+    if (options.headless) {
+        presenter = std::make_unique<display::HeadlessPresenter>();
+    } else {
+        try {
+            presenter = std::make_unique<display::SdlPresenter>();
+        } catch (const std::exception& e) {
+            error = std::string("cannot open the unit's window (use --headless without a display): ") + e.what();
+            return false;
+        }
+        m_presenting = true;
+    }
+    m_screen = std::make_unique<Screen>(std::move(presenter));
+    Outbox& out = *this;
+    m_windows = std::make_unique<WindowSystem>(out, *m_clock, *m_screen);
+    try {
+        m_unit = std::make_unique<BoardUnit>(options.root, *board, *m_windows, *m_screen);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    settingsDriver.SetBoardCodes(m_unit->MakeLinesDriver());
+    if (m_presenting) {
+        // Without a sound device the unit still runs; the mixer's sink keeps what was heard.
+        try {
+            m_unit->Sound().SetDevice(std::make_unique<SdlSoundDevice>());
+        } catch (const std::exception& e) {
+            LogLine(std::string("no sound: ") + e.what());
+        }
+    }
+    m_unit->AddDrivers(m_board);
+    m_dispatcher = std::make_unique<Dispatcher>(m_board, *m_windows, m_unit.get());
+
+    // Last: a client that reaches the socket finds everything ready.
     m_listener = unit::Listener::Bind(options.socket, error);
     return static_cast<bool>(m_listener);
 }
@@ -59,6 +109,14 @@ bool Server::Start(const Options& options, std::string& error)
 std::string Server::Label(const Connection& client) const
 {
     return "client " + std::to_string(client.state.serial) + " (pid " + std::to_string(client.state.pid) + ")";
+}
+
+int Server::PollTimeout() const
+{
+    const auto next = m_windows->NextWakeMs();
+    int timeout = next ? static_cast<int>(std::min<uint64_t>(*next, 60000)) : -1;
+    if (m_presenting) timeout = timeout < 0 ? kPresenterPollMs : std::min(timeout, kPresenterPollMs);
+    return timeout;
 }
 
 int Server::Run()
@@ -71,11 +129,10 @@ int Server::Run()
         fds.push_back({m_signals.Get(), POLLIN, 0});
         fds.push_back({m_listener.Fd(), POLLIN, 0});
         for (const auto& [serial, client] : m_clients) {
-            // A client with a reply still queued is not read until it has taken it.
-            fds.push_back({client.fd.Get(), static_cast<short>(client.queue.empty() ? POLLIN : POLLOUT), 0});
+            fds.push_back({client.fd.Get(), static_cast<short>(POLLIN | (client.queue.empty() ? 0 : POLLOUT)), 0});
             serials.push_back(serial);
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), PollTimeout()) < 0) {
             if (errno == EINTR) continue;
             LogLine(std::string("poll: ") + std::strerror(errno));
             return 1;
@@ -97,8 +154,35 @@ int Server::Run()
             Connection& client = it->second;
             // A hang-up is met by whichever of the two is due; either then finds the peer gone.
             if ((revents & (POLLOUT | POLLHUP | POLLERR)) && !client.queue.empty() && !Flush(client)) continue;
-            if ((revents & (POLLIN | POLLHUP | POLLERR)) && client.queue.empty()) ReadFrom(client);
+            if (revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(client);
         }
+        if (m_presenting) {
+            while (auto event = m_screen->Presenter().PollInput()) {
+                // The board's inputs are the board's: it sets their lines and presses their keys.
+                if (const auto* board = std::get_if<display::BoardEvent>(&*event)) {
+                    m_unit->Input(*board);
+                } else if (std::holds_alternative<display::StatusEvent>(*event)) {
+                    m_unit->ToggleStatus();
+                } else {
+                    m_windows->Input(*event);
+                }
+            }
+            if (m_windows->QuitAsked()) {
+                LogLine("stopping: the unit's window was closed");
+                m_stop = true;
+            }
+        }
+        m_unit->Refresh();
+        m_windows->Tick();
+        DropDoomed();
+        std::vector<uint64_t> pending;
+        for (const auto& [serial, client] : m_clients) {
+            if (!client.queue.empty()) pending.push_back(serial);
+        }
+        for (const uint64_t serial : pending) {
+            if (const auto it = m_clients.find(serial); it != m_clients.end()) Flush(it->second);
+        }
+        DropDoomed();
     }
     return 0;
 }
@@ -123,7 +207,7 @@ void Server::AcceptClients()
 bool Server::ReadFrom(Connection& client)
 {
     const uint64_t serial = client.state.serial;
-    for (int n = 0; n < kBatch && client.queue.empty(); ++n) {
+    for (int n = 0; n < kBatch && client.doomed.empty(); ++n) {
         switch (unit::ReceivePacket(client.fd.Get(), m_packet, false)) {
         case unit::IoResult::Ok:
             break;
@@ -140,18 +224,13 @@ bool Server::ReadFrom(Connection& client)
             return false;
         }
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "<- " + Label(client), m_packet.bytes);
-        std::vector<std::vector<uint8_t>> replies;
-        const Verdict verdict = m_dispatcher.Handle(client.state, m_packet, replies);
+        const Verdict verdict = m_dispatcher->Handle(client.state, m_packet, *this);
         if (verdict.disconnect) {
             Drop(serial, verdict.reason);
             return false;
         }
-        for (auto& reply : replies) {
-            client.queuedBytes += reply.size();
-            client.queue.push_back(std::move(reply));
-        }
-        if (!Flush(client)) return false;
         if (verdict.shutdown) {
+            Flush(client);
             LogLine("stopping: asked by " + Label(client));
             m_stop = true;
             return true;
@@ -160,24 +239,60 @@ bool Server::ReadFrom(Connection& client)
     return true;
 }
 
+void Server::Queue(Connection& client, OutPacket packet)
+{
+    if (!client.doomed.empty()) return;
+    // Nothing unread so far: the wait for this message starts now.
+    if (client.queue.empty() && (!client.unreadSince || Unread(client.fd.Get()) == 0)) client.unreadSince = RealMs();
+    client.queuedBytes += packet.bytes.size();
+    client.queue.push_back(std::move(packet));
+    if (client.queuedBytes > kMaxQueuedBytes) client.doomed = "it does not read what unitd sends";
+}
+
+void Server::Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd)
+{
+    const auto it = m_clients.find(connection);
+    if (it == m_clients.end()) return;
+    Queue(it->second, {std::move(bytes), std::move(fd), 0});
+}
+
+void Server::SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes)
+{
+    const auto it = m_clients.find(connection);
+    if (it == m_clients.end()) return;
+    Connection& client = it->second;
+    if (!client.queue.empty() && client.queue.back().key == key) {
+        client.queuedBytes = client.queuedBytes - client.queue.back().bytes.size() + bytes.size();
+        client.queue.back().bytes = std::move(bytes);
+        return;
+    }
+    Queue(client, {std::move(bytes), {}, key});
+}
+
+std::optional<uint64_t> Server::UnreadSince(uint64_t connection)
+{
+    const auto it = m_clients.find(connection);
+    if (it == m_clients.end()) return std::nullopt;
+    Connection& client = it->second;
+    if (client.queue.empty() && Unread(client.fd.Get()) == 0) client.unreadSince.reset();
+    return client.unreadSince;
+}
+
 bool Server::Flush(Connection& client)
 {
     while (!client.queue.empty()) {
-        const auto& bytes = client.queue.front();
-        const auto result = unit::SendPacket(client.fd.Get(), bytes, {}, false);
-        if (result == unit::IoResult::WouldBlock) {
-            if (client.queuedBytes > kMaxQueuedBytes) {
-                Drop(client.state.serial, "it does not read its replies");
-                return false;
-            }
-            return true;
-        }
+        const OutPacket& packet = client.queue.front();
+        const int fd = packet.fd.Get();
+        const auto result = unit::SendPacket(client.fd.Get(), packet.bytes, packet.fd ? std::span<const int>(&fd, 1)
+                                                                                         : std::span<const int>(),
+                                             false);
+        if (result == unit::IoResult::WouldBlock) return true;
         if (result != unit::IoResult::Ok) {
             Drop(client.state.serial, result == unit::IoResult::Closed ? std::string() : "send failed");
             return false;
         }
-        if (unit::TraceEnabled()) unit::TracePacket("unitd", "-> " + Label(client), bytes);
-        client.queuedBytes -= bytes.size();
+        if (unit::TraceEnabled()) unit::TracePacket("unitd", "-> " + Label(client), packet.bytes);
+        client.queuedBytes -= packet.bytes.size();
         client.queue.pop_front();
     }
     return true;
@@ -190,6 +305,17 @@ void Server::Drop(uint64_t serial, const std::string& reason)
     // A client that merely left is not news; one that broke the protocol is.
     if (!reason.empty()) LogLine("disconnected " + Label(it->second) + ": " + reason);
     m_clients.erase(it);
+    // Its windows and sends go; others hear of it through their own queues.
+    m_windows->Disconnected(serial);
+}
+
+void Server::DropDoomed()
+{
+    std::vector<std::pair<uint64_t, std::string>> doomed;
+    for (const auto& [serial, client] : m_clients) {
+        if (!client.doomed.empty()) doomed.emplace_back(serial, client.doomed);
+    }
+    for (const auto& [serial, reason] : doomed) Drop(serial, reason);
 }
 
 }  // namespace oz::unitd

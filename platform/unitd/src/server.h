@@ -1,49 +1,77 @@
 // unitd's event loop: one thread, one poll over the listening socket, the signals and every
-// client. It never waits on a client: a reply that does not fit a client's socket waits in that
-// client's queue, and the client's further requests wait until it has taken it.
+// client. It never waits on a client: what does not fit a client's socket waits in that
+// client's queue, and a client that leaves too much unread is disconnected.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "board_unit.h"
+#include "clock_page.h"
 #include "dispatcher.h"
 #include "options.h"
+#include "outbox.h"
 #include "oz/unit/transport.h"
+#include "screen.h"
+#include "window_system.h"
 
 namespace oz::unitd {
 
-class Server {
+class Server final : private Outbox {
 public:
-    Server() : m_dispatcher(m_board) {}
+    Server() = default;
 
-    // Lays out the unit root, loads the board's state and starts listening. False, with
-    // `error` set, when any of it fails.
+    // Lays out the unit root, loads the board's state, opens the presentation and starts
+    // listening. False, with `error` set, when any of it fails.
     bool Start(const Options& options, std::string& error);
 
-    // Serves until SIGTERM, SIGINT or a shutdown request. Returns the exit status.
+    // Serves until SIGTERM, SIGINT, a shutdown request or the window closed. Returns the exit
+    // status.
     int Run();
 
 private:
+    struct OutPacket {
+        std::vector<uint8_t> bytes;
+        unit::UniqueFd fd;
+        uint64_t key = 0;  // SendReplacing's
+    };
     struct Connection {
         unit::UniqueFd fd;
         ClientState state;
-        std::deque<std::vector<uint8_t>> queue;
+        std::deque<OutPacket> queue;
         size_t queuedBytes = 0;
+        std::optional<uint64_t> unreadSince;
+        std::string doomed;  // why it is to be dropped, once the round is over
     };
+
+    // Outbox
+    void Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd) override;
+    void SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes) override;
+    std::optional<uint64_t> UnreadSince(uint64_t connection) override;
 
     void AcceptClients();
     // Both return false when the client was dropped.
     bool ReadFrom(Connection& client);
     bool Flush(Connection& client);
+    void Queue(Connection& client, OutPacket packet);
     void Drop(uint64_t serial, const std::string& reason);
+    void DropDoomed();
+    int PollTimeout() const;
     std::string Label(const Connection& client) const;
 
     Board m_board;
-    Dispatcher m_dispatcher;
+    std::unique_ptr<ClockPage> m_clock;
+    std::unique_ptr<Screen> m_screen;
+    std::unique_ptr<WindowSystem> m_windows;
+    std::unique_ptr<BoardUnit> m_unit;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    bool m_presenting = false;  // an SDL window to poll for input
     unit::Listener m_listener;
     unit::UniqueFd m_signals;
     std::map<uint64_t, Connection> m_clients;

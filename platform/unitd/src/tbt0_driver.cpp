@@ -13,7 +13,7 @@ DeviceAnswer Tbt0Driver::Control(DeviceCall& call)
     case unit::settings::kWriteCode:
         return WriteSetting(call);
     default:
-        return Failure(ERROR_INVALID_FUNCTION);
+        return m_boardCodes ? m_boardCodes->Control(call) : Failure(ERROR_INVALID_FUNCTION);
     }
 }
 

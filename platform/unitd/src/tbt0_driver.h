@@ -1,6 +1,8 @@
-// "TBT0:", the board's own driver. So far it keeps the settings store; its other codes (lines,
-// backlight, FM transmitter, outputs, video source) fail until the board grows them.
+// "TBT0:", the board's own driver: the settings store, and the board's other codes (lines,
+// backlight, FM transmitter, outputs, video source) through the driver given for them.
 #pragma once
+
+#include <memory>
 
 #include "device_driver.h"
 #include "settings_store.h"
@@ -14,6 +16,9 @@ public:
 
     DeviceAnswer Control(DeviceCall& call) override;
 
+    // Every code but the settings store's goes there; without it they fail.
+    void SetBoardCodes(std::unique_ptr<DeviceDriver> driver) { m_boardCodes = std::move(driver); }
+
     const SettingsStore& Store() const { return m_store; }
 
 private:
@@ -21,6 +26,7 @@ private:
     DeviceAnswer WriteSetting(const DeviceCall& call);
 
     SettingsStore m_store;
+    std::unique_ptr<DeviceDriver> m_boardCodes;
 };
 
 }  // namespace oz::unitd

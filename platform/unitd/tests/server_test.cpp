@@ -31,7 +31,7 @@ unit::UniqueFd Connect(const TestUnit& unit)
 std::vector<uint8_t> HelloBytes(uint32_t id = 1)
 {
     return unit::Encode(unit::Hello{unit::kProtocolVersion, static_cast<uint32_t>(::getpid()),
-                                    static_cast<uint32_t>(unit::ClientKind::Control)},
+                                    static_cast<uint32_t>(unit::ClientKind::Control), 0},
                         id);
 }
 
@@ -103,7 +103,7 @@ TEST(Unitd, ClientsThatSendGarbageAreDisconnectedWhileOthersAreServed)
         {"a second hello", true, HelloBytes(2)},
         {"a reply sent to unitd", true, unit::Encode(unit::Pong{}, 2)},
         {"a descriptor nobody asked for", true, unit::Encode(unit::Ping{}, 2), true},
-        {"a hello of another version", false, unit::Encode(unit::Hello{99, 1, 2}, 1)},
+        {"a hello of another version", false, unit::Encode(unit::Hello{99, 1, 2, 0}, 1)},
         {"a message larger than any message", true, std::vector<uint8_t>(unit::kMaxMessageSize + 1, 0)},
     };
     for (const auto& c : cases) {

@@ -67,6 +67,7 @@ const KeyBinding kBindings[] = {
     {KeyAction{0x89}, "key 0x89 (no action)", {{{SDLK_RIGHTBRACKET, "]"}}}},
     {BoardAction{BoardInput::UsbDisk, true}, "USB disk attached", {{{SDLK_u, "U"}}}},
     {BoardAction{BoardInput::UsbDisk, false}, "USB disk removed", {{{SDLK_i, "I"}}}},
+    {StatusAction{}, "show or hide the board's state", {{{SDLK_b, "B"}}}},
 };
 
 std::string Hex(uint32_t v, int digits)
@@ -119,6 +120,7 @@ std::string Describe(const KeyMapAction& action)
             return text + " on press, " + LParam(*event->lParamRelease) + " on release";
         return text + ", on press only";
     }
+    if (std::holds_alternative<StatusAction>(action)) return "unitd: the board's state in the window title, on press";
     return "board: " + std::string(BoardChange(std::get<BoardAction>(action))) + ", on press";
 }
 
@@ -147,6 +149,11 @@ std::optional<InputEvent> Translate(const KeyMapAction& action, bool down)
         if (event->lParamRelease)
             return UnitEvent{event->id, *event->lParamRelease};
         return std::nullopt;
+    }
+    if (std::holds_alternative<StatusAction>(action)) {
+        if (!down)
+            return std::nullopt;
+        return StatusEvent{};
     }
     const auto& board = std::get<BoardAction>(action);
     if (!down)

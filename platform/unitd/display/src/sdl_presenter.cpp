@@ -174,4 +174,10 @@ std::optional<InputEvent> SdlPresenter::PollInput()
     return std::nullopt;
 }
 
+void SdlPresenter::ShowStatus(std::string_view text)
+{
+    const std::string title = text.empty() ? std::string("unit") : "unit: " + std::string(text);
+    SDL_SetWindowTitle(m_state->window.get(), title.c_str());
+}
+
 }  // namespace oz::display

@@ -10,8 +10,8 @@
 
 #include "oz/base/types.h"
 
-// Milliseconds since the host started; wraps after 49.7 days, so callers use unsigned
-// differences.
+// Milliseconds on the unit clock (since unitd started; without a unit, since the host started);
+// wraps after 49.7 days, so callers use unsigned differences.
 DWORD GetTickCount();
 // Blocks the calling thread; 0 only yields, INFINITE never returns.
 void Sleep(DWORD milliseconds);
@@ -26,19 +26,27 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime)
 
 namespace oz::kernel {
 
-// The unit's clock. It follows the host's clocks (real time); the kernel's wait time-outs are
-// measured on the same monotonic scale as Milliseconds().
+// The unit's clock. A running unit publishes it in its board folder: in real mode it runs with
+// the host's monotonic clock from unitd's start, in manual mode (unitd --manual-clock) it moves
+// only when told. Without a unit it is the process's own monotonic clock. The kernel's wait
+// time-outs are measured on it.
 class UnitClock {
 public:
     static UnitClock& Instance();
 
     // Milliseconds on the unit's monotonic scale; GetTickCount is its low 32 bits.
     uint64_t Milliseconds() const;
+    // True while the unit's clock moves only when told.
+    bool Manual() const;
+    // Under the manual clock: returns at once when the unit time has reached `unitMs`, else
+    // blocks until the clock moves (or a short real-time slice passes) and returns true.
+    // False without a manual clock, without waiting.
+    bool WaitForChange(uint64_t unitMs) const;
     // The current UTC time in 100 ns units since 1601-01-01.
     uint64_t Now() const;
     // Local time minus UTC at the UTC moment `utc` (same units), from the host's time zone.
     int64_t LocalOffset(uint64_t utc) const;
-    // Blocks the calling thread for that long on the monotonic scale (INFINITE: for ever; 0
+    // Blocks the calling thread for that long on the unit's scale (INFINITE: for ever; 0
     // yields). The thread can be cancelled while it sleeps.
     void Sleep(DWORD milliseconds) const;
 

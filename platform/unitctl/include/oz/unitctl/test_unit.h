@@ -20,10 +20,14 @@ struct ProgramResult {
     std::string err;
 };
 
+struct TestUnitOptions {
+    bool manualClock = false;  // unitd --manual-clock: the unit clock moves only by ClockAdvance
+};
+
 class TestUnit {
 public:
     // Creates the private folder and starts the unit; throws std::runtime_error on failure.
-    TestUnit();
+    explicit TestUnit(TestUnitOptions options = {});
     // Stops the unit (killing it if it does not stop) and removes the folder.
     ~TestUnit();
     TestUnit(const TestUnit&) = delete;
@@ -67,6 +71,7 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_socket;
     std::filesystem::path m_log;
+    TestUnitOptions m_options;
     pid_t m_pid = 0;
     unit::UniqueFd m_pidFd;
     UnitControl m_control;

@@ -43,6 +43,21 @@ struct DeviceResult {
 
 using SettingValue = std::variant<uint32_t, std::u16string>;
 
+// The screen as shown, RGB565, rows packed.
+struct ScreenPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> pixels;
+
+    uint16_t At(int x, int y) const
+    {
+        return pixels.at(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+    }
+};
+
+// Which edges of a key to report: press and release, or one of them.
+enum class KeyEdge { Both, Down, Up };
+
 // The socket unitctl uses without --socket: OZ_UNIT_SOCKET, else the board folder of
 // OZ_UNIT_ROOT (or of "build/unit"), as the kernel of the unit's programs finds it.
 std::filesystem::path DefaultSocketPath();
@@ -84,9 +99,47 @@ public:
     // Asks the unit to stop; returns once it has agreed.
     void Shutdown();
 
+    // ---- The window system ----
+    // Every window: each top-level window (top of the z-order first) followed by its children.
+    std::vector<unit::WindowSummary> Windows();
+    // The top-level window with this title once it exists (or 0 once none does, with `gone`).
+    // Throws RequestError when `timeoutMs` passes first.
+    uint32_t WaitWindow(std::string_view title, bool gone = false, int timeoutMs = kDefaultTimeoutMs);
+    // The finger: a tap is a press and a release at one point.
+    void Tap(int x, int y);
+    void Press(int x, int y);
+    void Move(int x, int y);
+    void Release(int x, int y);
+    // A hardware key by its virtual-key code, as the keyboard map or keybd_event sends it.
+    void Key(uint32_t vk, KeyEdge edge = KeyEdge::Both);
+    // The key component's event: "DMSYS:MSG:EVENT" to "OzMain". Throws RequestError when there
+    // is no such window.
+    void Event(uint32_t id, uint32_t lParam);
+    // Moves the manual unit clock on; returns the new unit time. Throws RequestError when the
+    // unit's clock is real.
+    uint64_t ClockAdvance(uint32_t milliseconds);
+    // The screen as shown now (composed first), as pixels or as the PNG file's bytes.
+    ScreenPixels Screenshot();
+    std::vector<uint8_t> ScreenshotPng();
+    // Returns true once every thread is idle, every surface flushed and the screen composed;
+    // false when `timeoutMs` passed first.
+    bool Idle(int timeoutMs = kDefaultTimeoutMs);
+
+    // ---- The board ----
+    // An input of the board (unit::board::kBoard*), as a person causes it. Throws RequestError
+    // for an input the board does not have.
+    void BoardInput(uint32_t input, bool on, uint32_t line = 0);
+    // The board's state by name ("line 93", "backlight", "codec reg 7", "layer 0 display 1", ...).
+    std::vector<unit::BoardValue> BoardState();
+    uint32_t BoardValue(std::string_view name);
+    // What the mixer's recording sink heard, optionally emptying it.
+    std::vector<unit::SoundHeard> SoundsHeard(bool clear = false);
+
 private:
+    // `timeoutMs` -1: the control's own time-out.
     template <class ReplyMessage, class RequestMessage>
-    ReplyMessage Call(const RequestMessage& request);
+    ReplyMessage Call(const RequestMessage& request, int timeoutMs = -1);
+    void Touch(uint32_t phase, int x, int y);
     void Connect();
 
     std::filesystem::path m_socket;

@@ -49,11 +49,16 @@ struct BoardEvent {
     friend bool operator==(const BoardEvent&, const BoardEvent&) = default;
 };
 
+// A person asks to see the board's state (or to stop seeing it) in the presentation.
+struct StatusEvent {
+    friend bool operator==(const StatusEvent&, const StatusEvent&) = default;
+};
+
 // The window of the presentation was closed: the unit should shut down.
 struct QuitEvent {
     friend bool operator==(const QuitEvent&, const QuitEvent&) = default;
 };
 
-using InputEvent = std::variant<TouchEvent, KeyEvent, UnitEvent, BoardEvent, QuitEvent>;
+using InputEvent = std::variant<TouchEvent, KeyEvent, UnitEvent, BoardEvent, QuitEvent, StatusEvent>;
 
 }  // namespace oz::display

@@ -35,7 +35,12 @@ struct BoardAction {
     friend bool operator==(const BoardAction&, const BoardAction&) = default;
 };
 
-using KeyMapAction = std::variant<KeyAction, EventAction, BoardAction>;
+// The board's state shown or hidden in the window, on the press.
+struct StatusAction {
+    friend bool operator==(const StatusAction&, const StatusAction&) = default;
+};
+
+using KeyMapAction = std::variant<KeyAction, EventAction, BoardAction, StatusAction>;
 
 // A key of the PC keyboard: its SDL key code and the name a person reads.
 struct PcKey {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "oz/display/geometry.h"
 #include "oz/display/input.h"
@@ -24,6 +25,9 @@ public:
     // The next input, or none when there is none now. Never blocks; call it until it returns
     // none, from the thread that created the presenter.
     virtual std::optional<InputEvent> PollInput() = 0;
+
+    // Shows a line of text beside the picture (the SDL window's title); empty takes it away.
+    virtual void ShowStatus(std::string_view /*text*/) {}
 };
 
 // Shows nothing and reports no input: for tests and `--headless`, where screenshots and unitctl

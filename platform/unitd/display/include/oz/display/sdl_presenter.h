@@ -17,6 +17,7 @@ public:
 
     void Present(std::span<const uint16_t> frame, std::span<const Rect> changed) override;
     std::optional<InputEvent> PollInput() override;
+    void ShowStatus(std::string_view text) override;
 
 private:
     struct State;

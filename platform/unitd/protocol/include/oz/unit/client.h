@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
@@ -51,6 +52,10 @@ public:
         }
         return CallStatus::Ok;
     }
+
+    // The descriptors that travelled with the last reply (a surface, a screenshot), handed over
+    // once; a later call drops those not taken.
+    std::vector<UniqueFd> TakeDescriptors() { return std::move(m_packet.fds); }
 
 private:
     CallStatus Exchange(const std::vector<uint8_t>& request, uint32_t id, uint16_t replyKind, int timeoutMs);

@@ -6,3 +6,4 @@
 #include "oz/unit/protocol.h"
 #include "oz/unit/trace.h"
 #include "oz/unit/transport.h"
+#include "oz/unit/window_protocol.h"

@@ -16,7 +16,7 @@
 
 namespace oz::unit {
 
-inline constexpr uint32_t kProtocolVersion = 1;
+inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr size_t kHeaderSize = 12;
 // Below the default socket buffer, so that any message fits one packet on every connection.
 inline constexpr size_t kMaxMessageSize = 128 * 1024;
@@ -34,6 +34,7 @@ enum class Direction : uint8_t { Request, Reply, Event };
 enum class ClientKind : uint32_t {
     Program = 1,  // a program of the unit, through the kernel
     Control = 2,  // unitctl and tests
+    UiThread = 3, // one thread of a program in the window system: that thread's message queue
 };
 
 enum class MessageKind : uint16_t {

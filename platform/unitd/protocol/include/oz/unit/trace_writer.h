@@ -35,6 +35,7 @@ void TraceValue(TraceWriter& t, uint16_t v);
 void TraceValue(TraceWriter& t, uint32_t v);  // hexadecimal when large: control codes read as such
 void TraceValue(TraceWriter& t, uint64_t v);
 void TraceValue(TraceWriter& t, int32_t v);
+void TraceValue(TraceWriter& t, int64_t v);
 void TraceValue(TraceWriter& t, const std::string& v);
 void TraceValue(TraceWriter& t, const Bytes& v);
 

@@ -55,6 +55,7 @@ inline void PutValue(Writer& w, uint16_t v) { w.U16(v); }
 inline void PutValue(Writer& w, uint32_t v) { w.U32(v); }
 inline void PutValue(Writer& w, uint64_t v) { w.U64(v); }
 inline void PutValue(Writer& w, int32_t v) { w.U32(static_cast<uint32_t>(v)); }
+inline void PutValue(Writer& w, int64_t v) { w.U64(static_cast<uint64_t>(v)); }
 void PutValue(Writer& w, const std::string& v);
 void PutValue(Writer& w, const Bytes& v);
 template <class T>
@@ -69,6 +70,7 @@ inline bool GetValue(Reader& r, uint16_t& v) { return r.U16(v); }
 inline bool GetValue(Reader& r, uint32_t& v) { return r.U32(v); }
 inline bool GetValue(Reader& r, uint64_t& v) { return r.U64(v); }
 bool GetValue(Reader& r, int32_t& v);
+bool GetValue(Reader& r, int64_t& v);
 bool GetValue(Reader& r, std::string& v);
 bool GetValue(Reader& r, Bytes& v);
 template <class T>

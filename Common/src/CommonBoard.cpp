@@ -1,0 +1,311 @@
+// CCommon's board, codec and video-input services: each opens its device, sends its request or
+// requests on that one handle, and closes the handle on every path. Nothing is kept between
+// calls but the audio-output latch.
+#include <iterator>
+
+#include "common.h"
+#include "ozkernel.h"
+#include "ozuser.h"
+
+namespace {
+
+constexpr DWORD IOCTL_FM_FREQUENCY = 0xE2002404;
+constexpr DWORD IOCTL_FM_OFF = 0xE2002408;
+constexpr DWORD IOCTL_FM_LEVEL = 0xE200240C;
+constexpr DWORD IOCTL_GPIO_READ = 0xE2002428;
+constexpr DWORD IOCTL_GPIO_OFF = 0xE200242C;
+constexpr DWORD IOCTL_GPIO_ON = 0xE2002430;
+constexpr DWORD IOCTL_BACKLIGHT = 0xE2002434;
+constexpr DWORD IOCTL_OUTPUT_ENABLE = 0xE2002438;
+constexpr DWORD IOCTL_BOARD_VALUE_READ = 0xE2002440;
+constexpr DWORD IOCTL_BOARD_VALUE_WRITE = 0xE2002444;
+constexpr DWORD IOCTL_OUTPUT_ENABLE2 = 0xE2002448;
+constexpr DWORD IOCTL_VIDEO_SOURCE1 = 0xE2002474;
+constexpr DWORD IOCTL_VIDEO_SOURCE0 = 0xE2002478;
+
+constexpr DWORD IOCTL_CODEC_COMMAND = 0xF0002004;
+constexpr DWORD IOCTL_CODEC_REG_LOW = 0xF000200C;
+constexpr DWORD IOCTL_CODEC_REG_HIGH = 0xF0002010;
+constexpr DWORD IOCTL_I2S_MODE = 0xF0002014;
+constexpr DWORD IOCTL_MUTE = 0xF0002018;
+constexpr DWORD IOCTL_EQUALIZER = 0xF0002050;
+
+constexpr DWORD IOCTL_REMOTE_ENABLE = 0xE3002404;
+
+constexpr DWORD IOCTL_VIP_STATUS = 0xE0032640;
+constexpr DWORD VIP_STATUS_QUERY = 0x88;
+constexpr DWORD VIP_SIGNAL = 0x8;
+
+constexpr DWORD GPIO_CARD_DETECT = 45;
+constexpr DWORD GPIO_NO_CARD = 1;
+constexpr DWORD GPIO_AUDIO_A = 41;
+constexpr DWORD GPIO_AUDIO_B = 42;
+constexpr DWORD BOARD_VALUE_MASK = 0x3FF;
+
+// The audio-output latch of this process.
+BYTE g_audioOutputLatched = 0;
+
+// One device, open for as long as the object lives.
+class Device {
+public:
+    explicit Device(LPCTSTR name)
+        : m_handle(CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
+    {
+    }
+    ~Device()
+    {
+        if (Opened()) CloseHandle(m_handle);
+    }
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    bool Opened() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+    BOOL Send(DWORD code, void* input = nullptr, DWORD inputSize = 0, void* output = nullptr, DWORD outputSize = 0)
+    {
+        return DeviceIoControl(m_handle, code, input, inputSize, output, outputSize, nullptr, nullptr) ? TRUE : FALSE;
+    }
+    BOOL SendWord(DWORD code, DWORD word) { return Send(code, &word, sizeof word); }
+    BOOL SendPair(DWORD code, DWORD first, DWORD second)
+    {
+        DWORD pair[2] = {first, second};
+        return Send(code, pair, sizeof pair);
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+LPCTSTR const BOARD = _T("TBT0:");
+LPCTSTR const CODEC = _T("I2S1:");
+
+// A request whose result is its success.
+BOOL SendWord(LPCTSTR device, DWORD code, DWORD word)
+{
+    Device d(device);
+    return d.Opened() && d.SendWord(code, word);
+}
+
+BOOL SendPair(LPCTSTR device, DWORD code, DWORD first, DWORD second)
+{
+    Device d(device);
+    return d.Opened() && d.SendPair(code, first, second);
+}
+
+// A query word answered in place; nothing when the request failed.
+bool Query(DWORD code, DWORD& word)
+{
+    Device d(BOARD);
+    return d.Opened() && d.Send(code, &word, sizeof word);
+}
+
+const WCHAR* const CLICK_SOUNDS[9] = {
+    _T("\\NAND Flash\\Sound\\ClickSound1.wav"), _T("\\NAND Flash\\Sound\\ClickSound2.wav"),
+    _T("\\NAND Flash\\Sound\\ClickSound3.wav"), _T("\\NAND Flash\\Sound\\ClickSound4.wav"),
+    _T("\\NAND Flash\\Sound\\ClickSound5.wav"), _T("\\NAND Flash\\Sound\\ClickSound6.wav"),
+    _T("\\NAND Flash\\Sound\\ClickSound7.wav"), _T("\\NAND Flash\\Sound\\ClickSound8.wav"),
+    _T("\\NAND Flash\\Sound\\ClickSound9.wav"),
+};
+
+}  // namespace
+
+DWORD CCommon::GetGPIO(DWORD line)
+{
+    DWORD word = line;
+    if (Query(IOCTL_GPIO_READ, word)) return word;
+    return line == GPIO_CARD_DETECT ? GPIO_NO_CARD : 0;
+}
+
+BOOL CCommon::SetGPIO(DWORD line, DWORD on)
+{
+    return SendWord(BOARD, (on & 0xFF) ? IOCTL_GPIO_ON : IOCTL_GPIO_OFF, line);
+}
+
+void CCommon::SetAudioLines(BOOL on)
+{
+    SetGPIO(GPIO_AUDIO_A, on ? 1 : 0);
+    SetGPIO(GPIO_AUDIO_B, on ? 1 : 0);
+}
+
+BOOL CCommon::FMTransmitterOn(DWORD frequency, DWORD level)
+{
+    Device d(BOARD);
+    if (!d.Opened()) return FALSE;
+    // The level is sent even when the frequency was refused.
+    const BOOL first = d.SendWord(IOCTL_FM_FREQUENCY, frequency);
+    const BOOL second = d.SendWord(IOCTL_FM_LEVEL, level);
+    return first && second;
+}
+
+BOOL CCommon::FMTransmitterOff()
+{
+    Device d(BOARD);
+    return d.Opened() && d.Send(IOCTL_FM_OFF);
+}
+
+BOOL CCommon::SetFMTransmitterLevel(DWORD level)
+{
+    return SendWord(BOARD, IOCTL_FM_LEVEL, level);
+}
+
+BOOL CCommon::SelectVideoSource(int source)
+{
+    Device d(BOARD);
+    if (!d.Opened()) return FALSE;
+    if (source == 0) return d.Send(IOCTL_VIDEO_SOURCE0);
+    if (source == 1) return d.Send(IOCTL_VIDEO_SOURCE1);
+    return TRUE;
+}
+
+BOOL CCommon::SetBacklight(DWORD value)
+{
+    return SendWord(BOARD, IOCTL_BACKLIGHT, value);
+}
+
+void CCommon::SetOutputEnable(int on)
+{
+    SendWord(BOARD, IOCTL_OUTPUT_ENABLE, on ? 1 : 0);
+}
+
+void CCommon::SetOutputEnable2(DWORD value)
+{
+    SendWord(BOARD, IOCTL_OUTPUT_ENABLE2, value);
+}
+
+DWORD CCommon::ReadBoardValue()
+{
+    DWORD word = 0;
+    return Query(IOCTL_BOARD_VALUE_READ, word) ? (word & BOARD_VALUE_MASK) : 0;
+}
+
+void CCommon::WriteBoardValue(DWORD value)
+{
+    SendWord(BOARD, IOCTL_BOARD_VALUE_WRITE, value);
+}
+
+BOOL CCommon::SetI2SMode(DWORD mode)
+{
+    Device d(CODEC);
+    if (!d.Opened()) return FALSE;
+    d.SendWord(IOCTL_I2S_MODE, mode);
+    return TRUE;
+}
+
+BOOL CCommon::SetMute(DWORD mute)
+{
+    Device d(CODEC);
+    if (!d.Opened()) return FALSE;
+    d.SendWord(IOCTL_MUTE, mute ? 1 : 0);
+    return TRUE;
+}
+
+BOOL CCommon::SetCodecReg4(DWORD value)
+{
+    return SendPair(CODEC, IOCTL_CODEC_REG_LOW, 4, value);
+}
+
+BOOL CCommon::SetCodecReg5(DWORD value)
+{
+    return SendPair(CODEC, IOCTL_CODEC_REG_LOW, 5, value);
+}
+
+BOOL CCommon::SetVolume(DWORD value)
+{
+    return SendPair(CODEC, IOCTL_CODEC_REG_HIGH, 7, value);
+}
+
+BOOL CCommon::SetCodecReg9(DWORD value)
+{
+    return SendPair(CODEC, IOCTL_CODEC_REG_HIGH, 9, value);
+}
+
+BOOL CCommon::SetCodecReg9Flag(DWORD flag)
+{
+    return SendPair(CODEC, IOCTL_CODEC_REG_HIGH, 9, (flag & 0xFF) ? CODEC_REG9_FM_OFF : 0);
+}
+
+BOOL CCommon::SetEqualizer(DWORD first, DWORD second)
+{
+    Device d(CODEC);
+    if (!d.Opened()) return FALSE;
+    d.SendPair(IOCTL_EQUALIZER, first, second);
+    return TRUE;
+}
+
+BOOL CCommon::CodecCommand()
+{
+    Device d(CODEC);
+    return d.Opened() && d.Send(IOCTL_CODEC_COMMAND);
+}
+
+void CCommon::SetRemoteEnable(DWORD value)
+{
+    SendWord(_T("RMC0:"), IOCTL_REMOTE_ENABLE, value);
+}
+
+BOOL CCommon::GetVIPStatus()
+{
+    Device d(_T("VIP0:"));
+    if (!d.Opened()) return FALSE;
+    DWORD query = VIP_STATUS_QUERY;
+    DWORD status = 0;
+    if (!d.Send(IOCTL_VIP_STATUS, &query, sizeof query, &status, sizeof status)) return FALSE;
+    return (status & VIP_SIGNAL) ? TRUE : FALSE;
+}
+
+void CCommon::SetAudioOutput(int on)
+{
+    if (g_audioOutputLatched) return;
+    SetRemoteEnable(static_cast<DWORD>(on));
+    SetOutputEnable(on);
+    SetOutputEnable2(static_cast<DWORD>(on));
+}
+
+void CCommon::SetAudioOutputLatched(int on)
+{
+    g_audioOutputLatched = on == 0 ? 1 : 0;
+    SetRemoteEnable(static_cast<DWORD>(on));
+    SetOutputEnable(on);
+    SetOutputEnable2(static_cast<DWORD>(on));
+}
+
+BOOL CCommon::IsExternalPower()
+{
+    return TRUE;
+}
+
+void CCommon::PlayClickSound()
+{
+    DWORD n = 1;
+    ReadSetting(_T("OZSETUP"), _T("Button Sound"), 4, &n);
+    if (n < 1 || n > 9) return;
+    sndPlaySound(CLICK_SOUNDS[n - 1], SND_ASYNC | SND_NODEFAULT);
+}
+
+BOOL CCommon::ShowSip(BOOL show)
+{
+    if (!show) {
+        SipShowIM(SIPF_OFF);
+        return FALSE;
+    }
+    if (!FindWindow(_T("SipWndClass"), nullptr)) return FALSE;
+    return SipShowIM(SIPF_ON);
+}
+
+void CCommon::SetKeyRepeatTime(WORD, WORD) {}
+
+void CCommon::Trace(LPCTSTR, ...) {}
+
+void CCommon::DebugPrint(int, LPCTSTR, ...) {}
+
+DWORD CCommon::BacklightValue(int level)
+{
+    constexpr int last = static_cast<int>(std::size(COMMON_BACKLIGHT_TABLE)) - 1;
+    return COMMON_BACKLIGHT_TABLE[level < 0 ? 0 : level > last ? last : level];
+}
+
+DWORD CCommon::VolumeValue(int volume)
+{
+    constexpr int last = static_cast<int>(std::size(COMMON_VOLUME_TABLE)) - 1;
+    return COMMON_VOLUME_TABLE[volume < 0 ? 0 : volume > last ? last : volume];
+}

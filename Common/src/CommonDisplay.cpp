@@ -1,0 +1,160 @@
+// CCommon's display-layer services: private escapes of the display driver on the screen's device
+// context, which is released on every path; and the video threads' priority in the registry.
+#include <cstring>
+
+#include "common.h"
+#include "ozgdi.h"
+#include "ozkernel.h"
+
+namespace {
+
+constexpr int ESC_SPARE = static_cast<int>(0xE0042914);
+constexpr int ESC_CURSOR_FIRST = static_cast<int>(0xE0042920);
+constexpr int ESC_ENABLE = static_cast<int>(0xE0042934);
+constexpr int ESC_DUAL = static_cast<int>(0xE004294C);
+constexpr int ESC_CURSOR_SECOND = static_cast<int>(0xE0042954);
+constexpr int ESC_LAYER_PLACE = static_cast<int>(0xE0042990);
+constexpr int ESC_LAYER_BUFFER = static_cast<int>(0xE0042994);
+constexpr int ESC_LAYER_CREATE = static_cast<int>(0xE0042998);
+
+// The screen DC for as long as the object lives.
+class ScreenDc {
+public:
+    ScreenDc() : m_dc(GetDC(nullptr)) {}
+    ~ScreenDc()
+    {
+        if (m_dc) ReleaseDC(nullptr, m_dc);
+    }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+
+    explicit operator bool() const { return m_dc != nullptr; }
+
+    bool Escape(int code, const void* input, size_t inputSize, void* output = nullptr, size_t outputSize = 0)
+    {
+        return ExtEscape(m_dc, code, static_cast<int>(inputSize), static_cast<LPCSTR>(input),
+                         static_cast<int>(outputSize), static_cast<LPSTR>(output)) > 0;
+    }
+
+private:
+    HDC m_dc;
+};
+
+void ReportNoDc(int line, LPCWSTR what)
+{
+    NKDbgPrintfW(_T("ERROR: %s line %d: "), _T("Common\\common"), line);
+    NKDbgPrintfW(what);
+}
+
+LPCWSTR const THREAD_PRIORITY_KEY = _T("\\SOFTWARE\\Microsoft\\DirectShow\\ThreadPriority");
+LPCWSTR const VIDEO_RENDERER_KEY = _T("\\SOFTWARE\\Microsoft\\DirectShow\\VideoRenderer");
+constexpr DWORD VIDEO_THREAD_PRIORITY = 247;
+
+LONG OpenKey(LPCWSTR path, HKEY& key)
+{
+    DWORD disposition = 0;
+    return RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, &disposition);
+}
+
+}  // namespace
+
+BOOL CCommon::SetDisplayDeviceEnable(DWORD layer, DWORD on, DWORD mlc)
+{
+    ScreenDc dc;
+    if (!dc) {
+        ReportNoDc(__LINE__, _T("ERROR: SetDisplayDeviceEnable - GetDC\r\n"));
+        return FALSE;
+    }
+    Trace(_T("Common -- SetDisplayDeviceEnable -- Layer : %d, On:%d, MLC:%d"), layer, on, mlc);
+    const DWORD input[3] = {layer, on, mlc};
+    return dc.Escape(ESC_ENABLE, input, sizeof input) ? TRUE : FALSE;
+}
+
+BOOL CCommon::SetDualDisplay(BOOL on)
+{
+    ScreenDc dc;
+    if (!dc) return FALSE;
+    const DWORD input[3] = {0, 2, static_cast<DWORD>(on)};
+    return dc.Escape(ESC_DUAL, input, sizeof input) ? TRUE : FALSE;
+}
+
+BOOL CCommon::SetCursorLayerTrans()
+{
+    ScreenDc dc;
+    if (!dc) {
+        ReportNoDc(__LINE__, _T("ERROR: SetCursorLayerTrans - GetDC\r\n"));
+        return FALSE;
+    }
+    const DWORD first[4] = {0, 0, 1, 1};
+    if (!dc.Escape(ESC_CURSOR_FIRST, first, sizeof first)) return FALSE;
+    const DWORD second[4] = {0, 0, 1, 2};
+    return dc.Escape(ESC_CURSOR_SECOND, second, sizeof second) ? TRUE : FALSE;
+}
+
+BOOL CCommon::SetLayerWindow(int left, int top, int right, int bottom, int)
+{
+    ScreenDc dc;
+    if (!dc) return FALSE;
+    DWORD input[12] = {};
+    DWORD answer[12] = {};
+    input[2] = 1;
+    input[6] = static_cast<DWORD>(right - left);
+    input[7] = static_cast<DWORD>(bottom - top);
+    if (!dc.Escape(ESC_LAYER_CREATE, input, sizeof input, answer, sizeof answer)) return FALSE;
+    // The answer starts with the buffer's address, pointer-sized.
+    void* buffer = nullptr;
+    std::memcpy(&buffer, answer, sizeof buffer);
+    const int width = right > left ? right - left : left - right;
+    const int height = bottom > top ? bottom - top : top - bottom;
+    if (buffer) std::memset(buffer, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
+    DWORD place[9] = {0,
+                      answer[8],
+                      answer[0],
+                      static_cast<DWORD>(left),
+                      static_cast<DWORD>(top),
+                      static_cast<DWORD>(right),
+                      static_cast<DWORD>(bottom),
+                      0,
+                      1};
+    if (!dc.Escape(ESC_LAYER_PLACE, place, sizeof place)) return FALSE;
+    place[8] = 2;
+    return dc.Escape(ESC_LAYER_PLACE, place, sizeof place) ? TRUE : FALSE;
+}
+
+void CCommon::GetLayerBuffer(void** address)
+{
+    if (!address) return;
+    ScreenDc dc;
+    if (!dc) return;
+    void* buffer = nullptr;
+    if (dc.Escape(ESC_LAYER_BUFFER, nullptr, 0, &buffer, sizeof buffer)) *address = buffer;
+}
+
+BOOL CCommon::SetDisplayEscape14(DWORD first, DWORD second)
+{
+    ScreenDc dc;
+    if (!dc) return FALSE;
+    const DWORD input[2] = {first, second};
+    return dc.Escape(ESC_SPARE, input, sizeof input) ? TRUE : FALSE;
+}
+
+LONG CCommon::SetVideoThreadPriority(BOOL restore)
+{
+    HKEY key = nullptr;
+    if (!restore) {
+        if (const LONG error = OpenKey(THREAD_PRIORITY_KEY, key); error != ERROR_SUCCESS) return error;
+        const DWORD priority = VIDEO_THREAD_PRIORITY;
+        RegSetValueEx(key, _T("Video"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&priority), sizeof priority);
+        RegFlushKey(key);
+        return RegCloseKey(key);
+    }
+    if (OpenKey(THREAD_PRIORITY_KEY, key) == ERROR_SUCCESS) {
+        RegDeleteValue(key, _T("Video"));
+        RegFlushKey(key);
+        RegCloseKey(key);
+    }
+    if (const LONG error = OpenKey(VIDEO_RENDERER_KEY, key); error != ERROR_SUCCESS) return error;
+    RegDeleteValue(key, _T("Priority"));
+    RegFlushKey(key);
+    return RegCloseKey(key);
+}

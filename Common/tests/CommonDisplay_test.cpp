@@ -1,0 +1,131 @@
+// CCommon's display-layer services against a private unit: the escapes and their order, the
+// overlay window's placement and buffer, and the planes' enables as the display driver keeps them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "oztestunit.h"
+
+namespace {
+
+using oz::unitctl::TestUnit;
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t index)
+{
+    uint32_t w = 0;
+    std::memcpy(&w, bytes.data() + index * 4, 4);
+    return w;
+}
+
+class CommonDisplayTest : public ::testing::Test {
+protected:
+    CommonDisplayTest() { m_unit.UseInThisProcess(); }
+
+    uint64_t Mark() { return m_unit.Control().LastLogSequence(); }
+    std::vector<oz::unit::RequestLogEntry> Sent(uint64_t mark) { return m_unit.Control().Log("DISPLAY", mark); }
+    uint32_t Value(const std::string& name) { return m_unit.Control().BoardValue(name); }
+
+    TestUnit m_unit;
+};
+
+TEST_F(CommonDisplayTest, EnablesArePerLayerAndDisplayPath)
+{
+    EXPECT_TRUE(CCommon::SetDisplayDeviceEnable(0, 0, 1));
+    EXPECT_TRUE(CCommon::SetDisplayDeviceEnable(3, 1, 1));
+    EXPECT_TRUE(CCommon::SetDisplayDeviceEnable(0, 1, 2));
+    EXPECT_EQ(Value("layer 0 display 1"), 0u);
+    EXPECT_EQ(Value("layer 3 display 1"), 1u);
+    EXPECT_EQ(Value("layer 0 display 2"), 1u);
+    EXPECT_TRUE(CCommon::SetDualDisplay(TRUE));
+    EXPECT_EQ(Value("dual display"), 1u);
+    EXPECT_FALSE(CCommon::SetDisplayDeviceEnable(0, 1, 7)) << "no such display path";
+    m_unit.Control().SetFailure("DISPLAY", 0xE004294C, true);
+    EXPECT_FALSE(CCommon::SetDualDisplay(FALSE));
+}
+
+TEST_F(CommonDisplayTest, TheCursorLayerStopsAtAFailedFirstEscape)
+{
+    uint64_t mark = Mark();
+    EXPECT_TRUE(CCommon::SetCursorLayerTrans());
+    auto log = Sent(mark);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].code, 0xE0042920u);
+    EXPECT_EQ(Word(log[0].input, 3), 1u);
+    EXPECT_EQ(log[1].code, 0xE0042954u);
+    EXPECT_EQ(Word(log[1].input, 3), 2u);
+
+    m_unit.Control().SetFailure("DISPLAY", 0xE0042920, true);
+    mark = Mark();
+    EXPECT_FALSE(CCommon::SetCursorLayerTrans());
+    EXPECT_EQ(Sent(mark).size(), 1u);
+}
+
+TEST_F(CommonDisplayTest, SetLayerWindowClearsThenPlacesTwice)
+{
+    // Whatever an earlier program left in the buffer is cleared over the window's size only.
+    void* buffer = nullptr;
+    CCommon::GetLayerBuffer(&buffer);
+    ASSERT_NE(buffer, nullptr);
+    std::memset(buffer, 0x5A, 216000 + 16);
+
+    const uint64_t mark = Mark();
+    EXPECT_TRUE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    for (size_t i = 0; i < 216000; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(bytes[216000], 0x5A);
+
+    const auto log = Sent(mark);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].code, 0xE0042998u);
+    ASSERT_EQ(log[0].input.size(), 48u);
+    EXPECT_EQ(Word(log[0].input, 2), 1u);
+    EXPECT_EQ(Word(log[0].input, 6), 720u);
+    EXPECT_EQ(Word(log[0].input, 7), 150u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(log[i].code, 0xE0042990u);
+        ASSERT_EQ(log[i].input.size(), 36u);
+        EXPECT_EQ(Word(log[i].input, 3), 0u);
+        EXPECT_EQ(Word(log[i].input, 4), 330u);
+        EXPECT_EQ(Word(log[i].input, 5), 720u);
+        EXPECT_EQ(Word(log[i].input, 6), 480u);
+        EXPECT_EQ(Word(log[i].input, 8), i);
+    }
+    EXPECT_EQ(Value("overlay top"), 330u);
+    EXPECT_EQ(Value("overlay right"), 720u);
+
+    void* again = nullptr;
+    CCommon::GetLayerBuffer(&again);
+    EXPECT_EQ(again, buffer) << "one buffer for the process, at one address";
+}
+
+TEST_F(CommonDisplayTest, AFailedPlacementEndsTheService)
+{
+    m_unit.Control().SetFailure("DISPLAY", 0xE0042990, true);
+    const uint64_t mark = Mark();
+    EXPECT_FALSE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
+    EXPECT_EQ(Sent(mark).size(), 2u) << "the second placement is not sent";
+    EXPECT_FALSE(CCommon::SetLayerWindow(0, 0, 4000, 4000, 1)) << "larger than the buffer";
+}
+
+TEST_F(CommonDisplayTest, VideoThreadPriorityIsSetAndRestored)
+{
+    EXPECT_EQ(CCommon::SetVideoThreadPriority(TRUE), ERROR_SUCCESS) << "nothing there to delete";
+    EXPECT_EQ(CCommon::SetVideoThreadPriority(FALSE), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, _T("\\SOFTWARE\\Microsoft\\DirectShow\\ThreadPriority"), 0, 0, &key),
+              ERROR_SUCCESS);
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueEx(key, _T("Video"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 247u);
+    EXPECT_EQ(CCommon::SetVideoThreadPriority(TRUE), ERROR_SUCCESS);
+    EXPECT_NE(RegQueryValueEx(key, _T("Video"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Dialogs: the results of EndDialog, the modal loop keeping timers and sent messages running
+// with the owner disabled, a quit met inside the loop, WM_CLOSE as Cancel, and data exchange.
+#include <atomic>
+#include <thread>
+
+#include "window_fixture.h"
+
+namespace oz::afx::test {
+namespace {
+
+constexpr UINT kTemplate = 500;
+constexpr UINT kEditId = 1005;
+constexpr UINT kAct = WM_USER + 1;
+constexpr UINT kPing = WM_USER + 2;
+
+const AfxDialogTemplates g_templates{
+    {kTemplate, WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300, u"TestDialog", nullptr, 0,
+     {{u"EDIT", u"", kEditId, WS_VISIBLE | WS_BORDER | ES_CENTER, 0, 10, 10, 100, 30}}},
+};
+
+enum class Action { Ok, Cancel, Close, EndMinusOne, EndValue, Quit };
+
+// Acts once its first messages are handled.
+class CActingDialog : public CDialog {
+public:
+    CActingDialog(Action action, CWnd* parent) : CDialog(kTemplate, parent), m_action(action) {}
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        PostMessage(kAct);
+        return TRUE;
+    }
+    bool m_ownerDisabledInside = false;
+
+protected:
+    LRESULT OnAct(WPARAM, LPARAM)
+    {
+        m_ownerDisabledInside = m_pParentWnd && !m_pParentWnd->IsWindowEnabled();
+        switch (m_action) {
+        case Action::Ok: PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)); break;
+        case Action::Cancel: SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)); break;
+        case Action::Close: PostMessage(WM_CLOSE); break;
+        case Action::EndMinusOne: EndDialog(-1); break;
+        case Action::EndValue: EndDialog(42); break;
+        case Action::Quit: PostQuitMessage(5); break;
+        }
+        return 0;
+    }
+    Action m_action;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CActingDialog, CDialog)
+    ON_MESSAGE(kAct, OnAct)
+END_MESSAGE_MAP()
+
+class Dialogs : public FrameworkWindowTest {
+protected:
+    void SetUp() override
+    {
+        FrameworkWindowTest::SetUp();
+        ASSERT_TRUE(m_owner.CreateEx(0, nullptr, u"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        m_owner.DestroyWindow();
+        FrameworkWindowTest::TearDown();
+    }
+    CWnd m_owner;
+};
+
+TEST_F(Dialogs, EndDialogResults)
+{
+    struct Case {
+        Action action;
+        INT_PTR result;
+    };
+    const Case cases[] = {{Action::Ok, IDOK},         {Action::Cancel, IDCANCEL}, {Action::Close, IDCANCEL},
+                          {Action::EndMinusOne, -1}, {Action::EndValue, 42}};
+    for (const Case& c : cases) {
+        CActingDialog dialog(c.action, &m_owner);
+        EXPECT_EQ(dialog.DoModal(), c.result) << static_cast<int>(c.action);
+        EXPECT_TRUE(dialog.m_ownerDisabledInside) << "the owner is disabled while the dialog runs";
+        EXPECT_TRUE(m_owner.IsWindowEnabled()) << "and enabled again after it";
+        EXPECT_EQ(dialog.m_hWnd, nullptr);
+        EXPECT_EQ(FindWindow(nullptr, u"TestDialog"), nullptr) << "the dialog window is gone";
+    }
+}
+
+TEST_F(Dialogs, AQuitInsideTheModalLoopEndsItAndIsPostedAgain)
+{
+    CActingDialog dialog(Action::Quit, &m_owner);
+    EXPECT_EQ(dialog.DoModal(), -1);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    while (msg.message != WM_QUIT && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 5u);
+}
+
+// Ends once the owner's timer fired twice and another thread's send was answered.
+class CWaitingDialog : public CDialog {
+public:
+    explicit CWaitingDialog(CWnd* parent) : CDialog(kTemplate, parent) {}
+    std::atomic<int> m_pings{0};
+    std::atomic<LRESULT> m_sendResult{0};
+    int* m_ownerTicks = nullptr;
+
+    BOOL OnInitDialog() override
+    {
+        m_sender = std::thread([this] { m_sendResult = ::SendMessage(m_hWnd, kPing, 0, 0); });
+        SetTimer(1, 10);
+        return TRUE;
+    }
+    void Join()
+    {
+        if (m_sender.joinable()) m_sender.join();
+    }
+
+protected:
+    LRESULT OnPing(WPARAM, LPARAM)
+    {
+        ++m_pings;
+        return 77;
+    }
+    void OnTimer(UINT_PTR)
+    {
+        if (*m_ownerTicks >= 2 && m_pings > 0) EndDialog(IDOK);
+    }
+    std::thread m_sender;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CWaitingDialog, CDialog)
+    ON_MESSAGE(kPing, OnPing)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class CTickingOwner : public CWnd {
+public:
+    int m_ticks = 0;
+
+protected:
+    void OnTimer(UINT_PTR) { ++m_ticks; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTickingOwner, CWnd)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(Dialogs, TheModalLoopKeepsTheOwnersTimersAndIncomingSendsRunning)
+{
+    CTickingOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Ticking", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    owner.SetTimer(7, 5);
+    CWaitingDialog dialog(&owner);
+    dialog.m_ownerTicks = &owner.m_ticks;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    dialog.Join();
+    EXPECT_GE(owner.m_ticks, 2);
+    EXPECT_EQ(dialog.m_pings.load(), 1);
+    EXPECT_EQ(dialog.m_sendResult.load(), 77);
+    owner.DestroyWindow();
+}
+
+class CExchangeDialog : public CDialog {
+public:
+    CExchangeDialog() : CDialog(kTemplate, nullptr) {}
+    int m_value = 0;
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, kEditId, m_value);
+        DDV_MinMaxInt(dx, m_value, 0, 20);
+    }
+};
+
+TEST_F(Dialogs, DataExchangeWritesAndReadsTheEditAsANumber)
+{
+    CExchangeDialog dialog;
+    dialog.m_value = 7;
+    ASSERT_TRUE(dialog.Create(kTemplate, nullptr));
+    CString text;
+    dialog.GetDlgItemText(kEditId, text);
+    EXPECT_EQ(text, u"7") << "OnInitDialog's base call writes the members";
+    for (const char16_t* typed : {u" 12", u"12 ", u"  0"}) {
+        dialog.SetDlgItemText(kEditId, typed);
+        EXPECT_TRUE(dialog.UpdateData(TRUE)) << "'%3d' output reads back";
+    }
+    EXPECT_EQ(dialog.m_value, 0);
+    dialog.SetDlgItemText(kEditId, u"19");
+    EXPECT_TRUE(dialog.UpdateData(TRUE));
+    EXPECT_EQ(dialog.m_value, 19);
+    dialog.DestroyWindow();
+}
+
+TEST_F(Dialogs, ATemplateWithoutATableEntryIsAFullScreenPopup)
+{
+    CDialog dialog(9999, nullptr);
+    ASSERT_TRUE(dialog.Create(9999, nullptr));
+    CRect rect;
+    dialog.GetWindowRect(&rect);
+    EXPECT_EQ(rect, CRect(0, 0, 800, 480));
+    EXPECT_TRUE(dialog.GetStyle() & WS_POPUP);
+    dialog.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace oz::afx::test

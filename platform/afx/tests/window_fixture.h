@@ -1,0 +1,40 @@
+// A private headless unit for the framework's window tests, used by this test process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ozafx.h"
+#include "oztestunit.h"
+
+namespace oz::afx::test {
+
+class FrameworkWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_unit = std::make_unique<unitctl::TestUnit>();
+        m_unit->UseInThisProcess();
+    }
+    void TearDown() override
+    {
+        AfxDeleteTempObjects();
+        m_unit.reset();
+    }
+
+    // Handles everything queued for this thread.
+    static void Drain()
+    {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+
+private:
+    std::unique_ptr<unitctl::TestUnit> m_unit;
+};
+
+}  // namespace oz::afx::test

@@ -1,0 +1,38 @@
+// Sounds: sndPlaySound for WAV files, and the PCM stream every sound of a process takes into
+// the unit's mixer, where the codec's state (volume, mute, route, outputs) shapes it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "oz/base/types.h"
+
+#define SND_SYNC 0x0000u
+#define SND_ASYNC 0x0001u
+#define SND_NODEFAULT 0x0002u
+
+// Plays a WAV file (PCM, 8 or 16 bits, mono or stereo) through the mixer. With SND_ASYNC it
+// returns once the mixer has the sound; without, once the sound has had time to play. FALSE,
+// and nothing plays, when the file is missing or no sound. This unit has no default sound to
+// play in its place, so SND_NODEFAULT changes nothing.
+BOOL sndPlaySound(LPCWSTR path, UINT flags);
+
+namespace oz::kernel {
+
+// One stream of 16-bit little-endian interleaved PCM into the mixer. Buffers of one stream are
+// heard one after the other; streams are heard together.
+class SoundStream {
+public:
+    // `source` names the stream in the unit's sound log (unitctl sound).
+    explicit SoundStream(std::string source);
+
+    // False when the unit refused the buffer or could not be reached.
+    bool Write(std::span<const std::byte> pcm, int sampleRate, int channels);
+
+private:
+    std::string m_source;
+    uint32_t m_id;
+};
+
+}  // namespace oz::kernel

@@ -1,0 +1,674 @@
+#include "filter_graph.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "discovery.h"
+#include "filters.h"
+#include "gst_support.h"
+#include "oz/kernel/paths.h"
+#include "renderers.h"
+
+namespace oz::media {
+
+namespace {
+
+// How long a file may take to be read, prepared or sought before the call gives up (real time:
+// media keeps it even when the unit's clock is driven by hand).
+constexpr std::chrono::milliseconds kSettleLimit{15000};
+
+constexpr LONG kSilence = -10000;
+constexpr LONG kBalanceLimit = 10000;
+
+}  // namespace
+
+FilterGraph::~FilterGraph()
+{
+    std::lock_guard guard(m_api);
+    TearDown();
+    for (Entry& entry : m_filters) {
+        for (size_t i = 0; i < entry.filter->PinCount(); ++i) entry.filter->PinAt(i).Unlink();
+        entry.filter->JoinGraph(nullptr, u"");
+    }
+    m_filters.clear();
+}
+
+HRESULT FilterGraph::QueryInterface(REFIID iid, void** object)
+{
+    if (object != nullptr && iid == IID_IFilterGraph) {
+        *object = static_cast<IFilterGraph*>(static_cast<IGraphBuilder*>(this));
+        AddRef();
+        return S_OK;
+    }
+    return Object::QueryInterface(iid, object);
+}
+
+// ---- Filters and connections ----------------------------------------------------------------
+
+FilterGraph::Entry* FilterGraph::Find(const FilterBase* filter)
+{
+    for (Entry& entry : m_filters)
+        if (entry.filter == filter) return &entry;
+    return nullptr;
+}
+
+FilterGraph::Entry* FilterGraph::FindByName(std::u16string_view name)
+{
+    for (Entry& entry : m_filters)
+        if (entry.filter->Name() == name) return &entry;
+    return nullptr;
+}
+
+bool FilterGraph::Holds(const Pin& pin)
+{
+    return Find(&pin.Owner()) != nullptr;
+}
+
+std::u16string FilterGraph::UniqueName(std::u16string_view wanted)
+{
+    if (FindByName(wanted) == nullptr) return std::u16string(wanted);
+    for (int n = 1;; ++n) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %04d", n);
+        std::u16string name(wanted);
+        for (const char* c = suffix; *c != 0; ++c) name.push_back(static_cast<char16_t>(*c));
+        if (FindByName(name) == nullptr) return name;
+    }
+}
+
+void FilterGraph::Join(FilterBase* filter, std::u16string name)
+{
+    filter->AddRef();
+    m_filters.push_back(Entry{com::ComPtr<IBaseFilter>::Adopt(filter), filter});
+    filter->JoinGraph(this, std::move(name));
+    filter->StateChanged(m_state.load());
+    if (AudioRenderer* audio = filter->AsAudioRenderer()) audio->SetLevel(m_level);
+    TearDown();
+}
+
+void FilterGraph::Leave(FilterBase* filter)
+{
+    TearDown();
+    for (size_t i = 0; i < filter->PinCount(); ++i) filter->PinAt(i).Unlink();
+    filter->JoinGraph(nullptr, u"");
+    std::erase_if(m_filters, [filter](const Entry& entry) { return entry.filter == filter; });
+}
+
+HRESULT FilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name)
+{
+    if (filter == nullptr) return E_POINTER;
+    FilterBase* ours = AsFilter(filter);
+    if (ours == nullptr) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (ours->Site() != nullptr) return VFW_E_WRONG_STATE;
+    std::u16string chosen;
+    if (name != nullptr) {
+        chosen = name;
+        if (FindByName(chosen) != nullptr) return VFW_E_DUPLICATE_NAME;
+    } else {
+        chosen = UniqueName(u"Filter");
+    }
+    Join(ours, std::move(chosen));
+    return S_OK;
+}
+
+HRESULT FilterGraph::RemoveFilter(IBaseFilter* filter)
+{
+    if (filter == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    FilterBase* ours = AsFilter(filter);
+    if (ours == nullptr || Find(ours) == nullptr) return VFW_E_NOT_FOUND;
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    Leave(ours);
+    return S_OK;
+}
+
+HRESULT FilterGraph::FindFilterByName(LPCWSTR name, IBaseFilter** filter)
+{
+    if (name == nullptr || filter == nullptr) return E_POINTER;
+    *filter = nullptr;
+    std::lock_guard guard(m_api);
+    Entry* entry = FindByName(name);
+    if (entry == nullptr) return VFW_E_NOT_FOUND;
+    *filter = entry->reference.Get();
+    (*filter)->AddRef();
+    return S_OK;
+}
+
+HRESULT FilterGraph::DisconnectLocked(Pin& pin)
+{
+    if (!Holds(pin)) return VFW_E_NOT_IN_GRAPH;
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (pin.Peer() == nullptr) return S_FALSE;
+    TearDown();
+    pin.Unlink();
+    return S_OK;
+}
+
+HRESULT FilterGraph::Disconnect(IPin* pin)
+{
+    if (pin == nullptr) return E_POINTER;
+    Pin* ours = AsPin(pin);
+    if (ours == nullptr) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    return DisconnectLocked(*ours);
+}
+
+HRESULT FilterGraph::DisconnectPin(Pin& pin)
+{
+    std::lock_guard guard(m_api);
+    return DisconnectLocked(pin);
+}
+
+HRESULT FilterGraph::Connect(IPin* out, IPin* in)
+{
+    if (out == nullptr || in == nullptr) return E_POINTER;
+    Pin* from = AsPin(out);
+    Pin* to = AsPin(in);
+    if (from == nullptr || to == nullptr) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    if (!Holds(*from) || !Holds(*to)) return VFW_E_NOT_IN_GRAPH;
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (from->Direction() != PINDIR_OUTPUT || to->Direction() != PINDIR_INPUT) return E_INVALIDARG;
+    if (from->Peer() != nullptr || to->Peer() != nullptr) return VFW_E_ALREADY_CONNECTED;
+    if (&from->Owner() == &to->Owner() || from->Kind() != to->Kind()) return VFW_E_CANNOT_CONNECT;
+    TearDown();
+    Pin::Link(*from, *to);
+    return S_OK;
+}
+
+HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
+{
+    if (file == nullptr) return E_POINTER;
+    if (playList != nullptr) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (m_rendered) return VFW_E_WRONG_STATE;
+    if (!EnsureGstreamer()) return E_FAIL;
+
+    const auto host = kernel::HostPath(file);
+    std::error_code error;
+    if (!host || !std::filesystem::is_regular_file(*host, error)) return VFW_E_NOT_FOUND;
+    const FileStreams streams = DiscoverStreams(*host, kSettleLimit);
+    if (FAILED(streams.result)) return streams.result;
+
+    // What the device's graph held: the file's decoders, the sound filter the program added,
+    // the audio renderer and the board's video renderer.
+    std::vector<FilterBase*> added;
+    auto add = [&](FilterBase* filter, std::u16string name) {
+        Join(filter, std::move(name));
+        filter->Release();  // the graph holds it now
+        added.push_back(filter);
+    };
+    auto* source = com::Make<FileSource>(*host, streams.audio, streams.video);
+    add(source, UniqueName(file));
+    size_t sourcePin = 0;
+    if (streams.audio) {
+        auto* renderer = com::Make<AudioRenderer>();
+        add(renderer, UniqueName(kAudioRendererName));
+        Pin& audioOut = source->PinAt(sourcePin++);
+        Pin& rendererIn = renderer->PinAt(0);
+        FilterBase* tap = nullptr;
+        for (Entry& entry : m_filters)
+            if (entry.filter->IsSoundFilter() && entry.filter->PinAt(0).Peer() == nullptr &&
+                entry.filter->PinAt(1).Peer() == nullptr)
+                tap = entry.filter;
+        if (tap != nullptr) {
+            Pin::Link(audioOut, tap->PinAt(0));
+            Pin::Link(tap->PinAt(1), rendererIn);
+        } else {
+            Pin::Link(audioOut, rendererIn);
+        }
+    }
+    if (streams.video) {
+        auto* renderer = com::Make<VideoRenderer>();
+        add(renderer, UniqueName(kRenderFileVideoRendererName));
+        Pin::Link(source->PinAt(sourcePin), renderer->PinAt(0));
+    }
+
+    HRESULT hr = EnsurePipeline(true);
+    if (hr == S_FALSE) hr = VFW_E_TIMEOUT;
+    if (hr != S_OK) {
+        TearDown();
+        for (FilterBase* filter : added) Leave(filter);
+        return hr;
+    }
+    m_rendered = true;
+    m_lastPosition = 0;
+    m_fileDuration = streams.duration;
+    return S_OK;
+}
+
+// ---- Pipeline -------------------------------------------------------------------------------
+
+HRESULT FilterGraph::BuildPipeline()
+{
+    if (!EnsureGstreamer()) return E_FAIL;
+    auto pipeline = std::make_unique<Pipeline>(static_cast<Pipeline::Listener&>(*this));
+    std::vector<std::pair<FilterBase*, GstElement*>> fragments;
+    for (Entry& entry : m_filters) {
+        GstElement* fragment = entry.filter->MakeFragment();
+        if (fragment == nullptr) {
+            // A filter that would carry data but cannot be made breaks its path.
+            bool connected = false;
+            for (size_t i = 0; i < entry.filter->PinCount(); ++i) connected |= entry.filter->PinAt(i).Peer() != nullptr;
+            if (connected) {
+                pipeline.reset();
+                for (auto& made : fragments) made.first->DropFragment();
+                return VFW_E_UNSUPPORTED_STREAM;
+            }
+            continue;
+        }
+        // Two filters of one kind make bins of one name, which a bin refuses.
+        const std::string name = std::string(GST_OBJECT_NAME(fragment)) + "-" + std::to_string(fragments.size());
+        gst_object_set_name(GST_OBJECT(fragment), name.c_str());
+        if (!gst_bin_add(pipeline->Bin(), fragment)) {
+            pipeline.reset();
+            for (auto& made : fragments) made.first->DropFragment();
+            entry.filter->DropFragment();
+            return E_FAIL;
+        }
+        fragments.emplace_back(entry.filter, fragment);
+    }
+    auto fragmentOf = [&](const FilterBase* filter) -> GstElement* {
+        for (auto& [owner, fragment] : fragments)
+            if (owner == filter) return fragment;
+        return nullptr;
+    };
+    bool picture = false;
+    bool linked = true;
+    for (auto& [filter, fragment] : fragments) {
+        for (size_t i = 0; i < filter->PinCount(); ++i) {
+            Pin& pin = filter->PinAt(i);
+            Pin* peer = pin.Peer();
+            if (pin.Direction() == PINDIR_INPUT) {
+                if (peer != nullptr && filter->AsVideoRenderer() != nullptr) picture = true;
+                continue;
+            }
+            PadPtr src(gst_element_get_static_pad(fragment, PinPadName(pin.Index()).c_str()));
+            GstElement* peerFragment = peer != nullptr ? fragmentOf(&peer->Owner()) : nullptr;
+            if (peerFragment == nullptr) {
+                // Data that nobody takes is dropped instead of stopping its stream.
+                GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+                if (sink == nullptr || src == nullptr) {
+                    linked = false;
+                    continue;
+                }
+                g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+                gst_bin_add(pipeline->Bin(), sink);
+                PadPtr sinkPad(gst_element_get_static_pad(sink, "sink"));
+                linked &= gst_pad_link(src.get(), sinkPad.get()) == GST_PAD_LINK_OK;
+                continue;
+            }
+            PadPtr dst(gst_element_get_static_pad(peerFragment, PinPadName(peer->Index()).c_str()));
+            linked &= src != nullptr && dst != nullptr &&
+                      gst_pad_link_full(src.get(), dst.get(), GST_PAD_LINK_CHECK_HIERARCHY) == GST_PAD_LINK_OK;
+        }
+    }
+    m_pipeline = std::move(pipeline);
+    m_hasPicture = picture;
+    if (!linked) {
+        TearDown();
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT FilterGraph::EnsurePipeline(bool prepare)
+{
+    if (m_pipeline != nullptr) return S_OK;
+    const HRESULT hr = BuildPipeline();
+    if (FAILED(hr)) return hr;
+    return prepare ? m_pipeline->Pause(kSettleLimit) : S_OK;
+}
+
+void FilterGraph::TearDown()
+{
+    if (m_pipeline == nullptr) return;
+    m_pipeline.reset();
+    for (Entry& entry : m_filters) entry.filter->DropFragment();
+    m_hasPicture = false;
+}
+
+void FilterGraph::TellFilters(FILTER_STATE state)
+{
+    for (Entry& entry : m_filters) entry.filter->StateChanged(state);
+}
+
+// ---- Control --------------------------------------------------------------------------------
+
+HRESULT FilterGraph::Run()
+{
+    std::lock_guard guard(m_api);
+    if (m_state == State_Running) return S_OK;
+    const HRESULT hr = EnsurePipeline(false);
+    if (FAILED(hr)) return hr;
+    const FILTER_STATE before = m_state;
+    m_state = State_Running;
+    TellFilters(State_Running);
+    const HRESULT played = m_pipeline->Play();
+    if (FAILED(played)) {
+        m_state = before;
+        TellFilters(before);
+        return played;
+    }
+    return S_OK;
+}
+
+HRESULT FilterGraph::Pause()
+{
+    std::lock_guard guard(m_api);
+    if (m_state == State_Paused) return S_OK;
+    HRESULT hr = EnsurePipeline(false);
+    if (FAILED(hr)) return hr;
+    const FILTER_STATE before = m_state;
+    m_state = State_Paused;
+    TellFilters(State_Paused);
+    hr = m_pipeline->Pause(kSettleLimit);
+    if (FAILED(hr)) {
+        m_state = before;
+        TellFilters(before);
+    }
+    return hr;
+}
+
+HRESULT FilterGraph::Stop()
+{
+    std::lock_guard guard(m_api);
+    if (m_state == State_Stopped) return S_OK;
+    m_state = State_Stopped;
+    TellFilters(State_Stopped);
+    m_started = false;
+    if (m_pipeline != nullptr && m_pipeline->Failed()) {
+        // After a failure the graph starts afresh from the beginning.
+        TearDown();
+        m_lastPosition = 0;
+    } else if (m_pipeline != nullptr) {
+        // The pipeline keeps its position; it prepares again without being waited for.
+        m_pipeline->Pause(std::chrono::milliseconds(0));
+    }
+    return S_OK;
+}
+
+HRESULT FilterGraph::GetState(LONG /*msTimeout*/, OAFilterState* state)
+{
+    if (state == nullptr) return E_POINTER;
+    *state = m_state.load();
+    return S_OK;
+}
+
+// ---- Seeking --------------------------------------------------------------------------------
+
+HRESULT FilterGraph::SetTimeFormat(const GUID* format)
+{
+    return format == nullptr || *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+std::optional<int64_t> FilterGraph::DurationLocked()
+{
+    if (m_pipeline != nullptr)
+        if (const auto value = m_pipeline->Duration()) return value;
+    return m_fileDuration;
+}
+
+HRESULT FilterGraph::GetDuration(LONGLONG* duration)
+{
+    if (duration == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    if (m_pipeline == nullptr && !m_fileDuration) return VFW_E_WRONG_STATE;
+    const auto value = DurationLocked();
+    if (!value) return VFW_E_NOT_SEEKABLE;
+    *duration = ToMediaTime(*value);
+    return S_OK;
+}
+
+HRESULT FilterGraph::GetCurrentPosition(LONGLONG* position)
+{
+    if (position == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    *position = PositionLocked();
+    return S_OK;
+}
+
+LONGLONG FilterGraph::PositionLocked()
+{
+    if (m_pipeline != nullptr) {
+        const auto duration = DurationLocked();
+        std::optional<int64_t> now = m_pipeline->AtEnd() ? duration : m_pipeline->Position();
+        if (now) {
+            if (duration) now = std::min(*now, *duration);
+            m_lastPosition = ToMediaTime(*now);
+        }
+    }
+    return m_lastPosition;
+}
+
+HRESULT FilterGraph::SeekLocked(LONGLONG position)
+{
+    HRESULT hr = EnsurePipeline(true);
+    if (FAILED(hr)) return hr;
+    if (m_pipeline->Live()) return VFW_E_NOT_SEEKABLE;
+    if (const auto duration = DurationLocked()) position = std::min(position, ToMediaTime(*duration));
+    position = std::max<LONGLONG>(position, 0);
+    for (Entry& entry : m_filters) entry.filter->Flushing();
+    hr = m_pipeline->Seek(ToNanoseconds(position), m_rate, kSettleLimit);
+    if (FAILED(hr)) return hr;
+    m_lastPosition = position;
+    return S_OK;
+}
+
+HRESULT FilterGraph::SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags)
+{
+    const DWORD how = currentFlags & AM_SEEKING_PositioningBitsMask;
+    if ((stopFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning) return E_NOTIMPL;
+    (void)stop;
+    if (how == AM_SEEKING_NoPositioning) return S_OK;
+    if (current == nullptr) return E_POINTER;
+    if (how != AM_SEEKING_AbsolutePositioning && how != AM_SEEKING_RelativePositioning) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    LONGLONG target = *current;
+    if (how == AM_SEEKING_RelativePositioning) target += PositionLocked();
+    return SeekLocked(target);
+}
+
+HRESULT FilterGraph::SetRate(double rate)
+{
+    if (!(rate > 0.0)) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    if (rate == m_rate) return S_OK;
+    const double before = m_rate;
+    m_rate = rate;
+    if (m_pipeline == nullptr) return S_OK;
+    const HRESULT hr = SeekLocked(PositionLocked());
+    if (FAILED(hr)) m_rate = before;
+    return hr;
+}
+
+HRESULT FilterGraph::GetRate(double* rate)
+{
+    if (rate == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    *rate = m_rate;
+    return S_OK;
+}
+
+// ---- Events ---------------------------------------------------------------------------------
+
+HRESULT FilterGraph::GetEvent(LONG* eventCode, LONG_PTR* param1, LONG_PTR* param2, LONG msTimeout)
+{
+    return m_events.Get(eventCode, param1, param2, msTimeout);
+}
+
+HRESULT FilterGraph::FreeEventParams(LONG /*eventCode*/, LONG_PTR /*param1*/, LONG_PTR /*param2*/)
+{
+    return S_OK;
+}
+
+HRESULT FilterGraph::SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instanceData)
+{
+    m_events.SetNotifyWindow(reinterpret_cast<HWND>(window), static_cast<UINT>(message), instanceData);
+    return S_OK;
+}
+
+IFilterGraph* FilterGraph::Graph()
+{
+    return static_cast<IGraphBuilder*>(this);
+}
+
+void FilterGraph::RaiseEvent(LONG code, LONG_PTR param1, LONG_PTR param2)
+{
+    m_events.Push(code, param1, param2);
+}
+
+void FilterGraph::MediaStarted(bool picture)
+{
+    if (!picture && m_hasPicture) return;
+    if (m_state.load() == State_Stopped || m_started.exchange(true)) return;
+    RaiseEvent(EC_MES_STARTED, 0, 0);
+}
+
+void FilterGraph::EndOfStream()
+{
+    if (m_state.load() == State_Running) RaiseEvent(EC_COMPLETE, S_OK, 0);
+}
+
+void FilterGraph::PipelineFailed(const std::string& /*message*/)
+{
+    if (m_state.load() != State_Stopped) RaiseEvent(EC_ERRORABORT, VFW_E_PLAYBACK_FAILED, 0);
+}
+
+// ---- Sound ----------------------------------------------------------------------------------
+
+HRESULT FilterGraph::put_Volume(LONG volume)
+{
+    if (volume < kSilence || volume > 0) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    m_level.volume = volume;
+    for (Entry& entry : m_filters)
+        if (AudioRenderer* audio = entry.filter->AsAudioRenderer()) audio->SetLevel(m_level);
+    return S_OK;
+}
+
+HRESULT FilterGraph::get_Volume(LONG* volume)
+{
+    if (volume == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    *volume = m_level.volume;
+    return S_OK;
+}
+
+HRESULT FilterGraph::put_Balance(LONG balance)
+{
+    if (balance < -kBalanceLimit || balance > kBalanceLimit) return E_INVALIDARG;
+    std::lock_guard guard(m_api);
+    m_level.balance = balance;
+    for (Entry& entry : m_filters)
+        if (AudioRenderer* audio = entry.filter->AsAudioRenderer()) audio->SetLevel(m_level);
+    return S_OK;
+}
+
+HRESULT FilterGraph::get_Balance(LONG* balance)
+{
+    if (balance == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    *balance = m_level.balance;
+    return S_OK;
+}
+
+// ---- Picture --------------------------------------------------------------------------------
+
+HRESULT FilterGraph::ForEachVideoRenderer(const std::function<void(VideoPlacement&)>& change)
+{
+    std::lock_guard guard(m_api);
+    bool any = false;
+    for (Entry& entry : m_filters) {
+        if (VideoRenderer* video = entry.filter->AsVideoRenderer()) {
+            video->ChangePlacement(change);
+            any = true;
+        }
+    }
+    return any ? S_OK : VFW_E_NO_RENDERER;
+}
+
+VideoRenderer* FilterGraph::FirstVideoRenderer()
+{
+    for (Entry& entry : m_filters)
+        if (VideoRenderer* video = entry.filter->AsVideoRenderer()) return video;
+    return nullptr;
+}
+
+HRESULT FilterGraph::put_Owner(OAHWND owner)
+{
+    return ForEachVideoRenderer([owner](VideoPlacement& p) { p.owner = reinterpret_cast<HWND>(owner); });
+}
+
+HRESULT FilterGraph::put_WindowStyle(LONG style)
+{
+    return ForEachVideoRenderer([style](VideoPlacement& p) { p.windowStyle = style; });
+}
+
+HRESULT FilterGraph::put_MessageDrain(OAHWND drain)
+{
+    return ForEachVideoRenderer([drain](VideoPlacement& p) { p.messageDrain = reinterpret_cast<HWND>(drain); });
+}
+
+HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height)
+{
+    if (width < 0 || height < 0) return E_INVALIDARG;
+    return ForEachVideoRenderer([=](VideoPlacement& p) { p.window = RECT{left, top, left + width, top + height}; });
+}
+
+HRESULT FilterGraph::SetWindowForeground(LONG focus)
+{
+    return ForEachVideoRenderer([focus](VideoPlacement& p) { p.foreground = focus; });
+}
+
+HRESULT FilterGraph::put_Visible(LONG visible)
+{
+    return ForEachVideoRenderer([visible](VideoPlacement& p) { p.visible = visible != OAFALSE; });
+}
+
+HRESULT FilterGraph::get_Visible(LONG* visible)
+{
+    if (visible == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    VideoRenderer* video = FirstVideoRenderer();
+    if (video == nullptr) return VFW_E_NO_RENDERER;
+    *visible = video->Placement().visible ? OATRUE : OAFALSE;
+    return S_OK;
+}
+
+HRESULT FilterGraph::SetDestinationPosition(LONG left, LONG top, LONG width, LONG height)
+{
+    if (width < 0 || height < 0) return E_INVALIDARG;
+    return ForEachVideoRenderer([=](VideoPlacement& p) {
+        p.destinationSet = true;
+        p.destination = RECT{left, top, left + width, top + height};
+    });
+}
+
+HRESULT FilterGraph::SourceSize(LONG* value, bool width)
+{
+    if (value == nullptr) return E_POINTER;
+    std::lock_guard guard(m_api);
+    VideoRenderer* video = FirstVideoRenderer();
+    if (video == nullptr) return VFW_E_NO_RENDERER;
+    if (video->PinAt(0).Peer() == nullptr) return VFW_E_NOT_CONNECTED;
+    const auto [w, h] = video->SourceSize();
+    *value = width ? w : h;
+    return S_OK;
+}
+
+HRESULT FilterGraph::get_SourceWidth(LONG* width)
+{
+    return SourceSize(width, true);
+}
+
+HRESULT FilterGraph::get_SourceHeight(LONG* height)
+{
+    return SourceSize(height, false);
+}
+
+}  // namespace oz::media

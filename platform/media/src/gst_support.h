@@ -1,0 +1,74 @@
+// GStreamer for the media layer: one initialisation per process, owning pointers for the
+// objects the layer holds, and small helpers to make the bins the filters stand for.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <string>
+
+namespace oz::media {
+
+// Initialises GStreamer once; false when it cannot run in this process.
+bool EnsureGstreamer();
+
+struct GstObjectUnref {
+    void operator()(gpointer object) const { gst_object_unref(object); }
+};
+struct GstCapsUnref {
+    void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
+};
+struct GstSampleUnref {
+    void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct GFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+
+using ElementPtr = std::unique_ptr<GstElement, GstObjectUnref>;
+using PadPtr = std::unique_ptr<GstPad, GstObjectUnref>;
+using CapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
+using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+// Read access to a buffer's memory for the life of the object.
+class BufferMap {
+public:
+    explicit BufferMap(GstBuffer* buffer) : m_buffer(buffer)
+    {
+        m_ok = buffer != nullptr && gst_buffer_map(buffer, &m_info, GST_MAP_READ);
+    }
+    ~BufferMap()
+    {
+        if (m_ok) gst_buffer_unmap(m_buffer, &m_info);
+    }
+    BufferMap(const BufferMap&) = delete;
+    BufferMap& operator=(const BufferMap&) = delete;
+
+    bool Ok() const { return m_ok; }
+    const guint8* Data() const { return m_info.data; }
+    gsize Size() const { return m_info.size; }
+
+private:
+    GstBuffer* m_buffer;
+    GstMapInfo m_info{};
+    bool m_ok = false;
+};
+
+// The ghost pad of a filter's bin that stands for its pin `index`.
+std::string PinPadName(int index);
+
+// A new bin that owns the given elements, linked in this order. Returns null (and frees them)
+// when an element is missing or the chain does not link.
+GstElement* MakeChainBin(const char* name, std::initializer_list<GstElement*> chain);
+// Exposes `target` as the bin's pin pad `index`.
+bool ExposePin(GstElement* bin, GstPad* target, int index);
+bool ExposeElementPad(GstElement* bin, GstElement* element, const char* padName, int index);
+// A capsfilter for the caps given as text.
+GstElement* MakeCapsFilter(const char* caps);
+
+}  // namespace oz::media

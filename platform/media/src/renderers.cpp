@@ -1,0 +1,273 @@
+#include "renderers.h"
+
+#include <gst/audio/audio.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gst_support.h"
+
+namespace oz::media {
+
+namespace {
+
+// The layer decodes pictures to the display's format and sound to 16-bit PCM.
+constexpr const char* kPictureCaps = "video/x-raw,format=RGB16";
+constexpr const char* kPcmCaps = "audio/x-raw,format=S16LE,layout=interleaved";
+// Balance needs a left and a right: more channels are mixed down to two.
+constexpr const char* kLevelCaps = "audio/x-raw,format=S16LE,layout=interleaved,channels=[1,2]";
+
+LONGLONG StreamTime(GstSample* sample, GstBuffer* buffer)
+{
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || segment == nullptr) return 0;
+    const guint64 time = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts);
+    return GST_CLOCK_TIME_IS_VALID(time) ? ToMediaTime(static_cast<int64_t>(time)) : 0;
+}
+
+GstElement* MakeAppSink(const char* caps, bool synchronised)
+{
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (sink == nullptr) return nullptr;
+    CapsPtr sinkCaps(gst_caps_from_string(caps));
+    g_object_set(sink, "caps", sinkCaps.get(), "sync", synchronised ? TRUE : FALSE, nullptr);
+    return sink;
+}
+
+// 1/100 dB to a linear factor.
+double Gain(LONG hundredthsDb)
+{
+    return std::pow(10.0, static_cast<double>(hundredthsDb) / 2000.0);
+}
+
+}  // namespace
+
+// ---- VideoRenderer --------------------------------------------------------------------------
+
+VideoRenderer::VideoRenderer() : FilterWith(CLSID_MesVidRenderer), m_output(GetOutputProvider()->MakeVideoOutput())
+{
+    AddPin(u"In", PINDIR_INPUT, MediaKind::RawVideo);
+}
+
+HRESULT VideoRenderer::SetAspectMode(INT mode)
+{
+    Record("SetAspectMode", {mode});
+    ChangePlacement([mode](VideoPlacement& p) { p.aspectMode = mode; });
+    return S_OK;
+}
+
+HRESULT VideoRenderer::SetDisplayOutput(INT display, INT on)
+{
+    Record("SetDisplayOutput", {display, on});
+    if (display == 2) ChangePlacement([on](VideoPlacement& p) { p.secondDisplayOn = on != 0; });
+    return S_OK;
+}
+
+HRESULT VideoRenderer::SetOutputRect(INT x, INT y, INT width, INT height, INT aspect, INT a, INT display)
+{
+    Record("SetOutputRect", {x, y, width, height, aspect, a, display});
+    ChangePlacement([&](VideoPlacement& p) {
+        const INT values[7] = {x, y, width, height, aspect, a, display};
+        std::copy(std::begin(values), std::end(values), p.secondDisplayRect);
+    });
+    return S_OK;
+}
+
+void VideoRenderer::ChangePlacement(const std::function<void(VideoPlacement&)>& change)
+{
+    VideoPlacement copy;
+    {
+        std::lock_guard guard(m_lock);
+        change(m_placement);
+        copy = m_placement;
+    }
+    m_output->Place(copy);
+}
+
+VideoPlacement VideoRenderer::Placement() const
+{
+    std::lock_guard guard(m_lock);
+    return m_placement;
+}
+
+GstElement* VideoRenderer::MakeFragment()
+{
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement* sink = MakeAppSink(kPictureCaps, m_output->Paced());
+    GstElement* bin = MakeChainBin("video-renderer", {convert, MakeCapsFilter(kPictureCaps), sink});
+    if (bin == nullptr || !ExposeElementPad(bin, convert, "sink", 0)) {
+        if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = &VideoRenderer::OnPreroll;
+    callbacks.new_sample = &VideoRenderer::OnSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    m_sink = sink;
+    return bin;
+}
+
+void VideoRenderer::DropFragment()
+{
+    m_sink = nullptr;
+}
+
+void VideoRenderer::StateChanged(FILTER_STATE state)
+{
+    const FILTER_STATE before = m_state.exchange(state);
+    if (state == State_Stopped) {
+        m_output->Stopped();
+    } else if (state == State_Paused && before == State_Stopped && m_sink != nullptr) {
+        // The picture that waits in the renderer is shown when the graph pauses.
+        GstSample* last = nullptr;
+        g_object_get(m_sink, "last-sample", &last, nullptr);
+        if (last != nullptr) {
+            SamplePtr owned(last);
+            Show(owned.get());
+        }
+    }
+}
+
+GstFlowReturn VideoRenderer::OnPreroll(GstAppSink* sink, gpointer self)
+{
+    SamplePtr sample(gst_app_sink_pull_preroll(sink));
+    auto* renderer = static_cast<VideoRenderer*>(self);
+    if (sample == nullptr) return GST_FLOW_OK;
+    // The picture's size is known from the first picture on, also while the graph is stopped.
+    renderer->NoteSize(sample.get());
+    // A running graph shows the same picture again when it is rendered.
+    if (renderer->m_state.load() == State_Paused) renderer->Show(sample.get());
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn VideoRenderer::OnSample(GstAppSink* sink, gpointer self)
+{
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    auto* renderer = static_cast<VideoRenderer*>(self);
+    if (sample != nullptr && renderer->m_state.load() != State_Stopped) renderer->Show(sample.get());
+    return GST_FLOW_OK;
+}
+
+void VideoRenderer::NoteSize(GstSample* sample)
+{
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    if (caps == nullptr || !gst_video_info_from_caps(&info, caps)) return;
+    m_width = GST_VIDEO_INFO_WIDTH(&info);
+    m_height = GST_VIDEO_INFO_HEIGHT(&info);
+}
+
+void VideoRenderer::Show(GstSample* sample)
+{
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) return;
+    m_width = GST_VIDEO_INFO_WIDTH(&info);
+    m_height = GST_VIDEO_INFO_HEIGHT(&info);
+    BufferMap map(buffer);
+    if (!map.Ok()) return;
+    VideoFrame frame;
+    frame.width = GST_VIDEO_INFO_WIDTH(&info);
+    frame.height = GST_VIDEO_INFO_HEIGHT(&info);
+    frame.stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    const size_t needed = static_cast<size_t>(frame.stride) * static_cast<size_t>(frame.height);
+    if (frame.stride < frame.width * 2 || map.Size() < needed) return;
+    frame.pixels = std::span<const std::byte>(reinterpret_cast<const std::byte*>(map.Data()), needed);
+    frame.time = StreamTime(sample, buffer);
+    m_output->ShowFrame(frame);
+    if (GraphSite* site = Site()) site->MediaStarted(true);
+}
+
+// ---- AudioRenderer --------------------------------------------------------------------------
+
+AudioRenderer::AudioRenderer() : FilterBase(CLSID_AudioRender), m_output(GetOutputProvider()->MakeAudioOutput())
+{
+    AddPin(u"Audio Input pin (rendered)", PINDIR_INPUT, MediaKind::Pcm);
+}
+
+GstElement* AudioRenderer::MakeFragment()
+{
+    // No queue before the sink: what passes the sound filter is heard at once, so its
+    // callback keeps pace with the sound.
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* volume = gst_element_factory_make("volume", nullptr);
+    GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
+    GstElement* sink = MakeAppSink(kPcmCaps, m_output->Paced());
+    GstElement* bin = MakeChainBin("audio-renderer", {convert, MakeCapsFilter(kLevelCaps), volume, panorama,
+                                                      gst_element_factory_make("audioconvert", nullptr),
+                                                      MakeCapsFilter(kPcmCaps), sink});
+    if (bin == nullptr || !ExposeElementPad(bin, convert, "sink", 0)) {
+        if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    // The simple method lowers only the other side, as balance does.
+    gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &AudioRenderer::OnSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    m_volume = volume;
+    m_panorama = panorama;
+    ApplyLevel();
+    return bin;
+}
+
+void AudioRenderer::DropFragment()
+{
+    m_volume = nullptr;
+    m_panorama = nullptr;
+}
+
+void AudioRenderer::StateChanged(FILTER_STATE state)
+{
+    if (state == State_Stopped) m_output->Flush();
+}
+
+void AudioRenderer::Flushing()
+{
+    m_output->Flush();
+}
+
+void AudioRenderer::SetLevel(const AudioLevel& level)
+{
+    m_level = level;
+    m_output->SetLevel(level);
+    ApplyLevel();
+}
+
+void AudioRenderer::ApplyLevel()
+{
+    if (m_volume == nullptr || m_panorama == nullptr) return;
+    const bool layer = !m_output->AppliesLevel();
+    const LONG volume = layer ? m_level.volume : 0;
+    const LONG balance = layer ? m_level.balance : 0;
+    // -10000 is silence, not -100 dB.
+    g_object_set(m_volume, "volume", volume <= -10000 ? 0.0 : Gain(volume), nullptr);
+    // A positive balance lowers the left side by that much; the panorama's simple method
+    // scales the other side by 1 - |panorama|.
+    const double other = Gain(-std::abs(balance));
+    const double panorama = balance == 0 ? 0.0 : (balance > 0 ? 1.0 - other : other - 1.0);
+    g_object_set(m_panorama, "panorama", static_cast<gfloat>(panorama), nullptr);
+}
+
+GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
+{
+    SamplePtr sample(gst_app_sink_pull_sample(sink));
+    auto* renderer = static_cast<AudioRenderer*>(self);
+    if (sample == nullptr) return GST_FLOW_OK;
+    GstAudioInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample.get());
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    if (caps == nullptr || buffer == nullptr || !gst_audio_info_from_caps(&info, caps)) return GST_FLOW_OK;
+    BufferMap map(buffer);
+    if (!map.Ok()) return GST_FLOW_OK;
+    const PcmFormat format{GST_AUDIO_INFO_RATE(&info), GST_AUDIO_INFO_CHANNELS(&info), 16};
+    renderer->m_output->Write(std::span<const std::byte>(reinterpret_cast<const std::byte*>(map.Data()), map.Size()),
+                              format);
+    if (GraphSite* site = renderer->Site()) site->MediaStarted(false);
+    return GST_FLOW_OK;
+}
+
+}  // namespace oz::media

@@ -1,0 +1,78 @@
+// The board's video renderer and the platform's audio renderer: the ends of every graph, which
+// hand pictures and PCM to the process's outputs.
+#pragma once
+
+#include <gst/app/gstappsink.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "filter_base.h"
+#include "oz/media/outputs.h"
+
+namespace oz::media {
+
+class VideoRenderer final : public FilterWith<IMesVidRenderer> {
+public:
+    VideoRenderer();
+
+    HRESULT SetAspectMode(INT mode) override;
+    HRESULT SetDisplayOutput(INT display, INT on) override;
+    HRESULT SetOutputRect(INT x, INT y, INT width, INT height, INT aspect, INT a, INT display) override;
+
+    GstElement* MakeFragment() override;
+    void DropFragment() override;
+    void StateChanged(FILTER_STATE state) override;
+    VideoRenderer* AsVideoRenderer() override { return this; }
+
+    // Changes the placement and hands the result to the output.
+    void ChangePlacement(const std::function<void(VideoPlacement&)>& change);
+    VideoPlacement Placement() const;
+    // The decoded picture's size; zeros before its format is known.
+    std::pair<int, int> SourceSize() const { return {m_width.load(), m_height.load()}; }
+
+private:
+    static GstFlowReturn OnPreroll(GstAppSink* sink, gpointer self);
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
+    void NoteSize(GstSample* sample);
+    void Show(GstSample* sample);
+
+    std::shared_ptr<VideoOutput> m_output;
+    mutable std::mutex m_lock;
+    VideoPlacement m_placement;
+    std::atomic<FILTER_STATE> m_state{State_Stopped};
+    std::atomic<int> m_width{0};
+    std::atomic<int> m_height{0};
+    GstElement* m_sink = nullptr;
+};
+
+class AudioRenderer final : public FilterBase {
+public:
+    AudioRenderer();
+
+    GstElement* MakeFragment() override;
+    void DropFragment() override;
+    void StateChanged(FILTER_STATE state) override;
+    void Flushing() override;
+    AudioRenderer* AsAudioRenderer() override { return this; }
+
+    void SetLevel(const AudioLevel& level);
+
+private:
+    static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
+    void ApplyLevel();
+
+    std::shared_ptr<AudioOutput> m_output;
+    AudioLevel m_level;
+    GstElement* m_volume = nullptr;
+    GstElement* m_panorama = nullptr;
+};
+
+// Converts between GStreamer's nanoseconds and the graphs' 100 ns units.
+constexpr LONGLONG ToMediaTime(int64_t nanoseconds) { return nanoseconds / 100; }
+constexpr int64_t ToNanoseconds(LONGLONG mediaTime) { return mediaTime * 100; }
+
+}  // namespace oz::media

@@ -1,0 +1,116 @@
+#include "media_fixture.h"
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace oz::media::test {
+
+std::filesystem::path MediaSource(const std::string& name)
+{
+    return std::filesystem::path(OZ_TEST_MEDIA_DIR) / name;
+}
+
+std::u16string PlaceMedia(const std::filesystem::path& root)
+{
+    const std::filesystem::path folder = root / "SDMMC Card" / "MEDIA";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"tone.mp3", "tone10s.mp3", "tone.wma", "bars.avi", "clip.wmv", "clip.mpg"})
+        std::filesystem::copy_file(MediaSource(name), folder / name, std::filesystem::copy_options::overwrite_existing);
+    return u"\\SDMMC Card\\MEDIA\\";
+}
+
+void MediaTest::SetUp()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ozmedia-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    setenv("OZ_UNIT_ROOT", m_root.c_str(), 1);
+    m_mediaFolder = PlaceMedia(m_root);
+    m_outputs = std::make_shared<CaptureOutputProvider>();
+    SetOutputProvider(m_outputs);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+}
+
+void MediaTest::TearDown()
+{
+    CoUninitialize();
+    SetOutputProvider(nullptr);
+    SetDabFeedFactory(nullptr);
+    std::error_code error;
+    std::filesystem::remove_all(m_root, error);
+}
+
+std::u16string MediaTest::DevicePath(const std::string& name) const
+{
+    return m_mediaFolder + std::u16string(name.begin(), name.end());
+}
+
+ComPtr<IGraphBuilder> MediaTest::NewGraph()
+{
+    ComPtr<IGraphBuilder> graph;
+    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+              S_OK);
+    return graph;
+}
+
+bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds limit, std::vector<LONG>* others)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        LONG got = 0;
+        LONG_PTR p1 = 0;
+        LONG_PTR p2 = 0;
+        if (events->GetEvent(&got, &p1, &p2, static_cast<LONG>(left.count())) != S_OK) return false;
+        events->FreeEventParams(got, p1, p2);
+        if (got == code) return true;
+        if (others != nullptr) others->push_back(got);
+    }
+}
+
+std::vector<LONG> PendingEvents(IMediaEventEx* events)
+{
+    std::vector<LONG> codes;
+    LONG code = 0;
+    LONG_PTR p1 = 0;
+    LONG_PTR p2 = 0;
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+        events->FreeEventParams(code, p1, p2);
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+ChannelLevels MeasureStereo(std::span<const std::byte> pcm, size_t firstFrame, size_t frameCount)
+{
+    double left = 0;
+    double right = 0;
+    size_t frames = 0;
+    for (size_t f = firstFrame; f < firstFrame + frameCount && (f + 1) * 4 <= pcm.size(); ++f, ++frames) {
+        int16_t l = 0;
+        int16_t r = 0;
+        std::memcpy(&l, pcm.data() + f * 4, 2);
+        std::memcpy(&r, pcm.data() + f * 4 + 2, 2);
+        left += static_cast<double>(l) * l;
+        right += static_cast<double>(r) * r;
+    }
+    if (frames == 0) return {};
+    return {std::sqrt(left / static_cast<double>(frames)), std::sqrt(right / static_cast<double>(frames))};
+}
+
+LONGLONG Seconds(double seconds)
+{
+    return static_cast<LONGLONG>(seconds * 10'000'000.0);
+}
+
+}  // namespace oz::media::test
+
+// GStreamer's plugins keep their registries and type tables until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgst\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libav\nleak:libmpg123\n"
+           "leak:libmp3lame\nleak:liborc\n";
+}

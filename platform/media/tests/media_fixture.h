@@ -1,0 +1,73 @@
+// The media tests' common ground: a private unit root holding copies of the generated test
+// media, the capture outputs installed, COM initialised, and helpers that wait for graph events
+// and measure PCM.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ozmedia.h"
+
+namespace oz::media::test {
+
+using com::ComPtr;
+
+// Real-time limits of the waits below; a wait that passes its limit fails the test.
+inline constexpr std::chrono::milliseconds kLongWait{30000};
+
+// Where the build put the generated media.
+std::filesystem::path MediaSource(const std::string& name);
+
+// Copies the generated media into "<root>\SDMMC Card\MEDIA\" and returns their device paths'
+// folder, u"\\SDMMC Card\\MEDIA\\".
+std::u16string PlaceMedia(const std::filesystem::path& root);
+
+class MediaTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A private unit root (OZ_UNIT_ROOT) with the media in place.
+    const std::filesystem::path& Root() const { return m_root; }
+    std::u16string DevicePath(const std::string& name) const;
+    CaptureOutputProvider& Outputs() { return *m_outputs; }
+
+    ComPtr<IGraphBuilder> NewGraph();
+    template <typename T>
+    static ComPtr<T> Query(IUnknown* object)
+    {
+        ComPtr<T> result;
+        EXPECT_EQ(object->QueryInterface(T::kIid, result.PutVoid()), S_OK);
+        return result;
+    }
+
+private:
+    std::filesystem::path m_root;
+    std::u16string m_mediaFolder;
+    std::shared_ptr<CaptureOutputProvider> m_outputs;
+};
+
+// Drains events until `code` arrives (true) or the limit passes; every other code is kept in
+// `others` when given.
+bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds limit,
+                  std::vector<LONG>* others = nullptr);
+// The codes queued now, without waiting.
+std::vector<LONG> PendingEvents(IMediaEventEx* events);
+
+// 16-bit stereo PCM: the RMS of each channel over the frames [first, first + count).
+struct ChannelLevels {
+    double left = 0;
+    double right = 0;
+};
+ChannelLevels MeasureStereo(std::span<const std::byte> pcm, size_t firstFrame, size_t frameCount);
+
+LONGLONG Seconds(double seconds);
+
+}  // namespace oz::media::test

@@ -1,0 +1,143 @@
+// File playback through RenderFile for every format the players open: duration, exact seeks,
+// a pause that holds the position, and the end of the stream.
+#include <cmath>
+
+#include "media_fixture.h"
+
+namespace oz::media::test {
+namespace {
+
+struct Format {
+    const char* file;
+    bool picture;
+};
+
+class OzMediaPlayback : public MediaTest, public ::testing::WithParamInterface<Format> {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        m_graph = NewGraph();
+        ASSERT_EQ(m_graph->RenderFile(DevicePath(GetParam().file).c_str(), nullptr), S_OK);
+        m_control = Query<IMediaControl>(m_graph.Get());
+        m_seeking = Query<IMediaSeeking>(m_graph.Get());
+        m_events = Query<IMediaEventEx>(m_graph.Get());
+    }
+    void TearDown() override
+    {
+        m_events.Reset();
+        m_seeking.Reset();
+        m_control.Reset();
+        m_graph.Reset();
+        MediaTest::TearDown();
+    }
+
+    LONGLONG Position()
+    {
+        LONGLONG position = -1;
+        EXPECT_EQ(m_seeking->GetCurrentPosition(&position), S_OK);
+        return position;
+    }
+    LONGLONG Duration()
+    {
+        LONGLONG duration = -1;
+        EXPECT_EQ(m_seeking->GetDuration(&duration), S_OK);
+        return duration;
+    }
+    void SeekTo(LONGLONG position)
+    {
+        ASSERT_EQ(m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
+    }
+    // Waits until the graph has delivered something past what it had.
+    bool Advanced()
+    {
+        auto audio = Outputs().Audios();
+        if (!audio.empty()) return audio[0]->WaitBytes(audio[0]->ByteCount() + 8820, kLongWait);
+        auto video = Outputs().Videos();
+        return !video.empty() && video[0]->WaitFrames(video[0]->FrameCount() + 3, kLongWait);
+    }
+
+    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IMediaControl> m_control;
+    ComPtr<IMediaSeeking> m_seeking;
+    ComPtr<IMediaEventEx> m_events;
+};
+
+TEST_P(OzMediaPlayback, BuildsTheDevicesGraphForTheFile)
+{
+    ComPtr<IBaseFilter> renderer;
+    EXPECT_EQ(m_graph->FindFilterByName(kAudioRendererName, renderer.Put()), S_OK);
+    const HRESULT video = m_graph->FindFilterByName(kRenderFileVideoRendererName, renderer.Put());
+    EXPECT_EQ(video, GetParam().picture ? S_OK : VFW_E_NOT_FOUND);
+    EXPECT_EQ(Outputs().Videos().size(), GetParam().picture ? 1u : 0u);
+}
+
+TEST_P(OzMediaPlayback, ReadsTheDurationAndSeeksExactly)
+{
+    // Every test file lasts three seconds (the MP3 encoder adds a frame or two).
+    EXPECT_NEAR(static_cast<double>(Duration()), static_cast<double>(Seconds(3.0)), static_cast<double>(Seconds(0.1)));
+    EXPECT_EQ(Position(), 0);
+    SeekTo(Seconds(1.5));
+    EXPECT_NEAR(static_cast<double>(Position()), static_cast<double>(Seconds(1.5)), static_cast<double>(Seconds(0.05)));
+    SeekTo(Seconds(0.25));
+    EXPECT_NEAR(static_cast<double>(Position()), static_cast<double>(Seconds(0.25)), static_cast<double>(Seconds(0.05)));
+}
+
+TEST_P(OzMediaPlayback, PauseHoldsThePosition)
+{
+    ASSERT_EQ(m_control->Run(), S_OK);
+    ASSERT_TRUE(Advanced());
+    ASSERT_EQ(m_control->Pause(), S_OK);
+    OAFilterState state = State_Stopped;
+    EXPECT_EQ(m_control->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Paused);
+    const LONGLONG held = Position();
+    EXPECT_GT(held, 0);
+    const size_t heard = Outputs().Audios()[0]->ByteCount();
+    for (LONG code : PendingEvents(m_events.Get())) EXPECT_EQ(code, EC_MES_STARTED);
+    // While the graph pauses nothing is delivered and nothing completes.
+    LONG code = 0;
+    LONG_PTR p1 = 0;
+    LONG_PTR p2 = 0;
+    EXPECT_EQ(m_events->GetEvent(&code, &p1, &p2, 300), E_ABORT);
+    EXPECT_EQ(Position(), held);
+    EXPECT_EQ(Outputs().Audios()[0]->ByteCount(), heard);
+    // And it goes on from there.
+    ASSERT_EQ(m_control->Run(), S_OK);
+    ASSERT_TRUE(Advanced());
+    EXPECT_GT(Position(), held);
+}
+
+TEST_P(OzMediaPlayback, RunsToTheEndAndReportsComplete)
+{
+    const LONGLONG duration = Duration();
+    SeekTo(duration - Seconds(0.6));
+    ASSERT_EQ(m_control->Run(), S_OK);
+    std::vector<LONG> others;
+    ASSERT_TRUE(WaitForEvent(m_events.Get(), EC_COMPLETE, kLongWait, &others));
+    for (LONG code : others) EXPECT_EQ(code, EC_MES_STARTED);
+    // The programs end a track when the position reaches the duration.
+    EXPECT_EQ(Position(), duration);
+    // Stop keeps the position; a seek back plays again.
+    ASSERT_EQ(m_control->Stop(), S_OK);
+    EXPECT_EQ(Position(), duration);
+    SeekTo(0);
+    EXPECT_EQ(Position(), 0);
+    ASSERT_EQ(m_control->Run(), S_OK);
+    ASSERT_TRUE(Advanced());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, OzMediaPlayback,
+                         ::testing::Values(Format{"tone.mp3", false}, Format{"tone.wma", false},
+                                           Format{"bars.avi", true}, Format{"clip.wmv", true},
+                                           Format{"clip.mpg", true}),
+                         [](const ::testing::TestParamInfo<Format>& param) {
+                             std::string name = param.param.file;
+                             for (char& c : name)
+                                 if (c == '.') c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace oz::media::test

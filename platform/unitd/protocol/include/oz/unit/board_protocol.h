@@ -1,0 +1,31 @@
+// The board's constants that travel between unitd, the kernel and unitctl.
+#pragma once
+
+#include <cstdint>
+
+namespace oz::unit::board {
+
+// BoardInput's `input`.
+inline constexpr uint32_t kBoardGear = 1;       // reverse gear, with the camera signal
+inline constexpr uint32_t kBoardCamera = 2;     // the camera signal alone
+inline constexpr uint32_t kBoardEarphone = 3;
+inline constexpr uint32_t kBoardSdCard = 4;
+inline constexpr uint32_t kBoardSdLock = 5;
+inline constexpr uint32_t kBoardUsbDisk = 6;
+inline constexpr uint32_t kBoardLine = 7;
+
+// The display driver's escapes reach unitd as requests of this device, which no path opens.
+inline constexpr const char* kDisplayDevice = "DISPLAY";
+
+// The escapes whose answers carry the overlay buffer's address: the kernel writes the address of
+// its own mapping there, pointer-sized.
+inline constexpr uint32_t kEscapeLayerCreate = 0xE0042998;
+inline constexpr uint32_t kEscapeLayerBuffer = 0xE0042994;
+
+// The overlay buffer: room for a whole screen of 16-bit pixels.
+inline constexpr uint32_t kOverlayBytes = 800 * 480 * 2;
+
+// The mixer takes this much PCM in one SoundWrite.
+inline constexpr uint32_t kMaxSoundWrite = 96 * 1024;
+
+}  // namespace oz::unit::board

@@ -1,0 +1,23 @@
+// Registered window messages: one id per name for the whole unit, whatever the order in which
+// programs register them. Names are compared without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace oz::unitd {
+
+class AtomTable {
+public:
+    static constexpr size_t kMaxName = 255;
+
+    // The name's id in 0xC000..0xFFFF; 0 for an empty or too long name, or a full table.
+    uint32_t Register(std::string_view name);
+
+private:
+    std::map<std::string, uint32_t> m_ids;
+};
+
+}  // namespace oz::unitd

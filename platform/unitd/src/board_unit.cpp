@@ -1,0 +1,217 @@
+#include "board_unit.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "board_drivers.h"
+#include "oz/base/types.h"
+#include "oz/unit/board_protocol.h"
+#include "server_log.h"
+#include "window_system.h"
+
+namespace oz::unitd {
+
+namespace {
+
+using namespace oz::unit::board;
+
+// The shell's key table: what the board's events press.
+constexpr uint32_t kVkEarphoneIn = 0x7A;   // VK_F11
+constexpr uint32_t kVkEarphoneOut = 0x7B;  // VK_F12
+constexpr uint32_t kVkCardIn = 0x82;       // VK_F19
+constexpr uint32_t kVkCardOut = 0x83;      // VK_F20
+constexpr uint32_t kVkCardLocked = 0x84;   // VK_F21
+constexpr uint32_t kVkGearOn = 0x85;       // VK_F22
+constexpr uint32_t kVkGearOff = 0x87;      // VK_F24
+constexpr uint32_t kNoKey = 0;
+
+constexpr const char* kCardFolder = "SDMMC Card";
+constexpr const char* kDiskFolder = "\xEC\x9D\xB4\xEB\x8F\x99\xEC\x8B\x9D\xEB\x94\x94\xEC\x8A\xA4\xED\x81\xAC";  // 이동식디스크
+constexpr const char* kRemovedFolder = "removed media";
+
+}  // namespace
+
+BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::path& boardFolder,
+                     WindowSystem& windows, Screen& screen)
+    : m_root(root), m_boardFolder(boardFolder), m_windows(windows), m_screen(screen), m_mixer(m_state)
+{
+    // A medium removed before unitd last stopped stays removed: the unit root's layout may have
+    // made an empty folder for it since.
+    std::error_code ec;
+    for (const char* name : {kCardFolder, kDiskFolder}) {
+        const auto stash = m_boardFolder / kRemovedFolder / name;
+        const auto shown = m_root / name;
+        if (std::filesystem::exists(stash, ec) && std::filesystem::is_empty(shown, ec)) {
+            std::filesystem::remove(shown, ec);
+        }
+    }
+    m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
+}
+
+void BoardUnit::AddDrivers(Board& board)
+{
+    board.Add("I2S1:", std::make_unique<CodecDriver>(m_state));
+    board.Add("RMC0:", std::make_unique<RemoteSwitchDriver>(m_state));
+    board.Add("VIP0:", std::make_unique<VideoInputDriver>(m_state));
+    board.Add(kDisplayDevice, std::make_unique<DisplayDriver>(m_state));
+}
+
+std::unique_ptr<DeviceDriver> BoardUnit::MakeLinesDriver()
+{
+    return std::make_unique<BoardLinesDriver>(m_state);
+}
+
+uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)
+{
+    const uint32_t value = on ? 1 : 0;
+    switch (input) {
+    case kBoardGear:
+        SetInput(kLineReverseGear, value, kVkGearOn, kVkGearOff);
+        return 0;
+    case kBoardCamera:
+        if (m_state.camera != value) ++m_state.pictureGeneration;
+        m_state.camera = value;
+        return 0;
+    case kBoardEarphone:
+        SetInput(kLineEarphone, value, kVkEarphoneIn, kVkEarphoneOut);
+        return 0;
+    case kBoardSdCard:
+        // The detect line reads 0 while a card is in. The folder moves first, so that a program
+        // woken by the key finds the medium as the key says.
+        if (m_state.Line(kLineCardDetect) == (value ? 0u : 1u)) return 0;
+        MoveMedium(kCardFolder, value != 0);
+        SetInput(kLineCardDetect, value ? 0 : 1, kVkCardOut, kVkCardIn);
+        return 0;
+    case kBoardSdLock:
+        SetInput(kLineWriteProtect, value, kVkCardLocked, kNoKey);
+        return 0;
+    case kBoardUsbDisk:
+        // The shell learns of the disk from the root folder alone.
+        MoveMedium(kDiskFolder, value != 0);
+        return 0;
+    case kBoardLine:
+        if (line > kMaxLine) return ERROR_INVALID_PARAMETER;
+        m_state.lines[line] = on;
+        return 0;
+    default:
+        return ERROR_INVALID_PARAMETER;
+    }
+}
+
+void BoardUnit::Input(const display::BoardEvent& event)
+{
+    using display::BoardInput;
+    const uint32_t on = event.on ? 1 : 0;
+    switch (event.what) {
+    case BoardInput::ReverseGear:
+        // As in a car: the camera comes on with the gear.
+        Input(kBoardGear, 0, on);
+        Input(kBoardCamera, 0, on);
+        break;
+    case BoardInput::Earphone:
+        Input(kBoardEarphone, 0, on);
+        break;
+    case BoardInput::SdCard:
+        Input(kBoardSdCard, 0, on);
+        break;
+    case BoardInput::SdWriteProtect:
+        Input(kBoardSdLock, 0, on);
+        break;
+    case BoardInput::UsbDisk:
+        Input(kBoardUsbDisk, 0, on);
+        break;
+    }
+}
+
+void BoardUnit::SetInput(uint32_t line, uint32_t value, uint32_t vkOn, uint32_t vkOff)
+{
+    if (m_state.Line(line) == value) return;
+    m_state.lines[line] = value;
+    InjectKey(value ? vkOn : vkOff);
+}
+
+void BoardUnit::InjectKey(uint32_t vk)
+{
+    if (vk == kNoKey) return;
+    // The board's keys are presses only: the shell acts on every arrival, and one change is one
+    // event.
+    m_windows.Input(display::KeyEvent{static_cast<uint8_t>(vk), true});
+}
+
+void BoardUnit::MoveMedium(const char* name, bool present)
+{
+    std::error_code ec;
+    const auto shown = m_root / name;
+    const auto stash = m_boardFolder / kRemovedFolder / name;
+    if (present) {
+        if (std::filesystem::exists(shown, ec)) return;
+        if (std::filesystem::exists(stash, ec)) {
+            std::filesystem::rename(stash, shown, ec);
+        } else {
+            std::filesystem::create_directory(shown, ec);
+        }
+    } else {
+        if (!std::filesystem::exists(shown, ec)) return;
+        // Never over what is already stashed: the medium then stays where it is.
+        if (std::filesystem::exists(stash, ec)) {
+            LogLine(std::string("cannot remove the medium \"") + name + "\": " + stash.string() + " is in the way");
+            return;
+        }
+        std::filesystem::create_directories(stash.parent_path(), ec);
+        std::filesystem::rename(shown, stash, ec);
+    }
+    if (ec) LogLine(std::string("moving the medium \"") + name + "\": " + ec.message());
+}
+
+void BoardUnit::ToggleStatus()
+{
+    m_statusShown = !m_statusShown;
+    m_status.clear();
+    if (!m_statusShown) m_screen.Presenter().ShowStatus({});
+}
+
+std::string BoardUnit::Summary() const
+{
+    const auto hex = [](uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%04X", v);
+        return std::string(text);
+    };
+    const BoardState& s = m_state;
+    std::string text = "gear " + std::to_string(s.Line(kLineReverseGear)) + ", camera " + std::to_string(s.camera) +
+                       ", card " + (s.Line(kLineCardDetect) ? "out" : "in") +
+                       (s.Line(kLineWriteProtect) ? " (locked)" : "") + ", earphone " +
+                       std::to_string(s.Line(kLineEarphone)) + ", backlight " + std::to_string(s.backlight) +
+                       ", volume " + hex(s.codec.reg7) + (s.codec.mute ? " muted" : "") + ", eq " +
+                       std::to_string(s.codec.eqPreset) + ", FM " +
+                       (s.fmOn ? std::to_string(s.fmFrequency) + " kHz" : std::string("off")) + ", sound " +
+                       m_mixer.Route() + ", layer 0 " + std::to_string(s.display.enables[0][0]) + ", layer 3 " +
+                       std::to_string(s.display.enables[3][0]);
+    return text;
+}
+
+void BoardUnit::Refresh()
+{
+    const DisplayState& display = m_state.display;
+    const bool overlayOn = display.placed && display.enables[0][0];
+    if (m_statusShown) {
+        std::string status = Summary();
+        if (status != m_status) {
+            m_screen.Presenter().ShowStatus(status);
+            m_status = std::move(status);
+        }
+    }
+    bool changed = m_state.pictureGeneration != m_shownGeneration;
+    if (overlayOn && m_overlay.Refresh(*display.placed)) {
+        changed = true;
+        const auto& w = *display.placed;
+        m_screen.Damage({w.left, w.top, w.Width(), w.Height()});
+    }
+    if (!changed) return;
+    m_shownGeneration = m_state.pictureGeneration;
+    display::OverlayPlane overlay;
+    if (display.placed) overlay = m_overlay.Plane(*display.placed, overlayOn);
+    m_screen.SetBoardPlanes(display.enables[3][0], overlay, static_cast<uint8_t>(m_state.backlight));
+}
+
+}  // namespace oz::unitd

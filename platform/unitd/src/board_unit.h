@@ -1,0 +1,70 @@
+// The simulated board as a whole: its state, its drivers, the overlay buffer and the mixer, and
+// the inputs a person causes (reverse gear, camera, earphone, card and disk), each of which sets
+// its line and gives the shell the hot key its key table names, once per change.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "board_mixer.h"
+#include "board_overlay.h"
+#include "board_state.h"
+#include "oz/display/input.h"
+#include "oz/unit/protocol.h"
+#include "screen.h"
+
+namespace oz::unitd {
+
+class WindowSystem;
+
+class BoardUnit {
+public:
+    // Throws std::runtime_error when the overlay memory cannot be had.
+    BoardUnit(const std::filesystem::path& root, const std::filesystem::path& boardFolder, WindowSystem& windows,
+              Screen& screen);
+
+    // Registers "I2S1:", "RMC0:", "VIP0:" and the display driver; "TBT0:" keeps the settings
+    // store and hands its other codes to the returned driver.
+    void AddDrivers(Board& board);
+    std::unique_ptr<DeviceDriver> MakeLinesDriver();
+
+    // 0, or the error for an input the board does not have.
+    uint32_t Input(uint32_t input, uint32_t line, uint32_t on);
+    void Input(const display::BoardEvent& event);
+
+    const BoardState& State() const { return m_state; }
+    Mixer& Sound() { return m_mixer; }
+    unit::UniqueFd ShareOverlay() const { return m_overlay.Share(); }
+
+    // Shows the board's state beside the picture from now on, or no longer.
+    void ToggleStatus();
+    // One line of what a person would want to see of the board.
+    std::string Summary() const;
+
+    // Hands the picture's planes to the screen when they or the overlay's pixels changed, and
+    // the board's state to the presenter while it is asked for.
+    void Refresh();
+
+private:
+    void SetInput(uint32_t line, uint32_t value, uint32_t vkOn, uint32_t vkOff);
+    void InjectKey(uint32_t vk);
+    // Moves a removed medium's folder out of the root into the board folder, or back.
+    void MoveMedium(const char* name, bool present);
+
+    std::filesystem::path m_root;
+    std::filesystem::path m_boardFolder;
+    WindowSystem& m_windows;
+    Screen& m_screen;
+    BoardState m_state;
+    Mixer m_mixer;
+    OverlayBuffer m_overlay;
+    uint64_t m_shownGeneration = ~uint64_t{0};
+    bool m_statusShown = false;
+    std::string m_status;
+};
+
+}  // namespace oz::unitd

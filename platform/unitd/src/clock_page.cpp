@@ -1,0 +1,108 @@
+#include "clock_page.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "oz/unit/unique_fd.h"
+
+namespace oz::unitd {
+
+namespace {
+
+uint64_t MonotonicNs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void Fill(unit::ClockPage& page, bool manual)
+{
+    page.version = unit::kClockVersion;
+    page.manual = manual ? 1 : 0;
+    page.sequence = 1;
+    page.originNs = MonotonicNs();
+    page.manualMs = 0;
+    page.serverPid = static_cast<uint32_t>(::getpid());
+    // Last, so that a reader that sees the magic sees the rest.
+    std::atomic_ref<uint32_t>(page.magic).store(unit::kClockMagic, std::memory_order_release);
+}
+
+}  // namespace
+
+uint64_t RealMs() { return MonotonicNs() / 1000000u; }
+
+std::unique_ptr<ClockPage> ClockPage::Create(const std::filesystem::path& path, bool manual, std::string& error)
+{
+    // A fresh file replaces the page of an earlier run, so that a process still mapping the old
+    // one keeps reading a page that no longer changes (and is judged stale by its pid).
+    const auto temporary = path.string() + ".new";
+    unit::UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd) {
+        error = "cannot create the clock page " + temporary + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (::ftruncate(fd.Get(), unit::kClockPageSize) != 0) {
+        error = "cannot size the clock page: " + std::string(std::strerror(errno));
+        ::unlink(temporary.c_str());
+        return nullptr;
+    }
+    void* memory = ::mmap(nullptr, unit::kClockPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+    if (memory == MAP_FAILED) {
+        error = "cannot map the clock page: " + std::string(std::strerror(errno));
+        ::unlink(temporary.c_str());
+        return nullptr;
+    }
+    auto* page = static_cast<unit::ClockPage*>(memory);
+    Fill(*page, manual);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot place the clock page " + path.string() + ": " + std::strerror(errno);
+        ::munmap(memory, unit::kClockPageSize);
+        ::unlink(temporary.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<ClockPage>(new ClockPage(page, manual, path));
+}
+
+std::unique_ptr<ClockPage> ClockPage::InMemory(bool manual)
+{
+    void* memory = ::mmap(nullptr, unit::kClockPageSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    auto* page = static_cast<unit::ClockPage*>(memory);
+    Fill(*page, manual);
+    return std::unique_ptr<ClockPage>(new ClockPage(page, manual, {}));
+}
+
+ClockPage::~ClockPage()
+{
+    // A page left behind would read as a unit that is gone; its pid says so, but removing it
+    // spares every later process the check.
+    if (!m_path.empty()) ::unlink(m_path.c_str());
+    ::munmap(m_page, unit::kClockPageSize);
+}
+
+uint64_t ClockPage::NowMs() const
+{
+    if (m_manual) return std::atomic_ref<uint64_t>(m_page->manualMs).load(std::memory_order_acquire);
+    return (MonotonicNs() - m_page->originNs) / 1000000u;
+}
+
+void ClockPage::Advance(uint32_t milliseconds)
+{
+    if (!m_manual) return;
+    std::atomic_ref<uint64_t>(m_page->manualMs).fetch_add(milliseconds, std::memory_order_acq_rel);
+    std::atomic_ref<uint32_t>(m_page->sequence).fetch_add(1, std::memory_order_acq_rel);
+    // Not FUTEX_PRIVATE: the sleepers are in other processes, mapping the same file.
+    ::syscall(SYS_futex, &m_page->sequence, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+}  // namespace oz::unitd

@@ -1,0 +1,162 @@
+// Surfaces flushed, threads going idle, and the requests of unitctl and the tests: the manual
+// clock, the idle barrier, screenshots, the window list and waiting for a window.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "oz/display/png.h"
+#include "scene.h"
+#include "server_log.h"
+#include "window_system.h"
+
+namespace oz::unitd {
+
+using namespace oz::unit;
+
+void WindowSystem::Handle(const ClientState& c, const Header&, const SurfaceFlush& m)
+{
+    Window* w = m_windows.Find(m.hwnd);
+    // A flush that crossed the window's end, or a window that lost its surface, has nothing to
+    // copy; another process's flush is not taken.
+    if (!w || !w->surface || w->pid != static_cast<uint32_t>(c.pid)) return;
+    const display::Rect whole{0, 0, w->surface->Width(), w->surface->Height()};
+    std::vector<display::Rect> rects;
+    for (const auto& r : m.rects) rects.push_back({r.x, r.y, r.width, r.height});
+    if (rects.size() > kMaxRegionRects) rects = {whole};
+    const Point64 origin = m_windows.ScreenOrigin(*w);
+    const display::Rect visible = VisibleBounds(*w);
+    for (const auto& r : rects) {
+        const display::Rect inside = display::Intersect(r, whole);
+        if (inside.Empty()) continue;
+        w->surface->Take(inside);
+        const display::Rect damaged =
+            display::Intersect(OnScreen(origin.x + inside.x, origin.y + inside.y, inside.width, inside.height), visible);
+        if (!damaged.Empty()) m_screen.Damage(damaged);
+    }
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header&, const ThreadIdle& m)
+{
+    Peer& peer = m_peers[c.serial];
+    peer.everIdle = true;
+    peer.idle = true;
+    peer.nextTimerDue = m.nextTimerDue;
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header& h, const ClockAdvance& m)
+{
+    if (!m_clock.Manual()) return Reply(c, h, ClockAdvanceReply{kErrorNotSupported, m_clock.NowMs()});
+    m_clock.Advance(m.milliseconds);
+    const uint64_t now = m_clock.NowMs();
+    // Threads waiting in their message loops look at their timers again; the kernel's waits
+    // are woken through the clock page itself.
+    for (const auto& [serial, peer] : m_peers) {
+        if (peer.client.kind == ClientKind::UiThread && peer.everIdle) Notify(serial, ClockChanged{now});
+    }
+    Tick();  // sends whose time ran out fail before the answer
+    Reply(c, h, ClockAdvanceReply{0, now});
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header& h, const IdleWait& m)
+{
+    if (m_idleWaiters.size() >= kMaxWaiters) return Reply(c, h, IdleWaitReply{kErrorNotEnoughMemory});
+    IdleWaiter waiter{c.serial, h.id, std::nullopt};
+    if (m.timeoutMs != kNoTimeout) waiter.deadline = RealMs() + m.timeoutMs;
+    m_idleWaiters.push_back(waiter);
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowWait& m)
+{
+    if (m_windowWaiters.size() >= kMaxWaiters) return Reply(c, h, WindowWaitReply{kErrorNotEnoughMemory, 0});
+    WindowWaiter waiter{c.serial, h.id, m.title, m.gone != 0, std::nullopt};
+    if (m.timeoutMs != kNoTimeout) waiter.deadline = RealMs() + m.timeoutMs;
+    m_windowWaiters.push_back(std::move(waiter));
+}
+
+void WindowSystem::ComposeNow()
+{
+    SceneLayers scene;
+    BuildLayers(m_windows, scene);
+    try {
+        m_screen.Compose(scene.layers, RealMs());
+    } catch (const std::exception& e) {
+        LogLine(std::string("composing failed: ") + e.what());
+    }
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header& h, const Screenshot&)
+{
+    if (m_screen.Damaged()) ComposeNow();
+    std::vector<uint8_t> png;
+    try {
+        png = display::EncodePng(display::FrameImage(m_screen.Compositor()));
+    } catch (const std::exception& e) {
+        LogLine(std::string("screenshot failed: ") + e.what());
+        return Reply(c, h, ScreenshotReply{kErrorNotEnoughMemory, 0});
+    }
+    UniqueFd fd(::memfd_create("oz-screenshot", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    size_t done = 0;
+    while (fd && done < png.size()) {
+        const ssize_t n = ::write(fd.Get(), png.data() + done, png.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (!fd || done != png.size() ||
+        ::fcntl(fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        LogLine(std::string("screenshot failed: ") + std::strerror(errno));
+        return Reply(c, h, ScreenshotReply{kErrorNotEnoughMemory, 0});
+    }
+    Reply(c, h, ScreenshotReply{0, static_cast<uint32_t>(png.size())}, std::move(fd));
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowList& m)
+{
+    // Room for the entries, below the largest message.
+    constexpr size_t kBudget = kMaxMessageSize - 4096;
+    WindowListReply reply;
+    size_t index = 0;
+    size_t used = 0;
+    // Pre-order: each window, then its children, top of every sibling list first.
+    std::vector<std::pair<uint32_t, uint32_t>> stack;  // window, depth
+    const auto& top = m_windows.TopLevels();
+    for (auto it = top.rbegin(); it != top.rend(); ++it) stack.push_back({*it, 0});
+    while (!stack.empty() && !reply.more) {
+        const auto [handle, depth] = stack.back();
+        stack.pop_back();
+        const Window* w = m_windows.Find(handle);
+        if (!w) continue;
+        for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) stack.push_back({*it, depth + 1});
+        if (index++ < m.first) continue;
+        const Point64 origin = m_windows.ScreenOrigin(*w);
+        const auto& siblings = m_windows.Siblings(*w);
+        WindowSummary s;
+        s.hwnd = w->handle;
+        s.parent = w->parent;
+        s.owner = w->owner;
+        s.pid = w->pid;
+        s.tid = w->tid;
+        s.title = w->title;
+        s.className = w->className;
+        s.x = static_cast<int32_t>(std::clamp<int64_t>(origin.x, INT32_MIN, INT32_MAX));
+        s.y = static_cast<int32_t>(std::clamp<int64_t>(origin.y, INT32_MIN, INT32_MAX));
+        s.cx = w->rect.width;
+        s.cy = w->rect.height;
+        s.visible = m_windows.ReallyVisible(*w) ? 1 : 0;
+        s.topmost = w->Topmost() ? 1 : 0;
+        s.depth = depth;
+        s.z = static_cast<uint32_t>(std::find(siblings.begin(), siblings.end(), w->handle) - siblings.begin());
+        const size_t size = 64 + s.title.size() + s.className.size();
+        if (used + size > kBudget && !reply.entries.empty()) {
+            reply.more = 1;
+            break;
+        }
+        used += size;
+        reply.entries.push_back(std::move(s));
+    }
+    Reply(c, h, reply);
+}
+
+}  // namespace oz::unitd

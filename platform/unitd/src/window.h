@@ -1,0 +1,50 @@
+// One window as unitd keeps it: identity, owner thread, styles, place in the tree and the
+// z-order, shape, and its surface when it has one of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "oz/display/geometry.h"
+#include "oz/unit/window_protocol.h"
+#include "surface.h"
+
+namespace oz::unitd {
+
+struct Window {
+    uint32_t handle = 0;
+    uint64_t connection = 0;  // the owner thread's connection: its queue
+    uint32_t pid = 0;
+    uint32_t tid = 0;
+    uint64_t created = 0;     // creation order: the oldest match of a search wins
+
+    std::string className;
+    std::string title;
+    uint32_t classStyle = 0;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    int32_t id = 0;
+
+    uint32_t parent = 0;      // a child's parent
+    uint32_t owner = 0;       // a top-level window's owner
+    std::vector<uint32_t> children;  // top of their z-order first
+
+    display::Rect rect;       // parent-relative for children, screen for top-levels
+    bool hasRegion = false;
+    std::vector<display::Rect> region;  // window coordinates
+
+    uint32_t lastFocus = 0;   // top-levels: the window of theirs that had the focus last
+    bool destroyAsked = false;
+    std::unique_ptr<Surface> surface;
+
+    bool Visible() const { return (style & unit::kStyleVisible) != 0; }
+    bool Enabled() const { return (style & unit::kStyleDisabled) == 0; }
+    bool Topmost() const { return (exStyle & unit::kExStyleTopmost) != 0; }
+    bool TopLevel() const { return parent == 0; }
+    // A point in window coordinates inside its rectangle and region.
+    bool Holds(int64_t x, int64_t y) const;
+};
+
+}  // namespace oz::unitd

@@ -1,0 +1,232 @@
+// The window system of unitd: the window registry, message routing with the pending sends,
+// input (touches, keys, hot keys, focus and activation), surfaces and the picture, the unit
+// clock and the idle barrier. One object, driven by the poll loop one message at a time; it
+// answers through the outbox and never waits for a client.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "atom_table.h"
+#include "client_state.h"
+#include "clock_page.h"
+#include "hot_keys.h"
+#include "outbox.h"
+#include "oz/display/input.h"
+#include "oz/unit/protocol.h"
+#include "screen.h"
+#include "window_registry.h"
+
+namespace oz::unitd {
+
+class WindowSystem {
+public:
+    // Caps that keep one client from exhausting unitd.
+    static constexpr size_t kMaxWindowsPerConnection = 4096;
+    static constexpr size_t kMaxSendsPerConnection = 64;
+    static constexpr size_t kDefaultSurfaceBudget = size_t{512} << 20;
+    static constexpr size_t kMaxWaiters = 64;
+    static constexpr uint32_t kMaxTitle = 4096;
+    static constexpr size_t kMaxRegionRects = 4096;
+    // Windows nest at most this deep, which bounds every walk of the tree.
+    static constexpr size_t kMaxDepth = 64;
+
+    // `surfaceBudget`: bytes that all surfaces together may take (each is held twice: the memfd
+    // and unitd's front copy).
+    WindowSystem(Outbox& out, ClockPage& clock, Screen& screen, size_t surfaceBudget = kDefaultSurfaceBudget);
+
+    void Greeted(const ClientState& client);
+    // Everything of the connection goes: its windows, hot keys, sends it waits for; sends
+    // waiting for it fail now.
+    void Disconnected(uint64_t serial);
+
+    // ---- Windows ----
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowCreate& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowDestroyed& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowInfo& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetText& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetPos& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowShow& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetLong& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowEnable& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetParent& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetRegion& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowFind& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowAtPoint& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowRelation& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowChildById& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowChildren& m);
+    // ---- Messages ----
+    void Handle(const ClientState& c, const unit::Header& h, const unit::MessagePost& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::MessageRegister& m);
+    void Handle(const ClientState& c, const unit::Header& h, unit::MessageSend& m);
+    void Handle(const ClientState& c, const unit::Header& h, unit::MessageReply& m);
+    // ---- Input and focus ----
+    void Handle(const ClientState& c, const unit::Header& h, const unit::TouchInject& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::KeyInject& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::KeyComponentEvent& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyRegister& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyUnregister& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::InputState& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::FocusSetForeground& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::FocusSetActive& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::FocusSet& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::CaptureSet& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::FocusGet& m);
+    // ---- Surfaces, clock, idle, control ----
+    void Handle(const ClientState& c, const unit::Header& h, const unit::SurfaceFlush& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::ThreadIdle& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::ClockAdvance& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::IdleWait& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::Screenshot& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowList& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowWait& m);
+
+    // What a person does at the presenter: the same paths as the injection requests.
+    void Input(const display::InputEvent& event);
+    bool QuitAsked() const { return m_quitAsked; }
+
+    // Time-outs, waits that came true, composing. The loop calls it after every round.
+    void Tick();
+    // Milliseconds of real time until Tick has something to do; nothing when only a message
+    // can change anything.
+    std::optional<uint64_t> NextWakeMs() const;
+
+private:
+    struct Peer {
+        ClientState client;
+        bool everIdle = false;
+        bool idle = false;  // said idle, and nothing was sent to it since
+        uint64_t nextTimerDue = ~uint64_t{0};
+        size_t windows = 0;
+        size_t sending = 0;  // its sends unitd holds
+    };
+    struct PendingSend {
+        uint64_t sender = 0;  // 0: unitd's own, answered to nobody
+        uint32_t senderRequest = 0;
+        uint32_t senderPid = 0;
+        uint32_t senderTid = 0;
+        std::vector<uint32_t> targets;  // a broadcast's windows, one at a time
+        size_t next = 0;
+        bool broadcast = false;
+        uint64_t receiver = 0;
+        uint32_t msg = 0;
+        uint64_t wParam = 0;
+        int64_t lParam = 0;
+        unit::Bytes payload;
+        uint32_t flags = 0;
+        std::optional<uint64_t> deadline;  // unit clock
+    };
+    struct IdleWaiter {
+        uint64_t connection;
+        uint32_t request;
+        std::optional<uint64_t> deadline;  // real time
+    };
+    struct WindowWaiter {
+        uint64_t connection;
+        uint32_t request;
+        std::string title;
+        bool gone;
+        std::optional<uint64_t> deadline;  // real time
+    };
+    struct Touch {
+        bool down = false;
+        int32_t x = 0;
+        int32_t y = 0;
+        uint32_t lastDownWindow = 0;  // for double clicks
+        uint64_t lastDownTime = 0;
+        int32_t lastDownX = 0;
+        int32_t lastDownY = 0;
+    };
+
+    // ---- Sending to clients ----
+    template <class M>
+    void Reply(const ClientState& c, const unit::Header& h, const M& message, unit::UniqueFd fd = {})
+    {
+        m_out.Message(c.serial, message, h.id, std::move(fd));
+    }
+    // An event for a window's thread; it makes that thread busy for the idle barrier.
+    template <class M>
+    void Notify(uint64_t connection, const M& message, unit::UniqueFd fd = {})
+    {
+        MarkBusy(connection);
+        m_out.Message(connection, message, 0, std::move(fd));
+    }
+    void MarkBusy(uint64_t connection);
+    void SystemMessage(const Window& w, uint32_t msg, uint64_t wParam, int64_t lParam);
+
+    // ---- Window state ----
+    unit::WindowState StateOf(const Window& w) const;
+    // Records a change to report to the window's owner (unless the reply of its own request
+    // does); Report sends them, before the reply.
+    void Changed(uint32_t hwnd, uint32_t bits) { m_changes[hwnd] |= bits; }
+    void Report(const ClientState& requester, uint32_t target);
+    // The new surface of `target` for the requester's reply, when it owns it and got one.
+    unit::UniqueFd SurfaceFor(const ClientState& requester, const Window& target, uint32_t bits) const;
+    bool WantsSurface(const Window& w) const;
+    // Gives the window the surface its size and place call for; true when that changed it.
+    bool FitSurface(Window& w);
+    void DamageWindow(const Window& w);
+    display::Rect VisibleBounds(const Window& w) const;
+    // Moves the window in the z-order as SetWindowPos's insert-after says; returns its change bits.
+    uint32_t Place(Window& w, uint32_t insertAfter);
+    void Move(Window& w, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags);
+    void SetVisible(Window& w, bool visible);
+    uint32_t ApplyStyle(Window& w, uint32_t style);
+    void Forget(Window& w);
+    void DestroyTree(uint32_t hwnd, uint64_t by);
+    void AskToDestroy(Window& w);
+    bool OwnerChainHas(uint32_t start, uint32_t handle) const;
+    size_t Depth(const Window& w) const;
+    uint32_t FindTopLevel(const std::string* className, const std::string* title) const;
+
+    // ---- Messages ----
+    void Deliver(uint32_t sendId);
+    void Finish(uint32_t sendId, int64_t result, uint32_t error, unit::Bytes payload);
+    bool Hung(uint64_t connection) const;
+    void PostTo(const Window& w, uint32_t msg, uint64_t wParam, int64_t lParam);
+    uint64_t ThreadConnection(uint32_t tid) const;
+
+    // ---- Input ----
+    void TouchAt(uint32_t phase, int32_t x, int32_t y);
+    void Key(uint32_t vk, bool down);
+    uint32_t KeyComponent(uint32_t id, int64_t lParam);
+    uint32_t HeldModifiers() const;
+    void Activate(uint32_t topLevel, uint32_t how);
+    void ActivateAnother(uint32_t leaving);
+    void Focus(uint32_t hwnd);
+    void Capture(uint32_t hwnd);
+
+    // ---- Picture, waits, idle ----
+    void ComposeNow();
+    bool Idle() const;
+    void AnswerWaiters();
+
+    Outbox& m_out;
+    ClockPage& m_clock;
+    Screen& m_screen;
+    WindowRegistry m_windows;
+    AtomTable m_atoms;
+    HotKeyTable m_hotKeys;
+    std::map<uint64_t, Peer> m_peers;
+    std::map<uint32_t, PendingSend> m_sends;
+    uint32_t m_nextSendId = 1;
+    std::map<uint32_t, uint32_t> m_changes;
+    std::vector<IdleWaiter> m_idleWaiters;
+    std::vector<WindowWaiter> m_windowWaiters;
+    size_t m_surfaceBytes = 0;
+    size_t m_surfaceBudget;
+
+    uint32_t m_foreground = 0;
+    uint32_t m_focus = 0;
+    uint32_t m_capture = 0;
+    Touch m_touch;
+    std::vector<uint8_t> m_keysDown = std::vector<uint8_t>(256, 0);
+    bool m_quitAsked = false;
+};
+
+}  // namespace oz::unitd

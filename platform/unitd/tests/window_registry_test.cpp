@@ -1,0 +1,231 @@
+// unitd's window registry through the protocol: handles, lookups, relations, z-order rules and
+// what owners hear when others change their windows.
+#include <algorithm>
+
+#include "window_fixture.h"
+
+namespace oz::unitd {
+namespace {
+
+using namespace oz::unit;
+
+TEST_F(WindowTest, HandlesAreNeverZeroAndADestroyedOneStaysDead)
+{
+    auto a = Client(100);
+    const uint32_t first = Create(a, TopLevel("First", 0, 0, 10, 10));
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, kBroadcast);
+    ASSERT_EQ(a.Call<WindowDestroyedReply>(WindowDestroyed{first}).error, 0u);
+    const uint32_t second = Create(a, TopLevel("Second", 0, 0, 10, 10));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Info(a, first).error, kErrorInvalidWindowHandle);
+    EXPECT_EQ(a.Call<MessagePostReply>(MessagePost{first, 0, 0x400, 0, 0}).error, kErrorInvalidWindowHandle);
+    EXPECT_EQ(Info(a, second).title, "Second");
+}
+
+TEST_F(WindowTest, FindWindowSeesEveryThreadsTopLevelWindowsHiddenOnesTooButNoChildren)
+{
+    auto a = Client(100);
+    auto b = Client(200);
+    const uint32_t hidden = Create(a, TopLevel("TPEGSHELL", 0, 0, 0, 0, 0));
+    const uint32_t main = Create(b, {"OzMainClass", "OzMain", kStyleVisible, 0, 0, 0, 0, 0, 0, 800, 480});
+    Create(b, {"STATIC", "Child title", kStyleChild, 0, 0, 7, main, 0, 0, 5, 5});
+    Create(b, TopLevel("TPEGSHELL", 0, 0, 0, 0, 0));  // a younger duplicate: the oldest wins
+
+    const struct {
+        bool hasClass;
+        std::string className;
+        bool hasTitle;
+        std::string title;
+        uint32_t expected;
+    } cases[] = {
+        {false, "", true, "TPEGSHELL", hidden},
+        {false, "", true, "OzMain", main},
+        {false, "", true, "ozmain", 0},  // titles compare exactly
+        {true, "ozmainclass", false, "", main},  // classes without regard to case
+        {true, "OzMainClass", true, "OzMain", main},
+        {true, "Dialog", true, "OzMain", 0},
+        {false, "", true, "Child title", 0},  // children are not top-level windows
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(a.Call<WindowFindReply>(WindowFind{c.hasClass, c.className, c.hasTitle, c.title}).hwnd, c.expected)
+            << c.className << "/" << c.title;
+    }
+}
+
+TEST_F(WindowTest, RelationsAndLookupsFollowTheTreeAndTheZOrder)
+{
+    auto a = Client(100);
+    const uint32_t dialog = Create(a, TopLevel("Dialog", 0, 0, 300, 200));
+    const uint32_t ok = Create(a, ChildOf(dialog, 1, 10, 10, 50, 20));
+    const uint32_t cancel = Create(a, ChildOf(dialog, 2, 70, 10, 50, 20));
+    const uint32_t popup = Create(a, TopLevel("Popup", 0, 0, 10, 10, kStyleVisible, 0, ok));
+
+    // Children join at the bottom: the first created stays first.
+    EXPECT_EQ(ZOrder(a, dialog), (std::vector<uint32_t>{ok, cancel}));
+    const struct {
+        uint32_t hwnd;
+        uint32_t command;
+        uint32_t expected;
+    } cases[] = {
+        {dialog, kRelationChild, ok},      {ok, kRelationNext, cancel},   {cancel, kRelationPrevious, ok},
+        {ok, kRelationPrevious, 0},        {ok, kRelationLast, cancel},   {cancel, kRelationFirst, ok},
+        {popup, kRelationOwner, dialog},   // a child given as owner stands for its top-level window
+        {0, kRelationChild, popup},        // the newest top-level window is on top
+        {popup, kRelationNext, dialog},
+    };
+    for (const auto& c : cases) {
+        const auto reply = a.Call<WindowRelationReply>(WindowRelation{c.hwnd, c.command});
+        EXPECT_EQ(reply.error, 0u);
+        EXPECT_EQ(reply.hwnd, c.expected) << c.hwnd << " command " << c.command;
+    }
+    EXPECT_EQ(a.Call<WindowChildByIdReply>(WindowChildById{dialog, 2}).hwnd, cancel);
+    EXPECT_EQ(a.Call<WindowChildByIdReply>(WindowChildById{dialog, 3}).hwnd, 0u);
+    const auto info = Info(a, cancel);
+    EXPECT_EQ(info.state.parent, dialog);
+    EXPECT_EQ(info.state.x, 70);
+    EXPECT_EQ(info.state.screenX, 70);
+    EXPECT_EQ(info.pid, static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(info.tid, 100u);
+}
+
+TEST_F(WindowTest, TheTopmostBandStaysAboveTheOthers)
+{
+    auto a = Client(100);
+    auto b = Client(200);
+    const uint32_t bar = Create(a, TopLevel("OzRun", 0, 0, 800, 60, kStyleVisible, kExStyleTopmost));
+    const uint32_t main = Create(b, TopLevel("OzMain", 0, 0, 800, 480));
+    const uint32_t other = Create(b, TopLevel("OzAudio", 0, 0, 800, 480));
+    EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{bar, other, main}));
+
+    // Raised by another process: to the top of the normal band only.
+    ASSERT_EQ(SetPos(a, main, kInsertTop, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{bar, main, other}));
+    // Into the topmost band, then out of it again.
+    ASSERT_EQ(SetPos(a, other, kInsertTopmost, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{other, bar, main}));
+    ASSERT_EQ(SetPos(a, other, kInsertNoTopmost, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{bar, other, main}));
+    // The bottom is no place for a topmost window: it leaves the band.
+    ASSERT_EQ(SetPos(a, bar, kInsertBottom, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{other, main, bar}));
+    EXPECT_EQ(Info(a, bar).state.exStyle & kExStyleTopmost, 0u);
+    // Below a given window.
+    ASSERT_EQ(SetPos(a, bar, other, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{other, bar, main}));
+}
+
+TEST_F(WindowTest, OwnedPopupsStayAboveTheirOwnerAcrossProcessesAndShowWhenItHides)
+{
+    auto video = Client(100);
+    auto player = ClientOfAnotherProcess(200);
+    auto shell = Client(300);
+    const uint32_t owner = Create(video, TopLevel("OzVideo", 0, 0, 800, 480));
+    const uint32_t popup = Create(player, TopLevel("VUDARU", 0, 0, 800, 480, kStyleVisible, 0, owner));
+    const uint32_t main = Create(shell, TopLevel("OzMain", 0, 0, 800, 480));
+    EXPECT_EQ(ZOrder(shell), (std::vector<uint32_t>{main, popup, owner}));
+
+    // Raising the owner raises what it owns with it.
+    ASSERT_EQ(SetPos(shell, owner, kInsertTop, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(shell), (std::vector<uint32_t>{popup, owner, main}));
+    // The popup's own thread hears that it moved.
+    const auto changed = player.Take<WindowChanged>([&](const WindowChanged& m) { return m.state.hwnd == popup; });
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(changed->changes & kChangedZOrder);
+    EXPECT_EQ(changed->state.zAbove, 0u);
+
+    // Hidden owner, popup still shown and still hit.
+    ASSERT_EQ(Show(shell, owner, kSwHide), 0u);
+    EXPECT_FALSE(Info(shell, owner).reallyVisible);
+    EXPECT_TRUE(Info(shell, popup).reallyVisible);
+    EXPECT_EQ(At(shell, 400, 240), popup);
+    // Sending the owner to the bottom leaves the popup where it was, above it.
+    ASSERT_EQ(SetPos(shell, owner, kInsertBottom, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(shell), (std::vector<uint32_t>{popup, main, owner}));
+    // An owner made topmost takes its popups into the band.
+    ASSERT_EQ(SetPos(shell, owner, kInsertTopmost, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    EXPECT_EQ(ZOrder(shell), (std::vector<uint32_t>{popup, owner, main}));
+    EXPECT_TRUE(Info(shell, popup).state.exStyle & kExStyleTopmost);
+}
+
+TEST_F(WindowTest, AChildRaisedWithTopmostGoesAboveItsSiblingsAndTakesThePoint)
+{
+    auto a = Client(100);
+    const uint32_t dialog = Create(a, TopLevel("OzVideoIn", 0, 0, 800, 480));
+    const uint32_t renderer = Create(a, ChildOf(dialog, 1, -3, -4, 806, 488));
+    const uint32_t status = Create(a, ChildOf(dialog, 2, 100, 100, 200, 50));
+    EXPECT_EQ(At(a, 150, 120), renderer);  // the first child is on top
+    ASSERT_EQ(SetPos(a, status, kInsertTopmost, kSwpNoMove | kSwpNoSize), 0u);
+    EXPECT_EQ(ZOrder(a, dialog), (std::vector<uint32_t>{status, renderer}));
+    EXPECT_EQ(At(a, 150, 120), status);
+    EXPECT_EQ(At(a, 50, 50), renderer);
+    EXPECT_EQ(Info(a, status).state.exStyle & kExStyleTopmost, 0u) << "children have no band";
+    ASSERT_EQ(SetPos(a, status, kInsertBottom, kSwpNoMove | kSwpNoSize), 0u);
+    EXPECT_EQ(At(a, 150, 120), renderer);
+}
+
+TEST_F(WindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
+{
+    auto owner = Client(100);
+    auto other = Client(200);
+    const uint32_t w = Create(owner, TopLevel("Rivor", 0, 0, 800, 480, 0));
+    // Its own change: the reply tells it, nothing else does.
+    const auto own = owner.Call<WindowSetPosReply>(WindowSetPos{w, 0, 10, 20, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate});
+    EXPECT_EQ(own.state.x, 10);
+    EXPECT_TRUE(owner.Drain<WindowChanged>().empty());
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        uint32_t bits;
+    } cases[] = {
+        {"shown", [&] { Show(other, w, kSwShowNa); }, kChangedShown},
+        {"moved", [&] { SetPos(other, w, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate, 5, 6); }, kChangedMoved},
+        {"hidden", [&] { Show(other, w, kSwHide); }, kChangedHidden},
+        {"titled", [&] { other.Call<WindowSetTextReply>(WindowSetText{w, "Renamed"}); }, kChangedText},
+        {"disabled", [&] { other.Call<WindowEnableReply>(WindowEnable{w, 0}); }, kChangedEnabled},
+        {"shaped", [&] { other.Call<WindowSetRegionReply>(WindowSetRegion{w, 1, {{0, 0, 5, 5}}}); }, kChangedRegion},
+        {"restyled", [&] { other.Call<WindowSetLongReply>(WindowSetLong{w, kFieldExStyle, 0x80000000}); }, kChangedStyle},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const auto changes = owner.Drain<WindowChanged>();
+        ASSERT_EQ(changes.size(), 1u) << c.what;
+        EXPECT_EQ(changes[0].changes & c.bits, c.bits) << c.what;
+        EXPECT_EQ(changes[0].state.hwnd, w);
+    }
+    const auto info = Info(other, w);
+    EXPECT_EQ(info.title, "Renamed");
+    EXPECT_EQ(info.state.x, 5);
+    EXPECT_EQ(info.state.enabled, 0);
+    EXPECT_EQ(info.state.region.size(), 1u);
+}
+
+TEST_F(WindowTest, DestroyingAWindowTakesItsThreadsChildrenAndAsksTheOthersToGo)
+{
+    auto nav = Client(100);
+    auto shell = ClientOfAnotherProcess(200);
+    const uint32_t rivor = Create(nav, TopLevel("Rivor", 0, 0, 800, 480));
+    const uint32_t own = Create(nav, ChildOf(rivor, 1, 0, 0, 10, 10));
+    const uint32_t mode = Create(shell, ChildOf(rivor, 2, 700, 400, 100, 80));  // the shell's button in it
+    const uint32_t owned = Create(shell, TopLevel("Owned", 0, 0, 10, 10, kStyleVisible, 0, rivor));
+
+    // Only the owner thread reports a window's end; others ask it (kInternalDestroy).
+    EXPECT_EQ(shell.Call<WindowDestroyedReply>(WindowDestroyed{rivor}).error, kErrorAccessDenied);
+    ASSERT_EQ(nav.Call<WindowDestroyedReply>(WindowDestroyed{rivor}).error, 0u);
+    EXPECT_EQ(Info(nav, rivor).error, kErrorInvalidWindowHandle);
+    EXPECT_EQ(Info(nav, own).error, kErrorInvalidWindowHandle);
+    for (const uint32_t asked : {mode, owned}) {
+        const auto request = shell.Take<MessageIncoming>([&](const MessageIncoming& m) { return m.hwnd == asked; });
+        ASSERT_TRUE(request) << asked;
+        EXPECT_EQ(request->msg, kInternalDestroy);
+        EXPECT_EQ(request->senderPid, 0u);
+        EXPECT_EQ(Info(nav, asked).error, 0u) << "it lives until its thread has destroyed it";
+        shell.Send(MessageReply{request->sendId, 1, {}});
+        ASSERT_EQ(shell.Call<WindowDestroyedReply>(WindowDestroyed{asked}).error, 0u);
+    }
+    EXPECT_TRUE(ZOrder(nav).empty());
+}
+
+}  // namespace
+}  // namespace oz::unitd

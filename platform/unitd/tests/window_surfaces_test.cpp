@@ -1,0 +1,240 @@
+// Surfaces and the picture: sealed memfds handed to owners, new ones on resizes from anywhere,
+// flushed rectangles composed in z-order with regions, owned pop-ups, children of other
+// processes and the colour key, as a headless screenshot shows them.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "window_fixture.h"
+
+namespace oz::unitd {
+namespace {
+
+using namespace oz::unit;
+
+constexpr uint16_t kRed = 0xF800;
+constexpr uint16_t kGreen = 0x07E0;
+constexpr uint16_t kBlue = 0x001F;
+constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint16_t kKey = 0xF81F;  // the colour key: a hole to the video plane
+constexpr uint16_t kBlack = 0x0000;
+
+// A window's surface as its owner maps it.
+class Painter {
+public:
+    Painter(UniqueFd fd, const WindowState& state) : m_fd(std::move(fd)), m_state(state)
+    {
+        EXPECT_TRUE(m_fd) << "a surface comes with its window";
+        m_size = static_cast<size_t>(state.surfaceStride) * static_cast<size_t>(state.surfaceHeight);
+        void* map = m_fd ? ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd.Get(), 0) : MAP_FAILED;
+        EXPECT_NE(map, MAP_FAILED);
+        m_pixels = map == MAP_FAILED ? nullptr : static_cast<uint8_t*>(map);
+    }
+    ~Painter()
+    {
+        if (m_pixels) ::munmap(m_pixels, m_size);
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    void Fill(uint16_t colour)
+    {
+        for (int y = 0; m_pixels && y < m_state.surfaceHeight; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_state.surfaceStride));
+            std::fill(row, row + m_state.surfaceWidth, colour);
+        }
+    }
+    void FillAndFlush(RawClient& client, uint16_t colour)
+    {
+        Fill(colour);
+        client.Send(SurfaceFlush{m_state.hwnd, {{0, 0, m_state.surfaceWidth, m_state.surfaceHeight}}});
+    }
+
+private:
+    UniqueFd m_fd;
+    WindowState m_state;
+    size_t m_size = 0;
+    uint8_t* m_pixels = nullptr;
+};
+
+class SurfaceTest : public WindowTest {
+protected:
+    // A window with its surface mapped, filled with one colour and flushed.
+    std::unique_ptr<Painter> Painted(RawClient& client, const WindowCreate& request, uint16_t colour, uint32_t* hwnd = nullptr)
+    {
+        UniqueFd fd;
+        const auto reply = client.Call<WindowCreateReply>(request, &fd);
+        EXPECT_EQ(reply.error, 0u);
+        if (hwnd) *hwnd = reply.state.hwnd;
+        auto painter = std::make_unique<Painter>(std::move(fd), reply.state);
+        painter->FillAndFlush(client, colour);
+        return painter;
+    }
+    // The screen once the unit is idle: every client with windows reads what it was sent and
+    // says it waits, as a real thread does before it blocks.
+    unitctl::ScreenPixels Screen(std::initializer_list<RawClient*> clients)
+    {
+        for (RawClient* c : clients) c->Rest();
+        EXPECT_TRUE(m_unit.Control().Idle());
+        return m_unit.Control().Screenshot();
+    }
+};
+
+TEST_F(SurfaceTest, SurfacesAreSealedMemfdsOfTheWindowsSizeAndANewOneComesWithEveryResize)
+{
+    auto owner = Client(100);
+    auto other = Client(200);
+    UniqueFd fd;
+    const auto created = owner.Call<WindowCreateReply>(TopLevel("OzCalc", 10, 10, 101, 50), &fd);
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(created.state.surfaceWidth, 101);
+    EXPECT_EQ(created.state.surfaceHeight, 50);
+    EXPECT_EQ(created.state.surfaceStride, 204) << "RGB565 rows padded to 4 bytes";
+    struct stat st = {};
+    ASSERT_EQ(::fstat(fd.Get(), &st), 0);
+    EXPECT_EQ(st.st_size, 204 * 50);
+    const int seals = ::fcntl(fd.Get(), F_GET_SEALS);
+    EXPECT_EQ(seals & (F_SEAL_SHRINK | F_SEAL_GROW), F_SEAL_SHRINK | F_SEAL_GROW);
+    EXPECT_NE(::ftruncate(fd.Get(), 10), 0) << "the owner cannot shrink it under unitd";
+
+    // Resized by another process: the owner gets the new surface with the news.
+    const uint32_t w = created.state.hwnd;
+    ASSERT_EQ(SetPos(other, w, 0, kSwpNoMove | kSwpNoZOrder | kSwpNoActivate, 0, 0, 300, 200), 0u);
+    UniqueFd resized;
+    const auto changed = owner.TakeWithFd<WindowChanged>(resized);
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(changed->changes & kChangedSurface);
+    EXPECT_EQ(changed->state.surfaceWidth, 300);
+    ASSERT_TRUE(resized);
+    ASSERT_EQ(::fstat(resized.Get(), &st), 0);
+    EXPECT_EQ(st.st_size, 600 * 200);
+    // Resized by itself: the reply brings it.
+    UniqueFd own;
+    const auto reply = owner.Call<WindowSetPosReply>(WindowSetPos{w, 0, 0, 0, 40, 30, kSwpNoMove | kSwpNoZOrder}, &own);
+    EXPECT_EQ(reply.state.surfaceWidth, 40);
+    EXPECT_TRUE(own);
+
+    // No surface for an empty window, nor for a child of the same process; one for a child of
+    // another process's window.
+    UniqueFd none;
+    EXPECT_EQ(owner.Call<WindowCreateReply>(TopLevel("TPEGSHELL", 0, 0, 0, 0, 0), &none).state.surfaceStride, 0);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(owner.Call<WindowCreateReply>(ChildOf(w, 1, 0, 0, 10, 10), &none).state.surfaceStride, 0);
+    EXPECT_FALSE(none);
+    auto foreign = ClientOfAnotherProcess(300);
+    EXPECT_EQ(foreign.Call<WindowCreateReply>(ChildOf(w, 2, 0, 0, 10, 10), &none).state.surfaceStride, 20);
+    EXPECT_TRUE(none);
+}
+
+TEST_F(SurfaceTest, FlushedPixelsShowInZOrderWithRegionsAndTheColourKey)
+{
+    auto back = Client(100);
+    auto front = Client(200);
+    auto stranger = ClientOfAnotherProcess(300);
+    const auto below = Painted(back, TopLevel("Below", 0, 0, 800, 480), kBlue);
+    uint32_t upper = 0;
+    const auto above = Painted(front, TopLevel("Above", 100, 100, 200, 200), kRed, &upper);
+    auto screen = Screen({&back, &front});
+    EXPECT_EQ(screen.At(10, 10), kBlue);
+    EXPECT_EQ(screen.At(150, 150), kRed);
+
+    // A hole in the region shows what lies below.
+    ASSERT_EQ(front.Call<WindowSetRegionReply>(WindowSetRegion{upper, 1, {{0, 0, 200, 50}}}).error, 0u);
+    screen = Screen({&front});
+    EXPECT_EQ(screen.At(150, 120), kRed);
+    EXPECT_EQ(screen.At(150, 200), kBlue);
+    ASSERT_EQ(front.Call<WindowSetRegionReply>(WindowSetRegion{upper, 0, {}}).error, 0u);
+
+    // The colour key is a hole to the video plane, black while it is off.
+    above->FillAndFlush(front, kKey);
+    EXPECT_EQ(Screen({&front}).At(150, 150), kBlack);
+
+    // Only the window's process flushes it; and only flushed pixels show.
+    above->Fill(kWhite);
+    stranger.Send(SurfaceFlush{upper, {{0, 0, 200, 200}}});
+    EXPECT_EQ(Screen({&front}).At(150, 150), kBlack);
+    front.Send(SurfaceFlush{upper, {{0, 0, 10, 10}}});
+    screen = Screen({&front});
+    EXPECT_EQ(screen.At(105, 105), kWhite);
+    EXPECT_EQ(screen.At(150, 150), kBlack);
+}
+
+TEST_F(SurfaceTest, ZOrderChangedByAnotherProcessAndAnOwnedPopupOverItsHiddenOwnerShowInThePixels)
+{
+    auto video = Client(100);
+    auto player = ClientOfAnotherProcess(200);
+    auto shell = ClientOfAnotherProcess(300);
+    uint32_t owner = 0;
+    const auto ownerPaint = Painted(video, TopLevel("OzVideo", 0, 0, 800, 480), kBlue, &owner);
+    uint32_t popup = 0;
+    const auto popupPaint = Painted(player, TopLevel("VUDARU", 200, 100, 400, 300, kStyleVisible, 0, owner), kGreen, &popup);
+    const auto mainPaint = Painted(shell, TopLevel("OzMain", 0, 0, 800, 480), kRed);
+    auto screen = Screen({&video, &player, &shell});
+    EXPECT_EQ(screen.At(400, 240), kRed);
+
+    ASSERT_EQ(SetPos(shell, owner, kInsertTop, kSwpNoMove | kSwpNoSize | kSwpNoActivate), 0u);
+    screen = Screen({&video, &player, &shell});
+    EXPECT_EQ(screen.At(400, 240), kGreen) << "the popup comes up with its owner";
+    EXPECT_EQ(screen.At(10, 10), kBlue);
+    ASSERT_EQ(Show(shell, owner, kSwHide), 0u);
+    screen = Screen({&video, &player, &shell});
+    EXPECT_EQ(screen.At(400, 240), kGreen) << "and stays when the owner hides";
+    EXPECT_EQ(screen.At(10, 10), kRed);
+    EXPECT_EQ(At(shell, 400, 240), popup);
+}
+
+TEST_F(SurfaceTest, AChildOfAnotherProcessIsClippedToItsParentAndRaisedWithTopmostOverItsSibling)
+{
+    auto nav = Client(100);
+    auto shell = ClientOfAnotherProcess(200);
+    uint32_t rivor = 0;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    const auto parent = Painted(nav, TopLevel("Rivor", 100, 100, 400, 200), kBlue, &rivor);
+    const auto a = Painted(shell, ChildOf(rivor, 1, 300, 50, 200, 100), kRed, &first);    // reaches past the parent
+    const auto b = Painted(shell, ChildOf(rivor, 2, 350, 100, 100, 100), kGreen, &second);  // under the first
+    auto screen = Screen({&nav, &shell});
+    EXPECT_EQ(screen.At(450, 200), kRed);
+    EXPECT_EQ(screen.At(450, 210), kRed);
+    EXPECT_EQ(screen.At(550, 200), kBlack) << "nothing outside the parent";
+    EXPECT_EQ(screen.At(460, 290), kGreen);
+
+    ASSERT_EQ(SetPos(nav, second, kInsertTopmost, kSwpNoMove | kSwpNoSize), 0u);
+    screen = Screen({&nav, &shell});
+    EXPECT_EQ(screen.At(460, 210), kGreen);
+    EXPECT_EQ(At(nav, 460, 210), second);
+    EXPECT_EQ(At(nav, 420, 160), first);
+}
+
+TEST_F(SurfaceTest, TheIdleBarrierWaitsForEveryBusyThreadAndTheScreen)
+{
+    auto ui = Client(100);
+    auto worker = Client(101);  // never says it is idle: counts as idle while it reads
+    RawClient control(m_unit.Socket(), 1, ClientKind::Control);
+    const uint32_t w = Create(ui, TopLevel("OzPhoto", 0, 0, 100, 100));
+    ui.Send(ThreadIdle{~uint64_t{0}});
+    ASSERT_TRUE(m_unit.Control().Idle());
+
+    // Something for the thread: busy until it says so again.
+    worker.Call<MessagePostReply>(MessagePost{w, 0, 0x400, 0, 0});
+    control.Send(IdleWait{kNoTimeout});
+    EXPECT_TRUE(control.Drain<IdleWaitReply>().empty());
+    ASSERT_TRUE(ui.Take<MessagePosted>());
+    ui.Send(ThreadIdle{~uint64_t{0}});
+    const auto answered = control.Take<IdleWaitReply>();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->error, 0u);
+
+    // A send waiting for its answer keeps the unit busy; a time-out ends the wait.
+    worker.Send(MessageSend{w, 0x8001, 0, 0, {}, 0, kNoTimeout});
+    EXPECT_EQ(control.Call<IdleWaitReply>(IdleWait{0}).error, kErrorTimeout);
+    const auto incoming = ui.Take<MessageIncoming>();
+    ASSERT_TRUE(incoming);
+    ui.Send(MessageReply{incoming->sendId, 0, {}});
+    ui.Send(ThreadIdle{~uint64_t{0}});
+    ASSERT_TRUE(worker.Take<MessageSendResult>());
+    EXPECT_TRUE(m_unit.Control().Idle());
+}
+
+}  // namespace
+}  // namespace oz::unitd

@@ -1,0 +1,235 @@
+#include "thread_context.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "oz/kernel/threads.h"
+#include "oz/kernel/unit.h"
+#include "oz/unit/trace.h"
+#include "oz/unit/window_protocol.h"
+#include "window_lifecycle.h"
+
+namespace oz::user {
+
+namespace {
+
+// unitd never blocks on a client, so a reply this late means the unit is broken.
+constexpr int kReplyTimeoutMs = 30000;
+constexpr uint64_t kNoTimerDue = ~uint64_t{0};
+
+thread_local std::unique_ptr<ThreadContext> t_context;
+
+// The socket of the unit this process talks to. Reading the environment is cheap; working out
+// the default path is not (it makes the board folder), so it is done again only when the
+// environment changed.
+const std::filesystem::path& CurrentSocket()
+{
+    struct Cache {
+        std::string socketEnv;
+        std::string rootEnv;
+        bool valid = false;
+        std::filesystem::path path;
+    };
+    thread_local Cache cache;
+    const char* socketEnv = std::getenv("OZ_UNIT_SOCKET");
+    const char* rootEnv = std::getenv("OZ_UNIT_ROOT");
+    const std::string socketText = socketEnv ? socketEnv : "";
+    const std::string rootText = rootEnv ? rootEnv : "";
+    if (!cache.valid || cache.socketEnv != socketText || cache.rootEnv != rootText) {
+        cache.socketEnv = socketText;
+        cache.rootEnv = rootText;
+        cache.path = kernel::UnitSocketPath();
+        cache.valid = true;
+    }
+    return cache.path;
+}
+
+std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " + std::to_string(::gettid()); }
+
+}  // namespace
+
+ThreadContext* ThreadContext::Connected()
+{
+    if (!t_context) t_context = std::make_unique<ThreadContext>(GetCurrentThreadId());
+    ThreadContext& c = *t_context;
+    const auto& socket = CurrentSocket();
+    if (c.m_fd && c.m_process == ::getpid() && c.m_socket == socket) return &c;
+    // Another unit, a unit that went away, or a copy of the connection inherited by fork: what
+    // this thread knew belongs to that unit.
+    if (c.m_process != 0) c.Reset();
+    if (!c.Connect(socket)) return NoUnit<ThreadContext*>(nullptr);
+    return &c;
+}
+
+ThreadContext* ThreadContext::Existing() { return t_context.get(); }
+
+ThreadContext::ThreadContext(DWORD thread) : m_thread(thread) {}
+
+ThreadContext::~ThreadContext()
+{
+    m_fd.Reset();
+    ForgetThreadWindows(m_thread);
+}
+
+bool ThreadContext::Connect(const std::filesystem::path& socket)
+{
+    int error = 0;
+    m_fd = unit::ConnectTo(socket, error);
+    m_process = ::getpid();
+    m_socket = socket;
+    if (!m_fd) return false;
+    unit::Hello hello;
+    hello.version = unit::kProtocolVersion;
+    hello.pid = static_cast<uint32_t>(::getpid());
+    hello.clientKind = static_cast<uint32_t>(unit::ClientKind::UiThread);
+    hello.tid = m_thread;
+    unit::HelloReply reply;
+    if (!Call(hello, reply)) return false;
+    if (reply.version != unit::kProtocolVersion) {
+        m_fd.Reset();
+        return false;
+    }
+    return true;
+}
+
+void ThreadContext::Reset()
+{
+    m_fd.Reset();
+    ForgetThreadWindows(m_thread);
+    m_incoming.clear();
+    m_posted.clear();
+    m_input.clear();
+    m_results.clear();
+    m_timers = TimerList();
+    m_quit = false;
+}
+
+uint32_t ThreadContext::NextId()
+{
+    const uint32_t id = m_nextId++;
+    if (m_nextId == 0) m_nextId = 1;
+    return id;
+}
+
+bool ThreadContext::Lost()
+{
+    m_fd.Reset();
+    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+    return false;
+}
+
+bool ThreadContext::Write(const std::vector<uint8_t>& bytes)
+{
+    if (!m_fd) return Lost();
+    if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "->", bytes);
+    if (unit::SendPacket(m_fd.Get(), bytes, {}, true, kReplyTimeoutMs) != unit::IoResult::Ok) return Lost();
+    return true;
+}
+
+bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+    for (;;) {
+        if (!m_fd) return Lost();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Lost();
+        if (unit::ReceivePacket(m_fd.Get(), m_reply, true, static_cast<int>(left)) != unit::IoResult::Ok) return Lost();
+        if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "<-", m_reply.bytes);
+        const auto header = unit::ReadHeader(m_reply.bytes);
+        if (header && unit::KindDirection(header->kind) == unit::Direction::Reply) {
+            if (header->id == id) return header->kind == kind ? true : Lost();
+            continue;  // the late reply of a request given up on: nobody waits for it
+        }
+        File(m_reply);
+    }
+}
+
+bool ThreadContext::Read(int timeoutMs)
+{
+    if (!m_fd) return Lost();
+    bool wait = true;
+    for (;;) {
+        const unit::IoResult io = unit::ReceivePacket(m_fd.Get(), m_packet, wait, wait ? timeoutMs : 0);
+        if (io == unit::IoResult::WouldBlock || io == unit::IoResult::TimedOut) return true;
+        if (io != unit::IoResult::Ok) return Lost();
+        if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "<-", m_packet.bytes);
+        File(m_packet);
+        wait = false;
+    }
+}
+
+void ThreadContext::File(unit::Packet& packet)
+{
+    m_idleSaid = false;
+    auto& fds = packet.fds;
+    const auto verdict = unit::Dispatch(packet.bytes, [&](const unit::Header& header, auto& message) {
+        using M = std::decay_t<decltype(message)>;
+        if constexpr (std::is_same_v<M, unit::MessageIncoming>) {
+            Incoming in;
+            in.kind = Incoming::Kind::Send;
+            in.send = std::move(message);
+            m_incoming.push_back(std::move(in));
+        } else if constexpr (std::is_same_v<M, unit::WindowChanged>) {
+            Incoming in;
+            in.kind = Incoming::Kind::Changed;
+            in.changed = std::move(message);
+            in.fds = std::move(fds);
+            m_incoming.push_back(std::move(in));
+        } else if constexpr (std::is_same_v<M, unit::SystemMessage>) {
+            Incoming in;
+            in.kind = Incoming::Kind::System;
+            in.system = message;
+            m_incoming.push_back(std::move(in));
+        } else if constexpr (std::is_same_v<M, unit::MessagePosted>) {
+            m_posted.push_back(QueuedMessage{reinterpret_cast<HWND>(static_cast<uintptr_t>(message.hwnd)), message.msg,
+                                             static_cast<WPARAM>(message.wParam), static_cast<LPARAM>(message.lParam),
+                                             message.time, POINT{message.x, message.y}});
+        } else if constexpr (std::is_same_v<M, unit::InputEvent>) {
+            m_input.push_back(QueuedMessage{reinterpret_cast<HWND>(static_cast<uintptr_t>(message.hwnd)), message.msg,
+                                            static_cast<WPARAM>(message.wParam), static_cast<LPARAM>(message.lParam),
+                                            message.time, POINT{message.x, message.y}});
+        } else if constexpr (std::is_same_v<M, unit::MessageSendResult>) {
+            m_results[header.id] = std::move(message);
+        } else {
+            // Clock changes only wake the thread; stale replies have nobody waiting.
+            (void)header;
+        }
+    });
+    // A packet that does not decode is dropped (with its descriptors): unitd is never trusted
+    // blindly, and one bad message must not take the program down.
+    if (verdict == unit::DispatchResult::Malformed)
+        std::fprintf(stderr, "ozuser: dropped a malformed message from unitd: %s\n",
+                     unit::Describe(packet.bytes).c_str());
+    fds.clear();
+}
+
+std::optional<unit::MessageSendResult> ThreadContext::TakeResult(uint32_t sendId)
+{
+    const auto it = m_results.find(sendId);
+    if (it == m_results.end()) return std::nullopt;
+    auto result = std::move(it->second);
+    m_results.erase(it);
+    return result;
+}
+
+void ThreadContext::SayIdleOnce()
+{
+    if (m_idleSaid) return;
+    SayIdle();
+}
+
+void ThreadContext::SayIdle()
+{
+    m_idleSaid = true;
+    unit::ThreadIdle idle;
+    idle.nextTimerDue = m_timers.NextDue().value_or(kNoTimerDue);
+    Notify(idle);
+}
+
+}  // namespace oz::user
