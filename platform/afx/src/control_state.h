@@ -43,4 +43,22 @@ HBRUSH ControlBrush(HWND window, HDC dc, UINT ctlColorMessage, COLORREF fallback
 // The rectangle's frame in black.
 void FrameBlack(HDC dc, const RECT& rect);
 
+// WM_SETFONT and WM_GETFONT, which every system control answers alike. True when `message` was
+// one of them, with its answer in `result`.
+template <class State>
+bool HandleFontMessage(HWND window, State& state, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_SETFONT) {
+        state.font = reinterpret_cast<HFONT>(wParam);
+        if (lParam) ::InvalidateRect(window, nullptr, TRUE);
+        result = 0;
+        return true;
+    }
+    if (message == WM_GETFONT) {
+        result = reinterpret_cast<LRESULT>(state.font);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace oz::afx

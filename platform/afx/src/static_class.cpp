@@ -45,18 +45,13 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     StaticState* state = ManageState<StaticState>(window, message);
     if (!state) return ::DefWindowProc(window, message, wParam, lParam);
+    if (LRESULT font = 0; HandleFontMessage(window, *state, message, wParam, lParam, font)) return font;
     switch (message) {
     case WM_PAINT:
         Paint(window, *state);
         return 0;
     case WM_ERASEBKGND:
         return 1;  // painted with the text
-    case WM_SETFONT:
-        state->font = reinterpret_cast<HFONT>(wParam);
-        if (lParam) ::InvalidateRect(window, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(state->font);
     case WM_SETTEXT: {
         const LRESULT result = ::DefWindowProc(window, message, wParam, lParam);
         ::InvalidateRect(window, nullptr, TRUE);
