@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         .Add(Setting(settings::kReadCode, 1, 0, {}, settings::kReplySize))
         .Save(dir / "setting-string");
     Input(kGreet)
-        .Add(FailInject{"TBT0:", settings::kReadCode, 1})
+        .Add(FailInject{"TBT0:", settings::kReadCode, 1, 0})
         .Add(Setting(settings::kReadCode, 4, 0, {}, settings::kReplySize))
         .Add(LogRead{"TBT0:", 0})
         .Save(dir / "fail-and-log");

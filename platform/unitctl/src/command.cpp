@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "  setting set SECTION NAME --string TEXT\n"
     "                                        store a text\n"
     "  log [DEVICE]                          the board's request log\n"
-    "  fail DEVICE CODE on|off               make a device's control code fail, or work again\n"
+    "  fail DEVICE CODE [N|on|off]           make a device's control code fail (its next N requests,\n"
+    "                                        or every one until off), or work again\n"
     "  shutdown                              stop the unit\n"
     "  windows                               every window: handle, process, thread, title, class,\n"
     "                                        rectangle, visible, z-order\n"
@@ -326,14 +327,28 @@ int Board(UnitControl& unit, const std::string& command, std::span<const std::st
     return kExitOk;
 }
 
+// fail DEVICE CODE [N]: the next N requests (every one without N) fail; fail DEVICE CODE on|off.
 int Fail(UnitControl& unit, std::span<const std::string> args, std::ostream& err)
 {
-    const auto code = args.size() == 3 ? ParseNumber(args[1]) : std::nullopt;
-    if (!code || (args[2] != "on" && args[2] != "off")) {
+    const auto code = args.size() == 2 || args.size() == 3 ? ParseNumber(args[1]) : std::nullopt;
+    if (!code) {
         err << kUsage;
         return kExitUsage;
     }
-    unit.SetFailure(args[0], *code, args[2] == "on");
+    if (args.size() == 2 || args[2] == "on") {
+        unit.SetFailure(args[0], *code, true);
+        return kExitOk;
+    }
+    if (args[2] == "off") {
+        unit.SetFailure(args[0], *code, false);
+        return kExitOk;
+    }
+    const auto count = ParseNumber(args[2]);
+    if (!count || *count == 0) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    unit.SetFailure(args[0], *code, true, *count);
     return kExitOk;
 }
 

@@ -162,10 +162,10 @@ DeviceResult UnitControl::Request(std::string_view device, uint32_t code, std::s
     return {reply.result != 0, reply.error, std::move(reply.output), std::move(reply.input)};
 }
 
-void UnitControl::SetFailure(std::string_view device, uint32_t code, bool on)
+void UnitControl::SetFailure(std::string_view device, uint32_t code, bool on, uint32_t count)
 {
-    const auto reply =
-        Call<unit::FailInjectReply>(unit::FailInject{std::string(device), code, static_cast<uint8_t>(on ? 1 : 0)});
+    const auto reply = Call<unit::FailInjectReply>(
+        unit::FailInject{std::string(device), code, static_cast<uint8_t>(on ? 1 : 0), count});
     if (reply.error != 0) throw RequestError("the unit refused the failure, error " + std::to_string(reply.error), reply.error);
 }
 

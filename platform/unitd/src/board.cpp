@@ -34,9 +34,10 @@ DeviceAnswer Board::Request(pid_t pid, std::string_view device, uint32_t code, s
     const auto it = m_devices.find(name);
     if (it == m_devices.end()) {
         answer = Failure(ERROR_FILE_NOT_FOUND);
-    } else if (m_failures.contains({name, code})) {
+    } else if (const auto failing = m_failures.find({name, code}); failing != m_failures.end()) {
         answer = Failure(ERROR_GEN_FAILURE);
         injected = true;
+        if (failing->second != 0 && --failing->second == 0) m_failures.erase(failing);
     } else {
         DeviceCall call{code, input, outputSize};
         answer = it->second->Control(call);
@@ -47,7 +48,7 @@ DeviceAnswer Board::Request(pid_t pid, std::string_view device, uint32_t code, s
     return answer;
 }
 
-uint32_t Board::SetFailure(std::string_view device, uint32_t code, bool on)
+uint32_t Board::SetFailure(std::string_view device, uint32_t code, bool on, uint32_t count)
 {
     if (device.size() > RequestLog::kDeviceKept) return ERROR_INVALID_NAME;
     auto key = std::make_pair(CanonicalName(device), code);
@@ -56,7 +57,7 @@ uint32_t Board::SetFailure(std::string_view device, uint32_t code, bool on)
         return 0;
     }
     if (m_failures.size() >= kMaxFailures && !m_failures.contains(key)) return ERROR_NOT_ENOUGH_MEMORY;
-    m_failures.insert(std::move(key));
+    m_failures[std::move(key)] = count;
     return 0;
 }
 

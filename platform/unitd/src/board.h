@@ -34,15 +34,17 @@ public:
 
     // At most this many device and code pairs fail at once.
     static constexpr size_t kMaxFailures = 256;
-    // Makes one code of one device fail, or work again. Returns 0, or the error when the name is
-    // longer than any device's or too many failures are set.
-    uint32_t SetFailure(std::string_view device, uint32_t code, bool on);
+    // Makes one code of one device fail — its next `count` requests, or all of them until turned
+    // off when `count` is 0 — or work again. Returns 0, or the error when the name is longer than
+    // any device's or too many failures are set.
+    uint32_t SetFailure(std::string_view device, uint32_t code, bool on, uint32_t count = 0);
 
     const RequestLog& Log() const { return m_log; }
 
 private:
     std::map<std::string, std::unique_ptr<DeviceDriver>> m_devices;
-    std::set<std::pair<std::string, uint32_t>> m_failures;
+    // Requests still to fail per device and code; 0 = until turned off.
+    std::map<std::pair<std::string, uint32_t>, uint32_t> m_failures;
     RequestLog m_log;
 };
 

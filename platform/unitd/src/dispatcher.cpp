@@ -77,7 +77,7 @@ public:
     {
         if (!Greeted()) return;
         if (m.on > 1) return Refuse("fail injection neither on nor off");
-        Reply(h, FailInjectReply{m_board.SetFailure(m.device, m.code, m.on == 1)});
+        Reply(h, FailInjectReply{m_board.SetFailure(m.device, m.code, m.on == 1, m.count)});
     }
 
     void operator()(const Header& h, const LogRead& m)

@@ -147,6 +147,15 @@ TEST_F(Tbt0Test, UnknownDevicesAndCodesFail)
     }
 }
 
+TEST_F(Tbt0Test, ACountedFailureStopsOnlyTheNextRequests)
+{
+    m_board.SetFailure("TBT0:", layout::kWriteCode, true, 2);
+    EXPECT_FALSE(Write(Record(u"S", u"v", 4, 1)).ok);
+    EXPECT_FALSE(Write(Record(u"S", u"v", 4, 1)).ok);
+    EXPECT_TRUE(Write(Record(u"S", u"v", 4, 1)).ok);
+    EXPECT_TRUE(Write(Record(u"S", u"v", 4, 2)).ok);
+}
+
 TEST_F(Tbt0Test, AnInjectedFailureStopsOneCodeOfOneDeviceUntilLifted)
 {
     m_board.SetFailure("tbt0:", layout::kWriteCode, true);

@@ -90,7 +90,9 @@ public:
     // Devices.
     bool HasDevice(std::string_view device);
     DeviceResult Request(std::string_view device, uint32_t code, std::span<const uint8_t> input, uint32_t outputSize);
-    void SetFailure(std::string_view device, uint32_t code, bool on);
+    // Makes the next `count` requests of a device's code fail (every one until turned off when
+    // `count` is 0), or makes them work again.
+    void SetFailure(std::string_view device, uint32_t code, bool on, uint32_t count = 0);
     // The logged requests after sequence `after`, of one device or of all (empty name).
     std::vector<unit::RequestLogEntry> Log(std::string_view device = {}, uint64_t after = 0);
     // The sequence number of the newest logged request (0 when none): "after" for a later Log.
