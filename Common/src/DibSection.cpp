@@ -5,7 +5,7 @@
 
 #include "DibSection.h"
 
-IMPLEMENT_DYNAMIC(CDibSection, CObject)
+IMPLEMENT_DYNAMIC(CDibSection, CGdiObject)
 
 namespace {
 
@@ -51,6 +51,8 @@ CDibSection::CDibSection() = default;
 
 CDibSection::~CDibSection()
 {
+    // Before the base's destructor: the section must leave the memory DC first, or the drawing
+    // layer refuses to delete a selected bitmap; the base then finds no handle left.
     DeleteObject();
 }
 
@@ -72,9 +74,10 @@ int CDibSection::BytesPerLine(int width, int bits)
     return static_cast<int>(((rowBits + 31) & ~31LL) / 8);
 }
 
-BOOL CDibSection::IsPaletteDevice(HDC dc)
+BOOL CDibSection::IsPaletteDevice(CDC* dc)
 {
-    return (::GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0 ? TRUE : FALSE;
+    if (dc == nullptr) return FALSE;
+    return (dc->GetDeviceCaps(RASTERCAPS) & RC_PALETTE) != 0 ? TRUE : FALSE;
 }
 
 DWORD CDibSection::SectionBytes() const
@@ -87,15 +90,14 @@ DWORD CDibSection::SectionBytes() const
 void CDibSection::DeleteObject()
 {
     ReleaseMemoryDC();
-    if (m_hObject != nullptr) ::DeleteObject(m_hObject);
-    m_hObject = nullptr;
+    CGdiObject::DeleteObject();
     m_pBits = nullptr;
-    DeletePalette();
+    m_Palette.DeleteObject();
     m_BitmapInfo = BitmapInfo{};
     m_nColors = 0;
 }
 
-BOOL CDibSection::SetBitmap(HBITMAP bitmap, HPALETTE palette)
+BOOL CDibSection::SetBitmap(HBITMAP bitmap, CPalette* palette)
 {
     DeleteObject();
     if (bitmap == nullptr) return FALSE;
@@ -130,14 +132,15 @@ BOOL CDibSection::SetBitmap(HBITMAP bitmap, HPALETTE palette)
     return TRUE;
 }
 
-BOOL CDibSection::CopyFrom(HDC screen, HBITMAP bitmap, int width, int height, HPALETTE palette)
+BOOL CDibSection::CopyFrom(HDC screen, HBITMAP bitmap, int width, int height, CPalette* palette)
 {
     FillColorTable(screen, bitmap);
     if (palette != nullptr) SetPalette(palette);
 
+    const auto sectionPalette = static_cast<HPALETTE>(m_Palette);
     HPALETTE previous = nullptr;
-    if (m_Palette != nullptr) {
-        previous = ::SelectPalette(screen, m_Palette, FALSE);
+    if (sectionPalette != nullptr) {
+        previous = ::SelectPalette(screen, sectionPalette, FALSE);
         ::RealizePalette(screen);
     }
     m_hObject = ::CreateDIBSection(screen, GetBitmapInfo(), DIB_RGB_COLORS, &m_pBits, nullptr, 0);
@@ -149,9 +152,11 @@ BOOL CDibSection::CopyFrom(HDC screen, HBITMAP bitmap, int width, int height, HP
     MemoryDc source(screen);
     MemoryDc target(screen);
     if (source.get() == nullptr || target.get() == nullptr) return FALSE;
-    if (m_Palette != nullptr) {
+    // CreatePalette may have made one since.
+    const auto madePalette = static_cast<HPALETTE>(m_Palette);
+    if (madePalette != nullptr) {
         for (HDC dc : {source.get(), target.get()}) {
-            ::SelectPalette(dc, m_Palette, FALSE);
+            ::SelectPalette(dc, madePalette, FALSE);
             ::RealizePalette(dc);
         }
     }
@@ -167,7 +172,7 @@ BOOL CDibSection::CopyFrom(HDC screen, HBITMAP bitmap, int width, int height, HP
         }
         ::SelectObject(source.get(), oldSource);
     }
-    if (m_Palette != nullptr) {
+    if (madePalette != nullptr) {
         for (HDC dc : {source.get(), target.get()}) ::SelectPalette(dc, DefaultPalette(), FALSE);
     }
     return copied;
@@ -221,75 +226,72 @@ BOOL CDibSection::SetBitmapFromResource(LPCTSTR /*name*/)
     return FALSE;
 }
 
-HDC CDibSection::GetMemoryDC(HDC dc, BOOL selectPalette)
+CDC* CDibSection::GetMemoryDC(CDC* dc, BOOL selectPalette)
 {
     ReleaseMemoryDC();
     {
         ScreenDc screen;
-        HDC like = dc != nullptr ? dc : screen.get();
+        HDC like = dc != nullptr ? dc->GetSafeHdc() : screen.get();
         if (like == nullptr) return nullptr;
-        m_MemDC = ::CreateCompatibleDC(like);
+        m_MemDC.Attach(::CreateCompatibleDC(like));
     }
-    if (m_MemDC == nullptr) return nullptr;
+    if (m_MemDC.GetSafeHdc() == nullptr) return nullptr;
 
-    m_hOldBitmap = static_cast<HBITMAP>(::SelectObject(m_MemDC, m_hObject));
+    m_hOldBitmap = static_cast<HBITMAP>(m_MemDC.SelectObject(m_hObject));
     if (m_hOldBitmap == nullptr) {
-        ::DeleteDC(m_MemDC);
-        m_MemDC = nullptr;
+        m_MemDC.DeleteDC();
         return nullptr;
     }
-    if (selectPalette && IsPaletteDevice(m_MemDC)) {
-        if (m_Palette == nullptr) CreatePalette();
-        if (m_Palette != nullptr) {
+    if (selectPalette && IsPaletteDevice(&m_MemDC)) {
+        if (m_Palette.GetSafeHandle() == nullptr) CreatePalette();
+        if (m_Palette.GetSafeHandle() != nullptr) {
             m_hOldPalette = ::SelectPalette(m_MemDC, m_Palette, FALSE);
-            ::RealizePalette(m_MemDC);
+            m_MemDC.RealizePalette();
         }
     }
-    return m_MemDC;
+    return &m_MemDC;
 }
 
 BOOL CDibSection::ReleaseMemoryDC()
 {
-    if (m_MemDC == nullptr) return TRUE;
-    if (m_hOldBitmap != nullptr) ::SelectObject(m_MemDC, m_hOldBitmap);
+    if (m_MemDC.GetSafeHdc() == nullptr) return TRUE;
+    if (m_hOldBitmap != nullptr) m_MemDC.SelectObject(m_hOldBitmap);
     if (m_hOldPalette != nullptr) ::SelectPalette(m_MemDC, m_hOldPalette, FALSE);
     m_hOldBitmap = nullptr;
     m_hOldPalette = nullptr;
-    const BOOL deleted = ::DeleteDC(m_MemDC);
-    m_MemDC = nullptr;
-    return deleted;
+    return m_MemDC.DeleteDC();
 }
 
-BOOL CDibSection::Draw(HDC dc, int x, int y, BOOL forceBackground)
+BOOL CDibSection::Draw(CDC* dc, int x, int y, BOOL forceBackground)
 {
     return Blit(dc, x, y, GetWidth(), GetHeight(), forceBackground);
 }
 
-BOOL CDibSection::Stretch(HDC dc, int x, int y, int width, int height, BOOL forceBackground)
+BOOL CDibSection::Stretch(CDC* dc, int x, int y, int width, int height, BOOL forceBackground)
 {
     return Blit(dc, x, y, width, height, forceBackground);
 }
 
-BOOL CDibSection::Blit(HDC dc, int x, int y, int width, int height, BOOL forceBackground)
+BOOL CDibSection::Blit(CDC* dc, int x, int y, int width, int height, BOOL forceBackground)
 {
-    if (m_hObject == nullptr || dc == nullptr) return FALSE;
+    if (m_hObject == nullptr || dc == nullptr || dc->GetSafeHdc() == nullptr) return FALSE;
     HPALETTE previous = nullptr;
-    if (m_Palette != nullptr && IsPaletteDevice(dc)) {
-        previous = ::SelectPalette(dc, m_Palette, forceBackground);
-        ::RealizePalette(dc);
+    if (m_Palette.GetSafeHandle() != nullptr && IsPaletteDevice(dc)) {
+        previous = ::SelectPalette(*dc, m_Palette, forceBackground);
+        dc->RealizePalette();
     }
     // A memory DC the caller holds already has the section selected, and the section can be
     // selected into one DC only.
-    const bool borrowed = m_MemDC != nullptr;
-    HDC source = borrowed ? m_MemDC : GetMemoryDC(dc, FALSE);
+    const bool borrowed = m_MemDC.GetSafeHdc() != nullptr;
+    CDC* source = borrowed ? &m_MemDC : GetMemoryDC(dc, FALSE);
     BOOL done = FALSE;
     if (source != nullptr) {
         if (width == GetWidth() && height == GetHeight())
-            done = ::BitBlt(dc, x, y, width, height, source, 0, 0, SRCCOPY);
+            done = dc->BitBlt(x, y, width, height, source, 0, 0, SRCCOPY);
         else
-            done = ::StretchBlt(dc, x, y, width, height, source, 0, 0, GetWidth(), GetHeight(), SRCCOPY);
+            done = dc->StretchBlt(x, y, width, height, source, 0, 0, GetWidth(), GetHeight(), SRCCOPY);
         if (!borrowed) ReleaseMemoryDC();
     }
-    if (previous != nullptr) ::SelectPalette(dc, previous, forceBackground);
+    if (previous != nullptr) ::SelectPalette(*dc, previous, forceBackground);
     return done;
 }

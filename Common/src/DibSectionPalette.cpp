@@ -62,28 +62,20 @@ const PALETTEENTRY* EntriesOf(const LOGPALETTE* palette)
 
 }  // namespace
 
-BOOL CDibSection::CreateHalftonePalette(HPALETTE* palette, int count)
+BOOL CDibSection::CreateHalftonePalette(CPalette* palette, int count)
 {
     if (palette == nullptr) return FALSE;
-    if (*palette != nullptr) ::DeleteObject(*palette);
-    *palette = nullptr;
+    palette->DeleteObject();
     if (count < 1 || count > 256) count = 256;
     LogPalette log;
     log.palNumEntries = static_cast<WORD>(count);
     for (int i = 0; i < count; ++i) log.entries[i] = HalftoneEntry(i);
-    *palette = ::CreatePalette(log.get());
-    return *palette != nullptr ? TRUE : FALSE;
-}
-
-void CDibSection::DeletePalette()
-{
-    if (m_Palette != nullptr) ::DeleteObject(m_Palette);
-    m_Palette = nullptr;
+    return palette->CreatePalette(log.get());
 }
 
 BOOL CDibSection::CreatePalette()
 {
-    DeletePalette();
+    m_Palette.DeleteObject();
     if (m_hObject == nullptr) return FALSE;
     if (m_nColors == 0) return CreateHalftonePalette(&m_Palette, 256);
 
@@ -112,28 +104,29 @@ BOOL CDibSection::CreatePalette()
     log.palNumEntries = static_cast<WORD>(m_nColors);
     for (UINT i = 0; i < read; ++i)
         log.entries[i] = PALETTEENTRY{colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 0};
-    m_Palette = ::CreatePalette(log.get());
-    return m_Palette != nullptr ? TRUE : FALSE;
+    return m_Palette.CreatePalette(log.get());
 }
 
-BOOL CDibSection::SetPalette(HPALETTE palette)
+BOOL CDibSection::SetPalette(CPalette* palette)
 {
-    DeletePalette();
-    if (palette == nullptr) return FALSE;
-    const UINT count = ::GetPaletteEntries(palette, 0, 0, nullptr);
-    if (count < 1 || count > 256) return FALSE;
+    // The entries are read before the own palette goes: the caller may hand that one back.
     LogPalette log;
+    UINT count = 0;
+    if (palette != nullptr && palette->GetSafeHandle() != nullptr) {
+        count = palette->GetPaletteEntries(0, 0, nullptr);
+        if (count >= 1 && count <= 256 && palette->GetPaletteEntries(0, count, log.entries) != count) count = 0;
+    }
+    m_Palette.DeleteObject();
+    if (count < 1 || count > 256) return FALSE;
     log.palNumEntries = static_cast<WORD>(count);
-    if (::GetPaletteEntries(palette, 0, count, log.entries) != count) return FALSE;
     return SetLogPalette(log.get());
 }
 
 BOOL CDibSection::SetLogPalette(LOGPALETTE* logPalette)
 {
     if (logPalette != nullptr && logPalette->palNumEntries >= 1 && logPalette->palNumEntries <= 256) {
-        DeletePalette();
-        m_Palette = ::CreatePalette(logPalette);
-        if (m_Palette != nullptr) {
+        m_Palette.DeleteObject();
+        if (m_Palette.CreatePalette(logPalette)) {
             if (m_nColors == 0) return TRUE;
             const UINT count = logPalette->palNumEntries;
             const PALETTEENTRY* entries = EntriesOf(logPalette);

@@ -92,19 +92,20 @@ private:
 // A memory DC holding a bitmap for as long as the test needs it.
 class Selected {
 public:
-    Selected(HGDIOBJ bitmap) : m_dc(CreateCompatibleDC(nullptr)), m_previous(SelectObject(m_dc, bitmap)) {}
-    ~Selected()
+    Selected(HGDIOBJ bitmap)
     {
-        SelectObject(m_dc, m_previous);
-        DeleteDC(m_dc);
+        m_dc.Attach(CreateCompatibleDC(nullptr));
+        m_previous = m_dc.SelectObject(bitmap);
     }
+    ~Selected() { m_dc.SelectObject(m_previous); }  // the CDC deletes the DC
     Selected(const Selected&) = delete;
     Selected& operator=(const Selected&) = delete;
     HDC dc() const { return m_dc; }
+    CDC* cdc() { return &m_dc; }
 
 private:
-    HDC m_dc;
-    HGDIOBJ m_previous;
+    CDC m_dc;
+    HGDIOBJ m_previous = nullptr;
 };
 
 // The section's whole pixel memory, whatever its header's image size says.
@@ -186,11 +187,11 @@ TEST(DibSectionTables, ColoursAndRowLengths)
 TEST(DibSectionTables, HalftonePalette)
 {
     const std::pair<int, UINT> counts[] = {{256, 256}, {0, 256}, {-1, 256}, {257, 256}, {20, 20}, {1, 1}};
-    HPALETTE palette = nullptr;
+    CPalette palette;
     for (auto [asked, made] : counts) {
-        HPALETTE previous = palette;
+        const auto previous = static_cast<HPALETTE>(palette);
         ASSERT_TRUE(CDibSection::CreateHalftonePalette(&palette, asked));
-        EXPECT_EQ(GetPaletteEntries(palette, 0, 0, nullptr), made) << asked;
+        EXPECT_EQ(palette.GetPaletteEntries(0, 0, nullptr), made) << asked;
         // The palette object is filled anew; what it held before is gone.
         if (previous != nullptr) {
             EXPECT_EQ(GetPaletteEntries(previous, 0, 0, nullptr), 0u);
@@ -198,7 +199,7 @@ TEST(DibSectionTables, HalftonePalette)
     }
     ASSERT_TRUE(CDibSection::CreateHalftonePalette(&palette, 256));
     PALETTEENTRY e[256];
-    ASSERT_EQ(GetPaletteEntries(palette, 0, 256, e), 256u);
+    ASSERT_EQ(palette.GetPaletteEntries(0, 256, e), 256u);
     struct Expect {
         int index;
         BYTE r, g, b;
@@ -214,11 +215,11 @@ TEST(DibSectionTables, HalftonePalette)
         EXPECT_EQ(e[x.index].peFlags, 0) << x.index;
     }
     EXPECT_FALSE(CDibSection::CreateHalftonePalette(nullptr, 16));
-    DeleteObject(palette);
 
     HDC screen = GetDC(nullptr);
-    EXPECT_FALSE(CDibSection::IsPaletteDevice(screen));
+    EXPECT_FALSE(CDibSection::IsPaletteDevice(CDC::FromHandle(screen)));
     ReleaseDC(nullptr, screen);
+    EXPECT_FALSE(CDibSection::IsPaletteDevice(nullptr));
 }
 
 // ---- Copies of bitmaps ------------------------------------------------------------------------
@@ -445,8 +446,9 @@ TEST_F(DibSectionTest, PalettesAndColourTables)
     log.count = 2;
     log.entries[0] = {1, 2, 3, 0};
     log.entries[1] = {4, 5, 6, 0};
-    HPALETTE palette = CreatePalette(logPalette);
-    ASSERT_TRUE(dib.SetPalette(palette));
+    CPalette palette;
+    ASSERT_TRUE(palette.CreatePalette(logPalette));
+    ASSERT_TRUE(dib.SetPalette(&palette));
     EXPECT_EQ(TableEntry(dib, 0), (RGBQUAD{3, 2, 1, 0}));
     EXPECT_EQ(TableEntry(dib, 1), (RGBQUAD{6, 5, 4, 0}));
     EXPECT_EQ(TableEntry(dib, 2), (RGBQUAD{90, 80, 70, 0}));
@@ -454,10 +456,14 @@ TEST_F(DibSectionTest, PalettesAndColourTables)
 
     // A palette given with the bitmap is taken over the same way.
     CDibSection withPalette;
-    ASSERT_TRUE(withPalette.SetBitmap(source.get(), palette));
+    ASSERT_TRUE(withPalette.SetBitmap(source.get(), &palette));
     EXPECT_EQ(TableEntry(withPalette, 1), (RGBQUAD{6, 5, 4, 0}));
     EXPECT_EQ(TableEntry(withPalette, 2), info.colours[2]);
-    DeleteObject(palette);
+    // The caller's palette is copied, never taken: it outlives the section's own.
+    withPalette.DeleteObject();
+    EXPECT_EQ(palette.GetPaletteEntries(0, 0, nullptr), 2u);
+    CPalette none;
+    EXPECT_FALSE(dib.SetPalette(&none));
 
     // A section without colour table takes a palette but has no table to write.
     CDibSection rgb;
@@ -507,9 +513,9 @@ TEST_F(DibSectionTest, AColourTableChangeReachesTheFileNotTheSection)
     const RGBQUAD red{0, 0, 255, 0};
     ASSERT_TRUE(dib.SetColorTable(1, &red));
 
-    HDC dc = dib.GetMemoryDC(nullptr, FALSE);
+    CDC* dc = dib.GetMemoryDC(nullptr, FALSE);
     ASSERT_NE(dc, nullptr);
-    const COLORREF shown = GetPixel(dc, 0, 0);
+    const COLORREF shown = dc->GetPixel(0, 0);
     EXPECT_EQ(shown, RGB(info.colours[0].rgbRed, info.colours[0].rgbGreen, info.colours[0].rgbBlue));
     EXPECT_TRUE(dib.ReleaseMemoryDC());
 
@@ -529,47 +535,111 @@ TEST_F(DibSectionTest, DrawingCopiesAndStretchesTheWholeSection)
     CDibSection dib;
     ASSERT_TRUE(dib.SetBitmapBits(info.get(), pixels.data()));
 
-    HDC screen = GetDC(nullptr);
-    HBITMAP target = CreateCompatibleBitmap(screen, 6, 6);
-    ReleaseDC(nullptr, screen);
-    Selected canvas(target);
+    // The caller's side is all framework objects: a memory CDC holding a CBitmap.
+    CDC canvas;
+    ASSERT_TRUE(canvas.CreateCompatibleDC(nullptr));
+    CBitmap target;
+    {
+        HDC screen = GetDC(nullptr);
+        ASSERT_TRUE(target.CreateCompatibleBitmap(CDC::FromHandle(screen), 6, 6));
+        ReleaseDC(nullptr, screen);
+    }
+    CBitmap* previous = canvas.SelectObject(&target);
+    ASSERT_NE(previous, nullptr);
     const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255), white = RGB(255, 255, 255);
 
-    ASSERT_TRUE(dib.Draw(canvas.dc(), 1, 2, FALSE));
-    EXPECT_EQ(GetPixel(canvas.dc(), 1, 2), red);
-    EXPECT_EQ(GetPixel(canvas.dc(), 2, 2), green);
-    EXPECT_EQ(GetPixel(canvas.dc(), 1, 3), blue);
-    EXPECT_EQ(GetPixel(canvas.dc(), 2, 3), white);
-    EXPECT_EQ(GetPixel(canvas.dc(), 3, 2), RGB(0, 0, 0));
+    ASSERT_TRUE(dib.Draw(&canvas, 1, 2, FALSE));
+    EXPECT_EQ(canvas.GetPixel(1, 2), red);
+    EXPECT_EQ(canvas.GetPixel(2, 2), green);
+    EXPECT_EQ(canvas.GetPixel(1, 3), blue);
+    EXPECT_EQ(canvas.GetPixel(2, 3), white);
+    EXPECT_EQ(canvas.GetPixel(3, 2), RGB(0, 0, 0));
 
-    ASSERT_TRUE(dib.Stretch(canvas.dc(), 2, 2, 4, 4, FALSE));
-    EXPECT_EQ(GetPixel(canvas.dc(), 3, 3), red);
-    EXPECT_EQ(GetPixel(canvas.dc(), 4, 3), green);
-    EXPECT_EQ(GetPixel(canvas.dc(), 3, 4), blue);
-    EXPECT_EQ(GetPixel(canvas.dc(), 5, 5), white);
+    ASSERT_TRUE(dib.Stretch(&canvas, 2, 2, 4, 4, FALSE));
+    EXPECT_EQ(canvas.GetPixel(3, 3), red);
+    EXPECT_EQ(canvas.GetPixel(4, 3), green);
+    EXPECT_EQ(canvas.GetPixel(3, 4), blue);
+    EXPECT_EQ(canvas.GetPixel(5, 5), white);
 
     // While the caller holds the memory DC, drawing goes through it.
-    HDC memory = dib.GetMemoryDC(canvas.dc(), TRUE);
+    CDC* memory = dib.GetMemoryDC(&canvas, TRUE);
     ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(GetPixel(memory, 1, 1), white);
-    EXPECT_TRUE(dib.Draw(canvas.dc(), 0, 0, TRUE));
-    EXPECT_EQ(GetPixel(memory, 0, 0), red);
+    const HDC first = memory->GetSafeHdc();
+    EXPECT_EQ(memory->GetPixel(1, 1), white);
+    EXPECT_TRUE(dib.Draw(&canvas, 0, 0, TRUE));
+    EXPECT_EQ(memory->GetPixel(0, 0), red);
+    EXPECT_EQ(canvas.GetPixel(0, 0), red);
     // Asking again gives a new DC; the old one is gone.
-    HDC again = dib.GetMemoryDC(nullptr, FALSE);
+    CDC* again = dib.GetMemoryDC(nullptr, FALSE);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(GetPixel(memory, 0, 0), CLR_INVALID);
-    EXPECT_EQ(GetPixel(again, 0, 1), blue);
+    EXPECT_EQ(GetPixel(first, 0, 0), CLR_INVALID);
+    EXPECT_EQ(again->GetPixel(0, 1), blue);
     EXPECT_TRUE(dib.ReleaseMemoryDC());
+    EXPECT_EQ(again->GetSafeHdc(), nullptr);
     EXPECT_TRUE(dib.ReleaseMemoryDC());
     // Emptying the section with its DC held lets go of both.
     ASSERT_NE(dib.GetMemoryDC(nullptr, FALSE), nullptr);
     dib.DeleteObject();
     ExpectEmpty(dib);
 
-    EXPECT_FALSE(dib.Draw(canvas.dc(), 0, 0, FALSE));
-    EXPECT_FALSE(dib.Stretch(canvas.dc(), 0, 0, 4, 4, FALSE));
+    EXPECT_FALSE(dib.Draw(&canvas, 0, 0, FALSE));
+    EXPECT_FALSE(dib.Stretch(&canvas, 0, 0, 4, 4, FALSE));
     EXPECT_EQ(dib.GetMemoryDC(nullptr, FALSE), nullptr);
+    canvas.SelectObject(previous);
+}
+
+TEST_F(DibSectionTest, DrawingNeedsATargetAndASectionFreeToSelect)
+{
+    const Info info = MakeInfo(2, 2, 24);
+    const Bytes pixels(16, 0xFF);  // white: exact at any display depth
+    CDibSection dib;
+    ASSERT_TRUE(dib.SetBitmapBits(info.get(), pixels.data()));
+    EXPECT_FALSE(dib.Draw(nullptr, 0, 0, FALSE));
+    CDC unattached;
+    EXPECT_FALSE(dib.Stretch(&unattached, 0, 0, 4, 4, FALSE));
+
+    // A section is a drawing object: the caller may select it like any bitmap, and while it sits
+    // in the caller's DC it cannot be drawn through a memory DC of its own.
+    CDC holder;
+    ASSERT_TRUE(holder.CreateCompatibleDC(nullptr));
+    CGdiObject* previous = holder.SelectObject(static_cast<CGdiObject*>(&dib));
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(holder.GetPixel(1, 1), RGB(255, 255, 255));
+    HDC screen = GetDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(screen, 4, 4);
+    ReleaseDC(nullptr, screen);
+    {
+        Selected canvas(target);
+        EXPECT_EQ(dib.GetMemoryDC(nullptr, FALSE), nullptr);
+        EXPECT_FALSE(dib.Draw(canvas.cdc(), 0, 0, FALSE));
+        holder.SelectObject(previous);
+        EXPECT_TRUE(dib.Draw(canvas.cdc(), 0, 0, FALSE));
+        EXPECT_EQ(canvas.cdc()->GetPixel(1, 1), RGB(255, 255, 255));
+    }
     DeleteObject(target);
+}
+
+TEST_F(DibSectionTest, DestroyingTheSectionLetsGoOfItsBitmapAndMemoryDc)
+{
+    const Info info = MakeInfo(3, 3, 8);
+    const Bytes pixels(12, 1);
+    HBITMAP handle = nullptr;
+    HDC memory = nullptr;
+    {
+        CDibSection dib;
+        ASSERT_TRUE(dib.SetBitmapBits(info.get(), pixels.data()));
+        handle = dib;
+        // Held at destruction: the bitmap is selected there, and a selected bitmap cannot be
+        // deleted.
+        CDC* dc = dib.GetMemoryDC(nullptr, TRUE);
+        ASSERT_NE(dc, nullptr);
+        memory = dc->GetSafeHdc();
+        BITMAP bm{};
+        ASSERT_NE(GetObject(handle, sizeof bm, &bm), 0);
+    }
+    BITMAP bm{};
+    EXPECT_EQ(GetObject(handle, sizeof bm, &bm), 0);
+    EXPECT_EQ(GetPixel(memory, 0, 0), CLR_INVALID);
 }
 
 // ---- Files ------------------------------------------------------------------------------------
