@@ -14,6 +14,9 @@ namespace oz {
 std::string ToUtf8(std::u16string_view text);
 std::u16string ToUtf16(std::string_view text);
 
+// Appends one code point (a Unicode scalar value) in UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Length of a zero-terminated wide string (the device's wcslen).
 size_t WideLength(const WCHAR* text);
 // A view of a zero-terminated wide string; null gives an empty view.
