@@ -1,36 +1,11 @@
-// An owned host descriptor: closed exactly once, never leaked on an error path.
+// An owned host descriptor: closed exactly once, never leaked on an error path. The kernel uses
+// the same owner as the unit's protocol.
 #pragma once
 
-#include <unistd.h>
-
-#include <utility>
+#include "oz/unit/unique_fd.h"
 
 namespace oz::kernel {
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept
-    {
-        if (this != &other) Reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { Reset(); }
-
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
+using UniqueFd = oz::unit::UniqueFd;
 
 }  // namespace oz::kernel

@@ -21,6 +21,7 @@ public:
 
     int Get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
+    bool Valid() const { return m_fd >= 0; }
     int Release() { return std::exchange(m_fd, -1); }
     void Reset(int fd = -1);
 
