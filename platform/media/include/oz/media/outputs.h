@@ -96,7 +96,8 @@ public:
     virtual std::shared_ptr<AudioOutput> MakeAudioOutput() = 0;
 };
 
-// Renderers made afterwards use the provider; null restores the null outputs.
+// Renderers made afterwards use the provider. Without one (or after null), a renderer sends its
+// sound into the unit's mixer when a unit answers, and uses the null outputs otherwise.
 void SetOutputProvider(std::shared_ptr<OutputProvider> provider);
 std::shared_ptr<OutputProvider> GetOutputProvider();
 

@@ -1,0 +1,185 @@
+// The graphs' sound on a unit: with no outputs installed, an audio renderer streams into unitd's
+// mixer, and what the recording sink hears follows the codec's volume, mute and output enables
+// as well as the program's own IBasicAudio volume.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common.h"
+#include "media_fixture.h"
+#include "oztestunit.h"
+#include "unit_audio_output.h"
+
+namespace oz::media::test {
+namespace {
+
+using unitctl::TestUnit;
+
+// The tone's peak as the encoder made it: a sine at half of full scale.
+constexpr double kTonePeak = 0.5 * 32767.0;
+// 3 s at 44.1 kHz; the decoder may pad or trim a frame at either end.
+constexpr uint32_t kToneFrames = 3 * 44100;
+// Register 7's attenuation step, as the codec counts it.
+constexpr double kDbPerStep = 1.5;
+
+struct LevelCase {
+    const char* name;
+    DWORD volumeStep;  // register 7, bits 8..12
+    bool mute;
+    bool outputs;      // "RMC0:" and both output enables
+    LONG graphVolume;  // IBasicAudio, 1/100 dB
+    double gain;       // of the tone's peak at the sink
+};
+
+class OzMediaUnitSound : public ::testing::TestWithParam<LevelCase> {
+protected:
+    void SetUp() override
+    {
+        m_unit.UseInThisProcess();
+        m_media = PlaceMedia(m_unit.Root());
+        // Nothing installed: the layer chooses the unit's own outputs.
+        SetOutputProvider(nullptr);
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    }
+    void TearDown() override
+    {
+        CoUninitialize();
+        SetOutputProvider(nullptr);
+    }
+
+    // Plays the tone to its end and returns what the sink heard of it.
+    std::vector<unit::SoundHeard> PlayTone(LONG graphVolume)
+    {
+        ComPtr<IGraphBuilder> graph;
+        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+                  S_OK);
+        if (!graph) return {};
+        EXPECT_EQ(graph->RenderFile((m_media + u"tone.mp3").c_str(), nullptr), S_OK);
+        ComPtr<IBasicAudio> audio;
+        ComPtr<IMediaControl> control;
+        ComPtr<IMediaEventEx> events;
+        EXPECT_EQ(graph->QueryInterface(IBasicAudio::kIid, audio.PutVoid()), S_OK);
+        EXPECT_EQ(graph->QueryInterface(IMediaControl::kIid, control.PutVoid()), S_OK);
+        EXPECT_EQ(graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()), S_OK);
+        if (!audio || !control || !events) return {};
+        EXPECT_EQ(audio->put_Volume(graphVolume), S_OK);
+        m_unit.Control().SoundsHeard(true);
+        EXPECT_EQ(control->Run(), S_OK);
+        // Every buffer reached the mixer before the end of the stream is announced.
+        EXPECT_TRUE(WaitForEvent(events.Get(), EC_COMPLETE, kLongWait));
+        control->Stop();
+        return m_unit.Control().SoundsHeard(true);
+    }
+
+    TestUnit m_unit;
+    std::u16string m_media;
+};
+
+TEST_P(OzMediaUnitSound, TheSinkHearsTheToneAsTheCodecAndTheGraphShapeIt)
+{
+    const LevelCase& c = GetParam();
+    ASSERT_NE(dynamic_cast<UnitAudioOutput*>(GetOutputProvider()->MakeAudioOutput().get()), nullptr);
+    ASSERT_TRUE(CCommon::SetVolume(c.volumeStep << 8));
+    ASSERT_TRUE(CCommon::SetMute(c.mute ? 1 : 0));
+    CCommon::SetAudioOutput(c.outputs ? 1 : 0);
+
+    const std::vector<unit::SoundHeard> heard = PlayTone(c.graphVolume);
+    // One stream, heard as one sound from start to end.
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].source, "media");
+    EXPECT_NEAR(static_cast<double>(heard[0].frames), kToneFrames, 0.05 * kToneFrames);
+    const double expected = kTonePeak * c.gain;
+    EXPECT_NEAR(static_cast<double>(heard[0].peak), expected, 0.08 * expected + 1.0);
+    if (c.gain == 0.0) {
+        EXPECT_EQ(heard[0].route, "silent");
+    } else {
+        EXPECT_NE(heard[0].route, "silent");
+    }
+}
+
+double Db(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, OzMediaUnitSound,
+    ::testing::Values(LevelCase{"Full", 0, false, true, 0, 1.0},
+                      LevelCase{"FourSteps", 4, false, true, 0, Db(-4 * kDbPerStep)},
+                      LevelCase{"TenSteps", 10, false, true, 0, Db(-10 * kDbPerStep)},
+                      LevelCase{"LastStepIsSilence", 0x1F, false, true, 0, 0.0},
+                      LevelCase{"Muted", 0, true, true, 0, 0.0},
+                      LevelCase{"OutputsOff", 0, false, false, 0, 0.0},
+                      LevelCase{"GraphVolume", 0, false, true, -2000, Db(-20)},
+                      LevelCase{"GraphVolumeAndCodec", 4, false, true, -600, Db(-6 - 4 * kDbPerStep)}),
+    [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
+
+// The sink hears only the louder side, so which side balance lowers is checked on the PCM.
+struct ScaleCase {
+    const char* name;
+    AudioLevel level;
+    int channels;
+    std::vector<int16_t> in;
+    std::vector<int16_t> out;
+};
+
+class OzMediaUnitLevel : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(OzMediaUnitLevel, BalanceLowersOneSideAndVolumeBoth)
+{
+    const ScaleCase& c = GetParam();
+    std::vector<std::byte> scaled;
+    ScalePcm(std::as_bytes(std::span(c.in)), c.channels, GainsFor(c.level, c.channels), scaled);
+    ASSERT_EQ(scaled.size(), c.out.size() * 2);
+    std::vector<int16_t> got(c.out.size());
+    std::memcpy(got.data(), scaled.data(), scaled.size());
+    EXPECT_EQ(got, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, OzMediaUnitLevel,
+    ::testing::Values(ScaleCase{"Unity", {0, 0}, 2, {10000, -10000}, {10000, -10000}},
+                      ScaleCase{"BalanceRightLowersLeft", {0, 2000}, 2, {10000, 10000, -20000, -20000},
+                                {1000, 10000, -2000, -20000}},
+                      ScaleCase{"BalanceLeftLowersRight", {0, -2000}, 2, {10000, 10000}, {10000, 1000}},
+                      ScaleCase{"VolumeAndFullBalance", {-600, 10000}, 2, {10000, 10000}, {0, 5012}},
+                      ScaleCase{"Silence", {-10000, 0}, 2, {32767, -32768}, {0, 0}},
+                      ScaleCase{"MonoIgnoresBalance", {-2000, 2000}, 1, {10000, 10000}, {1000, 1000}}),
+    [](const ::testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
+
+// Without a unit the graph still plays, into nothing.
+TEST(OzMediaNoUnit, TheGraphRunsToItsEndWithTheNullOutput)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ozmedia-nounit-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = pattern;
+    setenv("OZ_UNIT_ROOT", root.c_str(), 1);
+    setenv("OZ_UNIT_SOCKET", (root / "no-unit.sock").c_str(), 1);
+    const std::u16string media = PlaceMedia(root);
+    SetOutputProvider(nullptr);
+    EXPECT_NE(dynamic_cast<NullAudioOutput*>(GetOutputProvider()->MakeAudioOutput().get()), nullptr);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    {
+        ComPtr<IGraphBuilder> graph;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(graph->RenderFile((media + u"tone.mp3").c_str(), nullptr), S_OK);
+        ComPtr<IMediaControl> control;
+        ComPtr<IMediaEventEx> events;
+        ASSERT_EQ(graph->QueryInterface(IMediaControl::kIid, control.PutVoid()), S_OK);
+        ASSERT_EQ(graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()), S_OK);
+        ASSERT_EQ(control->Run(), S_OK);
+        EXPECT_TRUE(WaitForEvent(events.Get(), EC_COMPLETE, kLongWait));
+        control->Stop();
+    }
+    CoUninitialize();
+    unsetenv("OZ_UNIT_SOCKET");
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+}
+
+}  // namespace
+}  // namespace oz::media::test
