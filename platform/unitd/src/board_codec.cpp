@@ -54,6 +54,7 @@ DeviceAnswer CodecDriver::Control(DeviceCall& call)
         if (!first || !second || *second >= kEqualizerPresets) return Failure(ERROR_INVALID_PARAMETER);
         codec.eqFirst = *first;
         codec.eqPreset = *second;
+        ++codec.eqRequests;
         return done;
     default:
         return Failure(ERROR_INVALID_FUNCTION);

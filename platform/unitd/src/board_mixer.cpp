@@ -51,23 +51,23 @@ uint32_t Mixer::Write(uint64_t key, uint32_t sampleRate, uint32_t channels, cons
         return ERROR_INVALID_PARAMETER;
     }
     const size_t frames = pcm.size() / (2 * channels);
+    std::vector<double> samples(frames * channels);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = Sample(pcm, i);
+    Equalise(key, sampleRate, channels, samples);
     const double gain = Gain();
+    const auto out = [&](size_t i) {
+        return static_cast<int16_t>(std::clamp<long>(std::lround(samples[i] * gain), -32768, 32767));
+    };
     int peak = 0;
-    std::vector<int16_t> stereo;
-    if (m_device) stereo.reserve(frames * 2 * SoundDevice::kRate / sampleRate + 2);
-    for (size_t i = 0; i < frames * channels; ++i) {
-        const int value = static_cast<int>(std::lround(Sample(pcm, i) * gain));
-        peak = std::max(peak, std::min(std::abs(value), 32767));
-    }
+    for (size_t i = 0; i < samples.size(); ++i) peak = std::max(peak, std::min(std::abs(static_cast<int>(out(i))), 32767));
     if (m_device && frames > 0) {
+        std::vector<int16_t> stereo;
         // Nearest-sample conversion to the device's rate is enough for clicks and previews.
         const size_t outFrames = frames * SoundDevice::kRate / sampleRate;
+        stereo.reserve(outFrames * 2);
         for (size_t o = 0; o < outFrames; ++o) {
             const size_t f = std::min(frames - 1, o * sampleRate / SoundDevice::kRate);
-            for (uint32_t c = 0; c < 2; ++c) {
-                const int16_t in = Sample(pcm, f * channels + (channels == 2 ? c : 0));
-                stereo.push_back(static_cast<int16_t>(std::clamp<long>(std::lround(in * gain), -32768, 32767)));
-            }
+            for (uint32_t c = 0; c < 2; ++c) stereo.push_back(out(f * channels + (channels == 2 ? c : 0)));
         }
         m_device->Mix(key, stereo);
     }
@@ -85,6 +85,29 @@ uint32_t Mixer::Write(uint64_t key, uint32_t sampleRate, uint32_t channels, cons
     m_heard.push_back({source, static_cast<uint32_t>(frames), static_cast<uint32_t>(peak), Route()});
     m_lastKey = key;
     return 0;
+}
+
+void Mixer::Equalise(uint64_t key, uint32_t sampleRate, uint32_t channels, std::span<double> samples)
+{
+    const CodecState& codec = m_state.codec;
+    const bool request = !m_eqRead || codec.eqRequests != m_eqRequests;
+    const bool presetChanged = !m_eqRead || codec.eqPreset != m_eqPreset;
+    if (request) {
+        // The dialog stores a changed value and then repeats the request: read the values again.
+        m_eqBands = ReadEqBands(m_settings, codec.eqPreset);
+        m_eqRead = true;
+        m_eqRequests = codec.eqRequests;
+        m_eqPreset = codec.eqPreset;
+    }
+    if (request || sampleRate != m_eqRate || channels != m_eqChannels) {
+        m_equaliser.Configure(m_eqBands, sampleRate, channels);
+        m_eqRate = sampleRate;
+        m_eqChannels = channels;
+    }
+    // Another preset, or another stream, must not ring on with what the filters last held.
+    if (presetChanged || key != m_eqKey) m_equaliser.Reset();
+    m_eqKey = key;
+    m_equaliser.Process(samples);
 }
 
 std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const

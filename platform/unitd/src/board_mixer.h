@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "board_equaliser.h"
 #include "board_state.h"
 #include "oz/unit/protocol.h"
 
 namespace oz::unitd {
+
+class SettingsStore;
 
 // Where the mixed sound is heard: 44100 Hz stereo, 16-bit.
 class SoundDevice {
@@ -32,6 +35,9 @@ public:
     explicit Mixer(const BoardState& state) : m_state(state) {}
 
     void SetDevice(std::unique_ptr<SoundDevice> device) { m_device = std::move(device); }
+    // Where the equaliser presets' bands are read; without a store every preset has its factory
+    // bands. The store must outlive the mixer.
+    void SetSettings(const SettingsStore* store) { m_settings = store; }
 
     // The gain the codec state gives now: 0 silences.
     double Gain() const;
@@ -47,7 +53,19 @@ public:
     void ClearHeard();
 
 private:
+    // Brings the equaliser up to the codec's last request and filters one buffer before the volume.
+    void Equalise(uint64_t key, uint32_t sampleRate, uint32_t channels, std::span<double> samples);
+
     const BoardState& m_state;
+    const SettingsStore* m_settings = nullptr;
+    Equaliser m_equaliser;
+    EqBands m_eqBands{};
+    bool m_eqRead = false;
+    uint32_t m_eqPreset = 0;
+    uint32_t m_eqRequests = 0;
+    uint32_t m_eqRate = 0;
+    uint32_t m_eqChannels = 0;
+    uint64_t m_eqKey = 0;
     std::unique_ptr<SoundDevice> m_device;
     std::deque<unit::SoundHeard> m_heard;
     uint64_t m_lastKey = 0;

@@ -37,6 +37,7 @@ struct CodecState {
     uint32_t reg9 = 0x8000;   // FM line off
     uint32_t eqFirst = 0;
     uint32_t eqPreset = 0;
+    uint32_t eqRequests = 0;  // a repeated request re-reads the preset's stored bands
     uint32_t commands = 0;    // codec commands received
 };
 

@@ -90,6 +90,7 @@ bool Server::Start(const Options& options, std::string& error)
         return false;
     }
     settingsDriver.SetBoardCodes(m_unit->MakeLinesDriver());
+    m_unit->Sound().SetSettings(&settingsDriver.Store());
     if (m_presenting) {
         // Without a sound device the unit still runs; the mixer's sink keeps what was heard.
         try {

@@ -1,0 +1,60 @@
+// The codec's five-band equaliser: a request names only a preset, whose bands (centre frequency
+// and gain) live in the settings store, with the factory values for whatever is not stored.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace oz::unitd {
+
+class SettingsStore;
+
+struct EqBand {
+    double frequency = 0.0;  // Hz
+    double gainDb = 0.0;
+};
+
+using EqBands = std::array<EqBand, 5>;
+
+inline constexpr uint32_t kEqPresets = 12;
+
+// The preset's bands as the store holds them; a value that is missing, not a number or out of
+// range is taken from the preset's factory values, so a damaged store never silences the unit.
+// A preset outside 0..11 is flat.
+EqBands ReadEqBands(const SettingsStore* store, uint32_t preset);
+
+bool IsFlat(const EqBands& bands);
+
+// One peaking filter of one channel.
+class PeakingBiquad {
+public:
+    // A pass-through filter until configured.
+    PeakingBiquad() = default;
+    void Configure(double frequency, double gainDb, double sampleRate);
+    void Reset() { m_x1 = m_x2 = m_y1 = m_y2 = 0.0; }
+    double Process(double x);
+
+private:
+    double m_b0 = 1.0, m_b1 = 0.0, m_b2 = 0.0, m_a1 = 0.0, m_a2 = 0.0;
+    double m_x1 = 0.0, m_x2 = 0.0, m_y1 = 0.0, m_y2 = 0.0;
+};
+
+// The five filters for each channel of interleaved PCM.
+class Equaliser {
+public:
+    // Keeps each channel's filter memory unless the rate or the channel count changed.
+    void Configure(const EqBands& bands, uint32_t sampleRate, uint32_t channels);
+    void Reset();
+    bool Flat() const { return m_flat; }
+    // Filters interleaved samples in place; does nothing while flat.
+    void Process(std::span<double> interleaved);
+
+private:
+    std::vector<std::array<PeakingBiquad, 5>> m_channels;
+    uint32_t m_rate = 0;
+    bool m_flat = true;
+};
+
+}  // namespace oz::unitd
