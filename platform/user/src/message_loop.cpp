@@ -151,15 +151,8 @@ BOOL PeekMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UIN
     if (!message || !ValidFilterWindow(window)) return FALSE;
     ThreadContext* context = ThreadContext::Connected();
     if (!context || !context->Read(0)) return FALSE;
-    if (!Retrieve(*context, Filter{window, filterMin, filterMax}, (removeFlags & PM_REMOVE) != 0, *message)) {
-        // A thread that drains its queue by polling is as idle as one that blocks, once its
-        // drawing is flushed.
-        if (!window && filterMin == 0 && filterMax == 0) {
-            FlushAll();
-            context->SayIdleOnce();
-        }
+    if (!Retrieve(*context, Filter{window, filterMin, filterMax}, (removeFlags & PM_REMOVE) != 0, *message))
         return FALSE;
-    }
     Remember(*context, *message);
     return TRUE;
 }

@@ -166,7 +166,6 @@ bool ThreadContext::Read(int timeoutMs)
 
 void ThreadContext::File(unit::Packet& packet)
 {
-    m_idleSaid = false;
     auto& fds = packet.fds;
     const auto verdict = unit::Dispatch(packet.bytes, [&](const unit::Header& header, auto& message) {
         using M = std::decay_t<decltype(message)>;
@@ -218,15 +217,8 @@ std::optional<unit::MessageSendResult> ThreadContext::TakeResult(uint32_t sendId
     return result;
 }
 
-void ThreadContext::SayIdleOnce()
-{
-    if (m_idleSaid) return;
-    SayIdle();
-}
-
 void ThreadContext::SayIdle()
 {
-    m_idleSaid = true;
     unit::ThreadIdle idle;
     idle.nextTimerDue = m_timers.NextDue().value_or(kNoTimerDue);
     Notify(idle);

@@ -127,9 +127,6 @@ public:
 
     // Tells unitd the thread is about to block with nothing to do.
     void SayIdle();
-    // Tells unitd once that a thread polling with PeekMessage found nothing to do; anything that
-    // arrives afterwards makes it busy again in unitd's eyes, and lets it say so again.
-    void SayIdleOnce();
 
 private:
     bool Connect(const std::filesystem::path& socket);
@@ -160,7 +157,6 @@ private:
     DWORD m_lastTime = 0;
     POINT m_lastPoint{0, 0};
     int m_directDepth = 0;
-    bool m_idleSaid = false;
 };
 
 // Sets ERROR_DEVICE_NOT_CONNECTED and returns `value`: the answer of every call that needs a

@@ -404,7 +404,9 @@ TEST_F(WindowLayer, ResizedWindowDrawsIntoItsNewSurface)
     Settle();
     ASSERT_TRUE(MoveWindow(window, 0, 0, 300, 200, TRUE));
     Settle();  // the new surface starts blank: the whole window is painted again
-    ASSERT_TRUE(m_unit->Control().Idle());
+    // This thread never blocks, so the unit's idle would wait for it forever; one answered request
+    // on its own connection instead shows that unitd has taken the flush sent before it.
+    FindWindow(nullptr, u"no such window");
     const auto screen = m_unit->Control().Screenshot();
     EXPECT_EQ(screen.At(50, 50), 0xF800);
     EXPECT_EQ(screen.At(250, 150), 0xF800);
