@@ -8,6 +8,7 @@
 #include "FileFinder.h"
 #include "DibSection.h"
 #include "ImageLoader.h"
+#include "TaskBar.h"
 
 // ---- Settings store ---------------------------------------------------------------------------
 // A request to the settings store of "TBT0:" (read and write), zero-filled before use.

@@ -2,13 +2,51 @@
 // and driven by the host window's mouse messages. This is the only header a caller includes.
 #pragma once
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "ozafx.h"
+#include "velvix/SkinButton.h"
+#include "velvix/SkinCustom.h"
+#include "velvix/SkinListBox.h"
 #include "velvix/SkinRegion.h"
+#include "velvix/SkinSlider.h"
 #include "velvix/SkinTemplate.h"
 #include "velvix/SkinTokenizer.h"
+
+// Lists and sliders with id 0 get window ids from here upwards, in template order.
+inline constexpr UINT SKIN_AUTO_ID_BASE = 50000;
+
+// Timers of the hidden window that runs a press.
+inline constexpr UINT_PTR SKIN_TIMER_REPEAT_DELAY = 100;
+inline constexpr UINT_PTR SKIN_TIMER_REPEAT = 200;
+inline constexpr UINT_PTR SKIN_TIMER_LONG_PRESS = 300;
+
+// The click sound and auto-repeat timing, one copy for every process that loads the library:
+// a change made by one program applies to the next press in all the others.
+struct SkinSharedData {
+    int32_t nSoundIndex;     // 0 no sound, 1..9 "ClickSound<n>.WAV"
+    int32_t nRepeatDelay;    // ms from the press to the first repeat
+    int32_t nRepeatInterval; // ms between repeats
+};
+static_assert(sizeof(SkinSharedData) == 12);
+
+// The shared copy (initially 0 / 1000 / 100). Each value is one aligned word, read and written
+// whole without a lock.
+SkinSharedData& SkinShared();
+
+class CVelvix;
+
+// The hidden child window of the host whose timers drive auto-repeat and the long press.
+class CSkinTimerWnd : public CWnd {
+public:
+    explicit CSkinTimerWnd(CVelvix* manager) : m_pManager(manager) {}
+    CVelvix* m_pManager;
+
+protected:
+    void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+};
 
 // The skin of one host window. The program makes one per skinned window, loads one template
 // into it, and deletes it when the host is destroyed.
@@ -16,14 +54,15 @@ class CVelvix {
 public:
     explicit CVelvix(CWnd* host);
     // Virtual (the device's was not) so that a program's own skin may be deleted through either
-    // pointer.
+    // pointer. The controls its factory made go with it, list, slider and custom windows too.
     virtual ~CVelvix();
     CVelvix(const CVelvix&) = delete;
     CVelvix& operator=(const CVelvix&) = delete;
 
-    // Reads the template line by line: a paper line sizes the host, control lines make the
-    // controls in template order. False (and "[VELVIX]Load file exception" in the debug output)
-    // when the file cannot be opened or read; what was read before a failure stays.
+    // Reads the template line by line: a paper line sizes the host and loads the pictures,
+    // control lines make the controls in template order; then the hidden timer window and the
+    // list and slider windows are created. False (and "[VELVIX]Load file exception" in the debug
+    // output) when the file cannot be opened or read; what was read before a failure stays.
     bool Load(LPCWSTR path);
 
     CRect& GetRect() { return m_rcPaper; }
@@ -34,11 +73,59 @@ public:
     // no button was dropped. A failure leaves the template as it was and the flag set.
     void SaveButtonPosition(const CString& path);
 
+    // The first control of the kind whose own id is the id, or NULL (and a debug message).
+    CSkinButton* GetButton(UINT id);
+    CSkinListBox* GetList(UINT id);
+    CSkinSlider* GetSlider(UINT id);
+    CSkinCustom* GetCustom(UINT id);
+
+    void ShowAllButton();
+    void HideAllButton();
+
+    // The host forwards WM_MEASUREITEM here.
+    void MeasureItem(int id, MEASUREITEMSTRUCT* item);
+
+    // Drawing: the paper and its buttons through the back buffer, the whole paper or only the
+    // clip rectangle.
+    void Draw(CDC* dc, CRect* clip);
+    void DrawAll(CDC* dc, CRect* clip);
+    // A new background picture (joined to the skin folder); non-zero when it loaded.
+    int LoadBackBitmap(LPCWSTR name);
+    // Overlay mode: the picture shows through every magenta part of the skin.
+    void SetTransparentBitmap(const CString& path);
+
+    // Input, in host client coordinates. OnMouseMove may move the point while dragging.
+    void OnLButtonDown(CPoint& point);
+    void OnLButtonUp(CPoint& point);
+    void OnMouseMove(CPoint& point);
+
+    static void SetSoundIndex(int index);
+
+    // ---- Static services ----------------------------------------------------------------------
+    // A picture file as a bitmap the caller owns (BMP through the system's loader, any other
+    // format through the imaging codecs into a bitmap of the display's format), or NULL.
+    static HBITMAP LoadDIBitmap(CWnd* window, const CString& path);
     // folder + "\" + name; no '\' is added when the folder is empty or ends with one, or the
     // name is empty or begins with one.
     static CString MergePath(const CString& folder, const CString& name);
+    // 0 for an empty path (outputs untouched); else folder (with its last '\'), name and the
+    // extension from the path's first '.'.
+    static int ParsePath(const CString& path, CString& folder, CString& name, CString& extension);
+    static CString URLEncode(const CString& text);
+    static void URLDecode(const CString& text, CByteArray& bytes);
+    // Dispatches every message waiting for that window, and returns.
+    static void PumpMessage(HWND window);
+    // ClearType fonts, made with the display's contrast at 1000 for the moment of creation.
+    static void CreateFont(CFont& font, LPCTSTR faceName, int height);
+    static void CreateFont(CFont& font, LOGFONT& description);
 
 protected:
+    // The factory: a program's own skin returns its own control classes. NULL drops the line.
+    virtual CSkinButton* CreateButton();
+    virtual CSkinListBox* CreateList();
+    virtual CSkinSlider* CreateSlider();
+    virtual CSkinCustom* CreateCustom(UINT type);
+
     // The window region of the paper from "<background path>.rgn", once the background picture
     // is in. A missing file, or one that is refused, leaves the host rectangular (no region),
     // never with an empty region that would hide it. True when the host got a region.
@@ -64,14 +151,25 @@ protected:
     int m_nOverlayWidth = 0;
     int m_nOverlayHeight = 0;
     CWnd* m_pHost;
-    // The control lines in template order; index 0 is the top of the z-order and is hit first.
-    std::vector<SkinControlLine> m_arrControlLines;
+    // The controls in template order; index 0 is the top of the z-order and is hit first.
+    CArray<CObject*, CObject*> m_arrControls;
     CRgn m_rgnPaper;
     bool m_bModified = false;
     bool m_bOverlay = false;
     CString m_strPath;
+    CSkinButton* m_pPressed = nullptr;
+    CSkinTimerWnd* m_pTimerWnd = nullptr;
 
 private:
+    friend class CSkinButton;
+    friend class CSkinTimerWnd;
+
+    // What became of a region file next to a picture.
+    enum class RegionFile { Missing, Refused, Loaded };
+    // Reads "<picture path>.rgn" into the region (left empty unless Loaded). A file that is
+    // shorter than its header or than the rectangles its count announces is refused.
+    static RegionFile LoadRegionFile(const CString& path, CRgn& region);
+
     CString GetHeaderFromString(CString& line);
     int FromString(const CString& line);
     int LoadButton(CString& line);
@@ -82,8 +180,47 @@ private:
                             CString& title, CString& text2, int& reserved, unsigned long& id,
                             unsigned long& red, unsigned long& green, unsigned long& blue, CString& normal,
                             CString& pushed, CString& disabled, unsigned long& lucid, CString& move);
+    void CreateControls();
+
+    int LoadBackBmp();
+    void DrawButton(CDC* dc, CSkinButton* button);
+    void DrawBmp1(HDC dc, int x, int y, int width, int height);
+    void DrawBmp1(CDC& dc, int x, int y, int width, int height);
+    void DrawBmp2(HDC dc, int x, int y, int width, int height);
+    void DrawBmp2(CDC& dc, int x, int y, int width, int height);
+    void DrawBmp3(CDC& dc, int x, int y, int width, int height);
+    void ScreenToClient(CRect* rect);
+    void ClientToScreen(CRect* rect);
+
+    bool HasHostWindow() const { return m_pHost && m_pHost->GetSafeHwnd(); }
+    // The paper is drawn from its pictures: a background and a back buffer of paper size.
+    bool HasBackground() const { return m_bmpBack.GetSafeHandle() && m_bmpBuffer.GetSafeHandle(); }
+    COLORREF PaperColour() const;
+    // A bitmap of paper size compatible with the DC holding the picture stretched over it, or
+    // nothing (NULL) when the paper is empty or the bitmap cannot be made.
+    HBITMAP StretchToPaper(CDC& like, CBitmap& picture);
+    // The named picture of the skin folder stretched to the paper, or NULL (nothing to load, or
+    // an empty paper). Its own size is noted in m_nPicWidth and m_nPicHeight.
+    HBITMAP LoadPaperPicture(CDC& like, const CString& name);
+    // Composes R (paper coordinates, inside the paper) in the back buffer: the background, then
+    // the buttons, the last index first, or only `only` when it is given.
+    void Compose(HDC buffer, const CRect& r, CSkinButton* only);
+    // Composes R and copies it from the back buffer onto the DC, keyed (magenta left out) or not.
+    void ComposeAndCopy(CDC* dc, const CRect& r, CSkinButton* only, bool keyed);
+    // The overlay picture, stretched over the paper, under R of the DC (which is left clipped to R).
+    void DrawOverlay(CDC* dc, const CRect& r);
+
+    // Input: the button's rectangle drawn again on the host; the command to the host.
+    void RedrawButtonArea(CSkinButton* button);
+    void SendButtonCommand(CSkinButton* button, LPARAM lParam);
+    // A long press: a draggable button shows its move picture and comes on top.
+    void StartDrag(CSkinButton* button);
+
+    // False once the skin is deleted: a host that deletes its skin in its WM_COMMAND handler
+    // must not have the rest of the release run on freed memory.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 
     // The rectangle the writer gives the button lines of that id: the first button of the id in
     // z-order, or nothing (and the lookup's debug message) when there is none.
-    std::optional<CRect> CurrentButtonRect(unsigned long id) const;
+    std::optional<CRect> CurrentButtonRect(unsigned long id);
 };

@@ -1,8 +1,53 @@
+#include <climits>
+
 #include "Velvix.h"
 
-CVelvix::CVelvix(CWnd* host) : m_pHost(host) {}
+namespace {
 
-CVelvix::~CVelvix() = default;
+// The control at that place as the kind, or null when it is of another kind.
+template <class Control>
+Control* As(CObject* control)
+{
+    return dynamic_cast<Control*>(control);
+}
+
+// A paper side from the template: a value that does not fit an int (a "-1" read as unsigned)
+// makes an empty paper rather than a negative one that every drawing call would refuse.
+int PaperSide(UINT value)
+{
+    return value > static_cast<UINT>(INT_MAX) ? 0 : static_cast<int>(value);
+}
+
+// The first control of the kind with that id, in z-order; a miss is logged under the lookup's name.
+template <class Control>
+Control* Find(const CArray<CObject*, CObject*>& controls, UINT id, const char16_t* lookup)
+{
+    for (int i = 0; i < controls.GetSize(); ++i)
+        if (Control* control = As<Control>(controls[i]); control && control->GetID() == id) return control;
+    CString message;
+    message.Format(u"[VELVIX]%s(%d) returns NULL\r\n", lookup, static_cast<int>(id));
+    OutputDebugString(message);
+    return nullptr;
+}
+
+}  // namespace
+
+CVelvix::CVelvix(CWnd* host) : m_pHost(host), m_pTimerWnd(new CSkinTimerWnd(this))
+{
+    // Holding the shared settings from the start keeps them for this process's lifetime, as a
+    // library's data section is held while the library is loaded.
+    SkinShared();
+}
+
+CVelvix::~CVelvix()
+{
+    *m_pAlive = false;
+    delete m_pTimerWnd;
+    // The skin owns what its factory made; a control's window (lists, sliders, a program's
+    // custom control) goes with its object.
+    for (int i = 0; i < m_arrControls.GetSize(); ++i) delete m_arrControls[i];
+    m_arrControls.RemoveAll();
+}
 
 CString CVelvix::MergePath(const CString& folder, const CString& name)
 {
@@ -27,8 +72,8 @@ bool CVelvix::Load(LPCWSTR path)
         CString line;
         while (archive.ReadString(line)) {
             if (FromString(line)) {
-                if (m_pHost && m_pHost->GetSafeHwnd())
-                    m_pHost->SetWindowPos(nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOMOVE);
+                if (HasHostWindow()) m_pHost->SetWindowPos(nullptr, 0, 0, m_nWidth, m_nHeight, SWP_NOMOVE);
+                LoadBackBmp();
                 continue;
             }
             if (!LoadButton(line) && !LoadList(line) && !LoadSlider(line)) LoadCustom(line);
@@ -39,11 +84,16 @@ bool CVelvix::Load(LPCWSTR path)
         OutputDebugString(u"[VELVIX]Load file exception\r\n");
         return false;
     } catch (CArchiveException* e) {
-        // Only a text read that the archive itself refuses lands here: the skin is not usable.
+        // Only a text read that the archive itself refuses lands here: the skin has neither its
+        // timer window nor its list and slider windows, so it is not reported as usable.
         e->Delete();
         OutputDebugString(u"[VELVIX]Load archive exception\r\n");
         return false;
     }
+    // A second template loaded into the same skin keeps the one hidden window.
+    if (HasHostWindow() && !m_pTimerWnd->GetSafeHwnd())
+        m_pTimerWnd->Create(nullptr, u"VelvixWindow", WS_CHILD, CRect(0, 0, 0, 0), m_pHost, 0);
+    CreateControls();
     file.Close();
     return true;
 }
@@ -57,8 +107,8 @@ int CVelvix::FromString(const CString& line)
 {
     const std::optional<PaperLine> paper = ParsePaperLine(line);
     if (!paper) return 0;
-    m_nWidth = static_cast<int>(paper->nWidth);
-    m_nHeight = static_cast<int>(paper->nHeight);
+    m_nWidth = PaperSide(paper->nWidth);
+    m_nHeight = PaperSide(paper->nHeight);
     m_rcPaper = CRect(0, 0, m_nWidth, m_nHeight);
     m_nBackRed = paper->nRed;
     m_nBackGreen = paper->nGreen;
@@ -72,33 +122,60 @@ int CVelvix::FromString(const CString& line)
 
 int CVelvix::LoadButton(CString& line)
 {
-    std::optional<ButtonLine> button = ParseButtonLine(line);
-    if (!button) return 0;
-    m_arrControlLines.emplace_back(std::move(*button));
+    std::optional<ButtonLine> b = ParseButtonLine(line);
+    if (!b) return 0;
+    CSkinButton* button = CreateButton();
+    if (!button) return 1;
+    CRect rect = b->Rect();
+    button->Init(this, m_strFolder, b->strTitle, rect, b->strNormal, b->strPushed, b->strDisabled,
+                 static_cast<int>(b->nLucid), static_cast<unsigned int>(b->nID), b->strMove,
+                 static_cast<unsigned int>(b->nRed), static_cast<unsigned int>(b->nGreen),
+                 static_cast<unsigned int>(b->nBlue));
+    m_arrControls.Add(button);
     return 1;
 }
 
 int CVelvix::LoadList(CString& line)
 {
-    std::optional<ListBoxLine> list = ParseListBoxLine(line);
-    if (!list) return 0;
-    m_arrControlLines.emplace_back(std::move(*list));
+    std::optional<ListBoxLine> l = ParseListBoxLine(line);
+    if (!l) return 0;
+    CSkinListBox* list = CreateList();
+    if (!list) return 1;
+    const auto colour = [](int red, int green, int blue) {
+        return SkinColour(static_cast<unsigned long>(red), static_cast<unsigned long>(green),
+                          static_cast<unsigned long>(blue));
+    };
+    CRect rect = l->Rect();
+    list->Init(this, m_strFolder, l->strTitle, rect, l->strNormal, l->strSelected, l->strFontFace, l->nFontHeight,
+               colour(l->nTextRed, l->nTextGreen, l->nTextBlue), colour(l->nBackRed, l->nBackGreen, l->nBackBlue),
+               colour(l->nSelTextRed, l->nSelTextGreen, l->nSelTextBlue),
+               colour(l->nSelBackRed, l->nSelBackGreen, l->nSelBackBlue), static_cast<unsigned int>(l->nID));
+    m_arrControls.Add(list);
     return 1;
 }
 
 int CVelvix::LoadSlider(CString& line)
 {
-    std::optional<SliderLine> slider = ParseSliderLine(line);
-    if (!slider) return 0;
-    m_arrControlLines.emplace_back(std::move(*slider));
+    std::optional<SliderLine> s = ParseSliderLine(line);
+    if (!s) return 0;
+    CSkinSlider* slider = CreateSlider();
+    if (!slider) return 1;
+    CRect rect = s->Rect();
+    slider->Init(this, m_strFolder, s->strTitle, rect, s->strTrack, s->strThumb, s->bVertical, s->nThumb,
+                 static_cast<unsigned int>(s->nID));
+    m_arrControls.Add(slider);
     return 1;
 }
 
 int CVelvix::LoadCustom(CString& line)
 {
-    std::optional<CustomLine> custom = ParseCustomLine(line);
-    if (!custom) return 0;
-    m_arrControlLines.emplace_back(std::move(*custom));
+    std::optional<CustomLine> c = ParseCustomLine(line);
+    if (!c) return 0;
+    CSkinCustom* custom = CreateCustom(static_cast<UINT>(c->nType));
+    if (!custom) return 1;
+    CRect rect = c->Rect();
+    custom->Init(this, m_pHost, static_cast<unsigned int>(c->nID), rect);
+    m_arrControls.Add(custom);
     return 1;
 }
 
@@ -128,14 +205,64 @@ int CVelvix::GetButtonFromString(CString& line, double& left, double& top, doubl
     return 1;
 }
 
-std::optional<CRect> CVelvix::CurrentButtonRect(unsigned long id) const
+void CVelvix::CreateControls()
 {
-    for (const SkinControlLine& control : m_arrControlLines) {
-        const auto* button = std::get_if<ButtonLine>(&control);
-        if (button && button->nID == id) return button->Rect();
+    if (!HasHostWindow()) return;
+    UINT next = SKIN_AUTO_ID_BASE;
+    for (int i = 0; i < m_arrControls.GetSize(); ++i) {
+        CObject* control = m_arrControls[i];
+        if (CSkinSlider* slider = As<CSkinSlider>(control)) {
+            const UINT id = slider->GetID() ? slider->GetID() : next++;
+            if (!slider->GetSafeHwnd())
+                slider->Create(slider->GetTitle(), WS_CHILD | WS_VISIBLE, slider->GetRect(), m_pHost, id);
+        } else if (CSkinListBox* list = As<CSkinListBox>(control)) {
+            const UINT id = list->GetID() ? list->GetID() : next++;
+            if (!list->GetSafeHwnd()) list->Create(SKIN_LIST_STYLE, list->GetRect(), m_pHost, id);
+        }
     }
-    CString message;
-    message.Format(u"[VELVIX]GetButton(%d) returns NULL\r\n", static_cast<int>(static_cast<DWORD>(id)));
-    OutputDebugString(message);
-    return std::nullopt;
+}
+
+CSkinButton* CVelvix::CreateButton() { return new CSkinButton; }
+CSkinListBox* CVelvix::CreateList() { return new CSkinListBox; }
+CSkinSlider* CVelvix::CreateSlider() { return new CSkinSlider; }
+CSkinCustom* CVelvix::CreateCustom(UINT) { return new CSkinCustom; }
+
+CSkinButton* CVelvix::GetButton(UINT id) { return Find<CSkinButton>(m_arrControls, id, u"GetButton"); }
+CSkinListBox* CVelvix::GetList(UINT id) { return Find<CSkinListBox>(m_arrControls, id, u"GetList"); }
+CSkinSlider* CVelvix::GetSlider(UINT id) { return Find<CSkinSlider>(m_arrControls, id, u"GetSlider"); }
+CSkinCustom* CVelvix::GetCustom(UINT id) { return Find<CSkinCustom>(m_arrControls, id, u"GetCustom"); }
+
+void CVelvix::ShowAllButton()
+{
+    for (int i = 0; i < m_arrControls.GetSize(); ++i)
+        if (CSkinButton* button = As<CSkinButton>(m_arrControls[i])) button->ShowWindow(SW_SHOW);
+}
+
+void CVelvix::HideAllButton()
+{
+    for (int i = 0; i < m_arrControls.GetSize(); ++i)
+        if (CSkinButton* button = As<CSkinButton>(m_arrControls[i])) button->ShowWindow(SW_HIDE);
+}
+
+void CVelvix::MeasureItem(int id, MEASUREITEMSTRUCT* item)
+{
+    if (CSkinListBox* list = GetList(static_cast<UINT>(id)); list && item) list->MeasureItem(item);
+}
+
+void CVelvix::ScreenToClient(CRect* rect)
+{
+    if (rect && HasHostWindow()) m_pHost->ScreenToClient(rect);
+}
+
+void CVelvix::ClientToScreen(CRect* rect)
+{
+    if (rect && HasHostWindow()) m_pHost->ClientToScreen(rect);
+}
+
+std::optional<CRect> CVelvix::CurrentButtonRect(unsigned long id)
+{
+    // Ids beyond 32 bits cannot name a button; the lookup still logs the miss.
+    CSkinButton* button = GetButton(static_cast<UINT>(id));
+    if (!button || button->GetID() != id) return std::nullopt;
+    return button->GetRect();
 }

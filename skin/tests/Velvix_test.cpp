@@ -7,20 +7,35 @@
 #include <fstream>
 #include <array>
 
+#include "SkinTestFiles.h"
 #include "Velvix.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const CString& text) { return oz::ToUtf8(oz::WideView(text.GetString())); }
+using skintest::Utf8;
+
+// The CR LF lines of a template's text.
+std::vector<CString> Lines(const std::u16string& text)
+{
+    std::vector<CString> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(u"\r\n", start);
+        if (end == std::u16string::npos) end = text.size();
+        lines.emplace_back(text.substr(start, end - start).c_str());
+        start = end + 2;
+    }
+    return lines;
+}
 
 // A skin with its inside open to the tests, as a program's own skin class would have it.
 class TestSkin : public CVelvix {
 public:
     TestSkin() : CVelvix(nullptr) {}
     using CVelvix::LoadPaperRegion;
-    using CVelvix::m_arrControlLines;
+    using CVelvix::m_arrControls;
     using CVelvix::m_bModified;
     using CVelvix::m_bRegion;
     using CVelvix::m_nBackBlue;
@@ -34,54 +49,28 @@ public:
     using CVelvix::m_strPath;
     using CVelvix::m_strPressedName;
 
-    ButtonLine& Button(size_t index) { return std::get<ButtonLine>(m_arrControlLines.at(index)); }
+    CSkinButton& Button(int index) { return Control<CSkinButton>(index); }
+    template <class Kind>
+    Kind& Control(int index)
+    {
+        auto* control = dynamic_cast<Kind*>(m_arrControls.GetAt(index));
+        if (!control) throw std::runtime_error("another kind of control");
+        return *control;
+    }
 };
 
 class VelvixFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-velvix-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        ::setenv("OZ_UNIT_ROOT", m_root.c_str(), 1);
-        m_skin = m_root / "NAND Flash" / "skin";
-        fs::create_directories(m_skin);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    // Writes host file skin/<name> as UTF-16LE and gives its device path.
     CString WriteTemplate(const std::string& name, const std::u16string& text)
     {
-        std::ofstream out(m_skin / name, std::ios::binary);
-        for (char16_t unit : text) {
-            out.put(static_cast<char>(unit & 0xFF));
-            out.put(static_cast<char>(unit >> 8));
-        }
+        skintest::WriteText(m_skin / name, text);
         return DevicePath(name);
     }
-    static CString DevicePath(const std::string& name)
-    {
-        return CString(u"\\NAND Flash\\skin\\") + CString(oz::ToUtf16(name).c_str());
-    }
-    std::u16string ReadText(const std::string& name) const
-    {
-        std::string bytes(fs::file_size(m_skin / name), '\0');
-        std::ifstream(m_skin / name, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::u16string text;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          static_cast<unsigned char>(bytes[i + 1]) << 8);
-        return text;
-    }
+    static CString DevicePath(const std::string& name) { return skintest::SkinPath(name); }
+    std::u16string ReadText(const std::string& name) const { return skintest::ReadText(m_skin / name); }
 
-    fs::path m_root;
-    fs::path m_skin;
+    skintest::TempRoot m_root;
+    fs::path m_skin = m_root.Skin();
 };
 
 TEST_F(VelvixFiles, LoadReadsEveryKindInOrderAndSkipsWhatItCannotRead)
@@ -111,13 +100,15 @@ TEST_F(VelvixFiles, LoadReadsEveryKindInOrderAndSkipsWhatItCannotRead)
     EXPECT_EQ(skin.m_strFolder, CString(SKIN_DEFAULT_FOLDER));
     EXPECT_EQ(skin.m_strPressedName, CString(u"pressed.bmp"));
 
-    ASSERT_EQ(skin.m_arrControlLines.size(), 5u);
-    EXPECT_EQ(skin.Button(0).nID, 1001ul);
-    EXPECT_EQ(skin.Button(1).nID, 1002ul);
-    EXPECT_EQ(skin.Button(1).strTitle.GetLength(), 200000);
-    EXPECT_TRUE(std::holds_alternative<ListBoxLine>(skin.m_arrControlLines[2]));
-    EXPECT_TRUE(std::holds_alternative<SliderLine>(skin.m_arrControlLines[3]));
-    EXPECT_EQ(std::get<CustomLine>(skin.m_arrControlLines[4]).nID, 10000ul);
+    ASSERT_EQ(skin.m_arrControls.GetSize(), 5);
+    EXPECT_EQ(skin.Button(0).GetID(), 1001u);
+    EXPECT_EQ(skin.Button(0).GetRect(), CRect(0, 0, 100, 50));
+    EXPECT_EQ(skin.Button(0).GetLucid(), 1);
+    EXPECT_EQ(skin.Button(1).GetID(), 1002u);
+    EXPECT_EQ(skin.Button(1).GetTitle().GetLength(), 200000);
+    EXPECT_EQ(skin.Control<CSkinListBox>(2).GetRect(), CRect(0, 60, 400, 400));
+    EXPECT_EQ(skin.Control<CSkinSlider>(3).GetRect(), CRect(0, 410, 400, 440));
+    EXPECT_EQ(skin.Control<CSkinCustom>(4).GetID(), 10000u);
 }
 
 TEST_F(VelvixFiles, MissingTemplateLeavesTheSkinEmpty)
@@ -125,7 +116,7 @@ TEST_F(VelvixFiles, MissingTemplateLeavesTheSkinEmpty)
     TestSkin skin;
     EXPECT_FALSE(skin.Load(DevicePath("none.tpl")));
     EXPECT_EQ(skin.GetRect(), CRect(0, 0, 0, 0));
-    EXPECT_TRUE(skin.m_arrControlLines.empty());
+    EXPECT_EQ(skin.m_arrControls.GetSize(), 0);
 }
 
 TEST_F(VelvixFiles, SavingAfterADragRewritesButtonLinesOnly)
@@ -143,8 +134,8 @@ TEST_F(VelvixFiles, SavingAfterADragRewritesButtonLinesOnly)
     skin.SaveButtonPosition(path);
     EXPECT_FALSE(fs::exists(m_skin / "home.tpl.tmp"));
 
-    skin.Button(0).left = 400;  // the first button of id 1 now stands elsewhere
-    skin.Button(0).right = 500.75;
+    skin.Button(0).GetRect().left = 400;  // the first button of id 1 now stands elsewhere
+    skin.Button(0).GetRect().right = 500;
     skin.m_bModified = true;
     skin.SaveButtonPosition(path);
     EXPECT_FALSE(skin.IsModified());
@@ -160,10 +151,10 @@ TEST_F(VelvixFiles, SavingAfterADragRewritesButtonLinesOnly)
     // What was written reads back as the same skin.
     TestSkin again;
     ASSERT_TRUE(again.Load(path));
-    ASSERT_EQ(again.m_arrControlLines.size(), 4u);
-    EXPECT_EQ(again.Button(0).Rect(), CRect(400, 10, 500, 60));
-    EXPECT_EQ(again.Button(0).strTitle, CString(u"a:b"));
-    EXPECT_EQ(again.Button(1).Rect(), CRect(200, 10, 300, 60));
+    ASSERT_EQ(again.m_arrControls.GetSize(), 4);
+    EXPECT_EQ(again.Button(0).GetRect(), CRect(400, 10, 500, 60));
+    EXPECT_EQ(again.Button(0).GetTitle(), CString(u"a:b"));
+    EXPECT_EQ(again.Button(1).GetRect(), CRect(200, 10, 300, 60));
 }
 
 TEST_F(VelvixFiles, AFailedWriteLeavesTheTemplateAndTheFlag)
@@ -172,7 +163,7 @@ TEST_F(VelvixFiles, AFailedWriteLeavesTheTemplateAndTheFlag)
     const CString path = WriteTemplate("t.tpl", text);
     TestSkin skin;
     ASSERT_TRUE(skin.Load(path));
-    skin.Button(0).left = 3;
+    skin.Button(0).GetRect().left = 3;
     skin.m_bModified = true;
 
     // The work file cannot be made: a folder has its name.
@@ -199,15 +190,8 @@ TEST_F(VelvixFiles, AnEmptyTemplateIsWrittenAsOneLineEnd)
 
 TEST_F(VelvixFiles, RegionFileShapesThePaperOrLeavesItRectangular)
 {
-    auto region = [](DWORD count, int rects) {
-        std::vector<char> out;
-        auto put = [&](uint32_t v) {
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-        };
-        for (uint32_t v : {32u, 1u, count, 16u * rects, 0u, 0u, 10u, 10u}) put(v);
-        for (int r = 0; r < rects; ++r)
-            for (uint32_t v : {0u, 0u, 10u, 10u}) put(v);
-        return std::string(out.begin(), out.end());
+    auto region = [](uint32_t count, int rects) {
+        return skintest::RegionBytes(std::vector<RECT>(static_cast<size_t>(rects), RECT{0, 0, 10, 10}), count);
     };
     struct Case {
         const char* what;
@@ -274,16 +258,9 @@ TEST_F(VelvixGeneratedSkins, EveryLineOfEveryTemplateIsRead)
         if (ext != ".tpl") continue;
         ++templates;
         const std::string name = fs::relative(entry.path(), m_skin).string();
-        std::u16string text = ReadText(name);
         SkinTemplate skin;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find(u"\r\n", start);
-            if (end == std::u16string::npos) end = text.size();
-            const CString line(text.substr(start, end - start).c_str());
+        for (const CString& line : Lines(ReadText(name)))
             EXPECT_NE(skin.AddLine(line), SkinLineKind::None) << name << ": " << Utf8(line);
-            start = end + 2;
-        }
         EXPECT_TRUE(skin.paper) << name;
     }
     EXPECT_GE(templates, 8);
@@ -297,23 +274,29 @@ TEST_F(VelvixGeneratedSkins, TaskBarAndMessageBoxReadBackAsDescribed)
     EXPECT_EQ(bar.m_strBackName, CString(u"img\\taskbar_bg.bmp"));
     EXPECT_EQ(bar.m_strFolder, CString(u"\\NAND Flash\\skin\\Common\\"));
     EXPECT_EQ(bar.m_bRegion, 0);
-    EXPECT_TRUE(bar.m_arrControlLines.empty());
+    EXPECT_EQ(bar.m_arrControls.GetSize(), 0);
 
     TestSkin box;
     ASSERT_TRUE(box.Load(u"\\NAND Flash\\skin\\OzUtil\\question.TPL"));
     EXPECT_EQ(box.GetRect(), CRect(0, 0, 379, 394));
     EXPECT_EQ(box.m_bRegion, 1);
     EXPECT_EQ(box.m_strFolder, CString(u"\\NAND Flash\\skin\\OzUtil\\"));
-    ASSERT_EQ(box.m_arrControlLines.size(), 3u);
-    const auto& text = std::get<CustomLine>(box.m_arrControlLines[0]);
-    EXPECT_EQ(text.nID, 10000ul);
-    EXPECT_EQ(text.Rect(), CRect(16, 162, 363, 298));
-    EXPECT_EQ(box.Button(1).nID, 10002ul);
-    EXPECT_EQ(box.Button(1).Rect(), CRect(22, 312, 182, 372));
-    EXPECT_EQ(box.Button(1).strNormal, CString(u"img\\msg_yes_N_bt.bmp"));
-    EXPECT_EQ(box.Button(1).strPushed, CString(u"img\\msg_yes_A_bt.bmp"));
-    EXPECT_EQ(box.Button(2).nID, 10003ul);
-    EXPECT_EQ(box.Button(2).Rect(), CRect(197, 312, 357, 372));
+    ASSERT_EQ(box.m_arrControls.GetSize(), 3);
+    CSkinCustom& text = box.Control<CSkinCustom>(0);
+    EXPECT_EQ(text.GetID(), 10000u);
+    EXPECT_EQ(text.GetRect(), CRect(16, 162, 363, 298));
+    EXPECT_EQ(box.GetCustom(10000), &text);
+    EXPECT_EQ(box.Button(1).GetID(), 10002u);
+    EXPECT_EQ(box.Button(1).GetRect(), CRect(22, 312, 182, 372));
+    EXPECT_EQ(box.GetButton(10002), &box.Button(1));
+    EXPECT_EQ(box.Button(2).GetID(), 10003u);
+    EXPECT_EQ(box.Button(2).GetRect(), CRect(197, 312, 357, 372));
+    // The buttons' pictures as the template names them.
+    SkinTemplate parsed;
+    for (const CString& line : Lines(ReadText("OzUtil/question.TPL"))) parsed.AddLine(line);
+    ASSERT_EQ(parsed.controls.size(), 3u);
+    EXPECT_EQ(std::get<ButtonLine>(parsed.controls[1]).strNormal, CString(u"img\\msg_yes_N_bt.bmp"));
+    EXPECT_EQ(std::get<ButtonLine>(parsed.controls[1]).strPushed, CString(u"img\\msg_yes_A_bt.bmp"));
     // Its region file is accepted.
     EXPECT_TRUE(box.LoadPaperRegion());
 }

@@ -1,0 +1,164 @@
+// CSkinSlider: a track and a keyed thumb, the position following the held pointer.
+#include "velvix/SkinSlider.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "SkinControlSupport.h"
+#include "Velvix.h"
+
+namespace {
+
+constexpr COLORREF kTrackFill = RGB(128, 128, 128);
+constexpr COLORREF kThumbFill = RGB(192, 192, 192);
+constexpr COLORREF kThumbKey = RGB(255, 0, 255);
+
+// start + span × position / 100, truncated toward zero; a stored position far outside 0..100
+// (SetPos takes any value) must not overflow.
+int AlongTrack(int start, int span, int position)
+{
+    const int64_t offset = static_cast<int64_t>(span) * position / 100;
+    const int64_t value = static_cast<int64_t>(start) + offset;
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min() / 2,
+                                                std::numeric_limits<int>::max() / 2));
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CSkinSlider, CStatic)
+
+BEGIN_MESSAGE_MAP(CSkinSlider, CStatic)
+    ON_WM_CREATE()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+CSkinSlider::CSkinSlider() = default;
+
+CSkinSlider::~CSkinSlider() = default;
+
+void CSkinSlider::Init(CVelvix* manager, CString& folder, CString& title, CRect& rect, CString& track, CString& thumb,
+                       int vertical, int thumbLength, unsigned int id)
+{
+    m_pManager = manager;
+    m_strFolder = folder;
+    m_strTitle = title;
+    m_rcSlider = rect;
+    m_strTrack = track;
+    m_strThumb = thumb;
+    m_bVertical = vertical;
+    m_nThumbLength = thumbLength;
+    m_nID = id;
+}
+
+bool CSkinSlider::LoadBackBmp()
+{
+    return velvix::LoadSkinPicture(this, m_strFolder, m_strTrack, m_bmpTrack, m_nTrackWidth, m_nTrackHeight);
+}
+
+bool CSkinSlider::LoadThumbBmp()
+{
+    return velvix::LoadSkinPicture(this, m_strFolder, m_strThumb, m_bmpThumb, m_nThumbWidth, m_nThumbHeight);
+}
+
+int CSkinSlider::OnCreate(LPCREATESTRUCT create)
+{
+    if (CStatic::OnCreate(create) == -1) return -1;
+    LoadBackBmp();
+    LoadThumbBmp();
+    CRect window;
+    GetWindowRect(&window);
+    m_rcThumb = CRect(0, 0, 10, window.Height());
+    return 0;
+}
+
+BOOL CSkinSlider::OnEraseBkgnd(CDC*)
+{
+    return TRUE;
+}
+
+CRect CSkinSlider::ThumbRect(const CRect& client) const
+{
+    const int length = m_nThumbLength;
+    if (m_bVertical && client.Height() > length) {
+        const int top = AlongTrack(client.top, std::abs(client.Height() - length), m_nPos);
+        return CRect(client.left, top, client.right, top + length);
+    }
+    // A vertical slider whose thumb does not fit takes the horizontal form.
+    int left = client.left;
+    if (!m_bVertical && client.Width() > length) left = AlongTrack(client.left, std::abs(client.Width() - length), m_nPos);
+    return CRect(left, client.top, left + length, client.bottom);
+}
+
+void CSkinSlider::Draw(CDC& dc)
+{
+    if (!GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    m_rcThumb = ThumbRect(client);
+    velvix::SkinBackBuffer buffer(dc, client.Width(), client.Height());
+    if (!buffer.Ready()) return;
+    CDC& memory = buffer.DC();
+    if (m_bmpTrack.GetSafeHandle())
+        velvix::StretchSkinPicture(memory, client, m_bmpTrack, m_nTrackWidth, m_nTrackHeight);
+    else
+        memory.FillSolidRect(&client, kTrackFill);
+    if (!m_rcThumb.IsRectEmpty()) {
+        if (m_bmpThumb.GetSafeHandle() && m_nThumbWidth > 0 && m_nThumbHeight > 0)
+            ::TransparentImage(memory, m_rcThumb.left, m_rcThumb.top, m_rcThumb.Width(), m_rcThumb.Height(),
+                               m_bmpThumb.GetSafeHandle(), 0, 0, m_nThumbWidth, m_nThumbHeight, kThumbKey);
+        else
+            memory.FillSolidRect(&m_rcThumb, kThumbFill);
+    }
+    buffer.CopyTo(dc, client.left, client.top);
+}
+
+void CSkinSlider::OnPaint()
+{
+    CPaintDC dc(this);
+    Draw(dc);
+}
+
+void CSkinSlider::SetPos(int position)
+{
+    m_nPos = position;
+    velvix::RedrawSkinControl(*this);
+}
+
+int CSkinSlider::GetPos()
+{
+    return m_nPos == 100 ? 99 : m_nPos;
+}
+
+void CSkinSlider::OnLButtonDown(UINT, CPoint)
+{
+    SetCapture();
+    m_bDragging = true;
+}
+
+void CSkinSlider::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_bDragging) return;
+    CRect client;
+    GetClientRect(&client);
+    const int length = m_bVertical ? client.Height() : client.Width();
+    // A slider without length has no position to follow.
+    if (length <= 0) return;
+    const int along = m_bVertical ? point.y : point.x;
+    m_nPos = std::clamp(static_cast<int>(static_cast<int64_t>(along) * 100 / length), 0, 100);
+    velvix::NotifySkinHost(*this, SKN_SLIDER_MOVE);
+    velvix::RedrawSkinControl(*this);
+}
+
+void CSkinSlider::OnLButtonUp(UINT, CPoint)
+{
+    if (!m_bDragging) return;
+    m_bDragging = false;
+    velvix::NotifySkinHost(*this, SKN_SLIDER_END);
+    ::ReleaseCapture();
+}

@@ -1,0 +1,208 @@
+// The static services of CVelvix: picture loading through the process's one decoder, path
+// splitting, URL escapes, a per-window message pump and ClearType fonts.
+#include <memory>
+#include <mutex>
+
+#include "Velvix.h"
+#include "velvix/SkinImage.h"
+
+namespace {
+
+// The process's decoder, made by the first LoadDIBitmap. A factory that could not be made then
+// is never asked for again: every later picture of the process loads as NULL.
+struct SkinDecoder {
+    std::mutex lock;
+    std::unique_ptr<CSkinImage> image;
+    bool failed = false;
+};
+
+SkinDecoder& Decoder()
+{
+    static SkinDecoder decoder;
+    return decoder;
+}
+
+// A device context for the window, or for the screen when there is no window; released with
+// the object.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : m_window(window), m_dc(::GetDC(window)) {}
+    ~WindowDC()
+    {
+        if (m_dc) ::ReleaseDC(m_window, m_dc);
+    }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC Get() const { return m_dc; }
+
+private:
+    HWND m_window;
+    HDC m_dc;
+};
+
+HBITMAP DrawIntoDisplayBitmap(CSkinImage& image, HWND window)
+{
+    const ImageInfo& info = image.GetImageInfo();
+    const int width = static_cast<int>(info.Width);
+    const int height = static_cast<int>(info.Height);
+    if (width <= 0 || height <= 0) return nullptr;
+    const WindowDC screen(window);
+    if (!screen.Get()) return nullptr;
+    HDC memory = ::CreateCompatibleDC(screen.Get());
+    if (!memory) return nullptr;
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen.Get(), width, height);
+    if (bitmap) {
+        HGDIOBJ previous = ::SelectObject(memory, bitmap);
+        image.Draw(memory, 0, 0, width, height);
+        ::SelectObject(memory, previous);
+    }
+    ::DeleteDC(memory);
+    return bitmap;
+}
+
+// The value of one hexadecimal digit, either case; -1 for any other unit.
+int HexValue(TCHAR unit)
+{
+    if (unit >= u'0' && unit <= u'9') return unit - u'0';
+    if (unit >= u'A' && unit <= u'F') return unit - u'A' + 10;
+    if (unit >= u'a' && unit <= u'f') return unit - u'a' + 10;
+    return -1;
+}
+
+bool KeptByUrlEncode(TCHAR unit)
+{
+    return unit == u'-' || unit == u'_' || (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+           (unit >= u'a' && unit <= u'z');
+}
+
+}  // namespace
+
+HBITMAP CVelvix::LoadDIBitmap(CWnd* window, const CString& path)
+{
+    SkinDecoder& decoder = Decoder();
+    std::lock_guard guard(decoder.lock);
+    if (decoder.failed) return nullptr;
+    if (!decoder.image) {
+        auto image = std::make_unique<CSkinImage>();
+        if (!image->Init(0)) {
+            decoder.failed = true;
+            return nullptr;
+        }
+        decoder.image = std::move(image);
+    }
+    CSkinImage& image = *decoder.image;
+    if (!image.Load(path)) return nullptr;
+    if (image.GetImageInfo().RawDataFormat == ImageFormatBMP) {
+        // The system's own loader makes a DIB section straight from the file.
+        image.FreeImage();
+        return SHLoadDIBitmap(path);
+    }
+    HBITMAP bitmap = DrawIntoDisplayBitmap(image, CWnd::HwndOf(window));
+    image.FreeImage();
+    return bitmap;
+}
+
+int CVelvix::ParsePath(const CString& path, CString& folder, CString& name, CString& extension)
+{
+    if (path.IsEmpty()) return 0;
+    const int slash = path.ReverseFind(u'\\');
+    if (slash < 0) {
+        folder.Empty();
+        name = path;
+    } else {
+        folder = path.Left(slash + 1);
+        name = path.Mid(slash + 1);
+    }
+    // From the path's first dot, which may lie in a folder name.
+    const int dot = path.Find(u'.');
+    if (dot < 0)
+        extension.Empty();
+    else
+        extension = path.Mid(dot);
+    return 1;
+}
+
+CString CVelvix::URLEncode(const CString& text)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    CString encoded;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const TCHAR unit = text.GetAt(i);
+        if (unit == u' ') {
+            encoded += u'+';
+        } else if (KeptByUrlEncode(unit)) {
+            encoded += unit;
+        } else {
+            // The first two digits of the unit in upper-case hexadecimal (at least two digits):
+            // the whole value up to 0xFF, the leading part of a wider unit.
+            int shift = 12;
+            while (shift > 4 && (unit >> shift) == 0) shift -= 4;
+            encoded += u'%';
+            encoded += kDigits[(unit >> shift) & 0xF];
+            encoded += kDigits[(unit >> (shift - 4)) & 0xF];
+        }
+    }
+    return encoded;
+}
+
+void CVelvix::URLDecode(const CString& text, CByteArray& bytes)
+{
+    const int length = text.GetLength();
+    int i = 0;
+    while (i < length) {
+        const TCHAR unit = text.GetAt(i);
+        if (unit == u'%') {
+            if (length - i - 1 < 2) return;
+            const int high = HexValue(text.GetAt(i + 1));
+            const int low = HexValue(text.GetAt(i + 2));
+            if (high >= 0 && low >= 0) {
+                bytes.Add(static_cast<BYTE>(high << 4 | low));
+                i += 3;
+                continue;
+            }
+            // Not an escape: the '%' stands for itself and the units after it are read as usual.
+            bytes.Add(static_cast<BYTE>(u'%'));
+        } else if (unit == u'+') {
+            bytes.Add(0x20);
+        } else {
+            bytes.Add(static_cast<BYTE>(unit & 0xFF));
+        }
+        ++i;
+    }
+}
+
+void CVelvix::PumpMessage(HWND window)
+{
+    MSG msg;
+    while (::PeekMessage(&msg, window, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessage(&msg);
+    }
+}
+
+void CVelvix::CreateFont(CFont& font, LPCTSTR faceName, int height)
+{
+    LOGFONT description{};
+    description.lfHeight = height;
+    description.lfQuality = CLEARTYPE_QUALITY;
+    // A longer face name is cut to what the description holds.
+    if (faceName) {
+        for (int i = 0; i < LF_FACESIZE - 1 && faceName[i]; ++i) description.lfFaceName[i] = faceName[i];
+    }
+    CreateFont(font, description);
+}
+
+void CVelvix::CreateFont(CFont& font, LOGFONT& description)
+{
+    description.lfQuality = CLEARTYPE_QUALITY;
+    LOGFONT made = description;
+    made.lfFaceName[LF_FACESIZE - 1] = 0;
+
+    // The contrast is a setting of the whole display: it is set for the creation only.
+    UINT contrast = 0;
+    const bool read = ::SystemParametersInfo(SPI_GETFONTSMOOTHINGCONTRAST, 0, &contrast, 0) != FALSE;
+    ::SystemParametersInfo(SPI_SETFONTSMOOTHINGCONTRAST, 1000, nullptr, 0);
+    font.DeleteObject();
+    font.CreateFontIndirect(&made);
+    if (read) ::SystemParametersInfo(SPI_SETFONTSMOOTHINGCONTRAST, contrast, nullptr, 0);
+}

@@ -1,0 +1,201 @@
+#include "controls_fixture.h"
+
+#include <png.h>
+
+#include <algorithm>
+
+namespace velvix::test {
+
+BEGIN_MESSAGE_MAP(CTestHost, CWnd)
+    ON_CONTROL_RANGE(0, 0, 0xFFFF, OnNotify)
+    ON_CONTROL_RANGE(1, 0, 0xFFFF, OnNotify)
+    ON_CONTROL_RANGE(2, 0, 0xFFFF, OnNotify)
+    ON_CONTROL_RANGE(3, 0, 0xFFFF, OnNotify)
+    ON_CONTROL_RANGE(4, 0, 0xFFFF, OnNotify)
+    ON_CONTROL_RANGE(5, 0, 0xFFFF, OnNotify)
+END_MESSAGE_MAP()
+
+namespace {
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>& pixels)
+{
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    std::vector<uint8_t> bytes(54 + stride * static_cast<size_t>(height), 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
+    Put32(bytes, 10, 54);
+    Put32(bytes, 14, 40);
+    Put32(bytes, 18, static_cast<uint32_t>(width));
+    Put32(bytes, 22, static_cast<uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bytes.data() + 54 + stride * static_cast<size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            row[3 * x] = GetBValue(c);
+            row[3 * x + 1] = GetGValue(c);
+            row[3 * x + 2] = GetRValue(c);
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> MakePng(int width, int height, COLORREF colour)
+{
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < width * height; ++i) {
+        pixels.push_back(GetRValue(colour));
+        pixels.push_back(GetGValue(colour));
+        pixels.push_back(GetBValue(colour));
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+    std::vector<uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+void ControlTest::SetUp()
+{
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = true});
+    m_unit->UseInThisProcess();
+    ASSERT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
+    std::filesystem::create_directories(m_unit->Root() / "NAND Flash" / "skin" / "test");
+    ASSERT_TRUE(m_host.CreateEx(0, nullptr, u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
+    Drain();
+}
+
+void ControlTest::TearDown()
+{
+    m_host.DestroyWindow();
+    AfxDeleteTempObjects();
+    CoUninitialize();
+    m_unit.reset();
+}
+
+CString ControlTest::PutSkinFile(const std::string& name, const std::vector<uint8_t>& bytes) const
+{
+    std::ofstream(m_unit->Root() / "NAND Flash" / "skin" / "test" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return SkinFolder() + CString(std::u16string(name.begin(), name.end()).c_str());
+}
+
+bool ControlTest::PumpUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    MSG msg;
+    while (!done()) {
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            m_dispatched.push_back(msg);
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void ControlTest::Drain()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        m_dispatched.push_back(msg);
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+size_t ControlTest::Dispatched(HWND window, UINT message) const
+{
+    return static_cast<size_t>(std::count_if(m_dispatched.begin(), m_dispatched.end(), [&](const MSG& m) {
+        return m.hwnd == window && m.message == message;
+    }));
+}
+
+void ControlTest::AwaitInput(const std::function<void()>& input, std::initializer_list<UINT> messages)
+{
+    const auto matching = [&] {
+        return std::count_if(m_dispatched.begin(), m_dispatched.end(), [&](const MSG& m) {
+            return std::find(messages.begin(), messages.end(), m.message) != messages.end();
+        });
+    };
+    const auto before = matching();
+    input();
+    ASSERT_TRUE(PumpUntil([&] { return matching() > before; })) << "the touch never arrived";
+    Drain();
+}
+
+void ControlTest::Press(int x, int y)
+{
+    AwaitInput([&] { Control().Press(x, y); }, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+}
+
+void ControlTest::Move(int x, int y)
+{
+    AwaitInput([&] { Control().Move(x, y); }, {WM_MOUSEMOVE});
+}
+
+void ControlTest::Release(int x, int y)
+{
+    AwaitInput([&] { Control().Release(x, y); }, {WM_LBUTTONUP});
+}
+
+void ControlTest::Tap(int x, int y)
+{
+    Press(x, y);
+    Release(x, y);
+}
+
+void ControlTest::Advance(uint32_t ms)
+{
+    Control().ClockAdvance(ms);
+    Drain();
+}
+
+std::vector<COLORREF> ControlTest::Row(const CWnd& window, int y, int left, int right)
+{
+    std::vector<COLORREF> row;
+    HDC dc = GetDC(window.GetSafeHwnd());
+    for (int x = left; x < right; ++x) row.push_back(GetPixel(dc, x, y));
+    ReleaseDC(window.GetSafeHwnd(), dc);
+    return row;
+}
+
+COLORREF ControlTest::Pixel(const CWnd& window, int x, int y)
+{
+    return Row(window, y, x, x + 1).front();
+}
+
+COLORREF ControlTest::Displayed(COLORREF colour)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 1, 1);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    SetPixel(memory, 0, 0, colour);
+    const COLORREF shown = GetPixel(memory, 0, 0);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return shown;
+}
+
+}  // namespace velvix::test
