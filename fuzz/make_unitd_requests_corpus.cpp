@@ -157,5 +157,17 @@ int main(int argc, char** argv)
         .Add(Screenshot{}, 2)
         .Add(ClockAdvance{16}, 2)
         .Save(dir / "surfaces-and-control");
+    Input(ws)
+        .Add(TopLevel("VUDARU"), 0)
+        .Add(VideoPictureOpen{4, 2}, 1)
+        .Add(VideoPictureShow{Handle(0), {0, 0, 400, 300}}, 1)
+        .Add(VideoPictureShow{0, {-100, 400, 8192, 8192}}, 1)
+        .Add(VideoPictureOpen{0, 5000}, 2)
+        .Add(VideoPictureShow{Handle(0), {0, 0, 0, 10}}, 2)
+        .Add(WindowDestroyed{Handle(0)}, 0)
+        .Add(VideoPictureShow{Handle(0), {0, 0, 10, 10}}, 1)
+        .Add(VideoPictureHide{}, 1)
+        .Add(Screenshot{}, 2)
+        .Save(dir / "video-pictures");
     return 0;
 }

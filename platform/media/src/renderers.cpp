@@ -4,9 +4,9 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "gst_support.h"
+#include "pcm_level.h"
 
 namespace oz::media {
 
@@ -14,9 +14,8 @@ namespace {
 
 // The layer decodes pictures to the display's format and sound to 16-bit PCM.
 constexpr const char* kPictureCaps = "video/x-raw,format=RGB16";
-constexpr const char* kPcmCaps = "audio/x-raw,format=S16LE,layout=interleaved";
-// Balance needs a left and a right: more channels are mixed down to two.
-constexpr const char* kLevelCaps = "audio/x-raw,format=S16LE,layout=interleaved,channels=[1,2]";
+// Balance needs a left and a right, and the mixer takes no more: more channels are mixed down.
+constexpr const char* kPcmCaps = "audio/x-raw,format=S16LE,layout=interleaved,channels=[1,2]";
 
 LONGLONG StreamTime(GstSample* sample, GstBuffer* buffer)
 {
@@ -34,12 +33,6 @@ GstElement* MakeAppSink(const char* caps, bool synchronised)
     CapsPtr sinkCaps(gst_caps_from_string(caps));
     g_object_set(sink, "caps", sinkCaps.get(), "sync", synchronised ? TRUE : FALSE, nullptr);
     return sink;
-}
-
-// 1/100 dB to a linear factor.
-double Gain(LONG hundredthsDb)
-{
-    return std::pow(10.0, static_cast<double>(hundredthsDb) / 2000.0);
 }
 
 }  // namespace
@@ -193,31 +186,16 @@ GstElement* AudioRenderer::MakeFragment()
     // No queue before the sink: what passes the sound filter is heard at once, so its
     // callback keeps pace with the sound.
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* volume = gst_element_factory_make("volume", nullptr);
-    GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
     GstElement* sink = MakeAppSink(kPcmCaps, m_output->Paced());
-    GstElement* bin = MakeChainBin("audio-renderer", {convert, MakeCapsFilter(kLevelCaps), volume, panorama,
-                                                      gst_element_factory_make("audioconvert", nullptr),
-                                                      MakeCapsFilter(kPcmCaps), sink});
+    GstElement* bin = MakeChainBin("audio-renderer", {convert, MakeCapsFilter(kPcmCaps), sink});
     if (bin == nullptr || !ExposeElementPad(bin, convert, "sink", 0)) {
         if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }
-    // The simple method lowers only the other side, as balance does.
-    gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &AudioRenderer::OnSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-    m_volume = volume;
-    m_panorama = panorama;
-    ApplyLevel();
     return bin;
-}
-
-void AudioRenderer::DropFragment()
-{
-    m_volume = nullptr;
-    m_panorama = nullptr;
 }
 
 void AudioRenderer::StateChanged(FILTER_STATE state)
@@ -232,24 +210,11 @@ void AudioRenderer::Flushing()
 
 void AudioRenderer::SetLevel(const AudioLevel& level)
 {
-    m_level = level;
+    {
+        std::lock_guard guard(m_levelLock);
+        m_level = level;
+    }
     m_output->SetLevel(level);
-    ApplyLevel();
-}
-
-void AudioRenderer::ApplyLevel()
-{
-    if (m_volume == nullptr || m_panorama == nullptr) return;
-    const bool layer = !m_output->AppliesLevel();
-    const LONG volume = layer ? m_level.volume : 0;
-    const LONG balance = layer ? m_level.balance : 0;
-    // -10000 is silence, not -100 dB.
-    g_object_set(m_volume, "volume", volume <= -10000 ? 0.0 : Gain(volume), nullptr);
-    // A positive balance lowers the left side by that much; the panorama's simple method
-    // scales the other side by 1 - |panorama|.
-    const double other = Gain(-std::abs(balance));
-    const double panorama = balance == 0 ? 0.0 : (balance > 0 ? 1.0 - other : other - 1.0);
-    g_object_set(m_panorama, "panorama", static_cast<gfloat>(panorama), nullptr);
 }
 
 GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
@@ -264,8 +229,20 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
     BufferMap map(buffer);
     if (!map.Ok()) return GST_FLOW_OK;
     const PcmFormat format{GST_AUDIO_INFO_RATE(&info), GST_AUDIO_INFO_CHANNELS(&info), 16};
-    renderer->m_output->Write(std::span<const std::byte>(reinterpret_cast<const std::byte*>(map.Data()), map.Size()),
-                              format);
+    std::span<const std::byte> pcm(reinterpret_cast<const std::byte*>(map.Data()), map.Size());
+    if (!renderer->m_output->AppliesLevel()) {
+        AudioLevel level;
+        {
+            std::lock_guard guard(renderer->m_levelLock);
+            level = renderer->m_level;
+        }
+        const SideGains gains = GainsFor(level, format.channels);
+        if (gains != SideGains{}) {
+            ScalePcm(pcm, format.channels, gains, renderer->m_scaled);
+            pcm = renderer->m_scaled;
+        }
+    }
+    renderer->m_output->Write(pcm, format);
     if (GraphSite* site = renderer->Site()) site->MediaStarted(false);
     return GST_FLOW_OK;
 }

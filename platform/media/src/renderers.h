@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "filter_base.h"
 #include "oz/media/outputs.h"
@@ -54,7 +55,6 @@ public:
     AudioRenderer();
 
     GstElement* MakeFragment() override;
-    void DropFragment() override;
     void StateChanged(FILTER_STATE state) override;
     void Flushing() override;
     AudioRenderer* AsAudioRenderer() override { return this; }
@@ -63,12 +63,13 @@ public:
 
 private:
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
-    void ApplyLevel();
 
     std::shared_ptr<AudioOutput> m_output;
+    // Set on the program's thread, applied on the streaming thread to each buffer as it is
+    // handed over, so that the buffer prepared before Run obeys a level set after it was made.
+    std::mutex m_levelLock;
     AudioLevel m_level;
-    GstElement* m_volume = nullptr;
-    GstElement* m_panorama = nullptr;
+    std::vector<std::byte> m_scaled;  // the streaming thread's own
 };
 
 // Converts between GStreamer's nanoseconds and the graphs' 100 ns units.

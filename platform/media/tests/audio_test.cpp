@@ -1,6 +1,7 @@
 // Sound: the graph's volume and balance at the output, and the sound filter that RenderFile puts
 // in the audio path, whose callback sees every PCM buffer on the streaming thread.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,39 @@ INSTANTIATE_TEST_SUITE_P(Levels, OzMediaLevel,
                                            LevelCase{-600, 0, 0.501, 0.501}, LevelCase{-10000, 0, 0.0, 0.0},
                                            LevelCase{0, 2000, 0.1, 1.0}, LevelCase{0, -2000, 1.0, 0.1},
                                            LevelCase{-2000, 10000, 0.0, 0.1}));
+
+// RenderFile prepares the graph, so its first buffer is decoded before the program sets the
+// level: that buffer must still be heard at the level in force when it is played.
+TEST_F(OzMediaSound, ALevelSetBeforeRunHoldsFromTheFirstBuffer)
+{
+    constexpr size_t kFirst = kBytesPerSecond / 10;
+    auto firstBytes = [&](LONG volume, LONG balance) {
+        ComPtr<IGraphBuilder> graph = NewGraph();
+        EXPECT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), nullptr), S_OK);
+        EXPECT_EQ(Query<IBasicAudio>(graph.Get())->put_Volume(volume), S_OK);
+        EXPECT_EQ(Query<IBasicAudio>(graph.Get())->put_Balance(balance), S_OK);
+        EXPECT_EQ(Query<IMediaControl>(graph.Get())->Run(), S_OK);
+        const std::shared_ptr<CaptureAudioOutput> output = Outputs().Audios().back();
+        EXPECT_TRUE(output->WaitBytes(kFirst, kLongWait));
+        std::vector<std::byte> pcm = output->Pcm();
+        pcm.resize(kFirst);
+        return pcm;
+    };
+    // The decoder gives the same samples each time: the unscaled run is the reference.
+    const std::vector<std::byte> reference = firstBytes(0, 0);
+    const std::vector<std::byte> scaled = firstBytes(-2000, 2000);
+    ASSERT_EQ(reference.size(), scaled.size());
+    int worst = 0;
+    for (size_t i = 0; i + 1 < reference.size(); i += 2) {
+        int16_t in = 0;
+        int16_t out = 0;
+        std::memcpy(&in, reference.data() + i, 2);
+        std::memcpy(&out, scaled.data() + i, 2);
+        const double gain = (i / 2) % 2 == 0 ? 0.01 : 0.1;  // left also lowered by the balance
+        worst = std::max(worst, std::abs(out - static_cast<int>(std::lround(in * gain))));
+    }
+    EXPECT_LE(worst, 1) << "the first buffer ignored the level set before Run";
+}
 
 TEST_F(OzMediaSound, VolumeOutOfRangeIsRefused)
 {

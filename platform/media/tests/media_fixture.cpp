@@ -47,6 +47,20 @@ std::u16string MediaTest::DevicePath(const std::string& name) const
     return m_mediaFolder + std::u16string(name.begin(), name.end());
 }
 
+void UnitMediaTest::SetUp()
+{
+    m_unit.UseInThisProcess();
+    m_media = PlaceMedia(m_unit.Root());
+    SetOutputProvider(nullptr);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+}
+
+void UnitMediaTest::TearDown()
+{
+    CoUninitialize();
+    SetOutputProvider(nullptr);
+}
+
 ComPtr<IGraphBuilder> MediaTest::NewGraph()
 {
     ComPtr<IGraphBuilder> graph;
@@ -104,6 +118,13 @@ ChannelLevels MeasureStereo(std::span<const std::byte> pcm, size_t firstFrame, s
 LONGLONG Seconds(double seconds)
 {
     return static_cast<LONGLONG>(seconds * 10'000'000.0);
+}
+
+std::string FileTestName(std::string file)
+{
+    for (char& c : file)
+        if (c == '.') c = '_';
+    return file;
 }
 
 }  // namespace oz::media::test

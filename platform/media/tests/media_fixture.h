@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ozmedia.h"
+#include "oztestunit.h"
 
 namespace oz::media::test {
 
@@ -54,6 +55,18 @@ private:
     std::shared_ptr<CaptureOutputProvider> m_outputs;
 };
 
+// A headless unit that this process uses (its root holds the media) and no outputs installed,
+// so that the graphs play into the unit itself: sound into its mixer, pictures into its video
+// plane.
+class UnitMediaTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    unitctl::TestUnit m_unit;
+    std::u16string m_media;  // the media's folder, as a device path
+};
+
 // Drains events until `code` arrives (true) or the limit passes; every other code is kept in
 // `others` when given.
 bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds limit,
@@ -69,5 +82,8 @@ struct ChannelLevels {
 ChannelLevels MeasureStereo(std::span<const std::byte> pcm, size_t firstFrame, size_t frameCount);
 
 LONGLONG Seconds(double seconds);
+
+// A test's name for a media file: "bars.avi" gives "bars_avi".
+std::string FileTestName(std::string file);
 
 }  // namespace oz::media::test

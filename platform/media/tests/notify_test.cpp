@@ -1,5 +1,6 @@
-// Graph events delivered as the window message the program chose, on a headless unit: the
-// message arrives in the window's queue and the program drains the events it announces.
+// Graph events delivered as the window message the program chose, on a headless unit, for every
+// format the players open: the message arrives in the window's queue and the program drains the
+// events it announces.
 #include <algorithm>
 
 #include "media_fixture.h"
@@ -13,7 +14,7 @@ constexpr UINT kGraphNotify = 0x8001;
 constexpr LONG_PTR kInstance = 77;
 constexpr UINT_PTR kWatchdog = 1;
 
-class OzMediaNotification : public MediaTest {
+class OzMediaNotification : public MediaTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
@@ -61,10 +62,11 @@ protected:
     HWND m_window = nullptr;
 };
 
-TEST_F(OzMediaNotification, EndOfStreamArrivesAsThePostedMessage)
+TEST_P(OzMediaNotification, EndOfStreamArrivesAsThePostedMessage)
 {
     ComPtr<IGraphBuilder> graph = NewGraph();
-    ASSERT_EQ(graph->RenderFile((m_folder + u"bars.avi").c_str(), nullptr), S_OK);
+    const std::string file = GetParam();
+    ASSERT_EQ(graph->RenderFile((m_folder + std::u16string(file.begin(), file.end())).c_str(), nullptr), S_OK);
     auto events = Query<IMediaEventEx>(graph.Get());
     auto seeking = Query<IMediaSeeking>(graph.Get());
     ASSERT_EQ(events->SetNotifyWindow(reinterpret_cast<OAHWND>(m_window), kGraphNotify, kInstance), S_OK);
@@ -86,6 +88,10 @@ TEST_F(OzMediaNotification, EndOfStreamArrivesAsThePostedMessage)
     EXPECT_EQ(codes.front(), EC_MES_STARTED);
     ASSERT_EQ(events->SetNotifyWindow(0, 0, 0), S_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, OzMediaNotification,
+                         ::testing::Values("tone.mp3", "tone.wma", "bars.avi", "clip.wmv", "clip.mpg"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return FileTestName(param.param); });
 
 }  // namespace
 }  // namespace oz::media::test

@@ -132,12 +132,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, OzMediaPlayback,
                          ::testing::Values(Format{"tone.mp3", false}, Format{"tone.wma", false},
                                            Format{"bars.avi", true}, Format{"clip.wmv", true},
                                            Format{"clip.mpg", true}),
-                         [](const ::testing::TestParamInfo<Format>& param) {
-                             std::string name = param.param.file;
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Format>& param) { return FileTestName(param.param.file); });
 
 }  // namespace
 }  // namespace oz::media::test

@@ -10,13 +10,11 @@
 
 #include "common.h"
 #include "media_fixture.h"
-#include "oztestunit.h"
+#include "pcm_level.h"
 #include "unit_audio_output.h"
 
 namespace oz::media::test {
 namespace {
-
-using unitctl::TestUnit;
 
 // The tone's peak as the encoder made it: a sine at half of full scale.
 constexpr double kTonePeak = 0.5 * 32767.0;
@@ -34,22 +32,8 @@ struct LevelCase {
     double gain;       // of the tone's peak at the sink
 };
 
-class OzMediaUnitSound : public ::testing::TestWithParam<LevelCase> {
+class UnitSoundTest : public UnitMediaTest {
 protected:
-    void SetUp() override
-    {
-        m_unit.UseInThisProcess();
-        m_media = PlaceMedia(m_unit.Root());
-        // Nothing installed: the layer chooses the unit's own outputs.
-        SetOutputProvider(nullptr);
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    }
-    void TearDown() override
-    {
-        CoUninitialize();
-        SetOutputProvider(nullptr);
-    }
-
     // Plays the tone to its end and returns what the sink heard of it.
     std::vector<unit::SoundHeard> PlayTone(LONG graphVolume)
     {
@@ -74,9 +58,9 @@ protected:
         return m_unit.Control().SoundsHeard(true);
     }
 
-    TestUnit m_unit;
-    std::u16string m_media;
 };
+
+class OzMediaUnitSound : public UnitSoundTest, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(OzMediaUnitSound, TheSinkHearsTheToneAsTheCodecAndTheGraphShapeIt)
 {
@@ -116,6 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"GraphVolume", 0, false, true, -2000, Db(-20)},
                       LevelCase{"GraphVolumeAndCodec", 4, false, true, -600, Db(-6 - 4 * kDbPerStep)}),
     [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
+
+// The codec's request names only a preset; the mixer takes that preset's bands from the settings
+// store. The 440 Hz tone meets a band moved to 500 Hz and raised by 12 dB about 10 dB up (the
+// graph's volume leaves room for that below full scale).
+class OzMediaUnitEqualiser : public UnitSoundTest {};
+
+TEST_F(OzMediaUnitEqualiser, AStoredPresetShapesTheToneOnceARequestNamesIt)
+{
+    ASSERT_TRUE(CCommon::SetVolume(0));
+    ASSERT_TRUE(CCommon::SetMute(0));
+    CCommon::SetAudioOutput(1);
+    // USER (11): band 2 at frequency step 3 (500 Hz), gain stored as 24 - step: +12 dB.
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OZEQUALIZER", u"HZ BAND211", 3));
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OZEQUALIZER", u"DB BAND211", 0));
+
+    ASSERT_TRUE(CCommon::SetEqualizer(0, 0));  // NORMAL: flat, whatever USER holds
+    const std::vector<unit::SoundHeard> flat = PlayTone(-2000);
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(flat[0].peak), kTonePeak * 0.1, 0.08 * kTonePeak * 0.1);
+
+    ASSERT_TRUE(CCommon::SetEqualizer(0, 11));
+    const std::vector<unit::SoundHeard> shaped = PlayTone(-2000);
+    ASSERT_EQ(shaped.size(), 1u);
+    EXPECT_NEAR(20.0 * std::log10(static_cast<double>(shaped[0].peak) / flat[0].peak), 10.3, 1.0);
+}
 
 // The sink hears only the louder side, so which side balance lowers is checked on the PCM.
 struct ScaleCase {

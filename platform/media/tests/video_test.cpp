@@ -140,12 +140,7 @@ TEST_P(OzMediaVideo, PausingShowsTheWaitingPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryVideoFormat, OzMediaVideo, ::testing::Values("bars.avi", "clip.wmv", "clip.mpg"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name)
-                                 if (c == '.') c = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<const char*>& param) { return FileTestName(param.param); });
 
 }  // namespace
 }  // namespace oz::media::test

@@ -25,6 +25,9 @@ public:
     // Composes the damaged area of these windows (bottom to top) and presents it.
     void Compose(std::span<const display::WindowLayer> windows, uint64_t nowReal);
 
+    // The video plane's pixels (kScreenWidth × kScreenHeight, rows packed), which must outlive
+    // the screen; a change of them is damaged by whoever made it.
+    void SetVideoPixels(const uint16_t* pixels) { m_video.pixels = pixels; }
     // The board's planes and backlight, as the display driver and "TBT0:" set them.
     void SetBoardPlanes(bool videoEnabled, const display::OverlayPlane& overlay, uint8_t backlight);
 

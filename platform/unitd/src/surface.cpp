@@ -78,4 +78,9 @@ void Surface::Inherit(const Surface& earlier)
 
 display::Image565 Surface::Front() const { return {m_front.data(), m_width, m_height, m_width}; }
 
+display::Image565 Surface::Shared() const
+{
+    return {reinterpret_cast<const uint16_t*>(m_pixels), m_width, m_height, m_stride / 2};
+}
+
 }  // namespace oz::unitd

@@ -38,6 +38,9 @@ public:
     // Keeps what an earlier surface showed where the two overlap, until the owner repaints.
     void Inherit(const Surface& earlier);
     display::Image565 Front() const;
+    // The owner's pixels as they are now, not the front copy: for a picture that is read while
+    // its owner waits for the answer.
+    display::Image565 Shared() const;
 
 private:
     Surface() = default;

@@ -12,6 +12,7 @@ using namespace oz::unit;
 WindowSystem::WindowSystem(Outbox& out, ClockPage& clock, Screen& screen, size_t surfaceBudget)
     : m_out(out), m_clock(clock), m_screen(screen), m_surfaceBudget(surfaceBudget)
 {
+    m_screen.SetVideoPixels(m_pictures.Plane());
 }
 
 void WindowSystem::Greeted(const ClientState& client) { m_peers[client.serial].client = client; }
@@ -180,6 +181,9 @@ uint32_t WindowSystem::FindTopLevel(const std::string* className, const std::str
 void WindowSystem::Forget(Window& w)
 {
     DamageWindow(w);
+    std::vector<display::Rect> damage;
+    m_pictures.WindowGone(w.handle, damage);
+    DamageAll(damage);
     m_hotKeys.DropWindow(w.handle);
     if (m_focus == w.handle) m_focus = 0;
     if (m_capture == w.handle) m_capture = 0;
@@ -248,6 +252,10 @@ void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by)
 
 void WindowSystem::Disconnected(uint64_t serial)
 {
+    // A renderer that died takes its picture with it.
+    std::vector<display::Rect> damage;
+    m_pictures.Forget(serial, damage);
+    DamageAll(damage);
     const auto peer = m_peers.find(serial);
     if (peer == m_peers.end()) return;
     // Sends it waits for end unanswered; sends waiting for it fail at once.

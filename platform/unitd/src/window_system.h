@@ -19,6 +19,7 @@
 #include "oz/display/input.h"
 #include "oz/unit/protocol.h"
 #include "screen.h"
+#include "video_pictures.h"
 #include "window_registry.h"
 
 namespace oz::unitd {
@@ -85,6 +86,10 @@ public:
     void Handle(const ClientState& c, const unit::Header& h, const unit::Screenshot& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowList& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowWait& m);
+    // ---- The video plane ----
+    void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPictureOpen& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPictureShow& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPictureHide& m);
 
     // What a person does at the presenter: the same paths as the injection requests.
     void Input(const display::InputEvent& event);
@@ -203,6 +208,7 @@ private:
 
     // ---- Picture, waits, idle ----
     void ComposeNow();
+    void DamageAll(const std::vector<display::Rect>& rects);
     bool Idle() const;
     void AnswerWaiters();
 
@@ -210,6 +216,7 @@ private:
     ClockPage& m_clock;
     Screen& m_screen;
     WindowRegistry m_windows;
+    VideoPictures m_pictures;
     AtomTable m_atoms;
     HotKeyTable m_hotKeys;
     std::map<uint64_t, Peer> m_peers;

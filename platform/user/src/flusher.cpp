@@ -19,8 +19,13 @@ void Run()
     // it from holding up the unit's idle.
     for (;;) {
         std::this_thread::sleep_for(kFlushPeriod);
-        if (!FlushAll()) continue;
-        if (ThreadContext* context = ThreadContext::Existing(); context && context->Alive()) context->SayIdle();
+        const bool flushed = FlushAll();
+        ThreadContext* context = ThreadContext::Existing();
+        if (!context || !context->Alive()) continue;
+        // What unitd tells every idle thread (the clock moved on) is read here, or the connection
+        // would hold up the unit's idle for ever.
+        context->Read(0);
+        if (flushed) context->SayIdle();
     }
 }
 

@@ -172,7 +172,8 @@ struct IVideoWindow : IUnknown {
     virtual HRESULT put_Owner(OAHWND owner) = 0;
     virtual HRESULT put_WindowStyle(LONG style) = 0;
     virtual HRESULT put_MessageDrain(OAHWND drain) = 0;
-    // Left, top, width, height in the owner's client coordinates; may exceed the screen.
+    // Left, top, width, height in the owner's client coordinates; may exceed the screen. Until
+    // it is set, the video window fills the owner's client area (the screen without an owner).
     virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) = 0;
     virtual HRESULT SetWindowForeground(LONG focus) = 0;
     virtual HRESULT put_Visible(LONG visible) = 0;

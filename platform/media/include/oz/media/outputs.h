@@ -97,7 +97,8 @@ public:
 };
 
 // Renderers made afterwards use the provider. Without one (or after null), a renderer sends its
-// sound into the unit's mixer when a unit answers, and uses the null outputs otherwise.
+// sound into the unit's mixer and its pictures into the unit's video plane when a unit answers,
+// and uses the null outputs otherwise.
 void SetOutputProvider(std::shared_ptr<OutputProvider> provider);
 std::shared_ptr<OutputProvider> GetOutputProvider();
 

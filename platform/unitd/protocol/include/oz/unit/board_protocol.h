@@ -28,4 +28,9 @@ inline constexpr uint32_t kOverlayBytes = 800 * 480 * 2;
 // The mixer takes this much PCM in one SoundWrite.
 inline constexpr uint32_t kMaxSoundWrite = 96 * 1024;
 
+// The video plane's pictures: the largest picture a buffer holds, and the largest rectangle it
+// is scaled to (a window may be larger than the screen, but not without bound).
+inline constexpr int32_t kMaxVideoPictureSide = 4096;
+inline constexpr int32_t kMaxVideoTargetSide = 8192;
+
 }  // namespace oz::unit::board
