@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     Input(ws | kManualClock)
         .Add(TopLevel("Painted"), 0)
         .Add(SurfaceFlush{Handle(0), {{0, 0, 200, 100}, {-5, -5, 10, 10}}}, 0)
-        .Add(ThreadIdle{~uint64_t{0}}, 0)
+        .Add(ThreadIdle{~uint64_t{0}, 2}, 0)  // it has read the hello's reply and the window's
         .Add(IdleWait{1000}, 2)
         .Add(WindowWait{"Painted", 0, 1000}, 2)
         .Add(WindowWait{"Painted", 1, 0}, 2)

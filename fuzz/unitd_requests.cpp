@@ -9,6 +9,7 @@
 // many bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -38,15 +39,18 @@ public:
         if (connection == 0 || connection > kClients) std::abort();
         if (gone.contains(connection)) return;
         queued.insert(connection);
+        ++written[connection];
     }
     void SendReplacing(uint64_t connection, uint64_t, std::vector<uint8_t> bytes) override
     {
         Send(connection, std::move(bytes), {});
     }
     std::optional<uint64_t> UnreadSince(uint64_t) override { return std::nullopt; }
+    uint64_t Written(uint64_t connection) override { return written[connection]; }
 
     std::set<uint64_t> queued;  // connections sent something while the current packet was handled
     std::set<uint64_t> gone;
+    std::map<uint64_t, uint64_t> written;
 
 private:
     static void Check(const std::vector<uint8_t>& bytes, bool withDescriptor)

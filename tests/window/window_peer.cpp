@@ -15,6 +15,9 @@
 //   --hotkey ID,MODS,VK   RegisterHotKey on the window
 //   --hole X,Y,W,H        a window region: the window less this rectangle
 //   --capture             takes the capture on a press and lets it go on the release
+//   --slow MS             a sum is answered at once (ReplyMessage) and then takes MS milliseconds
+//                         of real time; a press takes as long before it is logged: a program
+//                         that draws takes its time
 //   --timer MS            timer 1 of this period
 //   --register NAME       registers the name and logs "registered NAME ID"; with
 //                         OZ_PEER_STATIC_MESSAGE=NAME in the environment a name is registered
@@ -27,6 +30,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +69,7 @@ struct Options {
     bool hole = false;
     RECT holeRect{};
     bool capture = false;
+    int slowMs = 0;
     UINT timer = 0;
     std::vector<std::string> registerNames;
     bool workerFill = false;
@@ -121,6 +126,11 @@ void Fill(HWND window, COLORREF color)
     EndPaint(window, &paint);
 }
 
+void TakeItsTime()
+{
+    if (g_options.slowMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_options.slowMs));
+}
+
 LRESULT ChildProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_PAINT) {
@@ -150,6 +160,10 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case kMsgSum:
         Log("sum %lld %lld", static_cast<long long>(wParam), static_cast<long long>(lParam));
+        if (g_options.slowMs > 0) {
+            ReplyMessage(static_cast<LRESULT>(wParam) + lParam);
+            TakeItsTime();
+        }
         return static_cast<LRESULT>(wParam) + lParam;
     case kMsgCycle: {
         Log("cycle %lld", static_cast<long long>(lParam));
@@ -182,6 +196,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Log("hotkey %llx %llx", static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam));
         return 0;
     case WM_LBUTTONDOWN:
+        TakeItsTime();
         Log("down %d %d", x, y);
         if (g_options.capture) SetCapture(window);
         return 0;
@@ -240,7 +255,8 @@ bool Parse(int argc, char** argv)
             const auto comma = list.find(',');
             g_options.children = {ParseColor(list.substr(0, comma).c_str()),
                                   ParseColor(list.substr(comma + 1).c_str())};
-        } else if (a == "--next") g_options.next = oz::ToUtf16(take());
+        } else if (a == "--slow") g_options.slowMs = std::atoi(take());
+        else if (a == "--next") g_options.next = oz::ToUtf16(take());
         else if (a == "--hotkey") {
             g_options.hotkey = true;
             std::sscanf(take(), "%i,%i,%i", &g_options.hotkeyId, reinterpret_cast<int*>(&g_options.hotkeyMods),

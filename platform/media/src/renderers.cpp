@@ -109,6 +109,7 @@ void VideoRenderer::DropFragment()
 
 void VideoRenderer::StateChanged(FILTER_STATE state)
 {
+    std::lock_guard guard(m_showLock);
     const FILTER_STATE before = m_state.exchange(state);
     if (state == State_Stopped) {
         m_output->Stopped();
@@ -131,6 +132,7 @@ GstFlowReturn VideoRenderer::OnPreroll(GstAppSink* sink, gpointer self)
     // The picture's size is known from the first picture on, also while the graph is stopped.
     renderer->NoteSize(sample.get());
     // A running graph shows the same picture again when it is rendered.
+    std::lock_guard guard(renderer->m_showLock);
     if (renderer->m_state.load() == State_Paused) renderer->Show(sample.get());
     return GST_FLOW_OK;
 }
@@ -139,7 +141,9 @@ GstFlowReturn VideoRenderer::OnSample(GstAppSink* sink, gpointer self)
 {
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     auto* renderer = static_cast<VideoRenderer*>(self);
-    if (sample != nullptr && renderer->m_state.load() != State_Stopped) renderer->Show(sample.get());
+    if (sample == nullptr) return GST_FLOW_OK;
+    std::lock_guard guard(renderer->m_showLock);
+    if (renderer->m_state.load() != State_Stopped) renderer->Show(sample.get());
     return GST_FLOW_OK;
 }
 

@@ -44,6 +44,9 @@ private:
     std::shared_ptr<VideoOutput> m_output;
     mutable std::mutex m_lock;
     VideoPlacement m_placement;
+    // Held from the look at the state to the frame's hand-over, and by a stop: a frame decoded
+    // just before Stop can then never show after the stop has cleared the picture.
+    std::mutex m_showLock;
     std::atomic<FILTER_STATE> m_state{State_Stopped};
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};

@@ -71,10 +71,17 @@ void RawClient::Post(const std::vector<uint8_t>& bytes)
     }
 }
 
+unit::IoResult RawClient::Receive(unit::Packet& packet, int timeoutMs)
+{
+    const auto result = unit::ReceivePacket(m_fd.Get(), packet, true, timeoutMs);
+    if (result == unit::IoResult::Ok) ++m_received;
+    return result;
+}
+
 bool RawClient::ReadEvent(int timeoutMs)
 {
     unit::Packet packet;
-    if (unit::ReceivePacket(m_fd.Get(), packet, true, timeoutMs) != unit::IoResult::Ok) return false;
+    if (Receive(packet, timeoutMs) != unit::IoResult::Ok) return false;
     m_events.push_back(std::move(packet));
     return true;
 }
@@ -83,7 +90,7 @@ unit::Packet RawClient::AwaitReply(uint32_t id)
 {
     for (;;) {
         unit::Packet packet;
-        const auto result = unit::ReceivePacket(m_fd.Get(), packet, true, kReplyTimeoutMs);
+        const auto result = Receive(packet, kReplyTimeoutMs);
         if (result != unit::IoResult::Ok) throw std::runtime_error("unitd did not answer");
         const auto header = unit::ReadHeader(packet.bytes);
         if (!header) throw std::runtime_error("unitd sent a malformed message");
@@ -98,7 +105,7 @@ bool RawClient::Closed(int timeoutMs)
 {
     for (;;) {
         unit::Packet packet;
-        const auto result = unit::ReceivePacket(m_fd.Get(), packet, true, timeoutMs);
+        const auto result = Receive(packet, timeoutMs);
         if (result == unit::IoResult::Closed) return true;
         if (result != unit::IoResult::Ok) return false;
         m_events.push_back(std::move(packet));

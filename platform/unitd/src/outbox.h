@@ -23,6 +23,9 @@ public:
     virtual void SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes) = 0;
     // Since when (RealMs) the connection has left something unread; nothing when it has read all.
     virtual std::optional<uint64_t> UnreadSince(uint64_t connection) = 0;
+    // How many messages were queued for the connection since it came (a move that replaced one
+    // still waiting counts once): the number the client has read once it has read them all.
+    virtual uint64_t Written(uint64_t connection) = 0;
 
     template <class M>
     void Message(uint64_t connection, const M& message, uint32_t id = 0, unit::UniqueFd fd = {})

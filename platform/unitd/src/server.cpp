@@ -246,6 +246,7 @@ void Server::Queue(Connection& client, OutPacket packet)
     // Nothing unread so far: the wait for this message starts now.
     if (client.queue.empty() && (!client.unreadSince || Unread(client.fd.Get()) == 0)) client.unreadSince = RealMs();
     client.queuedBytes += packet.bytes.size();
+    ++client.written;
     client.queue.push_back(std::move(packet));
     if (client.queuedBytes > kMaxQueuedBytes) client.doomed = "it does not read what unitd sends";
 }
@@ -277,6 +278,12 @@ std::optional<uint64_t> Server::UnreadSince(uint64_t connection)
     Connection& client = it->second;
     if (client.queue.empty() && Unread(client.fd.Get()) == 0) client.unreadSince.reset();
     return client.unreadSince;
+}
+
+uint64_t Server::Written(uint64_t connection)
+{
+    const auto it = m_clients.find(connection);
+    return it == m_clients.end() ? 0 : it->second.written;
 }
 
 bool Server::Flush(Connection& client)

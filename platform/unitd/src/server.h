@@ -47,6 +47,7 @@ private:
         std::deque<OutPacket> queue;
         size_t queuedBytes = 0;
         std::optional<uint64_t> unreadSince;
+        uint64_t written = 0;  // messages queued so far
         std::string doomed;  // why it is to be dropped, once the round is over
     };
 
@@ -54,6 +55,7 @@ private:
     void Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd) override;
     void SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes) override;
     std::optional<uint64_t> UnreadSince(uint64_t connection) override;
+    uint64_t Written(uint64_t connection) override;
 
     void AcceptClients();
     // Both return false when the client was dropped.

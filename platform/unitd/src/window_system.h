@@ -105,7 +105,7 @@ private:
     struct Peer {
         ClientState client;
         bool everIdle = false;
-        bool idle = false;  // said idle, and nothing was sent to it since
+        bool idle = false;  // said idle having read all it was sent, and nothing was sent to it since
         uint64_t nextTimerDue = ~uint64_t{0};
         size_t windows = 0;
         size_t sending = 0;  // its sends unitd holds

@@ -38,8 +38,8 @@ TEST_F(WindowTest, TheManualClockMovesOnlyWhenToldAndWaitingThreadsHearOfIt)
     EXPECT_EQ(before.serverPid, static_cast<uint32_t>(m_unit.Pid()));
     EXPECT_EQ(before.manualMs, 0u);
 
-    waiting.Send(ThreadIdle{1000});  // waits in its message loop for a timer
-    waiting.Sync();                  // (unitd has taken that before the advance comes)
+    waiting.Send(waiting.IdleNotice(1000));  // waits in its message loop for a timer
+    waiting.Sync();                          // (unitd has taken that before the advance comes)
     const auto reply = control.Call<ClockAdvanceReply>(ClockAdvance{1000});
     EXPECT_EQ(reply.error, 0u);
     EXPECT_EQ(reply.now, 1000u);

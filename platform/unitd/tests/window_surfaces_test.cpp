@@ -144,7 +144,7 @@ TEST_F(SurfaceTest, TheIdleBarrierWaitsForEveryBusyThreadAndTheScreen)
     auto worker = Client(101);  // never says it is idle: counts as idle while it reads
     RawClient control(m_unit.Socket(), 1, ClientKind::Control);
     const uint32_t w = Create(ui, TopLevel("OzPhoto", 0, 0, 100, 100));
-    ui.Send(ThreadIdle{~uint64_t{0}});
+    ui.Send(ui.IdleNotice());
     ASSERT_TRUE(m_unit.Control().Idle());
 
     // Something for the thread: busy until it says so again.
@@ -152,7 +152,7 @@ TEST_F(SurfaceTest, TheIdleBarrierWaitsForEveryBusyThreadAndTheScreen)
     control.Send(IdleWait{kNoTimeout});
     EXPECT_TRUE(control.Drain<IdleWaitReply>().empty());
     ASSERT_TRUE(ui.Take<MessagePosted>());
-    ui.Send(ThreadIdle{~uint64_t{0}});
+    ui.Send(ui.IdleNotice());
     const auto answered = control.Take<IdleWaitReply>();
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->error, 0u);
@@ -163,7 +163,7 @@ TEST_F(SurfaceTest, TheIdleBarrierWaitsForEveryBusyThreadAndTheScreen)
     const auto incoming = ui.Take<MessageIncoming>();
     ASSERT_TRUE(incoming);
     ui.Send(MessageReply{incoming->sendId, 0, {}});
-    ui.Send(ThreadIdle{~uint64_t{0}});
+    ui.Send(ui.IdleNotice());
     ASSERT_TRUE(worker.Take<MessageSendResult>());
     EXPECT_TRUE(m_unit.Control().Idle());
 }

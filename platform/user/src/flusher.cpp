@@ -22,10 +22,10 @@ void Run()
         const bool flushed = FlushAll();
         ThreadContext* context = ThreadContext::Existing();
         if (!context || !context->Alive()) continue;
-        // What unitd tells every idle thread (the clock moved on) is read here, or the connection
-        // would hold up the unit's idle for ever.
+        // What unitd tells every idle thread (the clock moved on) is read here and answered with
+        // a notice, or the connection would hold up the unit's idle for ever.
         context->Read(0);
-        if (flushed) context->SayIdle();
+        if (flushed || context->ReadSinceIdle()) context->SayIdle();
     }
 }
 

@@ -82,6 +82,8 @@ bool ThreadContext::Connect(const std::filesystem::path& socket)
     m_fd = unit::ConnectTo(socket, error);
     m_process = ::getpid();
     m_socket = socket;
+    m_received = 0;
+    m_receivedWhenIdle = 0;
     if (!m_fd) return false;
     unit::Hello hello;
     hello.version = unit::kProtocolVersion;
@@ -139,7 +141,7 @@ bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
         if (!m_fd) return Lost();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return Lost();
-        if (unit::ReceivePacket(m_fd.Get(), m_reply, true, static_cast<int>(left)) != unit::IoResult::Ok) return Lost();
+        if (Receive(m_reply, true, static_cast<int>(left)) != unit::IoResult::Ok) return Lost();
         if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "<-", m_reply.bytes);
         const auto header = unit::ReadHeader(m_reply.bytes);
         if (header && unit::KindDirection(header->kind) == unit::Direction::Reply) {
@@ -150,12 +152,19 @@ bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
     }
 }
 
+unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeoutMs)
+{
+    const unit::IoResult io = unit::ReceivePacket(m_fd.Get(), packet, wait, timeoutMs);
+    if (io == unit::IoResult::Ok) ++m_received;
+    return io;
+}
+
 bool ThreadContext::Read(int timeoutMs)
 {
     if (!m_fd) return Lost();
     bool wait = true;
     for (;;) {
-        const unit::IoResult io = unit::ReceivePacket(m_fd.Get(), m_packet, wait, wait ? timeoutMs : 0);
+        const unit::IoResult io = Receive(m_packet, wait, wait ? timeoutMs : 0);
         if (io == unit::IoResult::WouldBlock || io == unit::IoResult::TimedOut) return true;
         if (io != unit::IoResult::Ok) return Lost();
         if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "<-", m_packet.bytes);
@@ -221,6 +230,8 @@ void ThreadContext::SayIdle()
 {
     unit::ThreadIdle idle;
     idle.nextTimerDue = m_timers.NextDue().value_or(kNoTimerDue);
+    idle.received = m_received;
+    m_receivedWhenIdle = m_received;
     Notify(idle);
 }
 

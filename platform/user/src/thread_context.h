@@ -127,11 +127,16 @@ public:
 
     // Tells unitd the thread is about to block with nothing to do.
     void SayIdle();
+    // Whether messages were read since the last SayIdle.
+    bool ReadSinceIdle() const { return m_received != m_receivedWhenIdle; }
 
 private:
     bool Connect(const std::filesystem::path& socket);
     bool Write(const std::vector<uint8_t>& bytes);
     bool AwaitReply(uint32_t id, uint16_t kind);
+    // Every read of the connection goes through here, so that the count unitd checks a notice
+    // of idleness against is exact.
+    unit::IoResult Receive(unit::Packet& packet, bool wait, int timeoutMs);
     // Files one packet that is not an awaited reply.
     void File(unit::Packet& packet);
     bool Lost();
@@ -145,6 +150,8 @@ private:
     uint32_t m_nextId = 1;
     unit::Packet m_packet;
     unit::Packet m_reply;
+    uint64_t m_received = 0;  // messages read from this connection
+    uint64_t m_receivedWhenIdle = 0;
 
     std::deque<Incoming> m_incoming;
     std::deque<QueuedMessage> m_posted;

@@ -102,12 +102,19 @@ public:
         Sync();
         m_events.clear();
     }
+    // What a thread tells unitd before it blocks in its message loop (with its next timer due,
+    // none by default), counting what it has read by now: sent at once, or later to play a
+    // notice that arrives late.
+    unit::ThreadIdle IdleNotice(uint64_t nextTimerDue = ~uint64_t{0}) const
+    {
+        return unit::ThreadIdle{nextTimerDue, m_received};
+    }
     // DropEvents, then tell unitd the thread waits for messages with no timer due, as a thread
     // does before it blocks.
     void Rest()
     {
         DropEvents();
-        Send(unit::ThreadIdle{~uint64_t{0}});
+        Send(IdleNotice());
     }
     // True once unitd has closed the connection.
     bool Closed(int timeoutMs = 30000);
@@ -117,11 +124,14 @@ private:
     void Greet(unit::ClientKind kind);
     unit::Packet AwaitReply(uint32_t id);
     bool ReadEvent(int timeoutMs);
+    // Every read of the connection, counted as a thread of a program counts them.
+    unit::IoResult Receive(unit::Packet& packet, int timeoutMs);
 
     unit::UniqueFd m_fd;
     pid_t m_pid = 0;
     uint32_t m_tid = 0;
     uint32_t m_nextId = 1;
+    uint64_t m_received = 0;
     std::deque<unit::Packet> m_events;
 };
 
