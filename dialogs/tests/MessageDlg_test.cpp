@@ -1,0 +1,274 @@
+// The message box in a program of the unit: every kind answered by its buttons and keys, its
+// timers on the unit clock, the shield, the one-box rule across programs, and its looks.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "OzUtil.h"
+#include "dialog_fixture.h"
+
+namespace fs = std::filesystem;
+using ozutil_probe::ProbeCommand;
+
+namespace ozutil_test {
+namespace {
+
+// The skins' answer buttons on the screen (the box stands at 210, 43).
+constexpr POINT kOnlyOk{399, 385};  // critical, warning, information
+constexpr POINT kYes{312, 385};     // question
+constexpr POINT kNo{487, 385};
+
+constexpr WPARAM kKeyOk = 126;
+constexpr WPARAM kKeyBack = 128;
+
+class MessageBoxTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        m_keyDown = ::RegisterWindowMessage(_T("OZ:MSG:KEYDOWN"));
+    }
+
+    // Opens a box of that kind over the probe's window and waits until it stands.
+    void Open(Probe& probe, UINT type, ProbeCommand how = ProbeCommand::Box)
+    {
+        m_from = probe.Lines().size();
+        probe.Post(how, type);
+        Control().WaitWindow("OzMessage");
+        ASSERT_TRUE(Control().Idle());
+    }
+    // The box has answered nothing and still stands, once everything it was told is handled.
+    bool StillOpen(const Probe& probe)
+    {
+        EXPECT_TRUE(Control().Idle());
+        return !Answer(probe, m_from) && Find("OzMessage").has_value();
+    }
+    // What a box opened after the probe's first `from` log lines answered, once it has.
+    static std::optional<int> Answer(const Probe& probe, size_t from)
+    {
+        const auto lines = probe.Lines();
+        for (size_t i = from; i < lines.size(); ++i)
+            if (lines[i].rfind("result ", 0) == 0) return std::stoi(lines[i].substr(7));
+        return std::nullopt;
+    }
+    static int AwaitResult(const Probe& probe, size_t from)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
+            if (const auto answer = Answer(probe, from)) return *answer;
+        return 0;
+    }
+    // The key as the shell forwards it to the box.
+    void Key(WPARAM key) { ::SendMessage(::FindWindow(nullptr, _T("OzMessage")), m_keyDown, key, 0); }
+    void Tap(POINT at) { Control().Tap(at.x, at.y); }
+
+    UINT m_keyDown = 0;
+    size_t m_from = 0;
+};
+
+// Rewrites a template (UTF-16LE) without its lines that begin with `head`.
+void DropTemplateLines(const fs::path& file, std::u16string_view head)
+{
+    std::u16string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (int low = in.get(), high = in.get(); in; low = in.get(), high = in.get())
+            text += static_cast<char16_t>(low | high << 8);
+    }
+    std::u16string kept;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find(u'\n', start), text.size() - 1) + 1;
+        const std::u16string_view line(text.data() + start, end - start);
+        if (line.substr(0, head.size()) != head) kept += line;
+        start = end;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const char16_t unit : kept) out.put(static_cast<char>(unit & 0xFF)).put(static_cast<char>(unit >> 8));
+}
+
+struct BoxKind {
+    UINT type;
+    std::optional<POINT> ok;      // the skin's OK button
+    std::optional<POINT> cancel;  // the skin's Cancel button
+    bool tapsIgnored;             // a tap on a skin button does nothing
+    uint32_t closesAfterMs;       // ends by itself with IDOK, 0: never
+};
+
+TEST_F(MessageBoxTest, EveryKindAnswersItsButtonsKeysAndTimer)
+{
+    // The box without buttons gets the information skin, so that its taps meet a button that
+    // they must leave alone.
+    fs::copy_file(SkinFolder() / "infomation.TPL", SkinFolder() / "info_nobutton.TPL",
+                  fs::copy_options::overwrite_existing);
+    const BoxKind kinds[] = {
+        {MSGBOX_CRITICAL, kOnlyOk, {}, false, 0},
+        {MSGBOX_WARNING, kOnlyOk, {}, false, 0},
+        {MSGBOX_INFORMATION, kOnlyOk, {}, false, 0},
+        {MSGBOX_QUESTION, kYes, kNo, false, 0},
+        {MSGBOX_QUESTION_TIMEOUT, kYes, kNo, false, 0},
+        {MSGBOX_CRITICAL_MODAL, kOnlyOk, {}, false, 0},
+        {MSGBOX_WARNING_AUTOCLOSE, {}, {}, false, 3000},
+        {MSGBOX_INFO_NOBUTTON, {}, {}, true, 0},
+    };
+    Probe& probe = StartProbe();
+    for (const BoxKind& kind : kinds) {
+        SCOPED_TRACE("type " + std::to_string(kind.type));
+        if (kind.ok) {
+            Open(probe, kind.type);
+            Tap(*kind.ok);
+            EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+        }
+        if (kind.cancel) {
+            Open(probe, kind.type);
+            Tap(*kind.cancel);
+            EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+        }
+
+        Open(probe, kind.type);
+        Key(127);
+        EXPECT_TRUE(StillOpen(probe)) << "another key changes nothing";
+        if (kind.tapsIgnored) {
+            Tap(kOnlyOk);
+            EXPECT_TRUE(StillOpen(probe)) << "taps are ignored";
+        }
+        Key(kKeyOk);
+        EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+
+        Open(probe, kind.type);
+        Key(kKeyBack);
+        EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+
+        if (kind.closesAfterMs) {
+            Open(probe, kind.type);
+            Control().ClockAdvance(kind.closesAfterMs - 1);
+            EXPECT_TRUE(StillOpen(probe));
+            Control().ClockAdvance(1);
+            EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, CountdownShowsTenToZeroAndAnswersOkAtTheNextStep)
+{
+    Probe& probe = StartProbe();
+    Open(probe, MSGBOX_QUESTION_TIMEOUT, ProbeCommand::Countdown);
+    const std::string rest = "초 후에 자동 종료 됩니다.||종료하시겠습니까?";
+    EXPECT_TRUE(probe.Has("paint 10" + rest, m_from)) << "the caller's text is replaced from the start";
+
+    Control().ClockAdvance(10);  // the start timer hands over to the one-second one
+    ASSERT_TRUE(Control().Idle());
+    Control().ClockAdvance(999);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_FALSE(probe.Has("paint 9" + rest, m_from));
+    for (int seconds = 9; seconds >= 0; --seconds) {
+        Control().ClockAdvance(seconds == 9 ? 1 : 1000);
+        EXPECT_TRUE(probe.WaitFor("paint " + std::to_string(seconds) + rest, m_from)) << seconds;
+        ASSERT_TRUE(Control().Idle());
+        EXPECT_FALSE(Answer(probe, m_from)) << seconds;
+    }
+    Control().ClockAdvance(1000);
+    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+    EXPECT_FALSE(probe.Has("paint -1" + rest, m_from)) << "the box never counts below 0";
+}
+
+TEST_F(MessageBoxTest, CriticalModalShieldSwallowsTapsOutsideAndGoesWithTheBox)
+{
+    Probe& probe = StartProbe();
+    Open(probe, MSGBOX_CRITICAL_MODAL);
+    Control().ClockAdvance(10);  // the box makes sure it stands above its shield
+    ASSERT_TRUE(Control().Idle());
+    const auto shield = [&]() -> std::optional<oz::unit::WindowSummary> {
+        for (const auto& w : Control().Windows())
+            if (w.depth == 0 && w.pid == static_cast<uint32_t>(probe.Pid()) && w.className == "STATIC") return w;
+        return std::nullopt;
+    };
+    const auto up = shield();
+    ASSERT_TRUE(up.has_value());
+    EXPECT_EQ((std::array{up->x, up->y, up->cx, up->cy}), (std::array{0, 0, 800, 480}));
+    EXPECT_TRUE(up->visible);
+    EXPECT_TRUE(up->topmost);
+
+    Tap(POINT{50, 50});
+    EXPECT_TRUE(StillOpen(probe)) << "a tap outside the box hits the shield";
+    EXPECT_EQ(Control().Windows().front().title, "OzMessage") << "the box stands above its shield again";
+
+    Tap(kOnlyOk);
+    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_FALSE(shield().has_value()) << "the shield goes with the box";
+}
+
+TEST_F(MessageBoxTest, ANewBoxClosesTheOpenOneInAnotherProgram)
+{
+    Probe& first = StartProbe("OzMain");
+    Probe& second = StartProbe("OzPhoto");
+    Open(first, MSGBOX_INFO_NOBUTTON);
+    const size_t firstFrom = m_from;
+    Open(second, MSGBOX_QUESTION);
+    EXPECT_EQ(AwaitResult(first, firstFrom), IDCANCEL);
+    ASSERT_TRUE(Control().Idle());
+    ASSERT_EQ(CountWindows("OzMessage"), 1u);
+    EXPECT_EQ(Find("OzMessage")->pid, static_cast<uint32_t>(second.Pid()));
+    Key(kKeyOk);
+    EXPECT_EQ(AwaitResult(second, m_from), IDOK);
+}
+
+TEST_F(MessageBoxTest, BoxesWithoutTextAreaKindOrMessageStillShowAndAnswer)
+{
+    Probe& probe = StartProbe();
+
+    // A skin without the text area: the text takes the whole box; the skin's button answers.
+    DropTemplateLines(SkinFolder() / "warning.TPL", u"custom:");
+    Open(probe, MSGBOX_WARNING);
+    Tap(kOnlyOk);
+    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+
+    // A kind without a skin: the dialog's own buttons answer.
+    Open(probe, 8);
+    std::optional<oz::unit::WindowSummary> cancel;
+    for (const auto& w : Control().Windows())
+        if (w.depth == 1 && w.title == "CANCEL" && w.visible) cancel = w;
+    ASSERT_TRUE(cancel.has_value());
+    Tap(POINT{cancel->x + cancel->cx / 2, cancel->y + cancel->cy / 2});
+    EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+
+    // A box never given its message is an information box.
+    Open(probe, 0, ProbeCommand::Bare);
+    Tap(kOnlyOk);
+    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+}
+
+TEST_F(MessageBoxTest, TheModelessBoxIsOneBoxUntilClosed)
+{
+    Probe& probe = StartProbe();
+    EXPECT_NE(probe.Send(ProbeCommand::Modeless, MSGBOX_WARNING), 0);
+    EXPECT_NE(probe.Send(ProbeCommand::Modeless, MSGBOX_QUESTION), 0);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_EQ(CountWindows("OzMessage"), 1u);
+    EXPECT_TRUE(Find("OzMessage")->visible);
+
+    Key(kKeyOk);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_FALSE(Find("OzMessage")->visible) << "an answered modeless box hides until it is closed";
+    probe.Send(ProbeCommand::ModelessClose);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_EQ(CountWindows("OzMessage"), 0u);
+}
+
+TEST_F(MessageBoxTest, QuestionBoxLooksAsItsReference)
+{
+    Probe& probe = StartProbe();
+    Open(probe, MSGBOX_QUESTION);
+    EXPECT_TRUE(ScreenMatches("message_question"));
+    Key(kKeyBack);
+    EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace ozutil_test

@@ -1,0 +1,97 @@
+// The wait dialog in a program of the unit: its place and first frame, its animation while the
+// program's user-interface thread is busy, and its end, which waits for its drawing thread.
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "OzUtil.h"
+#include "dialog_fixture.h"
+
+using ozutil_probe::ProbeCommand;
+
+namespace ozutil_test {
+namespace {
+
+constexpr int kX = 350;
+constexpr int kY = 190;
+constexpr int kSize = 99;
+// Unit time the animation is given to show its frames: well over the nine frames of 100 ms.
+constexpr int kSteps = 300;
+
+class WaitTest : public DialogTest {
+protected:
+    // The distinct pictures the dialog's place shows while the unit clock moves on in 10 ms steps,
+    // as soon as `wanted` of them were seen.
+    size_t FramesSeen(size_t wanted)
+    {
+        std::set<std::vector<uint16_t>> seen{Region(kX, kY, kSize, kSize)};
+        for (int step = 0; step < kSteps && seen.size() < wanted; ++step) {
+            Control().ClockAdvance(10);
+            seen.insert(Region(kX, kY, kSize, kSize));
+        }
+        return seen.size();
+    }
+    // Ends a wait dialog; its end waits for the drawing thread, which sleeps on the unit clock.
+    bool End(Probe& probe, WPARAM number)
+    {
+        const size_t from = probe.Lines().size();
+        probe.Post(ProbeCommand::WaitEnd, number);
+        const std::string done = "wait destroyed " + std::to_string(number);
+        for (int step = 0; step < kSteps && !probe.Has(done, from); ++step) Control().ClockAdvance(10);
+        return probe.WaitFor(done, from);
+    }
+};
+
+TEST_F(WaitTest, AnimatesWhileItsOwnerIsBusyAndEndsAfterItsThread)
+{
+    Probe& probe = StartProbe();
+    uint64_t mark = Mark();
+    ASSERT_EQ(probe.Send(ProbeCommand::Wait), 0);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_EQ(AudioSwitches(mark), std::vector<uint32_t>{0});
+    const auto window = Find("waitcurser");
+    ASSERT_TRUE(window.has_value());
+    EXPECT_TRUE(window->topmost);
+    EXPECT_EQ((std::array{window->x, window->y, window->cx, window->cy}), (std::array{kX, kY, kSize, kSize}));
+    EXPECT_TRUE(ScreenMatches("wait_first_frame"));
+
+    // Held here, the mutex keeps the program's user-interface thread waiting.
+    const HANDLE busy = ::CreateMutex(nullptr, TRUE, ozutil_probe::kBusyMutex);
+    const size_t from = probe.Lines().size();
+    probe.Post(ProbeCommand::Busy);
+    ASSERT_TRUE(probe.WaitFor("busy", from));
+    EXPECT_GE(FramesSeen(4), 4u);
+    EXPECT_FALSE(probe.Has("idle", from)) << "the frames moved while the program was busy";
+    ::ReleaseMutex(busy);
+    ::CloseHandle(busy);
+    ASSERT_TRUE(probe.WaitFor("idle", from));
+
+    mark = Mark();
+    ASSERT_TRUE(End(probe, 0));
+    EXPECT_EQ(AudioSwitches(mark), std::vector<uint32_t>{1});
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_FALSE(Find("waitcurser").has_value());
+}
+
+TEST_F(WaitTest, TwoWaitDialogsOfOneProgramStopOnTheirOwn)
+{
+    Probe& probe = StartProbe();
+    ASSERT_EQ(probe.Send(ProbeCommand::Wait), 0);
+    ASSERT_EQ(probe.Send(ProbeCommand::Wait), 1);
+    ASSERT_TRUE(End(probe, 0));
+    EXPECT_GE(FramesSeen(3), 3u) << "the other one still turns";
+    ASSERT_TRUE(End(probe, 1));
+}
+
+TEST_F(WaitTest, AWaitDialogWhoseThreadNeverStartedEndsAtOnce)
+{
+    Probe& probe = StartProbe();
+    ASSERT_EQ(probe.Send(ProbeCommand::Wait, 1), 0);
+    const size_t from = probe.Lines().size();
+    probe.Post(ProbeCommand::WaitEnd, 0);
+    EXPECT_TRUE(probe.WaitFor("wait destroyed 0", from)) << "without moving the clock";
+}
+
+}  // namespace
+}  // namespace ozutil_test

@@ -1,0 +1,81 @@
+// The fixture of the dialog library's tests: a private headless unit with a manual clock and the
+// generated skins, the probe program that opens the dialogs on command, and the screen compared
+// with reference pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ozafx.h"
+#include "oztestunit.h"
+#include "probe_commands.h"
+
+namespace ozutil_test {
+
+// A running probe program and its log.
+class Probe {
+public:
+    Probe(const std::filesystem::path& folder, const std::string& title);
+    ~Probe();
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+    // What the program wrote to its standard output and error.
+    std::string Output() const;
+    HWND Window() const { return m_window; }
+    std::vector<std::string> Lines() const;
+    // Waits until the log holds the line after its first `from` lines; false after 30 s.
+    bool WaitFor(const std::string& line, size_t from = 0) const;
+    bool Has(const std::string& line, size_t from = 0) const;
+
+    LRESULT Send(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void Post(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+private:
+    friend class DialogTest;
+    std::filesystem::path m_log;
+    std::filesystem::path m_output;
+    pid_t m_pid = 0;
+    HWND m_window = nullptr;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
+    // The unit's "\NAND Flash\skin\OzUtil" folder on the host.
+    std::filesystem::path SkinFolder() const;
+
+    // Starts a probe whose main window has this title and waits for it.
+    Probe& StartProbe(const std::string& title = "OzMain");
+
+    // The top-level window of that title, as unitd keeps it.
+    std::optional<oz::unit::WindowSummary> Find(const std::string& title);
+    size_t CountWindows(const std::string& title);
+    // The values the audio output was switched to (RMC0:) since `mark` (LastLogSequence).
+    std::vector<uint32_t> AudioSwitches(uint64_t mark);
+    uint64_t Mark() { return Control().LastLogSequence(); }
+
+    // The screen as shown against tests/golden/<name>.png, at zero tolerance. OZ_UPDATE_GOLDEN=1
+    // writes the reference; on a difference the actual picture and a diff (differing pixels red)
+    // go to the build tree's test output.
+    ::testing::AssertionResult ScreenMatches(const std::string& name);
+    // The pixels of one screen rectangle, rows packed.
+    std::vector<uint16_t> Region(int x, int y, int width, int height);
+
+private:
+    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::vector<std::unique_ptr<Probe>> m_probes;
+};
+
+}  // namespace ozutil_test
