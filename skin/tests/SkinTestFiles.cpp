@@ -49,8 +49,7 @@ std::u16string ReadText(const std::filesystem::path& file)
     return text;
 }
 
-void WriteBmp(const std::filesystem::path& file, int width, int height,
-              const std::function<COLORREF(int x, int y)>& colour)
+std::string BmpBytes(int width, int height, const std::function<COLORREF(int x, int y)>& colour)
 {
     const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     const uint32_t pixels = stride * static_cast<uint32_t>(height);
@@ -74,7 +73,13 @@ void WriteBmp(const std::filesystem::path& file, int width, int height,
         }
         bytes.resize(start + stride, '\0');
     }
-    WriteBytes(file, bytes);
+    return bytes;
+}
+
+void WriteBmp(const std::filesystem::path& file, int width, int height,
+              const std::function<COLORREF(int x, int y)>& colour)
+{
+    WriteBytes(file, BmpBytes(width, height, colour));
 }
 
 void WriteBmp(const std::filesystem::path& file, int width, int height, COLORREF colour)

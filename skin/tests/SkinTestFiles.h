@@ -26,6 +26,7 @@ void WriteText(const std::filesystem::path& file, const std::u16string& text);
 std::u16string ReadText(const std::filesystem::path& file);
 
 // A bottom-up 24-bit BMP, each pixel's colour from `colour(x, y)`.
+std::string BmpBytes(int width, int height, const std::function<COLORREF(int x, int y)>& colour);
 void WriteBmp(const std::filesystem::path& file, int width, int height,
               const std::function<COLORREF(int x, int y)>& colour);
 void WriteBmp(const std::filesystem::path& file, int width, int height, COLORREF colour);

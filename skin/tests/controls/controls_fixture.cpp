@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "SkinTestFiles.h"
+
 namespace velvix::test {
 
 BEGIN_MESSAGE_MAP(CTestHost, CWnd)
@@ -15,38 +17,12 @@ BEGIN_MESSAGE_MAP(CTestHost, CWnd)
     ON_CONTROL_RANGE(5, 0, 0xFFFF, OnNotify)
 END_MESSAGE_MAP()
 
-namespace {
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>& pixels)
 {
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    std::vector<uint8_t> bytes(54 + stride * static_cast<size_t>(height), 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    Put32(bytes, 2, static_cast<uint32_t>(bytes.size()));
-    Put32(bytes, 10, 54);
-    Put32(bytes, 14, 40);
-    Put32(bytes, 18, static_cast<uint32_t>(width));
-    Put32(bytes, 22, static_cast<uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bytes.data() + 54 + stride * static_cast<size_t>(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const COLORREF c = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            row[3 * x] = GetBValue(c);
-            row[3 * x + 1] = GetGValue(c);
-            row[3 * x + 2] = GetRValue(c);
-        }
-    }
-    return bytes;
+    const std::string bytes = skintest::BmpBytes(width, height, [&](int x, int y) {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    });
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> MakePng(int width, int height, COLORREF colour)
