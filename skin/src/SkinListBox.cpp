@@ -44,7 +44,7 @@ END_MESSAGE_MAP()
 
 CSkinListBox::CSkinListBox() = default;
 
-CSkinListBox::~CSkinListBox() = default;
+CSkinListBox::~CSkinListBox() { *m_pAlive = false; }
 
 void CSkinListBox::Init(CVelvix* manager, CString& folder, CString& title, CRect& rect, CString& normal,
                         CString& selected, CString& faceName, int height, COLORREF text, COLORREF back,
@@ -276,8 +276,9 @@ int CSkinListBox::LbnSelchange(CPoint& point, bool tap)
     const int item = static_cast<int>(index);
     if (item != m_nCurSel) {
         SetSel(item, TRUE);
+        const std::shared_ptr<bool> alive = m_pAlive;
         velvix::NotifySkinHost(*this, SKN_LIST_SELECT);
-        velvix::RedrawSkinControl(*this);
+        if (*alive) velvix::RedrawSkinControl(*this);
     } else if (tap) {
         velvix::NotifySkinHost(*this, SKN_LIST_SELECT);
     }
@@ -294,10 +295,12 @@ CPoint CSkinListBox::PointerPoint(CPoint fallback) const
 
 void CSkinListBox::OnLButtonDown(UINT flags, CPoint point)
 {
+    const std::shared_ptr<bool> alive = m_pAlive;
     m_bTracking = TRUE;
     CPoint pointer = PointerPoint(point);
     LbnSelchange(pointer, true);
-    CListBox::OnLButtonDown(flags, point);
+    // Gone with its skin when the host deleted that on the notification.
+    if (*alive) CListBox::OnLButtonDown(flags, point);
 }
 
 void CSkinListBox::OnMouseMove(UINT, CPoint point)
@@ -309,18 +312,20 @@ void CSkinListBox::OnMouseMove(UINT, CPoint point)
 
 void CSkinListBox::OnLButtonUp(UINT flags, CPoint point)
 {
+    const std::shared_ptr<bool> alive = m_pAlive;
     if (m_bTracking) {
         m_bTracking = FALSE;
         CPoint pointer = PointerPoint(point);
         LbnSelchange(pointer, false);
     }
-    CListBox::OnLButtonUp(flags, point);
+    if (*alive) CListBox::OnLButtonUp(flags, point);
 }
 
 void CSkinListBox::OnLButtonDblClk(UINT flags, CPoint point)
 {
+    const std::shared_ptr<bool> alive = m_pAlive;
     velvix::NotifySkinHost(*this, SKN_LIST_DBLCLK);
-    CListBox::OnLButtonDblClk(flags, point);
+    if (*alive) CListBox::OnLButtonDblClk(flags, point);
 }
 
 BOOL CSkinListBox::OnSelchangeReflect()

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 #include "SkinControlSupport.h"
@@ -15,14 +14,17 @@ constexpr COLORREF kTrackFill = RGB(128, 128, 128);
 constexpr COLORREF kThumbFill = RGB(192, 192, 192);
 constexpr COLORREF kThumbKey = RGB(255, 0, 255);
 
-// start + span × position / 100, truncated toward zero; a stored position far outside 0..100
-// (SetPos takes any value) must not overflow.
-int AlongTrack(int start, int span, int position)
+// Far beyond any window, and far enough from the int limits that a thumb edge can still be added.
+int64_t ClampEdge(int64_t value)
 {
-    const int64_t offset = static_cast<int64_t>(span) * position / 100;
-    const int64_t value = static_cast<int64_t>(start) + offset;
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min() / 2,
-                                                std::numeric_limits<int>::max() / 2));
+    return std::clamp<int64_t>(value, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2);
+}
+
+// start + span × position / 100, truncated toward zero; a stored position far outside 0..100
+// (SetPos takes any value) must not overflow. The span may reach twice the int range.
+int AlongTrack(int start, int64_t span, int position)
+{
+    return static_cast<int>(ClampEdge(static_cast<int64_t>(start) + span * position / 100));
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ END_MESSAGE_MAP()
 
 CSkinSlider::CSkinSlider() = default;
 
-CSkinSlider::~CSkinSlider() = default;
+CSkinSlider::~CSkinSlider() { *m_pAlive = false; }
 
 void CSkinSlider::Init(CVelvix* manager, CString& folder, CString& title, CRect& rect, CString& track, CString& thumb,
                        int vertical, int thumbLength, unsigned int id)
@@ -84,15 +86,16 @@ BOOL CSkinSlider::OnEraseBkgnd(CDC*)
 
 CRect CSkinSlider::ThumbRect(const CRect& client) const
 {
-    const int length = m_nThumbLength;
+    // In 64 bits: the length comes from the template, and any int must give a thumb, not an overflow.
+    const int64_t length = m_nThumbLength;
     if (m_bVertical && client.Height() > length) {
-        const int top = AlongTrack(client.top, std::abs(client.Height() - length), m_nPos);
-        return CRect(client.left, top, client.right, top + length);
+        const int top = AlongTrack(client.top, client.Height() - length, m_nPos);
+        return CRect(client.left, top, client.right, static_cast<int>(ClampEdge(top + length)));
     }
     // A vertical slider whose thumb does not fit takes the horizontal form.
     int left = client.left;
-    if (!m_bVertical && client.Width() > length) left = AlongTrack(client.left, std::abs(client.Width() - length), m_nPos);
-    return CRect(left, client.top, left + length, client.bottom);
+    if (!m_bVertical && client.Width() > length) left = AlongTrack(client.left, client.Width() - length, m_nPos);
+    return CRect(left, client.top, static_cast<int>(ClampEdge(left + length)), client.bottom);
 }
 
 void CSkinSlider::Draw(CDC& dc)
@@ -151,8 +154,9 @@ void CSkinSlider::OnMouseMove(UINT, CPoint point)
     if (length <= 0) return;
     const int along = m_bVertical ? point.y : point.x;
     m_nPos = std::clamp(static_cast<int>(static_cast<int64_t>(along) * 100 / length), 0, 100);
+    const std::shared_ptr<bool> alive = m_pAlive;
     velvix::NotifySkinHost(*this, SKN_SLIDER_MOVE);
-    velvix::RedrawSkinControl(*this);
+    if (*alive) velvix::RedrawSkinControl(*this);
 }
 
 void CSkinSlider::OnLButtonUp(UINT, CPoint)

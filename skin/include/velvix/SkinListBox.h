@@ -3,6 +3,8 @@
 // single selection and top item.
 #pragma once
 
+#include <memory>
+
 #include "ozafx.h"
 
 class CVelvix;
@@ -93,4 +95,7 @@ private:
     int m_nExtraHeight = 0;
     int m_nTextIndent = 0;
     COLORREF m_crText = 0, m_crBack = 0, m_crSelText = 0, m_crSelBack = 0;
+    // False once the list is deleted: a host may delete its skin, and the list with it, while
+    // handling the list's notification.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

@@ -2,6 +2,8 @@
 // 0..100 following the pointer while it is held.
 #pragma once
 
+#include <memory>
+
 #include "ozafx.h"
 
 class CVelvix;
@@ -60,4 +62,7 @@ private:
     unsigned int m_nID = 0;
     CString m_strTitle;
     CVelvix* m_pManager = nullptr;
+    // False once the slider is deleted: a host may delete its skin, and the slider with it,
+    // while handling the slider's notification.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 // The skinned slider in a host window on a headless unit, and the plain custom control.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "controls_fixture.h"
@@ -171,6 +172,28 @@ TEST_F(SkinSlider, TrackIsStretchedAndTheThumbKeyedOverIt)
     EXPECT_EQ(Line(m_slider), Join({Run(red, 10), Run(blue, 10), Run(red, 80), Run(green, 100)}));
     m_slider.SetPos(100);
     EXPECT_EQ(Line(m_slider), Join({Run(red, 100), Run(green, 90), Run(blue, 10)}));
+}
+
+TEST_F(SkinSlider, AnyThumbLengthOfTheTemplateDrawsWithoutOverflow)
+{
+    // A thumb longer than the track covers it from the start; one of no length leaves the track.
+    struct Case {
+        int length;
+        bool covered;
+    };
+    const Case cases[] = {{INT_MAX, true}, {INT_MIN, false}, {-2147483000, false}, {-1, false}};
+    for (bool vertical : {false, true}) {
+        for (const Case& c : cases) {
+            CSkinSlider slider;
+            Make(slider, m_rect, c.length, vertical);
+            for (int position : {0, 50, 100, INT_MAX, INT_MIN}) {
+                slider.SetPos(position);
+                Drain();
+                EXPECT_EQ(Line(slider), Run(c.covered ? kThumbGrey : kTrackGrey, m_rect.Width()))
+                    << c.length << " at " << position << (vertical ? " vertical" : "");
+            }
+        }
+    }
 }
 
 TEST(SkinCustom, PlainCustomControlIsARectangleWithoutAWindow)
