@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "discovery.h"
 #include "filters.h"
@@ -19,6 +20,13 @@ namespace {
 constexpr std::chrono::milliseconds kSettleLimit{15000};
 
 constexpr LONG kSilence = -10000;
+
+// A rectangle given by its corner and size whose far corner is a LONG too.
+bool RectFits(LONG left, LONG top, LONG width, LONG height)
+{
+    constexpr int64_t kMost = std::numeric_limits<LONG>::max();
+    return width >= 0 && height >= 0 && int64_t{left} + width <= kMost && int64_t{top} + height <= kMost;
+}
 constexpr LONG kBalanceLimit = 10000;
 
 }  // namespace
@@ -346,6 +354,9 @@ HRESULT FilterGraph::Run()
     const HRESULT hr = EnsurePipeline(false);
     if (FAILED(hr)) return hr;
     const FILTER_STATE before = m_state;
+    // A start is announced afresh: cleared here, before the state leaves Stopped, a late
+    // announcement of the previous run cannot swallow this one.
+    if (before == State_Stopped) m_started = false;
     m_state = State_Running;
     TellFilters(State_Running);
     const HRESULT played = m_pipeline->Play();
@@ -364,6 +375,7 @@ HRESULT FilterGraph::Pause()
     HRESULT hr = EnsurePipeline(false);
     if (FAILED(hr)) return hr;
     const FILTER_STATE before = m_state;
+    if (before == State_Stopped) m_started = false;
     m_state = State_Paused;
     TellFilters(State_Paused);
     hr = m_pipeline->Pause(kSettleLimit);
@@ -616,7 +628,7 @@ HRESULT FilterGraph::put_MessageDrain(OAHWND drain)
 
 HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height)
 {
-    if (width < 0 || height < 0) return E_INVALIDARG;
+    if (!RectFits(left, top, width, height)) return E_INVALIDARG;
     return ForEachVideoRenderer([=](VideoPlacement& p) { p.window = RECT{left, top, left + width, top + height}; });
 }
 
@@ -642,7 +654,7 @@ HRESULT FilterGraph::get_Visible(LONG* visible)
 
 HRESULT FilterGraph::SetDestinationPosition(LONG left, LONG top, LONG width, LONG height)
 {
-    if (width < 0 || height < 0) return E_INVALIDARG;
+    if (!RectFits(left, top, width, height)) return E_INVALIDARG;
     return ForEachVideoRenderer([=](VideoPlacement& p) {
         p.destinationSet = true;
         p.destination = RECT{left, top, left + width, top + height};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "oz/kernel/unit.h"
 #include "oz/unit/board_protocol.h"
@@ -156,9 +157,17 @@ void UnitVideoOutput::Present()
     if (m_buffer.pixels == nullptr || !m_connection.Connected()) return;
     RECT target = m_area.bounds;
     if (m_destinationSet) {
-        // The picture's rectangle is measured inside the video window.
-        target = RECT{m_area.bounds.left + m_destination.left, m_area.bounds.top + m_destination.top,
-                      m_area.bounds.left + m_destination.right, m_area.bounds.top + m_destination.bottom};
+        // The picture's rectangle is measured inside the video window; one beyond the
+        // coordinates' range is nowhere to be seen.
+        const int64_t left = int64_t{m_area.bounds.left} + m_destination.left;
+        const int64_t top = int64_t{m_area.bounds.top} + m_destination.top;
+        const int64_t right = int64_t{m_area.bounds.left} + m_destination.right;
+        const int64_t bottom = int64_t{m_area.bounds.top} + m_destination.bottom;
+        constexpr int64_t kLeast = std::numeric_limits<LONG>::min();
+        constexpr int64_t kMost = std::numeric_limits<LONG>::max();
+        if (std::min({left, top}) < kLeast || std::max({right, bottom}) > kMost) return Hide();
+        target = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                      static_cast<LONG>(bottom)};
     }
     target = FitPicture(target, m_buffer.width, m_buffer.height, m_aspectMode);
     const int64_t width = int64_t{target.right} - target.left;

@@ -241,6 +241,8 @@ TEST_F(OzMediaUnitPicture, ThePlaneLetsGoWhenTheGraphStopsHidesTheWindowOrEnds)
 {
     Render("bars.avi");
     ASSERT_TRUE(RunToFirstPicture());
+    // The event may come before the renderer's window got round to painting its key.
+    Settle();
     const int y = kOwnerTop + kOwnerHeight / 4;
     ASSERT_TRUE(Near(Screen().At(57, y), kBars[0]));
 

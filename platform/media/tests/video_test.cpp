@@ -53,6 +53,26 @@ TEST_P(OzMediaVideo, RendererAnswersItsNameAndRecordsItsCalls)
     EXPECT_EQ(placement.secondDisplayRect[6], 2);
 }
 
+TEST_P(OzMediaVideo, RectanglesWhoseFarCornerLeavesTheCoordinatesAreRefused)
+{
+    auto window = Query<IVideoWindow>(m_graph.Get());
+    auto video = Query<IBasicVideo>(m_graph.Get());
+    constexpr LONG kMost = 0x7FFFFFFF;
+    struct Case {
+        LONG left, top, width, height;
+        HRESULT expected;
+    };
+    for (const Case c : {Case{kMost, 0, 1, 1, E_INVALIDARG}, Case{0, kMost - 9, 10, 10, E_INVALIDARG},
+                         Case{0, 0, -1, 10, E_INVALIDARG}, Case{kMost - 10, kMost - 10, 10, 10, S_OK},
+                         Case{-kMost, -kMost, kMost, kMost, S_OK}}) {
+        EXPECT_EQ(window->SetWindowPosition(c.left, c.top, c.width, c.height), c.expected) << c.left << "," << c.top;
+        EXPECT_EQ(video->SetDestinationPosition(c.left, c.top, c.width, c.height), c.expected) << c.left << "," << c.top;
+    }
+    const VideoPlacement placement = m_output->Placement();
+    EXPECT_EQ(placement.window.right, 0);
+    EXPECT_EQ(placement.destination.bottom, 0);
+}
+
 TEST_P(OzMediaVideo, VideoWindowCallsPlaceThePicture)
 {
     auto window = Query<IVideoWindow>(m_graph.Get());

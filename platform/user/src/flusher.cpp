@@ -19,7 +19,7 @@ void Run()
     // it from holding up the unit's idle.
     for (;;) {
         std::this_thread::sleep_for(kFlushPeriod);
-        const bool flushed = FlushAll();
+        const bool flushed = FlushAll(true);
         ThreadContext* context = ThreadContext::Existing();
         if (!context || !context->Alive()) continue;
         // What unitd tells every idle thread (the clock moved on) is read here and answered with

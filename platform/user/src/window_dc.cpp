@@ -111,7 +111,18 @@ bool CloseDc(HDC dc)
     return true;
 }
 
-bool FlushSurface(HWND root, gdi::SurfaceTarget& target)
+namespace {
+
+// Held from taking a surface's damage until unitd has it. A thread that is about to say it is
+// idle takes it first: drawing another thread took over (the flusher) must not still be on its
+// way when the unit is told this thread has nothing left to show.
+std::mutex& FlushLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+bool SendDamage(HWND root, gdi::SurfaceTarget& target)
 {
     const std::vector<RECT> damage = target.TakeDamage();
     if (damage.empty()) return false;
@@ -125,8 +136,17 @@ bool FlushSurface(HWND root, gdi::SurfaceTarget& target)
     return context && context->Notify(flush);
 }
 
-bool FlushAll()
+}  // namespace
+
+bool FlushSurface(HWND root, gdi::SurfaceTarget& target)
 {
+    std::lock_guard flushing(FlushLock());
+    return SendDamage(root, target);
+}
+
+bool FlushAll(bool confirm)
+{
+    std::lock_guard flushing(FlushLock());
     std::vector<std::pair<HWND, std::shared_ptr<gdi::SurfaceTarget>>> surfaces;
     {
         auto& table = WindowTable::Instance();
@@ -136,7 +156,14 @@ bool FlushAll()
         });
     }
     bool sent = false;
-    for (auto& [root, target] : surfaces) sent = FlushSurface(root, *target) || sent;
+    for (auto& [root, target] : surfaces) sent = SendDamage(root, *target) || sent;
+    if (sent && confirm) {
+        // A round trip: once it is back, unitd has taken in every flush sent before it.
+        if (ThreadContext* context = ThreadContext::Connected()) {
+            unit::Pong pong;
+            context->Call(unit::Ping{}, pong);
+        }
+    }
     return sent;
 }
 

@@ -20,10 +20,11 @@ HDC OpenWindowDc(HWND window);
 bool CloseDc(HDC dc);
 
 // Sends the rectangles drawn into one window's surface (or every surface of the process) since
-// the last flush, through the calling thread's connection.
+// the last flush, through the calling thread's connection. With `confirm`, FlushAll returns only
+// once unitd has taken in what it sent (for a thread flushing what others drew).
 // Both return whether anything was sent.
 bool FlushSurface(HWND root, gdi::SurfaceTarget& target);
-bool FlushAll();
+bool FlushAll(bool confirm = false);
 
 // Gives the window a new surface from unitd's memfd (needs the table's lock). A descriptor that
 // is not a proper surface leaves the window without one.
