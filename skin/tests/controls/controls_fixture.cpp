@@ -1,10 +1,9 @@
 #include "controls_fixture.h"
 
-#include <png.h>
-
 #include <algorithm>
 
 #include "SkinTestFiles.h"
+#include "oz/display/png.h"
 
 namespace velvix::test {
 
@@ -27,23 +26,11 @@ std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>&
 
 std::vector<uint8_t> MakePng(int width, int height, COLORREF colour)
 {
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i) {
-        pixels.push_back(GetRValue(colour));
-        pixels.push_back(GetGValue(colour));
-        pixels.push_back(GetBValue(colour));
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-    bytes.resize(size);
-    return bytes;
+    // The display's own encoder: one colour that 16 bits hold exactly comes back unchanged.
+    const auto pixel = static_cast<uint16_t>((GetRValue(colour) >> 3) << 11 | (GetGValue(colour) >> 2) << 5 |
+                                             GetBValue(colour) >> 3);
+    const std::vector<uint16_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), pixel);
+    return oz::display::EncodePng(oz::display::Image565{pixels.data(), width, height, width});
 }
 
 void ControlTest::SetUp()

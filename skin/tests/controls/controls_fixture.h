@@ -64,7 +64,7 @@ protected:
 
 // The bytes of a 24-bit bottom-up BMP; pixels are given top row first.
 std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>& pixels);
-// The bytes of an RGB PNG of one colour.
+// The bytes of a PNG of one colour (its 16-bit value).
 std::vector<uint8_t> MakePng(int width, int height, COLORREF colour);
 
 class ControlTest : public ::testing::Test {
