@@ -28,8 +28,10 @@
 //                         passed; each logs when done
 //   --keybd VK            no window: injects a press and a release of VK and exits
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -276,12 +278,31 @@ bool Parse(int argc, char** argv)
     return true;
 }
 
+// True once the thread is blocked in the kernel ('S' in its stat line): for the sleeper below, that
+// can only be the wait inside Sleep, which it enters after reading its start on the unit clock.
+bool ThreadBlocked(pid_t tid)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    char line[512] = {};
+    const size_t got = std::fread(line, 1, sizeof line - 1, file);
+    std::fclose(file);
+    // The state follows the command name, which is in parentheses and may hold anything.
+    const char* close = std::strrchr(line, ')');
+    return got > 0 && close && close[1] == ' ' && close[2] == 'S';
+}
+
 void SleepVsPoll(DWORD ms)
 {
     // "started" is logged only once both threads have taken their start on the unit clock, so that
-    // the test's advances count for both.
+    // the test's advances count for both. The poller reads its start before it says ready; the
+    // sleeper's start is read inside Sleep, so "started" waits until the sleeper blocks there.
     std::latch ready(2);
-    std::thread sleeper([ms, &ready] {
+    std::atomic<pid_t> sleeperTid{0};
+    std::thread sleeper([ms, &ready, &sleeperTid] {
+        (void)GetTickCount();  // maps the clock now, so the first block below is Sleep's own wait
+        sleeperTid = static_cast<pid_t>(::syscall(SYS_gettid));
         ready.count_down();
         Sleep(ms);
         Log("slept");
@@ -297,6 +318,7 @@ void SleepVsPoll(DWORD ms)
         Log("polled");
     });
     ready.wait();
+    while (!ThreadBlocked(sleeperTid.load())) std::this_thread::yield();
     Log("started");
     sleeper.join();
     poller.join();
