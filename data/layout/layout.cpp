@@ -82,10 +82,14 @@ void Copy(const fs::path& source, const fs::path& target)
     fs::create_directories(target.parent_path(), ec);
     if (ec) throw LayoutError("cannot make the folder " + target.parent_path().string() + ": " + ec.message());
     const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".laying");
-    if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec) || ec ||
-        (fs::permissions(temporary, fs::status(source).permissions(), ec), ec) || (fs::rename(temporary, target, ec), ec)) {
+    // Programs keep their execute bits.
+    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::permissions(temporary, fs::status(source).permissions(), ec);
+    if (!ec) fs::rename(temporary, target, ec);
+    if (ec) {
+        const std::string reason = ec.message();
         fs::remove(temporary, ec);
-        throw LayoutError("cannot write " + target.string());
+        throw LayoutError("cannot write " + target.string() + ": " + reason);
     }
 }
 
