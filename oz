@@ -13,11 +13,11 @@ configure() {   # dir, extra cmake args...
     fi
 }
 
-build_main() {
+build_main() {   # [targets...]: everything when none is named
     local werror=OFF
     [ -n "${CI:-}" ] && werror=ON
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_WERROR=$werror
-    cmake --build build -j "$jobs"
+    cmake --build build -j "$jobs" ${1:+--target "$@"}
 }
 
 run_tests() {   # dir
@@ -30,9 +30,13 @@ case "$cmd" in
 run)
     shift
     scripts/setup.sh
-    build_main
+    # Only what the unit runs; tests, benchmarks and fuzz targets are built by ./oz test.
+    build_main unit
     root="${OZ_UNIT_ROOT:-$top/build/unit}"
     sock="${OZ_UNIT_SOCKET:-$root/.board/unitd.sock}"
+    # The build's own files into the root (build/unit is laid by the build already); a user's
+    # files there are never touched.
+    build/bin/ozlayout --manifest build/unit.ship --root "$root"
     mkdir -p "$root/.board"
     export OZ_UNIT_ROOT="$root" OZ_UNIT_SOCKET="$sock"
     headless=()
@@ -50,8 +54,10 @@ test)
     build_main
     run_tests build
     # The second tree: clang with address and undefined-behaviour sanitizers, fuzz targets too.
+    # It uses the data the GCC tree generated rather than building and running the generators.
     configure build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
-        -DCMAKE_CXX_COMPILER=clang++-14 -DOZ_SANITIZE=ON -DOZ_FUZZ=ON -DOZ_WERROR=ON
+        -DCMAKE_CXX_COMPILER=clang++-14 -DOZ_SANITIZE=ON -DOZ_FUZZ=ON -DOZ_WERROR=ON \
+        -DOZ_DATA_DIR="$top/build/data"
     cmake --build build-san -j "$jobs"
     run_tests build-san
     ;;

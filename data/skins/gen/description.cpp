@@ -207,7 +207,12 @@ private:
         p.where = s.where;
         p.name = tokens[0].text;
         CheckRelativeName(p.name, s.where, "picture");
-        if (!EndsWithNoCase(p.name, ".bmp")) Fail(s.where, "picture \"" + p.name + "\" must end with .bmp");
+        p.jpeg = EndsWithNoCase(p.name, ".jpg");
+        if (!p.jpeg && !EndsWithNoCase(p.name, ".bmp"))
+            Fail(s.where, "picture \"" + p.name + "\" must end with .bmp or .jpg");
+        // JPEG's error smears the key colour into its neighbours, so a keyed copy would show a
+        // magenta fringe.
+        if (p.jpeg && keyed) Fail(s.where, "JPEG picture \"" + p.name + "\" cannot be keyed");
         p.width = ParseInt(tokens[1].text, s.where);
         p.height = ParseInt(tokens[2].text, s.where);
         if (p.width < 1 || p.height < 1 || p.width > 800 || p.height > 480)

@@ -55,6 +55,7 @@ struct PictureDef {
     int width = 0;
     int height = 0;
     bool keyed = false;
+    bool jpeg = false;  // written as JPEG (the name ends in .jpg), else as .bmp
     std::vector<Statement> steps;
 };
 

@@ -1,6 +1,12 @@
 #include "files.h"
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace oz::skins {
 namespace {
@@ -37,7 +43,74 @@ std::vector<Run> RunsOfRow(const Canvas& canvas, int y)
     return runs;
 }
 
+// libjpeg's own handler ends the process; this one returns to the encoder instead.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
+}
+
+// Fills `out` (malloc'd by libjpeg); false when libjpeg gave up. No C++ object lives in this
+// frame, so the jump back skips no destructor.
+bool CompressJpeg(const uint8_t* rgb, int width, int height, unsigned char** out, unsigned long* size)
+{
+    jpeg_compress_struct c{};
+    JpegErrors errors{};
+    c.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JumpBack;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_compress(&c);
+        return false;
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, out, size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, kJpegQuality, TRUE);
+    // The accurate integer transform gives the same coefficients with and without the SIMD
+    // paths, and optimised Huffman tables depend on nothing but the picture, so every machine
+    // writes the same bytes.
+    c.dct_method = JDCT_ISLOW;
+    c.optimize_coding = TRUE;
+    // Full-resolution colour: skins carry thin coloured lines and text that halved chroma blurs.
+    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(c.next_scanline) * static_cast<std::size_t>(width) * 3);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return true;
+}
+
 }  // namespace
+
+std::vector<uint8_t> EncodeJpeg(const Canvas& canvas)
+{
+    std::vector<uint8_t> rgb;
+    rgb.reserve(canvas.Pixels().size() * 3);
+    for (const Rgb c : canvas.Pixels()) {
+        rgb.push_back(static_cast<uint8_t>(c >> 16));
+        rgb.push_back(static_cast<uint8_t>(c >> 8));
+        rgb.push_back(static_cast<uint8_t>(c));
+    }
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    const bool done = CompressJpeg(rgb.data(), canvas.Width(), canvas.Height(), &data, &size);
+    std::vector<uint8_t> out;
+    if (done) out.assign(data, data + size);
+    std::free(data);
+    if (!done) throw std::runtime_error("the JPEG encoder refused a picture");
+    return out;
+}
 
 std::vector<uint8_t> EncodeBmp(const Canvas& canvas)
 {

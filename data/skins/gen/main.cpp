@@ -1,6 +1,7 @@
-// ozskingen: makes the unit's skins — templates, pictures and region files — from one readable
-// description per program folder, and writes them below a folder that stands for
-// "\NAND Flash\skin\" on the unit.
+// ozskingen: makes the unit's skins — templates, pictures and region files — from readable
+// descriptions, each writing into one program folder, and writes them below a folder that stands
+// for "\NAND Flash\skin\" on the unit. Several descriptions may write into one folder; a file
+// that two of them make must come out the same from both.
 //
 //     ozskingen --out DIR DESCRIPTION.skin...
 //
@@ -26,9 +27,11 @@
 //                           moved down, for a pressed look)
 //   part NAME               drawing steps to reuse with `use`
 //   picture NAME W H [keyed]
-//                           a W × H .bmp at NAME (below the program folder, '\' between
-//                           folders, ending in .bmp), drawn by the steps that follow. It starts
-//                           all magenta; a picture that keeps any magenta must say `keyed`
+//                           a W × H picture at NAME (below the program folder, '\' between
+//                           folders, ending in .bmp or .jpg), drawn by the steps that follow. It
+//                           starts all magenta; a picture that keeps any magenta must say
+//                           `keyed`. A .jpg is written as JPEG at a fixed quality and is never
+//                           keyed
 //   template NAME           a skin template (NAME ends in .tpl or .TPL) made of the lines that
 //                           follow
 //
@@ -71,7 +74,6 @@
 // and ':', ';', ',' and line breaks in titles as \colon, \semicolon, \comma and \newline.
 #include <cstdio>
 #include <exception>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -83,13 +85,6 @@ int Usage()
 {
     std::fprintf(stderr, "usage: ozskingen --out DIR DESCRIPTION.skin...\n");
     return 2;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace
@@ -106,21 +101,16 @@ int main(int argc, char** argv)
     }
     if (out.empty() || descriptions.empty()) return Usage();
 
-    oz::skins::FileSet files;
+    oz::skins::MergedFiles files;
     try {
-        std::set<std::string> folders;
-        for (const std::string& file : descriptions) {
-            const oz::skins::Description d = oz::skins::ParseDescriptionFile(file);
-            if (!folders.insert(Lower(d.folder)).second)
-                throw oz::skins::DescriptionError(file + ": folder \"" + d.folder + "\" has another description");
-            oz::skins::Merge(files, oz::skins::BuildSkin(d));
-        }
+        for (const std::string& file : descriptions)
+            oz::skins::Merge(files, oz::skins::BuildSkin(oz::skins::ParseDescriptionFile(file)), file);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ozskingen: %s\n", e.what());
         return 1;
     }
     try {
-        oz::skins::WriteFiles(files, out);
+        oz::skins::WriteFiles(files.files, out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ozskingen: %s\n", e.what());
         return 3;

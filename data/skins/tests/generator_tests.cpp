@@ -3,13 +3,17 @@
 // the line for every kind of faulty description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <map>
+#include <span>
 
 #include "canvas.h"
 #include "description.h"
 #include "files.h"
 #include "generator.h"
+#include "oz/gdi/jpeg_decoder.h"
 #include "painter.h"
 #include "readers.h"
 #include "skin_template.h"
@@ -119,6 +123,45 @@ TEST(SkinsGenerator, RegionBandsFollowThePicture)
     EXPECT_TRUE(none->rects.empty());
 }
 
+// A .jpg picture, read back by the platform's own decoder, shows what the same steps draw into a
+// .bmp within JPEG's error, at every pixel and on the whole.
+TEST(SkinsGenerator, JpegPictureReadsBackAsDrawn)
+{
+    const std::string steps =
+        " vgrad 0 0 120 80 #103050 #E0F0FF\n round 10 10 60 30 8 #F04020\n ring 90 50 20 4 #20C040\n"
+        " line 5 75 115 45 2 #FFFFFF\n text 10 45 70 24 #000000 \"확인\" size=18\n";
+    const FileSet files = Build("picture p.bmp 120 80\n" + steps + "picture img\\p.JPG 120 80\n" + steps);
+    std::string error;
+    const std::optional<Bmp> drawn = ParseBmp(files.at("Test/p.bmp"), error);
+    ASSERT_TRUE(drawn.has_value()) << error;
+
+    const std::vector<uint8_t>& jpeg = files.at("Test/img/p.JPG");
+    const auto decoder = oz::gdi::JpegDecoder::Open(std::as_bytes(std::span(jpeg)));
+    ASSERT_TRUE(decoder);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(decoder->ReadHeader(width, height));
+    ASSERT_EQ(width, 120);
+    ASSERT_EQ(height, 80);
+    decoder->SetOutput(oz::gdi::JpegOutput::Rgb24);
+    std::vector<std::byte> rgb(120 * 80 * 3);
+    ASSERT_TRUE(decoder->Decode(rgb, 120, 80));
+    long total = 0;
+    int worst = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                const int want = static_cast<int>(drawn->At(x, y) >> (16 - 8 * channel) & 0xFF);
+                const int got = std::to_integer<int>(rgb[static_cast<std::size_t>((y * 120 + x) * 3 + channel)]);
+                total += std::abs(want - got);
+                worst = std::max(worst, std::abs(want - got));
+            }
+    // At the generator's quality with full-resolution colour this picture comes back within 1.5
+    // on average and 23 at worst; halved colour or quality 75 give about 3 and 60.
+    EXPECT_LT(static_cast<double>(total) / (120 * 80 * 3), 2.0);
+    EXPECT_LE(worst, 32) << "a pixel far from what was drawn: colour subsampled or a low quality";
+}
+
 TEST(SkinsGenerator, FaultyDescriptionsNameTheirLine)
 {
     struct Case {
@@ -137,6 +180,8 @@ TEST(SkinsGenerator, FaultyDescriptionsNameTheirLine)
          "pixels wide"},
         {"part using itself", "part p\n  use p\npicture a.bmp 4 4\n  use p\n", "16 deep"},
         {"step outside a picture", "rect 0 0 1 1 panel\n", "outside a picture"},
+        {"keyed JPEG", "picture a.jpg 4 4 keyed\n  fill key\n", "cannot be keyed"},
+        {"picture of another kind", "picture a.png 4 4\n  fill panel\n", ".bmp or .jpg"},
         {"picture made twice", "picture a.bmp 4 4\n fill panel\npicture A.BMP 4 4\n fill panel\n", "made twice"},
         {"paper not first", "template t.tpl\n  custom 1 0 0 5 5\n  paper 10 10 panel\n", "start with its paper"},
         {"control off the paper", "template t.tpl\n  paper 10 10 panel\n  custom 1 5 5 10 10\n", "not inside"},
