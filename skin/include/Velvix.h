@@ -215,6 +215,13 @@ private:
     void SendButtonCommand(CSkinButton* button, LPARAM lParam);
     // A long press: a draggable button shows its move picture and comes on top.
     void StartDrag(CSkinButton* button);
+    // A press lives only while the host holds the capture that the press took: a modal box that
+    // disables the host, or another window that takes the capture, ends it without a click.
+    bool HostHoldsCapture() const;
+    void StopPressTimers();
+    // The button drawn released (a dragged one dropped where it is) and no press left.
+    void EndPress(CSkinButton* button);
+    void DropPress();
 
     // False once the skin is deleted: a host that deletes its skin in its WM_COMMAND handler
     // must not have the rest of the release run on freed memory.

@@ -60,6 +60,14 @@ END_MESSAGE_MAP()
 void CSkinTimerWnd::OnTimer(UINT_PTR id)
 {
     CVelvix* manager = m_pManager;
+    const bool pressTimer = id == SKIN_TIMER_REPEAT_DELAY || id == SKIN_TIMER_REPEAT || id == SKIN_TIMER_LONG_PRESS;
+    // A box opened by the button's own command disables the host and takes the finger away:
+    // nothing repeats behind the box.
+    if (pressTimer && manager->m_pPressed && !manager->HostHoldsCapture()) {
+        manager->DropPress();
+        Default();
+        return;
+    }
     switch (id) {
     case SKIN_TIMER_REPEAT_DELAY:
         KillTimer(SKIN_TIMER_REPEAT_DELAY);
@@ -108,6 +116,39 @@ void CVelvix::StartDrag(CSkinButton* button)
 
 // ---- Mouse messages of the host ----------------------------------------------------------------
 
+bool CVelvix::HostHoldsCapture() const
+{
+    // Without a window there is no capture to lose.
+    return !HasHostWindow() || ::GetCapture() == m_pHost->GetSafeHwnd();
+}
+
+void CVelvix::StopPressTimers()
+{
+    if (!m_pTimerWnd->GetSafeHwnd()) return;
+    m_pTimerWnd->KillTimer(SKIN_TIMER_REPEAT_DELAY);
+    m_pTimerWnd->KillTimer(SKIN_TIMER_REPEAT);
+    m_pTimerWnd->KillTimer(SKIN_TIMER_LONG_PRESS);
+}
+
+void CVelvix::EndPress(CSkinButton* button)
+{
+    button->m_bPressed = false;
+    if (button->m_bDraggable && button->m_nDragMode == 1) {
+        CString normal = button->m_strNormal;
+        button->SetSkinBitmap(normal, SKIN_BMP_NORMAL);
+        button->m_nDragMode = 0;
+        m_bModified = true;
+    }
+    RedrawButtonArea(button);
+    m_pPressed = nullptr;
+}
+
+void CVelvix::DropPress()
+{
+    StopPressTimers();
+    if (m_pPressed) EndPress(m_pPressed);
+}
+
 void CVelvix::RedrawButtonArea(CSkinButton* button)
 {
     if (!HasHostWindow()) return;
@@ -139,6 +180,8 @@ void CVelvix::OnLButtonDown(CPoint& point)
         if (control->IsKindOf(RUNTIME_CLASS(CSkinButton)) && static_cast<CSkinButton*>(control)->PtInButton(point))
             hit = static_cast<CSkinButton*>(control);
     }
+    // A press whose release never came (the host lost the finger) is over.
+    if (m_pPressed) DropPress();
     if (!hit) return;
     if (HasHostWindow()) m_pHost->SetCapture();
     m_pPressed = hit;
@@ -155,6 +198,7 @@ void CVelvix::OnMouseMove(CPoint& point)
 {
     CSkinButton* button = m_pPressed;
     if (!button) return;
+    if (!HostHoldsCapture()) return DropPress();
     if (button->m_nDragMode == 1 && ++g_dragMoves % 3 == 0 && HasHostWindow()) {
         CPoint cursor;
         ::GetCursorPos(&cursor);
@@ -189,13 +233,12 @@ void CVelvix::OnMouseMove(CPoint& point)
 
 void CVelvix::OnLButtonUp(CPoint&)
 {
-    if (m_pTimerWnd->GetSafeHwnd()) {
-        m_pTimerWnd->KillTimer(SKIN_TIMER_REPEAT_DELAY);
-        m_pTimerWnd->KillTimer(SKIN_TIMER_REPEAT);
-        m_pTimerWnd->KillTimer(SKIN_TIMER_LONG_PRESS);
-    }
+    StopPressTimers();
     CSkinButton* button = m_pPressed;
     if (!button) return;
+    // The capture went elsewhere meanwhile: the finger that comes up is not this press's, and the
+    // capture is not ours to let go.
+    if (!HostHoldsCapture()) return EndPress(button);
     if (button->m_bPressed && button->m_nDragMode != 1) {
         if (button->m_bSoundEnable) PlayClickSound();
         const std::shared_ptr<bool> alive = m_pAlive;
@@ -206,14 +249,6 @@ void CVelvix::OnLButtonUp(CPoint&)
             return;
         }
     }
-    button->m_bPressed = false;
-    if (button->m_bDraggable && button->m_nDragMode == 1) {
-        CString normal = button->m_strNormal;
-        button->SetSkinBitmap(normal, SKIN_BMP_NORMAL);
-        button->m_nDragMode = 0;
-        m_bModified = true;
-    }
-    RedrawButtonArea(button);
-    m_pPressed = nullptr;
+    EndPress(button);
     ::ReleaseCapture();
 }

@@ -245,5 +245,53 @@ TEST_F(Messages, DestroyingAnotherProcessesWindowRunsItsHandlers)
     EXPECT_EQ(peer.Wait(), 0) << "its WM_DESTROY quit its message loop";
 }
 
+TEST_F(Messages, PostedTimerMessageCallsOnlyAProcedureOfTheThreadsOwnTimers)
+{
+    // Another process posts a WM_TIMER whose lParam is no procedure at all: the receiver lives,
+    // and its window procedure has the message.
+    auto& peer = Start("timed", {"--title", "Timed", "--hidden"});
+    const HWND window = Await(peer, "Timed");
+    ASSERT_TRUE(PostMessage(window, WM_TIMER, 1, static_cast<LPARAM>(0x4141414141)));
+    EXPECT_NE(peer.WaitForPrefix("timer 1 at"), "");
+    EXPECT_EQ(SendMessage(window, kMsgSum, 40, 2), 42) << "the receiver lives";
+
+    // In this process: the procedure is called for the window and id of the timer that has it.
+    static int calls = 0;
+    const TIMERPROC own = [](HWND, UINT, UINT_PTR, DWORD) { ++calls; };
+    const TIMERPROC other = [](HWND, UINT, UINT_PTR, DWORD) { calls += 100; };
+    const HWND timed = OwnWindow(u"Timer owner");
+    const HWND untimed = OwnWindow(u"No timer");
+    ASSERT_NE(SetTimer(timed, 7, 3600000, own), 0u);
+    struct Case {
+        const char* what;
+        HWND window;
+        UINT_PTR id;
+        TIMERPROC procedure;
+        bool called;
+    };
+    const Case cases[] = {
+        {"the timer's own procedure", timed, 7, own, true},
+        {"another id", timed, 8, own, false},
+        {"another procedure", timed, 7, other, false},
+        {"another window", untimed, 7, own, false},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        Log().clear();
+        ASSERT_TRUE(PostMessage(c.window, WM_TIMER, c.id, reinterpret_cast<LPARAM>(c.procedure)));
+        const auto reachedProcedure = [&] {
+            return std::any_of(Log().begin(), Log().end(), [&](const Received& r) {
+                return r.window == c.window && r.message == WM_TIMER && r.wParam == c.id;
+            });
+        };
+        ASSERT_TRUE(PumpUntil([&] { return calls != 0 || reachedProcedure(); })) << c.what;
+        EXPECT_EQ(calls, c.called ? 1 : 0) << c.what;
+        EXPECT_EQ(reachedProcedure(), !c.called) << c.what;
+    }
+    KillTimer(timed, 7);
+    DestroyWindow(timed);
+    DestroyWindow(untimed);
+}
+
 }  // namespace
 }  // namespace oz::test

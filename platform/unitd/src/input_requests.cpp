@@ -29,13 +29,16 @@ void WindowSystem::TouchAt(uint32_t phase, int32_t x, int32_t y)
     m_touch.y = y;
     if (phase != kTouchDown && !m_touch.down) return;  // no moves without the finger
     m_touch.down = phase != kTouchUp;
-    uint32_t target = m_capture;
+    // A disabled window takes no touches, not even through a capture it still holds: they go
+    // where the finger is.
+    const bool captured = m_capture != 0 && m_windows.EnabledWithAncestors(m_capture);
+    uint32_t target = captured ? m_capture : 0;
     if (target == 0) {
         bool disabled = false;
         target = m_windows.WindowAt(x, y, disabled);
         if (disabled) target = 0;  // a disabled window takes nothing, and nothing below it does
     }
-    if (phase == kTouchDown && target != 0 && m_capture == 0) {
+    if (phase == kTouchDown && target != 0 && !captured) {
         const uint32_t top = m_windows.TopLevelOf(target);
         const Window* t = m_windows.Find(top);
         if (t && !(t->exStyle & kExStyleNoActivate) && top != m_foreground) Activate(top, kWaClickActive);
@@ -232,6 +235,11 @@ void WindowSystem::Capture(uint32_t hwnd)
     const uint32_t old = m_capture;
     m_capture = hwnd;
     if (const Window* previous = m_windows.Find(old)) SystemMessage(*previous, kWmCaptureChanged, 0, hwnd);
+}
+
+void WindowSystem::ReleaseCaptureWithin(uint32_t hwnd)
+{
+    if (m_capture != 0 && (m_capture == hwnd || m_windows.IsAncestor(hwnd, m_capture))) Capture(0);
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const FocusSetForeground& m)

@@ -230,6 +230,17 @@ bool WindowRegistry::IsAncestor(uint32_t ancestor, uint32_t handle) const
     return false;
 }
 
+bool WindowRegistry::EnabledWithAncestors(uint32_t handle) const
+{
+    const Window* at = Find(handle);
+    for (size_t depth = 0; at && depth <= kSlots; ++depth) {
+        if (!at->Enabled()) return false;
+        if (at->parent == 0) return true;
+        at = Find(at->parent);
+    }
+    return false;
+}
+
 uint32_t WindowRegistry::WindowAt(int64_t x, int64_t y, bool& disabledTopLevel) const
 {
     disabledTopLevel = false;

@@ -57,6 +57,8 @@ public:
     bool ReallyVisible(const Window& w) const;
     uint32_t TopLevelOf(uint32_t handle) const;
     bool IsAncestor(uint32_t ancestor, uint32_t handle) const;
+    // The window and every window above it in the tree are enabled.
+    bool EnabledWithAncestors(uint32_t handle) const;
     // The window under a screen point: the topmost visible top-level window whose shape holds
     // it, then its deepest visible child there. A disabled child leaves the point to its parent.
     // `disabledTopLevel` tells when the top-level window found is disabled (input takes none).

@@ -284,6 +284,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
     case kFieldStyle:
         reply.oldValue = w->style;
         bits = ApplyStyle(*w, m.value);
+        if ((bits & kChangedEnabled) && !w->Enabled()) ReleaseCaptureWithin(w->handle);
         break;
     case kFieldExStyle:
         reply.oldValue = w->exStyle;
@@ -337,8 +338,9 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowEna
     if (style != w->style) {
         w->style = style;
         Changed(w->handle, kChangedEnabled);
-        // A disabled window takes no keys.
+        // A disabled window takes no keys, and no touches through a capture either.
         if (!m.enable && m_focus == w->handle) Focus(0);
+        if (!m.enable) ReleaseCaptureWithin(w->handle);
     }
     Report(c, m.hwnd);
     Reply(c, h, reply);

@@ -205,6 +205,8 @@ private:
     void ActivateAnother(uint32_t leaving);
     void Focus(uint32_t hwnd);
     void Capture(uint32_t hwnd);
+    // A window being disabled loses the capture it or one of its children holds.
+    void ReleaseCaptureWithin(uint32_t hwnd);
 
     // ---- Picture, waits, idle ----
     void ComposeNow();

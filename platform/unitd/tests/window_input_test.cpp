@@ -105,6 +105,54 @@ TEST_F(InputTest, TheCaptureTakesEveryTouchWhereverItHappens)
     EXPECT_EQ(nav.Drain<InputEvent>().size(), 2u);
 }
 
+TEST_F(InputTest, DisablingAWindowTakesTheCaptureFromItAndItsChildrenAndTouchesPassItBy)
+{
+    // A host whose slider holds the capture, and the modal box that disables the host.
+    const struct {
+        const char* how;
+        bool throughStyle;
+        bool childHolds;
+    } cases[] = {
+        {"EnableWindow, the child holds it", false, true},
+        {"EnableWindow, the host holds it", false, false},
+        {"the style, the child holds it", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto a = Client(100);
+        const uint32_t host = Create(a, TopLevel("Host", 0, 0, 800, 480));
+        const uint32_t slider = Create(a, ChildOf(host, 1, 20, 180, 160, 20));
+        const uint32_t box = Create(a, TopLevel("Box", 210, 43, 379, 394));
+        const uint32_t holder = c.childHolds ? slider : host;
+        ASSERT_EQ(a.Call<CaptureSetReply>(CaptureSet{holder}).error, 0u);
+        if (c.throughStyle) {
+            ASSERT_EQ(a.Call<WindowSetLongReply>(WindowSetLong{host, kFieldStyle, kStyleVisible | kStyleDisabled}).error,
+                      0u);
+        } else {
+            ASSERT_EQ(a.Call<WindowEnableReply>(WindowEnable{host, 0}).error, 0u);
+        }
+        EXPECT_EQ(a.Call<FocusGetReply>(FocusGet{}).capture, 0u);
+        const auto lost = a.Take<SystemMessage>([](const SystemMessage& m) { return m.msg == kWmCaptureChanged; });
+        ASSERT_TRUE(lost);
+        EXPECT_EQ(lost->hwnd, holder);
+        EXPECT_EQ(lost->lParam, 0);
+        Tap(312, 385);
+        auto events = a.Drain<InputEvent>();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].hwnd, box);
+
+        // A capture taken while disabled takes no touches either: they go where the finger is.
+        ASSERT_EQ(a.Call<CaptureSetReply>(CaptureSet{holder}).error, 0u);
+        Tap(312, 385);
+        events = a.Drain<InputEvent>();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].hwnd, box);
+        Tap(50, 190);
+        EXPECT_TRUE(a.Drain<InputEvent>().empty()) << "the disabled host takes nothing";
+        ASSERT_EQ(a.Call<CaptureSetReply>(CaptureSet{0}).error, 0u);
+    }
+}
+
 TEST_F(InputTest, DoubleClicksComeOnlyToClassesThatAskWithinTheTimeOnTheUnitClock)
 {
     auto a = Client(100);

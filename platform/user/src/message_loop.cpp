@@ -209,9 +209,15 @@ LRESULT DispatchMessage(const MSG* message)
 {
     if (!message) return 0;
     if (message->message == WM_TIMER && message->lParam) {
-        auto callback = reinterpret_cast<TIMERPROC>(message->lParam);
-        callback(message->hwnd, WM_TIMER, static_cast<UINT_PTR>(message->wParam), static_cast<DWORD>(UnitNow()));
-        return 0;
+        // Anyone may post a WM_TIMER: its lParam is called only when it is the procedure of one of
+        // this thread's own timers, else the message is an ordinary one for the window.
+        const auto callback = reinterpret_cast<TIMERPROC>(message->lParam);
+        const ThreadContext* context = ThreadContext::Existing();
+        const auto id = static_cast<UINT_PTR>(message->wParam);
+        if (context && context->Timers().ProcedureOf(message->hwnd, id) == callback) {
+            callback(message->hwnd, WM_TIMER, id, static_cast<DWORD>(UnitNow()));
+            return 0;
+        }
     }
     if (!message->hwnd) return 0;
     if (!OwnedByCallingThread(message->hwnd)) {

@@ -101,6 +101,7 @@ public:
     std::optional<unit::MessageSendResult> TakeResult(uint32_t sendId);
 
     TimerList& Timers() { return m_timers; }
+    const TimerList& Timers() const { return m_timers; }
     std::vector<ReceiveFrame>& Receiving() { return m_receiving; }
 
     // WM_QUIT, once PostQuitMessage asked for it.

@@ -36,6 +36,13 @@ bool TimerList::Kill(HWND window, UINT_PTR id)
     return true;
 }
 
+TIMERPROC TimerList::ProcedureOf(HWND window, UINT_PTR id) const
+{
+    const auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                                 [&](const Timer& t) { return t.window == window && t.id == id; });
+    return it == m_timers.end() ? nullptr : it->callback;
+}
+
 void TimerList::KillAll(HWND window)
 {
     std::erase_if(m_timers, [&](const Timer& t) { return t.window == window; });

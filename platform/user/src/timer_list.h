@@ -21,6 +21,8 @@ public:
     // Adds or replaces (same window and id) a timer. Returns the id (a new one for a NULL window).
     UINT_PTR Set(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callback, uint64_t now);
     bool Kill(HWND window, UINT_PTR id);
+    // The procedure that a pending timer of that window and id calls, or NULL.
+    TIMERPROC ProcedureOf(HWND window, UINT_PTR id) const;
     // Forgets every timer of a window that is going away.
     void KillAll(HWND window);
 

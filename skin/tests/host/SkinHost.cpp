@@ -102,6 +102,7 @@ void SkinHostThread::Main(const CString& templatePath, const SkinMaker& make, st
             delete host.m_pSkin;
             host.m_pSkin = nullptr;
         }
+        if (m_react) m_react(host, command);
     };
     host.m_pSkin = make ? make(&host) : new CVelvix(&host);
     m_bLoaded = host.m_pSkin->Load(templatePath);
@@ -121,6 +122,11 @@ SkinHostThread::~SkinHostThread()
 {
     if (m_pHost) m_pHost->Run([] { PostQuitMessage(0); });
     if (m_thread.joinable()) m_thread.join();
+}
+
+void SkinHostThread::ReactToCommands(std::function<void(CWnd& host, const SkinCommand&)> react)
+{
+    OnHostThread([&] { m_react = std::move(react); });
 }
 
 std::vector<SkinCommand> SkinHostThread::Commands() const

@@ -87,6 +87,9 @@ public:
     void ClearCommands();
     // From now on the host deletes its skin when a command comes, as a dialog that closes.
     void DeleteSkinOnCommand() { m_bDeleteOnCommand = true; }
+    // From now on the host also runs `react` (on its thread) for every command that comes, after
+    // noting it: a program's WM_COMMAND handler.
+    void ReactToCommands(std::function<void(CWnd& host, const SkinCommand&)> react);
 
 private:
     void Main(const CString& templatePath, const SkinMaker& make, std::promise<void>& started);
@@ -96,6 +99,7 @@ private:
     HWND m_hHost = nullptr;
     bool m_bLoaded = false;
     std::atomic<bool> m_bDeleteOnCommand = false;
+    std::function<void(CWnd& host, const SkinCommand&)> m_react;  // used on the host's thread only
     mutable std::mutex m_lock;
     std::vector<SkinCommand> m_commands;
 };
