@@ -3,6 +3,7 @@
 // sits, what it paints, and what a touch on it does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -453,6 +454,24 @@ TEST_F(TaskBarTest, PaintsTheBackgroundTheIconAndTheVolume)
     EXPECT_TRUE(ShowsDigit(9, 96));
     EXPECT_TRUE(ShowsDigit(0, 109));
     EXPECT_TRUE(Shows(IMAGES + _T("taskbar_bg.bmp"), CRect(130, 0, 165, 42), 130, 0)) << "the skin's background";
+
+    // The label right of the figure reads at arm's length: its letters stand at least as tall as
+    // the digits beside them, inside the bar and clear of the widest figure (which ends at 129).
+    const auto inkRows = [&](int left, int right) {
+        const HDC shown = ::GetDC(m_bar.m_hWnd);
+        const COLORREF bar = GetPixel(shown, 150, 3);
+        int top = 42, bottom = -1;
+        for (int y = 1; y < 41; ++y)
+            for (int x = left; x < right; ++x)
+                if (GetPixel(shown, x, y) != bar) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ::ReleaseDC(m_bar.m_hWnd, shown);
+        return bottom < top ? 0 : bottom - top + 1;
+    };
+    EXPECT_GE(inkRows(130, 165), inkRows(96, 122)) << "the label as tall as the figure";
+    EXPECT_EQ(inkRows(130, 131), 0) << "a column of bar between the figure and the label";
 
     struct Case {
         DWORD volume;

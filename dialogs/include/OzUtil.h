@@ -77,6 +77,8 @@ protected:
     static CString CountdownText(int seconds);
     // Sets the box topmost at its place and shows it, as it opens and whenever it is re-raised.
     void RaiseBox();
+    // Every way the box ends goes through here.
+    void End(int result);
 
     CVelvix* m_pSkin = nullptr;
     BOOL m_bReady = FALSE;

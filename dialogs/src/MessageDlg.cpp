@@ -37,6 +37,28 @@ constexpr std::array<const TCHAR*, 8> kTemplates = {
 // The library's one modeless box.
 CMessageDlg g_modelessBox(nullptr);
 
+// The full-screen shield under a MSGBOX_CRITICAL_MODAL box takes every tap outside it. It is as
+// dark as the skins' own screens: a light one would glare over the whole display at night.
+constexpr COLORREF kShieldColour = RGB(0x0E, 0x12, 0x17);
+
+class CMessageShield : public CWnd {
+protected:
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, kShieldColour);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CMessageShield, CWnd)
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMessageDlg, CDialog)
@@ -116,7 +138,7 @@ BOOL CMessageDlg::OnInitDialog()
         break;
     case MSGBOX_CRITICAL_MODAL:
         SetTimer(MSGBOX_TIMER_TOPMOST, 10);
-        m_pShield = new CWnd;
+        m_pShield = new CMessageShield;
         m_pShield->CreateEx(WS_EX_TOPMOST, _T("STATIC"), _T(""), WS_VISIBLE, 0, 0, 800, 480, nullptr,
                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_MSG_SHIELD)));
         break;
@@ -149,9 +171,17 @@ BOOL CMessageDlg::OnInitDialog()
 
 void CMessageDlg::DoDataExchange(CDataExchange*) {}
 
-void CMessageDlg::OnOk() { EndDialog(IDOK); }
+void CMessageDlg::End(int result)
+{
+    EndDialog(result);
+    // An ended modal box may wait under a newer one until that one's loop unwinds: without its
+    // name the keys and the next box find the box that is open, not this one.
+    if (m_bModal && m_hWnd) SetWindowText(_T(""));
+}
 
-void CMessageDlg::OnCancel() { EndDialog(IDCANCEL); }
+void CMessageDlg::OnOk() { End(IDOK); }
+
+void CMessageDlg::OnCancel() { End(IDCANCEL); }
 
 void CMessageDlg::OnTimer(UINT_PTR id)
 {
@@ -165,7 +195,7 @@ void CMessageDlg::OnTimer(UINT_PTR id)
             // The box ends at 0: it never shows a negative count, and a modeless one that only
             // hides does not count on.
             KillTimer(MSGBOX_TIMER_COUNTDOWN);
-            EndDialog(IDOK);
+            End(IDOK);
             return;
         }
         m_strText = CountdownText(m_nSeconds);
@@ -181,7 +211,7 @@ void CMessageDlg::OnTimer(UINT_PTR id)
         break;
     case MSGBOX_TIMER_AUTOCLOSE:
         KillTimer(MSGBOX_TIMER_AUTOCLOSE);
-        EndDialog(IDOK);
+        End(IDOK);
         break;
     default:
         break;
@@ -191,9 +221,9 @@ void CMessageDlg::OnTimer(UINT_PTR id)
 LRESULT CMessageDlg::OnOzMain(WPARAM wParam, LPARAM)
 {
     if (wParam == OZKEY_OK) {
-        EndDialog(IDOK);
+        End(IDOK);
     } else if (wParam == OZKEY_BACK) {
-        EndDialog(IDCANCEL);
+        End(IDCANCEL);
     }
     return 0;
 }

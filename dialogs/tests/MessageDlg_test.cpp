@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "OzUtil.h"
 #include "dialog_fixture.h"
@@ -193,6 +195,10 @@ TEST_F(MessageBoxTest, CriticalModalShieldSwallowsTapsOutsideAndGoesWithTheBox)
     EXPECT_EQ((std::array{up->x, up->y, up->cx, up->cy}), (std::array{0, 0, 800, 480}));
     EXPECT_TRUE(up->visible);
     EXPECT_TRUE(up->topmost);
+    // Dark as the skins' screens (0E1217), never a light sheet over the whole display.
+    const uint16_t dark = (0x0E >> 3) << 11 | (0x12 >> 2) << 5 | 0x17 >> 3;
+    EXPECT_EQ(Region(50, 50, 1, 1), std::vector<uint16_t>{dark});
+    EXPECT_EQ(Region(790, 470, 1, 1), std::vector<uint16_t>{dark});
 
     Tap(POINT{50, 50});
     EXPECT_TRUE(StillOpen(probe)) << "a tap outside the box hits the shield";
@@ -217,6 +223,27 @@ TEST_F(MessageBoxTest, ANewBoxClosesTheOpenOneInAnotherProgram)
     EXPECT_EQ(Find("OzMessage")->pid, static_cast<uint32_t>(second.Pid()));
     Key(kKeyOk);
     EXPECT_EQ(AwaitResult(second, m_from), IDOK);
+}
+
+TEST_F(MessageBoxTest, ABoxClosedByANewOneInTheSameProgramLeavesTheScreenAtOnce)
+{
+    // The second box opens inside the first one's loop, which can only unwind after it.
+    Probe& probe = StartProbe();
+    Open(probe, MSGBOX_INFO_NOBUTTON);
+    Open(probe, MSGBOX_QUESTION);
+    // The boxes at their place, top first: their names and whether they show.
+    std::vector<std::pair<std::string, bool>> boxes;
+    for (const auto& w : Control().Windows())
+        if (w.depth == 0 && w.pid == static_cast<uint32_t>(probe.Pid()) && w.x == 210 && w.y == 43)
+            boxes.emplace_back(w.title, w.visible);
+    const std::vector<std::pair<std::string, bool>> expected{{"OzMessage", true}, {"", false}};
+    EXPECT_EQ(boxes, expected) << "the new box on top; the ended one under it, hidden and no longer the box";
+
+    Key(kKeyOk);
+    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+    EXPECT_TRUE(probe.WaitFor("result 2", m_from)) << "the first box answers Cancel once the second is gone";
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_EQ(CountWindows("OzMessage"), 0u);
 }
 
 TEST_F(MessageBoxTest, BoxesWithoutTextAreaKindOrMessageStillShowAndAnswer)

@@ -49,12 +49,28 @@ protected:
 };
 
 // The skin of one host window. The program makes one per skinned window, loads one template
-// into it, and deletes it when the host is destroyed.
+// into it, and deletes it when the host is destroyed (or earlier, as a dialog that closes on a
+// choice does).
+//
+// Who frees the controls. The skin's factory makes them and the skin keeps them; the program
+// only looks them up and never deletes one. A control outlives its skin for as long as the host
+// window lives:
+// - Deleting the skin detaches its controls. Each forgets the skin and keeps everything else:
+//   its pictures, texts, position, its window if it has one, and every call on it works. A
+//   detached button is composed by nobody: its RedrawWindow does nothing, and Draw paints its
+//   pictures without the skin's background pieces.
+// - The detached controls are freed when the host window is destroyed, with the host's other
+//   children. A skin deleted after its host window is gone, or whose host had no window when the
+//   template was read, frees them at once.
+// So a program may go on using a control it looked up after it deleted the skin, for example in
+// the rest of the handler that deleted it, or while it finishes closing, until its host window is
+// destroyed. A window that makes and deletes a skin each time it opens (every message box)
+// leaves no control behind once it is destroyed.
 class CVelvix {
 public:
     explicit CVelvix(CWnd* host);
     // Virtual (the device's was not) so that a program's own skin may be deleted through either
-    // pointer. The controls its factory made go with it, list, slider and custom windows too.
+    // pointer. The controls stay with the host window (above).
     virtual ~CVelvix();
     CVelvix(const CVelvix&) = delete;
     CVelvix& operator=(const CVelvix&) = delete;
@@ -176,6 +192,12 @@ private:
     int LoadList(CString& line);
     int LoadSlider(CString& line);
     int LoadCustom(CString& line);
+    // A control made by the factory joins the skin; at the skin's end it forgets the skin.
+    void Adopt(CObject* control);
+    static void ForgetSkin(CObject* control);
+    // The hidden child window of the host, once the host has its window.
+    void CreateHiddenWindow();
+
     int GetButtonFromString(CString& line, double& left, double& top, double& right, double& bottom,
                             CString& title, CString& text2, int& reserved, unsigned long& id,
                             unsigned long& red, unsigned long& green, unsigned long& blue, CString& normal,

@@ -56,14 +56,14 @@ void CSkinButton::Init(CVelvix* manager, CString& folder, CString& title, CRect&
     LoadGrayBmp();
 }
 
-void CSkinButton::SetSkinBitmap(CString& name, int kind)
+void CSkinButton::SetSkinBitmap(const CString& name, int kind)
 {
     if (kind < SKIN_BMP_NORMAL || kind > SKIN_BMP_MOVE) return;
     SetSkinBitmapPath(name, kind);
     LoadPicture(kind);
 }
 
-void CSkinButton::SetSkinBitmapPath(CString& name, int kind)
+void CSkinButton::SetSkinBitmapPath(const CString& name, int kind)
 {
     switch (kind) {
     case SKIN_BMP_NORMAL: m_strNormal = name; break;

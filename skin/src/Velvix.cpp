@@ -1,6 +1,9 @@
 #include <climits>
+#include <vector>
 
 #include "Velvix.h"
+
+#include "SkinControlKeeper.h"
 
 namespace {
 
@@ -42,11 +45,45 @@ CVelvix::CVelvix(CWnd* host) : m_pHost(host), m_pTimerWnd(new CSkinTimerWnd(this
 CVelvix::~CVelvix()
 {
     *m_pAlive = false;
-    delete m_pTimerWnd;
-    // The skin owns what its factory made; a control's window (lists, sliders, a program's
-    // custom control) goes with its object.
-    for (int i = 0; i < m_arrControls.GetSize(); ++i) delete m_arrControls[i];
+    std::vector<CObject*> controls;
+    for (int i = 0; i < m_arrControls.GetSize(); ++i) {
+        CObject* control = m_arrControls[i];
+        ForgetSkin(control);
+        controls.push_back(control);
+    }
     m_arrControls.RemoveAll();
+    // The program may still hold the controls it looked up: they live on with the host window,
+    // which takes them with the hidden window (its child) when it is destroyed.
+    if (const HWND hidden = m_pTimerWnd->GetSafeHwnd(); hidden && !controls.empty()) {
+        for (const UINT_PTR timer : {SKIN_TIMER_REPEAT_DELAY, SKIN_TIMER_REPEAT, SKIN_TIMER_LONG_PRESS})
+            m_pTimerWnd->KillTimer(timer);
+        m_pTimerWnd->Detach();
+        velvix::KeepUntilDestroyed(hidden, std::move(controls));
+    } else {
+        velvix::FreeSkinControls(controls);
+    }
+    delete m_pTimerWnd;
+}
+
+void CVelvix::ForgetSkin(CObject* control)
+{
+    if (CSkinButton* button = As<CSkinButton>(control)) {
+        button->m_pManager = nullptr;
+        button->m_nDragMode = 0;
+        button->m_bPressed = false;
+    } else if (CSkinListBox* list = As<CSkinListBox>(control)) {
+        list->m_pManager = nullptr;
+    } else if (CSkinSlider* slider = As<CSkinSlider>(control)) {
+        slider->m_pManager = nullptr;
+    } else if (CSkinCustom* custom = As<CSkinCustom>(control)) {
+        custom->m_pManager = nullptr;
+    }
+}
+
+void CVelvix::Adopt(CObject* control)
+{
+    m_arrControls.Add(control);
+    velvix::CountSkinControl();
 }
 
 CString CVelvix::MergePath(const CString& folder, const CString& name)
@@ -82,17 +119,17 @@ bool CVelvix::Load(LPCWSTR path)
     } catch (CFileException* e) {
         e->Delete();
         OutputDebugString(u"[VELVIX]Load file exception\r\n");
+        CreateHiddenWindow();
         return false;
     } catch (CArchiveException* e) {
-        // Only a text read that the archive itself refuses lands here: the skin has neither its
-        // timer window nor its list and slider windows, so it is not reported as usable.
+        // Only a text read that the archive itself refuses lands here: the skin has no list and
+        // slider windows, so it is not reported as usable.
         e->Delete();
         OutputDebugString(u"[VELVIX]Load archive exception\r\n");
+        CreateHiddenWindow();
         return false;
     }
-    // A second template loaded into the same skin keeps the one hidden window.
-    if (HasHostWindow() && !m_pTimerWnd->GetSafeHwnd())
-        m_pTimerWnd->Create(nullptr, u"VelvixWindow", WS_CHILD, CRect(0, 0, 0, 0), m_pHost, 0);
+    CreateHiddenWindow();
     CreateControls();
     file.Close();
     return true;
@@ -131,7 +168,7 @@ int CVelvix::LoadButton(CString& line)
                  static_cast<int>(b->nLucid), static_cast<unsigned int>(b->nID), b->strMove,
                  static_cast<unsigned int>(b->nRed), static_cast<unsigned int>(b->nGreen),
                  static_cast<unsigned int>(b->nBlue));
-    m_arrControls.Add(button);
+    Adopt(button);
     return 1;
 }
 
@@ -150,7 +187,7 @@ int CVelvix::LoadList(CString& line)
                colour(l->nTextRed, l->nTextGreen, l->nTextBlue), colour(l->nBackRed, l->nBackGreen, l->nBackBlue),
                colour(l->nSelTextRed, l->nSelTextGreen, l->nSelTextBlue),
                colour(l->nSelBackRed, l->nSelBackGreen, l->nSelBackBlue), static_cast<unsigned int>(l->nID));
-    m_arrControls.Add(list);
+    Adopt(list);
     return 1;
 }
 
@@ -163,7 +200,7 @@ int CVelvix::LoadSlider(CString& line)
     CRect rect = s->Rect();
     slider->Init(this, m_strFolder, s->strTitle, rect, s->strTrack, s->strThumb, s->bVertical, s->nThumb,
                  static_cast<unsigned int>(s->nID));
-    m_arrControls.Add(slider);
+    Adopt(slider);
     return 1;
 }
 
@@ -175,7 +212,7 @@ int CVelvix::LoadCustom(CString& line)
     if (!custom) return 1;
     CRect rect = c->Rect();
     custom->Init(this, m_pHost, static_cast<unsigned int>(c->nID), rect);
-    m_arrControls.Add(custom);
+    Adopt(custom);
     return 1;
 }
 
@@ -203,6 +240,14 @@ int CVelvix::GetButtonFromString(CString& line, double& left, double& top, doubl
     lucid = b->nLucid;
     move = b->strMove;
     return 1;
+}
+
+void CVelvix::CreateHiddenWindow()
+{
+    // A second template loaded into the same skin keeps the one hidden window. A read that failed
+    // half-way gets it too, for the controls it made: they outlive the skin by it.
+    if (HasHostWindow() && !m_pTimerWnd->GetSafeHwnd())
+        m_pTimerWnd->Create(nullptr, u"VelvixWindow", WS_CHILD, CRect(0, 0, 0, 0), m_pHost, 0);
 }
 
 void CVelvix::CreateControls()

@@ -234,11 +234,11 @@ TEST_F(SkinButtonTest, ChangingTheRectangleMovesTheButtonAndAPictureCanBeSwapped
     EXPECT_FALSE(button->PtInButton(old));
     EXPECT_TRUE(button->PtInButton(moved));
 
-    CString other(u"other.bmp");
-    button->SetSkinBitmapPath(other, SKIN_BMP_NORMAL);
+    // Programs name the pictures with literals.
+    button->SetSkinBitmapPath(_T("other.bmp"), SKIN_BMP_NORMAL);
     skin->Draw(canvas.Dc(), nullptr);
     EXPECT_EQ(canvas.At(30, 10), Canvas::Shown(kRed)) << "a new name alone loads nothing";
-    button->SetSkinBitmap(other, SKIN_BMP_NORMAL);
+    button->SetSkinBitmap(_T("other.bmp"), SKIN_BMP_NORMAL);
     skin->Draw(canvas.Dc(), nullptr);
     EXPECT_EQ(canvas.At(30, 10), Canvas::Shown(kBlue));
     CString ignored(u"n.bmp");

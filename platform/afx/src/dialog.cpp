@@ -27,6 +27,19 @@ LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace oz::afx
 
+namespace {
+
+// An ended modal dialog leaves the screen, handing the activation back to its owner.
+void HideEnded(HWND dialog)
+{
+    const HWND owner = ::GetWindow(dialog, GW_OWNER);
+    if (owner && ::GetActiveWindow() == dialog) ::SetActiveWindow(owner);
+    ::SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
+                   SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+}  // namespace
+
 CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_lpszTemplateName(templateId), m_pParentWnd(parent) {}
@@ -92,11 +105,7 @@ INT_PTR CDialog::DoModal()
     const AFX_DLGTEMPLATE fallback = AfxDefaultDialogTemplate(m_lpszTemplateName);
     if (CreateFromTemplate(found ? *found : fallback, owner, true)) {
         if (m_bContinueModal) RunModalLoop();
-        if (m_hWnd) {
-            if (owner && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
-                           SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-        }
+        if (m_hWnd) HideEnded(m_hWnd);
     }
     if (disabledOwner) ::EnableWindow(owner, TRUE);
     if (m_hWnd) DestroyWindow();
@@ -139,7 +148,12 @@ void CDialog::EndDialog(int result)
     m_nModalResult = result;
     if (m_bModal) {
         m_bContinueModal = false;
-        if (m_hWnd) ::PostMessage(m_hWnd, WM_NULL, 0, 0);  // wakes the loop
+        if (m_hWnd) {
+            // Gone from the screen now, not when the loop unwinds: a dialog that ends while a
+            // newer one runs its loop over this one's would stay visible under it until then.
+            HideEnded(m_hWnd);
+            ::PostMessage(m_hWnd, WM_NULL, 0, 0);  // wakes the loop
+        }
     } else if (m_hWnd) {
         ShowWindow(SW_HIDE);
     }

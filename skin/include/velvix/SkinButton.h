@@ -29,8 +29,9 @@ public:
               CString& gray, int lucid, unsigned int id, CString& move, unsigned int red, unsigned int green,
               unsigned int blue);
 
-    void SetSkinBitmap(CString& name, int kind);      // new name and reload
-    void SetSkinBitmapPath(CString& name, int kind);  // new name only
+    // Programs name the pictures with literals as well as with strings they built.
+    void SetSkinBitmap(const CString& name, int kind);      // new name and reload
+    void SetSkinBitmapPath(const CString& name, int kind);  // new name only
     void LoadNormalBmp();
     void LoadPushBmp();
     void LoadGrayBmp();

@@ -21,9 +21,12 @@ public:
     CString& GetTitle() { return m_strTitle; }
 
 protected:
+    friend class CVelvix;
+
     unsigned int m_nID = 0;
     CRect m_rcCustom;
     CWnd* m_pHost = nullptr;
     CString m_strTitle;
+    // NULL once the skin is deleted: the control lives on with the host window.
     CVelvix* m_pManager = nullptr;
 };

@@ -67,6 +67,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend class CVelvix;
+
     // The pointer where it is now, in client coordinates (the message's point when the system
     // cannot tell).
     CPoint PointerPoint(CPoint fallback) const;
@@ -95,7 +97,7 @@ private:
     int m_nExtraHeight = 0;
     int m_nTextIndent = 0;
     COLORREF m_crText = 0, m_crBack = 0, m_crSelText = 0, m_crSelBack = 0;
-    // False once the list is deleted: a host may delete its skin, and the list with it, while
-    // handling the list's notification.
+    // False once the list is freed: a host may destroy its window, and the list goes with it,
+    // while handling the list's notification.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

@@ -43,6 +43,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    friend class CVelvix;
+
     // Where the thumb stands in a client rectangle at the current position.
     CRect ThumbRect(const CRect& client) const;
 
@@ -62,7 +64,7 @@ private:
     unsigned int m_nID = 0;
     CString m_strTitle;
     CVelvix* m_pManager = nullptr;
-    // False once the slider is deleted: a host may delete its skin, and the slider with it,
-    // while handling the slider's notification.
+    // False once the slider is freed: a host may destroy its window, and the slider goes with
+    // it, while handling the slider's notification.
     std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,6 @@
-// A host that deletes its skin, and so the skin's lists and sliders, while it handles one of
-// their notifications: the control must not go on with the touch on freed memory.
+// A host that deletes its skin and closes its window, and so frees the skin's lists and sliders,
+// while it handles one of their notifications: the control must not go on with the touch on
+// freed memory.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,9 +12,8 @@ namespace velvix::test {
 namespace {
 
 constexpr UINT kListId = 801;
-constexpr UINT kSliderId = 802;
 
-// As a dialog that closes on a choice: the first command deletes the skin.
+// As a window that closes on a choice: the first command deletes the skin and the window.
 class CClosingHost : public CWnd {
 public:
     CVelvix* m_pSkin = nullptr;
@@ -25,36 +25,27 @@ protected:
         ++m_nCommands;
         delete m_pSkin;
         m_pSkin = nullptr;
+        DestroyWindow();
         return TRUE;
     }
 };
-
-std::vector<uint8_t> Utf16(const std::u16string& text)
-{
-    std::vector<uint8_t> bytes;
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
 
 using SkinHostCloses = ControlTest;
 
 TEST_F(SkinHostCloses, OnAListOrSliderNotificationTheControlStopsTouchingItself)
 {
-    const CString path = PutSkinFile("closing.tpl", Utf16(u"paper:800,480,0,0,0,,0,\\NAND Flash\\skin\\test\\;\r\n"
-                                                          u"listbox:100,50,300,250,,,0,801,255,255,255,0,0,128,"
-                                                          u"255,255,0,200,0,0,Face,20,,;\r\n"
-                                                          u"slider:400,100,600,120,,,0,802,,,0,20;\r\n"));
+    const CString path =
+        PutSkinFile("closing.tpl", MakeTemplate(u"paper:800,480,0,0,0,,0,\\NAND Flash\\skin\\test\\;\r\n"
+                                                u"listbox:100,50,300,250,,,0,801,255,255,255,0,0,128,"
+                                                u"255,255,0,200,0,0,Face,20,,;\r\n"
+                                                u"slider:400,100,600,120,,,0,802,,,0,20;\r\n"));
     struct Case {
         const char* what;
-        UINT id;
         std::function<void()> touch;
     };
     const Case cases[] = {
-        {"a tap on a list row", kListId, [&] { Tap(140, 80); }},
-        {"a drag of the slider", kSliderId,
+        {"a tap on a list row", [&] { Tap(140, 80); }},
+        {"a drag of the slider",
          [&] {
              Press(450, 110);
              Move(500, 110);
@@ -75,10 +66,7 @@ TEST_F(SkinHostCloses, OnAListOrSliderNotificationTheControlStopsTouchingItself)
         Drain();
         EXPECT_EQ(host.m_nCommands, 1) << c.what;
         EXPECT_EQ(host.m_pSkin, nullptr) << c.what;
-        EXPECT_EQ(::GetDlgItem(host.GetSafeHwnd(), static_cast<int>(c.id)), nullptr)
-            << c.what << ": the control went with the skin";
-        host.DestroyWindow();
-        Drain();
+        EXPECT_EQ(host.GetSafeHwnd(), nullptr) << c.what << ": the host closed, and the control with it";
     }
 }
 

@@ -33,6 +33,16 @@ std::vector<uint8_t> MakePng(int width, int height, COLORREF colour)
     return oz::display::EncodePng(oz::display::Image565{pixels.data(), width, height, width});
 }
 
+std::vector<uint8_t> MakeTemplate(const std::u16string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
 void ControlTest::SetUp()
 {
     m_unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = true});

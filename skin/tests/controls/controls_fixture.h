@@ -66,6 +66,8 @@ protected:
 std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>& pixels);
 // The bytes of a PNG of one colour (its 16-bit value).
 std::vector<uint8_t> MakePng(int width, int height, COLORREF colour);
+// The bytes of a template: its text in UTF-16LE.
+std::vector<uint8_t> MakeTemplate(const std::u16string& text);
 
 class ControlTest : public ::testing::Test {
 protected:
