@@ -299,7 +299,7 @@ void CSkinListBox::OnLButtonDown(UINT flags, CPoint point)
     m_bTracking = TRUE;
     CPoint pointer = PointerPoint(point);
     LbnSelchange(pointer, true);
-    // Gone with its skin when the host deleted that on the notification.
+    // Freed when the host destroyed its window on the notification (its skin with it).
     if (*alive) CListBox::OnLButtonDown(flags, point);
 }
 
