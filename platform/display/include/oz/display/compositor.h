@@ -90,7 +90,6 @@ public:
 
 private:
     void NoticePlaneChanges(const Scene& scene);
-    void UpdateDimTable(uint8_t backlight);
 
     std::vector<uint16_t> m_frame;
     DamageList m_damage;
@@ -101,8 +100,6 @@ private:
         uint8_t backlight = 255;
     };
     std::optional<Planes> m_last;
-    uint8_t m_dimLevel = 255;
-    std::vector<uint16_t> m_dimTable;
 };
 
 // The topmost visible window (index into `windows`, bottom to top) whose shape holds the screen
