@@ -111,29 +111,29 @@ uint16_t Compositor::Pixel(int x, int y) const
     return m_frame[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
 
-void Compositor::NoticePlaneChanges(const Scene& scene)
+void Compositor::SetPlanes(const VideoPlane& video, const OverlayPlane& overlay, uint8_t backlight)
 {
-    if (!m_last)
-        return;
-    // Which pixels show the video depends on every window's colour keys, so any change of the
-    // video plane touches the whole screen.
-    if (!(m_last->video == scene.video) && (VideoShown(m_last->video) || VideoShown(scene.video)))
-        m_damage.AddScreen();
-    if (!(m_last->overlay == scene.overlay)) {
-        if (OverlayShown(m_last->overlay))
-            m_damage.Add(m_last->overlay.rect);
-        if (OverlayShown(scene.overlay))
-            m_damage.Add(scene.overlay.rect);
+    if (m_last) {
+        // Which pixels show the video depends on every window's colour keys, so any change of
+        // the video plane touches the whole screen.
+        if (!(m_last->video == video) && (VideoShown(m_last->video) || VideoShown(video)))
+            m_damage.AddScreen();
+        if (!(m_last->overlay == overlay)) {
+            if (OverlayShown(m_last->overlay))
+                m_damage.Add(m_last->overlay.rect);
+            if (OverlayShown(overlay))
+                m_damage.Add(overlay.rect);
+        }
+        if (m_last->backlight != backlight)
+            m_damage.AddScreen();
     }
-    if (m_last->backlight != scene.backlight)
-        m_damage.AddScreen();
+    m_last = Planes{video, overlay, backlight};
 }
 
 std::span<const Rect> Compositor::Compose(const Scene& scene)
 {
     Validate(scene);
-    NoticePlaneChanges(scene);
-    m_last = Planes{scene.video, scene.overlay, scene.backlight};
+    SetPlanes(scene.video, scene.overlay, scene.backlight);
 
     m_composed.clear();
     if (m_damage.Empty())
