@@ -590,8 +590,8 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
                 p ^= 0x0421;
     };
 
-    const Rect damages[] = {kScreenRect,       {1, 1, 7, 5},     {3, 10, 9, 300},    {791, 470, 9, 10},
-                            {13, 7, 301, 203}, {100, 100, 1, 1}, {195, 140, 317, 3}, {405, 130, 160, 97}};
+    const Rect damages[] = {{0, 140, 800, 120}, {1, 1, 7, 5},     {3, 10, 9, 300},    {791, 470, 9, 10},
+                            {13, 7, 301, 203},  {100, 100, 1, 1}, {195, 140, 317, 3}, {405, 130, 160, 97}};
     for (const bool videoOn : {false, true})
         for (const bool overlayOn : {false, true})
             for (const uint8_t level : {255, 128, 33, 0}) {
@@ -603,15 +603,17 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
                                                     << damage.width << " x " << damage.height);
                     Compositor c;
                     c.Compose(scene);
-                    const std::vector<uint16_t> before(c.Frame().begin(), c.Frame().end());
+                    std::vector<uint16_t> expected(c.Frame().begin(), c.Frame().end());
                     draw();
                     c.Damage(damage);
                     c.Compose(scene);
-                    for (int y = 0; y < kScreenHeight; ++y)
-                        for (int x = 0; x < kScreenWidth; ++x)
-                            ASSERT_EQ(c.Pixel(x, y), damage.Contains(x, y) ? ReferencePixel(scene, x, y)
-                                                                          : before[static_cast<std::size_t>(y) * kScreenWidth + x])
-                                << "at " << x << ", " << y;
+                    for (int y = damage.y; y < damage.Bottom(); ++y)
+                        for (int x = damage.x; x < damage.Right(); ++x)
+                            expected[static_cast<std::size_t>(y) * kScreenWidth + x] = ReferencePixel(scene, x, y);
+                    const auto [shown, wanted] = std::mismatch(c.Frame().begin(), c.Frame().end(), expected.begin());
+                    ASSERT_TRUE(shown == c.Frame().end())
+                        << "at " << (shown - c.Frame().begin()) % kScreenWidth << ", " << (shown - c.Frame().begin()) / kScreenWidth
+                        << ": 0x" << std::hex << *shown << " instead of 0x" << *wanted;
                     draw();
                 }
             }
