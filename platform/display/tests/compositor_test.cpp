@@ -579,7 +579,7 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
             subtitles.Set(x, y, (x + y / 3) % 5 == 0 ? uint16_t{0x8000} : static_cast<uint16_t>(Marker(x, y, 16) | 0x8000));
     const Surface video = Marked(kScreenWidth, kScreenHeight, 17, 8);
     const std::vector<WindowLayer> windows{Layer(kScreenRect, window), Layer({411, 133, 150, 90}, dialog, dialogRegion)};
-    // New contents everywhere but in the holes; twice gives the old ones back.
+    // New contents everywhere but in the holes.
     const auto draw = [&] {
         for (Surface* s : {&window, &dialog})
             for (uint16_t& p : s->pixels)
@@ -597,12 +597,12 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
             for (const uint8_t level : {255, 128, 33, 0}) {
                 const Scene scene = Make(windows, {videoOn, video.pixels.data(), video.stride},
                                          {overlayOn, {13, 7, 301, 203}, subtitles.pixels.data(), subtitles.stride}, level);
+                Compositor c;
+                c.Compose(scene);
                 for (const Rect& damage : damages) {
                     SCOPED_TRACE(testing::Message() << "video " << videoOn << ", overlay " << overlayOn << ", level "
                                                     << int{level} << ", damage " << damage.x << ", " << damage.y << " "
                                                     << damage.width << " x " << damage.height);
-                    Compositor c;
-                    c.Compose(scene);
                     std::vector<uint16_t> expected(c.Frame().begin(), c.Frame().end());
                     draw();
                     c.Damage(damage);
@@ -614,7 +614,6 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
                     ASSERT_TRUE(shown == c.Frame().end())
                         << "at " << (shown - c.Frame().begin()) % kScreenWidth << ", " << (shown - c.Frame().begin()) / kScreenWidth
                         << ": 0x" << std::hex << *shown << " instead of 0x" << *wanted;
-                    draw();
                 }
             }
 }
