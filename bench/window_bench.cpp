@@ -1,20 +1,29 @@
 // The window system's costs, each beside its floor in the same run:
 // - a SendMessage to another process's window (program -> unitd -> program -> unitd -> program)
 //   against a SOCK_SEQPACKET ping-pong of a message of the same size (goal: within 3 x);
-// - composing the whole screen from one full-screen window against a memcpy of its bytes.
+// - composing the whole screen from one full-screen window against a memcpy of its bytes (goal:
+//   within 4 x), and the same with every plane at work.
+// Each ratio is printed after the table, from the times of this one run.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "oz/display/compositor.h"
+#include "oz/display/pixel_format.h"
 #include "oztestunit.h"
 #include "ozuser.h"
 
@@ -114,23 +123,47 @@ std::vector<uint16_t> ScreenPattern()
     return pixels;
 }
 
-void BM_ComposeFullScreen(benchmark::State& state)
+// Composes the whole screen of a scene whose one full-screen window shows `window`, once per
+// iteration.
+void ComposeScreens(benchmark::State& state, const std::vector<uint16_t>& window, oz::display::Scene scene)
 {
     using namespace oz::display;
-    const auto pixels = ScreenPattern();
     WindowLayer layer;
     layer.rect = kScreenRect;
-    layer.image = {pixels.data(), kScreenWidth, kScreenHeight, kScreenWidth};
-    Scene scene;
+    layer.image = {window.data(), kScreenWidth, kScreenHeight, kScreenWidth};
     scene.windows = std::span<const WindowLayer>(&layer, 1);
     Compositor compositor;
     for (auto _ : state) {
         compositor.DamageScreen();
         benchmark::DoNotOptimize(compositor.Compose(scene));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pixels.size() * 2));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(window.size() * 2));
 }
+
+void BM_ComposeFullScreen(benchmark::State& state) { ComposeScreens(state, ScreenPattern(), {}); }
 BENCHMARK(BM_ComposeFullScreen);
+
+// Every plane at work, as while a video plays with subtitles: a full-screen window whose middle is
+// a colour-key hole onto the video, the overlay's subtitle band (mostly transparent) and a dimmed
+// backlight.
+void BM_ComposeThreePlanes(benchmark::State& state)
+{
+    using namespace oz::display;
+    auto window = ScreenPattern();
+    for (int y = 60; y < 420; ++y) std::fill_n(window.begin() + y * kScreenWidth + 40, 720, kColourKey);
+    const auto video = ScreenPattern();
+    const Rect band{0, 380, kScreenWidth, 100};
+    std::vector<uint16_t> subtitles(static_cast<size_t>(band.width) * band.height, 0);
+    for (int y = 30; y < 70; ++y)
+        for (int x = 100; x < 700; ++x)
+            if ((x / 3 + y / 4) % 3 == 0) subtitles[static_cast<size_t>(y) * band.width + x] = 0x7FFF;
+    Scene scene;
+    scene.video = {true, video.data(), kScreenWidth};
+    scene.overlay = {true, band, subtitles.data(), band.width};
+    scene.backlight = 200;
+    ComposeScreens(state, window, scene);
+}
+BENCHMARK(BM_ComposeThreePlanes);
 
 void BM_MemcpyFullScreen(benchmark::State& state)
 {
@@ -144,13 +177,45 @@ void BM_MemcpyFullScreen(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFullScreen);
 
+// Passes the runs on to the usual console table and keeps each benchmark's time per iteration,
+// so that the ratios to the floors come from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"BM_SendMessageAcrossProcesses", "BM_SeqpacketPingPongOfASend"},
+            {"BM_ComposeFullScreen", "BM_MemcpyFullScreen"},
+            {"BM_ComposeThreePlanes", "BM_MemcpyFullScreen"},
+        };
+        for (const auto& [name, floor] : pairs) {
+            const auto it = m_times.find(name);
+            const auto base = m_times.find(floor);
+            if (it != m_times.end() && base != m_times.end() && base->second > 0)
+                std::printf("%s / %s = %.2f x\n", name, floor, it->second / base->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_peer.reset();
     return 0;

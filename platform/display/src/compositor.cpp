@@ -1,11 +1,11 @@
 #include "oz/display/compositor.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "oz/display/pixel_format.h"
+#include "pixel_rows.h"
 #include "region.h"
 
 namespace oz::display {
@@ -59,33 +59,39 @@ bool Covers(const WindowLayer& w, int x, int y)
                        [&](const Rect& r) { return r.Contains(static_cast<int>(lx), static_cast<int>(ly)); });
 }
 
-void Require(bool ok, const std::string& what)
+// The message is put together only when the check fails: Compose validates every frame.
+template <typename Message>
+void Require(bool ok, Message&& what)
 {
     if (!ok)
-        throw std::invalid_argument("compositor: " + what);
+        throw std::invalid_argument("compositor: " + what());
 }
 
 void Validate(const Scene& scene)
 {
     const VideoPlane& v = scene.video;
     if (v.enabled && v.pixels)
-        Require(v.stride >= kScreenWidth, "video plane stride " + std::to_string(v.stride) + " is narrower than the screen");
+        Require(v.stride >= kScreenWidth,
+                [&] { return "video plane stride " + std::to_string(v.stride) + " is narrower than the screen"; });
     for (std::size_t i = 0; i < scene.windows.size(); ++i) {
         const WindowLayer& w = scene.windows[i];
         if (!w.visible)
             continue;
-        const std::string name = "window layer " + std::to_string(i);
-        Require(w.image.width >= 0 && w.image.height >= 0, name + " has a negative image size");
+        const auto name = [i] { return "window layer " + std::to_string(i); };
+        Require(w.image.width >= 0 && w.image.height >= 0, [&] { return name() + " has a negative image size"; });
         if (w.image.width == 0 || w.image.height == 0)
             continue;
-        Require(w.image.pixels != nullptr, name + " has no pixels");
-        Require(w.image.stride >= w.image.width,
-                name + ": stride " + std::to_string(w.image.stride) + " is smaller than width " + std::to_string(w.image.width));
+        Require(w.image.pixels != nullptr, [&] { return name() + " has no pixels"; });
+        Require(w.image.stride >= w.image.width, [&] {
+            return name() + ": stride " + std::to_string(w.image.stride) + " is smaller than width " +
+                   std::to_string(w.image.width);
+        });
     }
     const OverlayPlane& o = scene.overlay;
     if (o.enabled && o.pixels && !o.rect.Empty())
-        Require(o.stride >= o.rect.width,
-                "overlay stride " + std::to_string(o.stride) + " is smaller than width " + std::to_string(o.rect.width));
+        Require(o.stride >= o.rect.width, [&] {
+            return "overlay stride " + std::to_string(o.stride) + " is smaller than width " + std::to_string(o.rect.width);
+        });
 }
 
 bool VideoShown(const VideoPlane& v) { return v.enabled && v.pixels != nullptr; }
@@ -105,39 +111,29 @@ uint16_t Compositor::Pixel(int x, int y) const
     return m_frame[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
 
-void Compositor::NoticePlaneChanges(const Scene& scene)
+void Compositor::SetPlanes(const VideoPlane& video, const OverlayPlane& overlay, uint8_t backlight)
 {
-    if (!m_last)
-        return;
-    // Which pixels show the video depends on every window's colour keys, so any change of the
-    // video plane touches the whole screen.
-    if (!(m_last->video == scene.video) && (VideoShown(m_last->video) || VideoShown(scene.video)))
-        m_damage.AddScreen();
-    if (!(m_last->overlay == scene.overlay)) {
-        if (OverlayShown(m_last->overlay))
-            m_damage.Add(m_last->overlay.rect);
-        if (OverlayShown(scene.overlay))
-            m_damage.Add(scene.overlay.rect);
+    if (m_last) {
+        // Which pixels show the video depends on every window's colour keys, so any change of
+        // the video plane touches the whole screen.
+        if (!(m_last->video == video) && (VideoShown(m_last->video) || VideoShown(video)))
+            m_damage.AddScreen();
+        if (!(m_last->overlay == overlay)) {
+            if (OverlayShown(m_last->overlay))
+                m_damage.Add(m_last->overlay.rect);
+            if (OverlayShown(overlay))
+                m_damage.Add(overlay.rect);
+        }
+        if (m_last->backlight != backlight)
+            m_damage.AddScreen();
     }
-    if (m_last->backlight != scene.backlight)
-        m_damage.AddScreen();
-}
-
-void Compositor::UpdateDimTable(uint8_t backlight)
-{
-    if (backlight == m_dimLevel && !m_dimTable.empty())
-        return;
-    m_dimLevel = backlight;
-    m_dimTable.resize(0x10000);
-    for (uint32_t p = 0; p < 0x10000; ++p)
-        m_dimTable[p] = Dim565(static_cast<uint16_t>(p), backlight);
+    m_last = Planes{video, overlay, backlight};
 }
 
 std::span<const Rect> Compositor::Compose(const Scene& scene)
 {
     Validate(scene);
-    NoticePlaneChanges(scene);
-    m_last = Planes{scene.video, scene.overlay, scene.backlight};
+    SetPlanes(scene.video, scene.overlay, scene.backlight);
 
     m_composed.clear();
     if (m_damage.Empty())
@@ -168,22 +164,8 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
         visible.ForEach([&](const Rect& r) {
             for (int y = r.y; y < r.y + r.height; ++y) {
                 const uint16_t* src = w.image.pixels + static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (r.x - w.rect.x);
-                uint16_t* dst = row(r.x, y);
                 const uint16_t* vid = videoShown ? video.pixels + static_cast<std::ptrdiff_t>(y) * video.stride + r.x : nullptr;
-                // Opaque runs go by memcpy; colour-key runs take the video plane or black.
-                int i0 = 0;
-                while (i0 < r.width) {
-                    const int i1 = static_cast<int>(std::find(src + i0, src + r.width, kColourKey) - src);
-                    std::memcpy(dst + i0, src + i0, static_cast<std::size_t>(i1 - i0) * sizeof(uint16_t));
-                    int i2 = i1;
-                    while (i2 < r.width && src[i2] == kColourKey)
-                        ++i2;
-                    if (vid)
-                        std::memcpy(dst + i1, vid + i1, static_cast<std::size_t>(i2 - i1) * sizeof(uint16_t));
-                    else
-                        std::fill(dst + i1, dst + i2, uint16_t{0});
-                    i0 = i2;
-                }
+                rows::WindowRow(row(r.x, y), src, vid, r.width);
             }
         });
         covered.Unite(shape);
@@ -205,22 +187,15 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
             for (int y = r.y; y < r.y + r.height; ++y) {
                 const uint16_t* src =
                     overlay.pixels + static_cast<std::ptrdiff_t>(y - overlay.rect.y) * overlay.stride + (r.x - overlay.rect.x);
-                uint16_t* dst = row(r.x, y);
-                for (int i = 0; i < r.width; ++i)
-                    if (!IsTransparent555(src[i]))
-                        dst[i] = Convert555To565(src[i]);
+                rows::OverlayRow(row(r.x, y), src, r.width);
             }
         });
     }
 
     if (scene.backlight != 255) {
-        UpdateDimTable(scene.backlight);
         damage.ForEach([&](const Rect& r) {
-            for (int y = r.y; y < r.y + r.height; ++y) {
-                uint16_t* dst = row(r.x, y);
-                for (int i = 0; i < r.width; ++i)
-                    dst[i] = m_dimTable[dst[i]];
-            }
+            for (int y = r.y; y < r.y + r.height; ++y)
+                rows::DimRow(row(r.x, y), scene.backlight, r.width);
         });
     }
 

@@ -536,5 +536,87 @@ TEST(DisplayCompositor, RandomDamageChangesExactlyTheDamagedPixels)
     }
 }
 
+// Every 16-bit value once as a window pixel and once as an overlay pixel, through the video's
+// holes and the backlight at levels around the rounding steps, against the pixel-by-pixel rules.
+TEST(DisplayCompositor, EveryPixelValueComposesAsTheScalarRulesSay)
+{
+    Surface values(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            values.Set(x, y, static_cast<uint16_t>(y * 256 + x));
+    const Surface video = Marked(kScreenWidth, kScreenHeight, 12);
+    const Surface below = Marked(kScreenWidth, kScreenHeight, 13);
+    const std::vector<WindowLayer> windows{Layer(kScreenRect, below), Layer({3, 5, 256, 256}, values)};
+    Scene scene = Make(windows, {true, video.pixels.data(), kScreenWidth},
+                       {true, {301, 200, 256, 256}, values.pixels.data(), values.stride});
+    const std::vector<Rect> areas{windows[1].rect, scene.overlay.rect};
+    for (const uint8_t level : {255, 254, 200, 129, 128, 127, 100, 17, 3, 1, 0}) {
+        scene.backlight = level;
+        const Compositor c = ComposeOnce(scene);
+        for (const Rect& a : areas)
+            for (int y = a.y; y < std::min<int>(a.Bottom(), kScreenHeight); ++y)
+                for (int x = a.x; x < a.Right(); ++x)
+                    ASSERT_EQ(c.Pixel(x, y), ReferencePixel(scene, x, y)) << "level " << int{level} << " at " << x << ", " << y;
+    }
+}
+
+// Colour-key runs of every length at every offset, damage rectangles that start and end at every
+// alignment, each plane on and off and the backlight at several levels: after the windows and the
+// subtitles draw, a recomposed damage rectangle shows the reference picture and nothing outside it
+// changes.
+TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
+{
+    Surface window = Marked(kScreenWidth, kScreenHeight, 14);
+    for (int y = 0; y < kScreenHeight; ++y)
+        window.FillRect({(y * 7) % 61, y, 1 + y % 41, 1}, kColourKey);
+    window.FillRect({200, 150, 300, 100}, kColourKey);
+    Surface dialog = Marked(150, 90, 15, 2);
+    dialog.FillRect({5, 5, 3, 80}, kColourKey);
+    const std::vector<Rect> dialogRegion{{0, 0, 150, 40}, {0, 40, 77, 50}};
+    Surface subtitles(301, 203);
+    for (int y = 0; y < subtitles.height; ++y)
+        for (int x = 0; x < subtitles.width; ++x)
+            subtitles.Set(x, y, (x + y / 3) % 5 == 0 ? uint16_t{0x8000} : static_cast<uint16_t>(Marker(x, y, 16) | 0x8000));
+    const Surface video = Marked(kScreenWidth, kScreenHeight, 17, 8);
+    const std::vector<WindowLayer> windows{Layer(kScreenRect, window), Layer({411, 133, 150, 90}, dialog, dialogRegion)};
+    // New contents everywhere but in the holes.
+    const auto draw = [&] {
+        for (Surface* s : {&window, &dialog})
+            for (uint16_t& p : s->pixels)
+                if (p != kColourKey)
+                    p ^= 0x0841;
+        for (uint16_t& p : subtitles.pixels)
+            if (!IsTransparent555(p))
+                p ^= 0x0421;
+    };
+
+    const Rect damages[] = {{0, 140, 800, 120}, {1, 1, 7, 5},     {3, 10, 9, 300},    {791, 470, 9, 10},
+                            {13, 7, 301, 203},  {100, 100, 1, 1}, {195, 140, 317, 3}, {405, 130, 160, 97}};
+    for (const bool videoOn : {false, true})
+        for (const bool overlayOn : {false, true})
+            for (const uint8_t level : {255, 128, 33, 0}) {
+                const Scene scene = Make(windows, {videoOn, video.pixels.data(), video.stride},
+                                         {overlayOn, {13, 7, 301, 203}, subtitles.pixels.data(), subtitles.stride}, level);
+                Compositor c;
+                c.Compose(scene);
+                for (const Rect& damage : damages) {
+                    SCOPED_TRACE(testing::Message() << "video " << videoOn << ", overlay " << overlayOn << ", level "
+                                                    << int{level} << ", damage " << damage.x << ", " << damage.y << " "
+                                                    << damage.width << " x " << damage.height);
+                    std::vector<uint16_t> expected(c.Frame().begin(), c.Frame().end());
+                    draw();
+                    c.Damage(damage);
+                    c.Compose(scene);
+                    for (int y = damage.y; y < damage.Bottom(); ++y)
+                        for (int x = damage.x; x < damage.Right(); ++x)
+                            expected[static_cast<std::size_t>(y) * kScreenWidth + x] = ReferencePixel(scene, x, y);
+                    const auto [shown, wanted] = std::mismatch(c.Frame().begin(), c.Frame().end(), expected.begin());
+                    ASSERT_TRUE(shown == c.Frame().end())
+                        << "at " << (shown - c.Frame().begin()) % kScreenWidth << ", " << (shown - c.Frame().begin()) / kScreenWidth
+                        << ": 0x" << std::hex << *shown << " instead of 0x" << *wanted;
+                }
+            }
+}
+
 }  // namespace
 }  // namespace oz::display

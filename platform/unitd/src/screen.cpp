@@ -21,8 +21,9 @@ void Screen::SetBoardPlanes(bool videoEnabled, const display::OverlayPlane& over
     m_video.enabled = videoEnabled;
     m_overlay = overlay;
     m_backlight = backlight;
-    // The compositor tells what changed once it composes; this makes it compose.
-    m_compositor.DamageScreen();
+    // Only what the change touches is composed again: a new subtitle, damaged by the board as
+    // the overlay's rectangle, must not recompose the whole screen.
+    m_compositor.SetPlanes(m_video, m_overlay, m_backlight);
 }
 
 }  // namespace oz::unitd

@@ -75,6 +75,10 @@ public:
     // them itself.
     void Damage(const Rect& rect) { m_damage.Add(rect); }
     void DamageScreen() { m_damage.AddScreen(); }
+    // Marks what a change of the video plane's or the overlay's settings or of the backlight
+    // touches, against the planes given last (here or to Compose, which calls this with its
+    // scene's planes). Telling a change when it happens lets HasDamage say a composition is due.
+    void SetPlanes(const VideoPlane& video, const OverlayPlane& overlay, uint8_t backlight);
     bool HasDamage() const { return !m_damage.Empty(); }
 
     // Composes the damaged area of `scene` into the frame, and only that area. Returns the
@@ -89,9 +93,6 @@ public:
     uint16_t Pixel(int x, int y) const;
 
 private:
-    void NoticePlaneChanges(const Scene& scene);
-    void UpdateDimTable(uint8_t backlight);
-
     std::vector<uint16_t> m_frame;
     DamageList m_damage;
     std::vector<Rect> m_composed;
@@ -101,8 +102,6 @@ private:
         uint8_t backlight = 255;
     };
     std::optional<Planes> m_last;
-    uint8_t m_dimLevel = 255;
-    std::vector<uint16_t> m_dimTable;
 };
 
 // The topmost visible window (index into `windows`, bottom to top) whose shape holds the screen
