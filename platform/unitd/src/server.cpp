@@ -56,9 +56,7 @@ bool Server::Start(const Options& options, std::string& error)
     if (!board) return false;
     auto store = SettingsStore::Load(*board, error);
     if (!store) return false;
-    auto tbt0 = std::make_unique<Tbt0Driver>(std::move(*store));
-    Tbt0Driver& settingsDriver = *tbt0;
-    m_board.Add(unit::settings::kDevice, std::move(tbt0));
+    auto settings = std::make_unique<Tbt0Driver>(std::move(*store));
 
     // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages.
     sigset_t mask;
@@ -99,8 +97,6 @@ bool Server::Start(const Options& options, std::string& error)
         error = e.what();
         return false;
     }
-    settingsDriver.SetBoardCodes(m_unit->MakeLinesDriver());
-    m_unit->Sound().SetSettings(&settingsDriver.Store());
     if (m_presenting) {
         // Without a sound device the unit still runs; the mixer's sink keeps what was heard.
         try {
@@ -109,7 +105,7 @@ bool Server::Start(const Options& options, std::string& error)
             LogLine(std::string("no sound: ") + e.what());
         }
     }
-    m_unit->AddDrivers(m_board);
+    m_unit->AddDrivers(m_board, std::move(settings));
     m_dispatcher = std::make_unique<Dispatcher>(m_board, *m_windows, m_unit.get());
 
     // Last: a client that reaches the socket finds everything ready.
