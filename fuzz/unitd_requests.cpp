@@ -71,27 +71,21 @@ private:
 
 // The board moves removed media's folders about, so every input gets a fresh unit root in a
 // folder of the process's own, removed when the process ends.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-fuzz-unitd-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        m_path = pattern;
-    }
+std::filesystem::path MakeTemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-fuzz-unitd-XXXXXX";
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+struct ScratchFolder {
+    const std::filesystem::path path = MakeTemporaryFolder();
     ~ScratchFolder()
     {
         std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
+        std::filesystem::remove_all(path, ec);
     }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
 };
 
 struct UnitRoot {
@@ -102,7 +96,7 @@ struct UnitRoot {
 std::optional<UnitRoot> FreshUnitRoot()
 {
     static const ScratchFolder scratch;
-    const auto root = scratch.Path() / "root";
+    const auto root = scratch.path / "root";
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     std::string error;
