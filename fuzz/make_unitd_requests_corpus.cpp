@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "oz/unit/board_protocol.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/window_protocol.h"
@@ -51,6 +52,36 @@ DeviceRequest Setting(uint32_t code, uint32_t type, uint32_t number, std::u16str
     return {settings::kDevice, code, *settings::BuildRecord(u"OzSetup", u"Volume", type, number, text), outputSize};
 }
 
+DeviceRequest Number(std::u16string_view section, std::u16string_view name, uint32_t number)
+{
+    return {settings::kDevice, settings::kWriteCode, *settings::BuildRecord(section, name, 4, number, {}), 4};
+}
+
+// A driver's request of 32-bit words, as the programs send them.
+DeviceRequest Words(const std::string& device, uint32_t code, std::initializer_list<uint32_t> words,
+                    uint32_t outputSize = 0)
+{
+    Bytes input;
+    for (const uint32_t w : words) {
+        for (int i = 0; i < 4; ++i) input.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    }
+    return {device, code, input, outputSize};
+}
+
+// Two cycles of a loud square wave, 16-bit stereo.
+Bytes Pcm()
+{
+    Bytes pcm;
+    for (int frame = 0; frame < 64; ++frame) {
+        const int16_t sample = frame % 32 < 16 ? 12000 : -12000;
+        for (int channel = 0; channel < 2; ++channel) {
+            pcm.push_back(static_cast<uint8_t>(sample));
+            pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8));
+        }
+    }
+    return pcm;
+}
+
 WindowCreate TopLevel(const std::string& title, uint32_t owner = 0)
 {
     return {"Dialog", title, kStyleVisible, 0, kClassDoubleClicks, 0, owner, 0, 0, 200, 100};
@@ -89,8 +120,88 @@ int main(int argc, char** argv)
     Input(kGreet).Add(DeviceRequest{"TBT0:", 0xE2002428, {45, 0, 0, 0}, 0}).Add(Shutdown{}).Save(dir / "other-code-shutdown");
     Input(kGreet).Add(Pong{}).Save(dir / "reply-from-client");
 
-    // ---- The window system ----
     const uint8_t ws = kGreet | kWindowThreads;
+
+    // ---- The board's drivers and messages ----
+    Input(kGreet)
+        .Add(Words("TBT0:", 0xE2002404, {98100}))         // FM transmitter on at a frequency
+        .Add(Words("TBT0:", 0xE200240C, {3}))             // its level
+        .Add(Words("TBT0:", 0xE2002408, {}))              // and off
+        .Add(Words("TBT0:", 0xE2002430, {84}))            // a line on
+        .Add(Words("TBT0:", 0xE200242C, {84}))            // and off
+        .Add(Words("TBT0:", 0xE2002430, {93}))            // an input line: refused
+        .Add(Words("TBT0:", 0xE2002428, {45}))            // a line read in place
+        .Add(Words("TBT0:", 0xE2002434, {80}))            // backlight
+        .Add(Words("TBT0:", 0xE2002438, {0}))             // output enables
+        .Add(Words("TBT0:", 0xE2002448, {1}))
+        .Add(Words("TBT0:", 0xE2002444, {0x155}))         // the board value
+        .Add(Words("TBT0:", 0xE2002440, {0}))
+        .Add(Words("TBT0:", 0xE2002474, {}))              // video source 1, then 0
+        .Add(Words("TBT0:", 0xE2002478, {}))
+        .Add(BoardStateRead{})
+        .Save(dir / "board-lines");
+    Input(kGreet)
+        .Add(DeviceOpen{"I2S1:"})
+        .Add(Number(u"OZEQUALIZER", u"DB BAND13", 20))
+        .Add(Number(u"OZEQUALIZER", u"HZ BAND13", 2))
+        .Add(Words("I2S1:", 0xF0002014, {1}))             // mode
+        .Add(Words("I2S1:", 0xF0002010, {7, 0x0400}))     // volume
+        .Add(Words("I2S1:", 0xF0002010, {9, 0x0800}))     // FM line on
+        .Add(Words("I2S1:", 0xF000200C, {5, 7680}))
+        .Add(Words("I2S1:", 0xF0002050, {0, 3}))          // equaliser preset 3
+        .Add(SoundWrite{1, 22050, 2, "\\NAND Flash\\Sound\\ClickSound1.wav", Pcm()})
+        .Add(Words("I2S1:", 0xF0002018, {1}))             // mute
+        .Add(SoundWrite{1, 22050, 2, "again", Pcm()})
+        .Add(Words("I2S1:", 0xF0002004, {}))              // codec command
+        .Add(SoundWrite{2, 1000, 3, "a format no codec takes", Pcm()})
+        .Add(SoundSinkRead{1})
+        .Save(dir / "codec-and-mixer");
+    Input(kGreet)
+        .Add(Words("RMC0:", 0xE3002404, {0}))             // the audio switch off
+        .Add(SoundWrite{1, 44100, 1, "silenced", Pcm()})
+        .Add(Words("VIP0:", 0xE0032640, {0x88}, 4))       // camera status
+        .Add(BoardInput{board::kBoardCamera, 0, 1})
+        .Add(Words("VIP0:", 0xE0032640, {0x88}, 4))
+        .Add(Words("VIP0:", 0xE0032624, {4}))             // rear view
+        .Add(Words("VIP0:", 0xE0032624, {2}))             // no such mode
+        .Add(SoundSinkRead{0})
+        .Save(dir / "switch-and-video-input");
+    Input(kGreet)
+        .Add(Words(board::kDisplayDevice, 0xE0042934, {0, 1, 1}))  // layer 0 of display 1 on
+        .Add(Words(board::kDisplayDevice, 0xE0042934, {3, 1, 1}))
+        .Add(Words(board::kDisplayDevice, 0xE004294C, {0, 2, 1}))  // dual display
+        .Add(Words(board::kDisplayDevice, 0xE0042920, {0, 0, 1, 1}))
+        .Add(Words(board::kDisplayDevice, 0xE0042954, {0, 0, 1, 2}))
+        .Add(Words(board::kDisplayDevice, 0xE0042914, {1, 2}))
+        .Add(Words(board::kDisplayDevice, board::kEscapeLayerCreate, {0, 0, 1, 0, 0, 0, 720, 150, 0, 0, 0, 0}, 48))
+        .Add(Words(board::kDisplayDevice, 0xE0042990, {0, 1, 0, 0, 330, 720, 480, 0, 1}))
+        .Add(Words(board::kDisplayDevice, 0xE0042990, {0, 1, 0, 0, 330, 720, 480, 0, 2}))
+        .Add(Words(board::kDisplayDevice, board::kEscapeLayerBuffer, {}, 8))
+        .Add(OverlayMap{})
+        .Add(Screenshot{})
+        .Add(Words(board::kDisplayDevice, board::kEscapeLayerCreate, {0, 0, 1, 0, 0, 0, 0x80000000, 1, 0, 0, 0, 0}, 48))
+        .Add(Words(board::kDisplayDevice, 0xE0042990, {0, 1, 0, 0x7FFFFF9B, 0, 0x8000026B, 150, 0, 1}))
+        .Add(Words(board::kDisplayDevice, 0xE0042934, {0, 0, 1}))
+        .Add(IdleWait{0})
+        .Save(dir / "display-escapes");
+    Input(ws)
+        .Add(TopLevel("OzMain"), 0)
+        .Add(HotKeyRegister{Handle(0), 0x2085, 0, 0x85}, 0)  // what the reverse gear presses
+        .Add(BoardInput{board::kBoardGear, 0, 1}, 1)
+        .Add(BoardInput{board::kBoardGear, 0, 0}, 1)
+        .Add(BoardInput{board::kBoardEarphone, 0, 1}, 1)
+        .Add(BoardInput{board::kBoardSdCard, 0, 0}, 1)
+        .Add(BoardInput{board::kBoardSdCard, 0, 1}, 1)
+        .Add(BoardInput{board::kBoardSdLock, 0, 1}, 1)
+        .Add(BoardInput{board::kBoardUsbDisk, 0, 0}, 1)
+        .Add(BoardInput{board::kBoardUsbDisk, 0, 1}, 1)
+        .Add(BoardInput{board::kBoardLine, 88, 1}, 1)
+        .Add(BoardInput{board::kBoardLine, 300, 1}, 1)
+        .Add(BoardInput{99, 0, 1}, 1)
+        .Add(BoardStateRead{}, 2)
+        .Save(dir / "board-inputs");
+
+    // ---- The window system ----
     Input(ws)
         .Add(TopLevel("OzMain"), 0)
         .Add(Child(Handle(0), 1, 10), 0)

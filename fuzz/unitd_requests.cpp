@@ -1,6 +1,7 @@
-// Fuzz target: arbitrary packets from three clients, through unitd's decoder, dispatcher and
-// window system, as the poll loop hands them over. Nothing may crash; a malformed packet must
-// end its client; everything unitd queues for a client must be a well-formed message that
+// Fuzz target: arbitrary packets from three clients, through unitd's decoder, dispatcher, window
+// system and the whole board (every driver unitd registers, the board's inputs, the overlay
+// buffer and the mixer), as the poll loop hands them over. Nothing may crash; a malformed packet
+// must end its client; everything unitd queues for a client must be a well-formed message that
 // fits one packet and that unitd may send; a client being disconnected is sent nothing.
 //
 // Input: one mode byte (bit 0: greet every client with a valid hello first; bit 1: the clients
@@ -9,20 +10,24 @@
 // many bytes.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "board.h"
+#include "board_unit.h"
 #include "clock_page.h"
 #include "dispatcher.h"
 #include "oz/display/presenter.h"
 #include "oz/unit/protocol.h"
-#include "oz/unit/setting_layout.h"
 #include "screen.h"
 #include "server_log.h"
 #include "settings_store.h"
 #include "tbt0_driver.h"
+#include "unit_root.h"
 #include "window_system.h"
 
 namespace {
@@ -64,6 +69,42 @@ private:
     }
 };
 
+// The board moves removed media's folders about, so every input gets a fresh unit root in a
+// folder of the process's own, removed when the process ends.
+std::filesystem::path MakeTemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-fuzz-unitd-XXXXXX";
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern;
+}
+
+struct ScratchFolder {
+    const std::filesystem::path path = MakeTemporaryFolder();
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct UnitRoot {
+    std::filesystem::path root;
+    std::filesystem::path board;
+};
+
+std::optional<UnitRoot> FreshUnitRoot()
+{
+    static const ScratchFolder scratch;
+    const auto root = scratch.path / "root";
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    std::string error;
+    const auto board = unitd::LayOutUnitRoot(root, error);
+    if (!board) return std::nullopt;
+    return UnitRoot{root, *board};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -74,14 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ++data;
     --size;
     // A fresh unit per input, with its store in memory, so that every input runs alone.
+    const auto folders = FreshUnitRoot();
+    if (!folders) return 0;
     unitd::Board board;
-    board.Add(unit::settings::kDevice, std::make_unique<unitd::Tbt0Driver>(unitd::SettingsStore()));
     auto clock = unitd::ClockPage::InMemory((mode & 4) != 0);
     if (!clock) return 0;
     unitd::Screen screen(std::make_unique<display::HeadlessPresenter>());
     CheckingOutbox out;
     unitd::WindowSystem windows(out, *clock, screen, size_t{16} << 20);
-    unitd::Dispatcher dispatcher(board, windows);
+    unitd::BoardUnit unit(folders->root, folders->board, windows, screen);
+    unit.AddDrivers(board, std::make_unique<unitd::Tbt0Driver>(unitd::SettingsStore()));
+    unitd::Dispatcher dispatcher(board, windows, &unit);
     unitd::ClientState clients[kClients];
     for (uint64_t i = 0; i < kClients; ++i) {
         clients[i].serial = i + 1;
@@ -121,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             out.gone.insert(client.serial);
             windows.Disconnected(client.serial);
         }
+        unit.Refresh();
         windows.Tick();
     }
     return 0;

@@ -1,10 +1,13 @@
 // CCommon's display-layer services: private escapes of the display driver on the screen's device
 // context, which is released on every path; and the video threads' priority in the registry.
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common.h"
 #include "ozgdi.h"
 #include "ozkernel.h"
+#include "ozuser.h"
 
 namespace {
 
@@ -95,18 +98,21 @@ BOOL CCommon::SetLayerWindow(int left, int top, int right, int bottom, int)
 {
     ScreenDc dc;
     if (!dc) return FALSE;
+    // The corners' differences need 64 bits. A window larger than the screen has no buffer to
+    // clear: asking the driver for one would only wrap its size into something it accepts.
+    const int64_t width = std::abs(int64_t{right} - left);
+    const int64_t height = std::abs(int64_t{bottom} - top);
+    if (width > GetSystemMetrics(SM_CXSCREEN) || height > GetSystemMetrics(SM_CYSCREEN)) return FALSE;
     DWORD input[12] = {};
     DWORD answer[12] = {};
     input[2] = 1;
-    input[6] = static_cast<DWORD>(right - left);
-    input[7] = static_cast<DWORD>(bottom - top);
+    input[6] = static_cast<DWORD>(int64_t{right} - left);
+    input[7] = static_cast<DWORD>(int64_t{bottom} - top);
     if (!dc.Escape(ESC_LAYER_CREATE, input, sizeof input, answer, sizeof answer)) return FALSE;
     // The answer starts with the buffer's address, pointer-sized.
     void* buffer = nullptr;
     std::memcpy(&buffer, answer, sizeof buffer);
-    const int width = right > left ? right - left : left - right;
-    const int height = bottom > top ? bottom - top : top - bottom;
-    if (buffer) std::memset(buffer, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 2);
+    if (buffer) std::memset(buffer, 0, static_cast<size_t>(width * height * 2));
     DWORD place[9] = {0,
                       answer[8],
                       answer[0],

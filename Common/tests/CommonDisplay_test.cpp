@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,44 @@ TEST_F(CommonDisplayTest, AFailedPlacementEndsTheService)
     EXPECT_FALSE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
     EXPECT_EQ(Sent(mark).size(), 2u) << "the second placement is not sent";
     EXPECT_FALSE(CCommon::SetLayerWindow(0, 0, 4000, 4000, 1)) << "larger than the buffer";
+}
+
+// Corners at the ends of the int range: their differences overflow 32 bits, or wrap into a size
+// the driver would take. None may clear memory past the buffer or move the overlay.
+TEST_F(CommonDisplayTest, ExtremeRectanglesAreRefusedAndLeaveTheOverlayAlone)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    ASSERT_TRUE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
+    void* buffer = nullptr;
+    CCommon::GetLayerBuffer(&buffer);
+    ASSERT_NE(buffer, nullptr);
+    constexpr size_t kScreenBytes = 800 * 480 * 2;
+    std::memset(buffer, 0x5A, kScreenBytes);
+
+    const struct {
+        int left, top, right, bottom;
+    } cases[] = {
+        {kMin, 0, 0, 10},         {0, 0, kMin, 10},     {0, kMin, 10, kMax},  {kMin, kMin, kMax, kMax},
+        {kMax - 100, 0, kMin + 619, 150},  // 720 wide once wrapped to 32 bits
+        {0, 0, 801, 1},           {0, 0, 1, 481},       {kMax, 0, kMin, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " - " + std::to_string(c.right) + "," +
+                     std::to_string(c.bottom));
+        const uint64_t mark = Mark();
+        EXPECT_FALSE(CCommon::SetLayerWindow(c.left, c.top, c.right, c.bottom, 1));
+        EXPECT_TRUE(Sent(mark).empty()) << "the driver is not asked for a window the screen cannot hold";
+        EXPECT_EQ(Value("overlay top"), 330u);
+        EXPECT_EQ(Value("overlay right"), 720u);
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    EXPECT_EQ(bytes[0], 0x5A);
+    EXPECT_EQ(bytes[kScreenBytes - 1], 0x5A);
+
+    EXPECT_TRUE(CCommon::SetLayerWindow(800, 480, 0, 0, 1)) << "the whole screen, corners the wrong way round";
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[kScreenBytes - 1], 0);
 }
 
 TEST_F(CommonDisplayTest, VideoThreadPriorityIsSetAndRestored)

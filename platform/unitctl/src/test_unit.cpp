@@ -124,6 +124,10 @@ void TestUnit::Start()
     const auto program = UnitdProgram();
     std::vector<std::string> args = {"--root", m_root.string(), "--socket", m_socket.string(), "--headless"};
     if (m_options.manualClock) args.push_back("--manual-clock");
+    if (m_options.helloTimeoutMs) {
+        args.push_back("--hello-timeout");
+        args.push_back(std::to_string(m_options.helloTimeoutMs));
+    }
     auto argv = Argv(program, args, storage);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);

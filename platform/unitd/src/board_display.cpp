@@ -1,9 +1,9 @@
 #include <array>
-#include <cstdlib>
 #include <utility>
 
 #include "board_drivers.h"
 #include "oz/base/types.h"
+#include "oz/display/geometry.h"
 #include "oz/unit/board_protocol.h"
 
 namespace oz::unitd {
@@ -22,7 +22,21 @@ constexpr size_t kPlaceBlockWords = 9;
 // The overlay's own number, handed out in word 8 of the creation's answer and given back when
 // it is placed.
 constexpr uint32_t kOverlayId = 1;
-constexpr int32_t kMaxSide = 800;
+static_assert(int64_t{display::kScreenWidth} * display::kScreenHeight * 2 <= unit::board::kOverlayBytes,
+              "the overlay buffer holds a window of any size the screen has room for");
+
+// A side as the programs give it: the difference of two corners, either way round. The words are
+// signed 32-bit values, so their differences need 64 bits.
+int64_t Side(uint32_t from, uint32_t to)
+{
+    const int64_t side = int64_t{static_cast<int32_t>(to)} - int64_t{static_cast<int32_t>(from)};
+    return side < 0 ? -side : side;
+}
+
+bool FitsTheScreen(int64_t width, int64_t height)
+{
+    return width > 0 && height > 0 && width <= display::kScreenWidth && height <= display::kScreenHeight;
+}
 
 }  // namespace
 
@@ -82,17 +96,12 @@ DeviceAnswer DisplayDriver::CreateLayer(const DeviceCall& call)
     const auto width = InputWord(call.input, 6);
     const auto height = InputWord(call.input, 7);
     if (!width || !height || call.outputSize < kLayerBlockWords * 4) return Failure(ERROR_INVALID_PARAMETER);
-    const auto w = static_cast<int32_t>(*width);
-    const auto h = static_cast<int32_t>(*height);
     // Corners given the wrong way round still name a window of that size.
-    const int32_t side = std::abs(w);
-    const int32_t rows = std::abs(h);
-    if (side == 0 || rows == 0 || side > kMaxSide || rows > kMaxSide ||
-        static_cast<uint32_t>(side * rows * 2) > unit::board::kOverlayBytes) {
-        return Failure(ERROR_INVALID_PARAMETER);
-    }
-    m_state.display.pendingWidth = side;
-    m_state.display.pendingHeight = rows;
+    const int64_t side = Side(0, *width);
+    const int64_t rows = Side(0, *height);
+    if (!FitsTheScreen(side, rows)) return Failure(ERROR_INVALID_PARAMETER);
+    m_state.display.pendingWidth = static_cast<int32_t>(side);
+    m_state.display.pendingHeight = static_cast<int32_t>(rows);
     DeviceAnswer answer{true, 0, std::vector<uint8_t>(kLayerBlockWords * 4)};
     PutWord(answer.output, 8, kOverlayId);
     return answer;
@@ -100,18 +109,19 @@ DeviceAnswer DisplayDriver::CreateLayer(const DeviceCall& call)
 
 DeviceAnswer DisplayDriver::PlaceLayer(const DeviceCall& call)
 {
-    std::array<int32_t, kPlaceBlockWords> words{};
+    std::array<uint32_t, kPlaceBlockWords> words{};
     for (size_t i = 0; i < kPlaceBlockWords; ++i) {
         const auto word = InputWord(call.input, i);
         if (!word) return Failure(ERROR_INVALID_PARAMETER);
-        words[i] = static_cast<int32_t>(*word);
+        words[i] = *word;
     }
     DisplayState& display = m_state.display;
-    LayerWindow window{words[3], words[4], words[5], words[6]};
-    if (static_cast<uint32_t>(words[1]) != kOverlayId || display.pendingWidth == 0 ||
-        std::abs(window.Width()) != display.pendingWidth || std::abs(window.Height()) != display.pendingHeight) {
+    if (words[1] != kOverlayId || display.pendingWidth == 0 || Side(words[3], words[5]) != display.pendingWidth ||
+        Side(words[4], words[6]) != display.pendingHeight) {
         return Failure(ERROR_INVALID_PARAMETER);
     }
+    LayerWindow window{static_cast<int32_t>(words[3]), static_cast<int32_t>(words[4]), static_cast<int32_t>(words[5]),
+                       static_cast<int32_t>(words[6])};
     if (window.left > window.right) std::swap(window.left, window.right);
     if (window.top > window.bottom) std::swap(window.top, window.bottom);
     if (!display.placed || display.placed->left != window.left || display.placed->top != window.top ||

@@ -36,8 +36,9 @@ unit::UniqueFd OverlayBuffer::Share() const
 
 bool OverlayBuffer::Refresh(const LayerWindow& window)
 {
+    if (window.Width() <= 0 || window.Height() <= 0) return false;
     const size_t bytes = static_cast<size_t>(window.Width()) * static_cast<size_t>(window.Height()) * 2;
-    if (bytes == 0 || bytes > m_size) return false;
+    if (bytes > m_size) return false;
     if (std::memcmp(m_still.data(), m_memory, bytes) == 0) return false;
     std::memcpy(m_still.data(), m_memory, bytes);
     return true;

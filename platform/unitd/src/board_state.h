@@ -41,13 +41,15 @@ struct CodecState {
     uint32_t commands = 0;    // codec commands received
 };
 
+// The display driver keeps only windows it has checked: corners in order, at most a screen in
+// size, so that their sides fit 32 bits.
 struct LayerWindow {
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
+    int32_t Width() const { return static_cast<int32_t>(int64_t{right} - left); }
+    int32_t Height() const { return static_cast<int32_t>(int64_t{bottom} - top); }
 };
 
 struct DisplayState {

@@ -6,7 +6,9 @@
 #include "board_drivers.h"
 #include "oz/base/types.h"
 #include "oz/unit/board_protocol.h"
+#include "oz/unit/setting_layout.h"
 #include "server_log.h"
+#include "tbt0_driver.h"
 #include "window_system.h"
 
 namespace oz::unitd {
@@ -48,17 +50,15 @@ BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::p
     m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
 }
 
-void BoardUnit::AddDrivers(Board& board)
+void BoardUnit::AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings)
 {
+    settings->SetBoardCodes(std::make_unique<BoardLinesDriver>(m_state));
+    m_mixer.SetSettings(&settings->Store());
+    board.Add(unit::settings::kDevice, std::move(settings));
     board.Add("I2S1:", std::make_unique<CodecDriver>(m_state));
     board.Add("RMC0:", std::make_unique<RemoteSwitchDriver>(m_state));
     board.Add("VIP0:", std::make_unique<VideoInputDriver>(m_state));
     board.Add(kDisplayDevice, std::make_unique<DisplayDriver>(m_state));
-}
-
-std::unique_ptr<DeviceDriver> BoardUnit::MakeLinesDriver()
-{
-    return std::make_unique<BoardLinesDriver>(m_state);
 }
 
 uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)

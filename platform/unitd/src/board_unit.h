@@ -19,6 +19,7 @@
 
 namespace oz::unitd {
 
+class Tbt0Driver;
 class WindowSystem;
 
 class BoardUnit {
@@ -27,10 +28,10 @@ public:
     BoardUnit(const std::filesystem::path& root, const std::filesystem::path& boardFolder, WindowSystem& windows,
               Screen& screen);
 
-    // Registers "I2S1:", "RMC0:", "VIP0:" and the display driver; "TBT0:" keeps the settings
-    // store and hands its other codes to the returned driver.
-    void AddDrivers(Board& board);
-    std::unique_ptr<DeviceDriver> MakeLinesDriver();
+    // Registers every driver of the board: "TBT0:" (the settings store, its other codes going to
+    // the board's lines), "I2S1:", "RMC0:", "VIP0:" and the display driver. The mixer reads the
+    // equaliser's presets from that store, so `board` must outlive the unit.
+    void AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings);
 
     // 0, or the error for an input the board does not have.
     uint32_t Input(uint32_t input, uint32_t line, uint32_t on);

@@ -1,6 +1,8 @@
 #include "options.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "oz/kernel/unit.h"
@@ -19,6 +21,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
             options.manualClock = true;
         } else if (arg == "--help" || arg == "-h") {
             return std::nullopt;
+        } else if (arg == "--hello-timeout") {
+            uint32_t ms = 0;
+            const char* text = i + 1 < argc ? argv[i + 1] : "";
+            const auto [end, ec] = std::from_chars(text, text + std::strlen(text), ms);
+            if (!*text || ec != std::errc() || *end || ms == 0) {
+                error = "--hello-timeout needs a number of milliseconds above 0";
+                return std::nullopt;
+            }
+            options.helloTimeoutMs = ms;
+            ++i;
         } else if (arg == "--root" || arg == "--socket") {
             if (i + 1 >= argc || !*argv[i + 1]) {
                 error = std::string(arg) + " needs a value";

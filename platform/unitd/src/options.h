@@ -1,6 +1,7 @@
-// unitd's command line: unitd --root DIR --socket PATH [--headless] [--manual-clock]
+// unitd's command line: unitd --root DIR --socket PATH [--headless] [--manual-clock] [--hello-timeout MS]
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,11 +13,14 @@ struct Options {
     std::filesystem::path socket;  // --socket, else OZ_UNIT_SOCKET, else the board folder's unitd.sock
     bool headless = false;         // no window on the host's desktop
     bool manualClock = false;      // the unit clock moves only when told (unitctl clock advance)
+    // Real milliseconds a new connection has to say hello before it is dropped. Tests shorten it.
+    uint32_t helloTimeoutMs = 5000;
 };
 
 // Nothing with `error` set on a bad command line; nothing with `error` empty for --help.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
-inline constexpr const char* kUsage = "usage: unitd --root DIR --socket PATH [--headless] [--manual-clock]\n";
+inline constexpr const char* kUsage =
+    "usage: unitd --root DIR --socket PATH [--headless] [--manual-clock] [--hello-timeout MS]\n";
 
 }  // namespace oz::unitd

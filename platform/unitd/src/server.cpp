@@ -26,7 +26,7 @@ namespace {
 constexpr size_t kMaxClients = 512;
 // Requests read from one client before the others get their turn.
 constexpr int kBatch = 32;
-// A client that leaves this much unread is not reading at all.
+// A client that leaves this much of unitd's memory queued is not reading at all.
 constexpr size_t kMaxQueuedBytes = 64 * unit::kMaxMessageSize;
 // How often the SDL window's input is looked at while nothing else happens.
 constexpr int kPresenterPollMs = 5;
@@ -40,15 +40,23 @@ int Unread(int fd)
 
 }  // namespace
 
+// What a queued packet holds of unitd's memory: the packet in the queue and the heap block of
+// its bytes (a header word, rounded up to the heap's 16-byte blocks of at least 32). For small
+// messages this is several times their size, so the limit must count it.
+size_t Server::Cost(const std::vector<uint8_t>& bytes)
+{
+    const size_t block = std::max<size_t>(32, (bytes.capacity() + sizeof(size_t) + 15) / 16 * 16);
+    return sizeof(OutPacket) + block;
+}
+
 bool Server::Start(const Options& options, std::string& error)
 {
+    m_helloTimeoutMs = options.helloTimeoutMs;
     const auto board = LayOutUnitRoot(options.root, error);
     if (!board) return false;
     auto store = SettingsStore::Load(*board, error);
     if (!store) return false;
-    auto tbt0 = std::make_unique<Tbt0Driver>(std::move(*store));
-    Tbt0Driver& settingsDriver = *tbt0;
-    m_board.Add(unit::settings::kDevice, std::move(tbt0));
+    auto settings = std::make_unique<Tbt0Driver>(std::move(*store));
 
     // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages.
     sigset_t mask;
@@ -89,8 +97,6 @@ bool Server::Start(const Options& options, std::string& error)
         error = e.what();
         return false;
     }
-    settingsDriver.SetBoardCodes(m_unit->MakeLinesDriver());
-    m_unit->Sound().SetSettings(&settingsDriver.Store());
     if (m_presenting) {
         // Without a sound device the unit still runs; the mixer's sink keeps what was heard.
         try {
@@ -99,7 +105,7 @@ bool Server::Start(const Options& options, std::string& error)
             LogLine(std::string("no sound: ") + e.what());
         }
     }
-    m_unit->AddDrivers(m_board);
+    m_unit->AddDrivers(m_board, std::move(settings));
     m_dispatcher = std::make_unique<Dispatcher>(m_board, *m_windows, m_unit.get());
 
     // Last: a client that reaches the socket finds everything ready.
@@ -114,7 +120,13 @@ std::string Server::Label(const Connection& client) const
 
 int Server::PollTimeout() const
 {
-    const auto next = m_windows->NextWakeMs();
+    auto next = m_windows->NextWakeMs();
+    const uint64_t now = RealMs();
+    for (const auto& [serial, client] : m_clients) {
+        if (client.state.greeted) continue;
+        const uint64_t wait = client.helloDue > now ? client.helloDue - now : 0;
+        next = next ? std::min(*next, wait) : wait;
+    }
     int timeout = next ? static_cast<int>(std::min<uint64_t>(*next, 60000)) : -1;
     if (m_presenting) timeout = timeout < 0 ? kPresenterPollMs : std::min(timeout, kPresenterPollMs);
     return timeout;
@@ -175,6 +187,7 @@ int Server::Run()
         }
         m_unit->Refresh();
         m_windows->Tick();
+        DropSilent();
         DropDoomed();
         std::vector<uint64_t> pending;
         for (const auto& [serial, client] : m_clients) {
@@ -200,6 +213,7 @@ void Server::AcceptClients()
         Connection client;
         client.state.serial = m_nextSerial++;
         client.state.pid = unit::PeerPid(fd.Get());
+        client.helloDue = RealMs() + m_helloTimeoutMs;
         client.fd = std::move(fd);
         m_clients.emplace(client.state.serial, std::move(client));
     }
@@ -245,7 +259,8 @@ void Server::Queue(Connection& client, OutPacket packet)
     if (!client.doomed.empty()) return;
     // Nothing unread so far: the wait for this message starts now.
     if (client.queue.empty() && (!client.unreadSince || Unread(client.fd.Get()) == 0)) client.unreadSince = RealMs();
-    client.queuedBytes += packet.bytes.size();
+    packet.cost = Cost(packet.bytes);
+    client.queuedBytes += packet.cost;
     ++client.written;
     client.queue.push_back(std::move(packet));
     if (client.queuedBytes > kMaxQueuedBytes) client.doomed = "it does not read what unitd sends";
@@ -264,8 +279,12 @@ void Server::SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_
     if (it == m_clients.end()) return;
     Connection& client = it->second;
     if (!client.queue.empty() && client.queue.back().key == key) {
-        client.queuedBytes = client.queuedBytes - client.queue.back().bytes.size() + bytes.size();
-        client.queue.back().bytes = std::move(bytes);
+        OutPacket& last = client.queue.back();
+        last.bytes = std::move(bytes);
+        client.queuedBytes -= last.cost;
+        last.cost = Cost(last.bytes);
+        client.queuedBytes += last.cost;
+        if (client.queuedBytes > kMaxQueuedBytes) client.doomed = "it does not read what unitd sends";
         return;
     }
     Queue(client, {std::move(bytes), {}, key});
@@ -300,7 +319,7 @@ bool Server::Flush(Connection& client)
             return false;
         }
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "-> " + Label(client), packet.bytes);
-        client.queuedBytes -= packet.bytes.size();
+        client.queuedBytes -= packet.cost;
         client.queue.pop_front();
     }
     return true;
@@ -315,6 +334,16 @@ void Server::Drop(uint64_t serial, const std::string& reason)
     m_clients.erase(it);
     // Its windows and sends go; others hear of it through their own queues.
     m_windows->Disconnected(serial);
+}
+
+void Server::DropSilent()
+{
+    const uint64_t now = RealMs();
+    std::vector<uint64_t> silent;
+    for (const auto& [serial, client] : m_clients) {
+        if (!client.state.greeted && now >= client.helloDue) silent.push_back(serial);
+    }
+    for (const uint64_t serial : silent) Drop(serial, "no hello within " + std::to_string(m_helloTimeoutMs) + " ms");
 }
 
 void Server::DropDoomed()

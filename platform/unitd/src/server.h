@@ -40,16 +40,20 @@ private:
         std::vector<uint8_t> bytes;
         unit::UniqueFd fd;
         uint64_t key = 0;  // SendReplacing's
+        size_t cost = 0;   // the memory it holds while queued, as the queue's limit counts it
     };
     struct Connection {
         unit::UniqueFd fd;
         ClientState state;
         std::deque<OutPacket> queue;
-        size_t queuedBytes = 0;
+        size_t queuedBytes = 0;  // the queued packets' costs
         std::optional<uint64_t> unreadSince;
         uint64_t written = 0;  // messages queued so far
         std::string doomed;  // why it is to be dropped, once the round is over
+        uint64_t helloDue = 0;  // RealMs by which it must have said hello
     };
+
+    static size_t Cost(const std::vector<uint8_t>& bytes);
 
     // Outbox
     void Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd) override;
@@ -64,6 +68,8 @@ private:
     void Queue(Connection& client, OutPacket packet);
     void Drop(uint64_t serial, const std::string& reason);
     void DropDoomed();
+    // Connections that said nothing would otherwise hold their place among kMaxClients for ever.
+    void DropSilent();
     int PollTimeout() const;
     std::string Label(const Connection& client) const;
 
@@ -78,6 +84,7 @@ private:
     unit::UniqueFd m_signals;
     std::map<uint64_t, Connection> m_clients;
     uint64_t m_nextSerial = 1;
+    uint32_t m_helloTimeoutMs = 0;
     bool m_stop = false;
     unit::Packet m_packet;
 };

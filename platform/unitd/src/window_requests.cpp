@@ -28,7 +28,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowCre
         reply.error = kErrorInvalidWindowHandle;
     } else if (child && Depth(*parent) + 1 > kMaxDepth) {
         reply.error = kErrorInvalidParameter;
-    } else if (peer.windows >= kMaxWindowsPerConnection) {
+    } else if (WindowsOfProcess(c.pid) >= kMaxWindowsPerProcess) {
         reply.error = kErrorNotEnoughMemory;
     }
     Window* w = reply.error ? nullptr : m_windows.Create(c.serial);

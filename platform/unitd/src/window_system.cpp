@@ -150,6 +150,15 @@ bool WindowSystem::OwnerChainHas(uint32_t start, uint32_t handle) const
     return false;
 }
 
+size_t WindowSystem::WindowsOfProcess(pid_t pid) const
+{
+    size_t count = 0;
+    for (const auto& [serial, peer] : m_peers) {
+        if (peer.client.pid == pid) count += peer.windows;
+    }
+    return count;
+}
+
 size_t WindowSystem::Depth(const Window& w) const
 {
     size_t depth = 0;

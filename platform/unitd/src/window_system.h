@@ -27,7 +27,9 @@ namespace oz::unitd {
 class WindowSystem {
 public:
     // Caps that keep one client from exhausting unitd.
-    static constexpr size_t kMaxWindowsPerConnection = 4096;
+    // Counted per process over all its threads' connections, so that no program can take
+    // every handle; far more than any program of the unit makes.
+    static constexpr size_t kMaxWindowsPerProcess = 4096;
     static constexpr size_t kMaxSendsPerConnection = 64;
     static constexpr size_t kDefaultSurfaceBudget = size_t{512} << 20;
     static constexpr size_t kMaxWaiters = 64;
@@ -186,6 +188,7 @@ private:
     void DestroyTree(uint32_t hwnd, uint64_t by);
     void AskToDestroy(Window& w);
     bool OwnerChainHas(uint32_t start, uint32_t handle) const;
+    size_t WindowsOfProcess(pid_t pid) const;
     size_t Depth(const Window& w) const;
     uint32_t FindTopLevel(const std::string* className, const std::string* title) const;
 

@@ -114,6 +114,52 @@ TEST_F(BoardDriversTest, TheOverlayIsPlacedOnlyAtTheSizeItWasCreatedWith)
     EXPECT_FALSE(Send("DISPLAY", 0xE0042998, Words({0, 0, 1, 0, 0, 0, 801, 10, 0, 0, 0, 0}), 48).ok);
 }
 
+// Corners and sizes at the ends of the 32-bit range: a window the screen has no room for is
+// refused, whichever way its corners wrap; one the screen holds is kept in order.
+TEST_F(BoardDriversTest, ExtremeOverlayRectanglesAreRefused)
+{
+    constexpr uint32_t kMin = 0x80000000;
+    constexpr uint32_t kMax = 0x7FFFFFFF;
+    const auto create = [&](uint32_t width, uint32_t height) {
+        return Send("DISPLAY", 0xE0042998, Words({0, 0, 1, 0, 0, 0, width, height, 0, 0, 0, 0}), 48).ok;
+    };
+    const struct {
+        uint32_t width, height;
+        bool ok;
+    } sizes[] = {
+        {720, 150, true},      {800, 480, true},   {0u - 720, 0u - 150, true}, {801, 1, false},
+        {1, 481, false},       {kMin, 1, false},   {1, kMin, false},           {kMin, kMin, false},
+        {kMax, 1, false},      {0, 150, false},    {720, 0, false},
+    };
+    for (const auto& c : sizes) EXPECT_EQ(create(c.width, c.height), c.ok) << c.width << " x " << c.height;
+
+    ASSERT_TRUE(create(720, 150));
+    const struct {
+        uint32_t left, top, right, bottom;
+        bool ok;
+    } places[] = {
+        {0, 330, 720, 480, true},
+        {720, 480, 0, 330, true},                          // the wrong way round: put in order
+        {kMax - 100, 0, kMin + 619, 150, false},           // wraps to 720 in 32 bits
+        {kMin, 0, kMax, 150, false},
+        {0, kMax, 720, kMin, false},
+        {kMax, kMax, kMin, kMin, false},
+        {kMax - 720, kMax - 150, kMax, kMax, true},        // far off the screen, but of its size
+        {kMin, kMin, kMin + 720, kMin + 150, true},
+    };
+    for (const auto& c : places) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " - " + std::to_string(c.right) + "," +
+                     std::to_string(c.bottom));
+        m_state.display.placed.reset();
+        EXPECT_EQ(Send("DISPLAY", 0xE0042990, Words({0, 1, 0, c.left, c.top, c.right, c.bottom, 0, 1})).ok, c.ok);
+        ASSERT_EQ(m_state.display.placed.has_value(), c.ok);
+        if (!c.ok) continue;
+        EXPECT_LE(m_state.display.placed->left, m_state.display.placed->right);
+        EXPECT_EQ(m_state.display.placed->Width(), 720);
+        EXPECT_EQ(m_state.display.placed->Height(), 150);
+    }
+}
+
 TEST_F(BoardDriversTest, TheMixerFollowsTheCodecState)
 {
     Mixer mixer(m_state);

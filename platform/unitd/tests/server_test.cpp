@@ -144,6 +144,45 @@ TEST(Unitd, AClientThatDoesNotReadItsRepliesDoesNotStopTheOthers)
     EXPECT_TRUE(unit.Control().SetNumber(u"S", u"v", 3));
 }
 
+TEST(Unitd, RepliesTooSmallToFillTheLimitByTheirBytesStillCountByTheMemoryTheyTake)
+{
+    TestUnit unit;
+    auto flood = Connect(unit);
+    ASSERT_EQ(unit::SendPacket(flood.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
+    unit::Packet reply;
+    ASSERT_EQ(unit::ReceivePacket(flood.Get(), reply, true, 30000), unit::IoResult::Ok);
+    // Pongs are a header alone: their bytes come to nine tenths of what a client may leave
+    // unread, the memory they hold to several times that.
+    const auto ping = unit::Encode(unit::Ping{}, 2);
+    const size_t pings = 64 * unit::kMaxMessageSize / unit::Encode(unit::Pong{}, 2).size() * 9 / 10;
+    for (size_t i = 0; i < pings; ++i) {
+        if (unit::SendPacket(flood.Get(), ping, {}, true) != unit::IoResult::Ok) break;  // dropped already
+    }
+    size_t pongs = 0;
+    while (pongs < pings && unit::ReceivePacket(flood.Get(), reply, true, 30000) == unit::IoResult::Ok) ++pongs;
+    EXPECT_LT(pongs, pings) << "still connected after every pong";
+    EXPECT_TRUE(unit.Control().Ping());
+    EXPECT_NE(unit.LogText().find("it does not read what unitd sends"), std::string::npos) << unit.LogText();
+}
+
+TEST(Unitd, ConnectionsThatNeverSayHelloAreDroppedSoThatOthersGetIn)
+{
+    TestUnit unit(unitctl::TestUnitOptions{.helloTimeoutMs = 100});
+    auto greeted = Connect(unit);
+    ASSERT_EQ(unit::SendPacket(greeted.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
+    unit::Packet reply;
+    ASSERT_EQ(unit::ReceivePacket(greeted.Get(), reply, true, 30000), unit::IoResult::Ok);
+    // Every place a client may have, and one more, taken by connections that say nothing.
+    std::vector<unit::UniqueFd> silent;
+    for (int i = 0; i < 512; ++i) silent.push_back(Connect(unit));
+    for (const auto& fd : silent) ASSERT_TRUE(ClosedByServer(fd.Get()));
+    EXPECT_TRUE(unit.Control().Ping());
+    ASSERT_EQ(unit::SendPacket(greeted.Get(), unit::Encode(unit::Ping{}, 2), {}, true), unit::IoResult::Ok);
+    ASSERT_EQ(unit::ReceivePacket(greeted.Get(), reply, true, 30000), unit::IoResult::Ok);
+    EXPECT_TRUE(unit::Decode<unit::Pong>(reply.bytes)) << "a client that said hello stays";
+    EXPECT_NE(unit.LogText().find("no hello within 100 ms"), std::string::npos) << unit.LogText();
+}
+
 TEST(Unitd, SigtermEndsItCleanlyAndRemovesTheSocket)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
@@ -191,7 +230,8 @@ TEST(Unitd, ACorruptStoreIsKeptAsideAndTheUnitStartsOnDefaults)
 TEST(Unitd, BadCommandLinesAreRefused)
 {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--root"}, {"--bogus"}, {"--root", "/tmp", "extra"}}) {
+         {std::vector<std::string>{"--root"}, {"--bogus"}, {"--root", "/tmp", "extra"}, {"--hello-timeout", "0"},
+          {"--hello-timeout", "5s"}, {"--hello-timeout"}}) {
         const auto result = unitctl::RunProgram(unitctl::UnitdProgram(), args);
         EXPECT_EQ(result.status, 2) << args[0];
         EXPECT_NE(result.err.find("usage"), std::string::npos);

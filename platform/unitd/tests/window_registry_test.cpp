@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "window_fixture.h"
+#include "window_system.h"
 
 namespace oz::unitd {
 namespace {
@@ -225,6 +226,31 @@ TEST_F(WindowTest, DestroyingAWindowTakesItsThreadsChildrenAndAsksTheOthersToGo)
         ASSERT_EQ(shell.Call<WindowDestroyedReply>(WindowDestroyed{asked}).error, 0u);
     }
     EXPECT_TRUE(ZOrder(nav).empty());
+}
+
+// One process may hold only so many windows, whichever of its threads made them; the handles
+// left stay for the others.
+TEST_F(WindowTest, AProcessHasAtMostItsShareOfWindowsOverAllItsThreads)
+{
+    auto a = Client(100);
+    auto b = Client(200);
+    const uint32_t parent = Create(a, TopLevel("Many", 0, 0, 0, 0, 0));
+    uint32_t last = 0;
+    for (size_t created = 1; created < WindowSystem::kMaxWindowsPerProcess; ++created) {
+        RawClient& thread = created % 2 ? b : a;
+        const auto reply = thread.Call<WindowCreateReply>(ChildOf(parent, 1, 0, 0, 1, 1));
+        ASSERT_EQ(reply.error, 0u) << created;
+        last = reply.state.hwnd;
+    }
+    for (RawClient* thread : {&a, &b}) {
+        EXPECT_EQ(thread->Call<WindowCreateReply>(TopLevel("One more", 0, 0, 0, 0, 0)).error, kErrorNotEnoughMemory);
+    }
+    auto other = ClientOfAnotherProcess(300);
+    EXPECT_NE(Create(other, TopLevel("Another program", 0, 0, 10, 10)), 0u);
+
+    ASSERT_EQ(a.Call<WindowDestroyedReply>(WindowDestroyed{last}).error, kErrorAccessDenied) << "b's window";
+    ASSERT_EQ(b.Call<WindowDestroyedReply>(WindowDestroyed{last}).error, 0u);
+    EXPECT_EQ(a.Call<WindowCreateReply>(TopLevel("In its place", 0, 0, 0, 0, 0)).error, 0u);
 }
 
 }  // namespace

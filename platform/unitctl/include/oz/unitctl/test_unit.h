@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct ProgramResult {
 
 struct TestUnitOptions {
     bool manualClock = false;  // unitd --manual-clock: the unit clock moves only by ClockAdvance
+    uint32_t helloTimeoutMs = 0;  // unitd --hello-timeout MS when not 0
 };
 
 class TestUnit {
