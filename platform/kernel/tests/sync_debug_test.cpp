@@ -69,11 +69,11 @@ TEST_F(DebugOutput, ALongRunStaysUnderTheCapAndKeepsTheNewestTexts)
 {
     // Three times the cap, from two processes' worth of writers at once.
     constexpr int kThreads = 2;
-    const int lines = static_cast<int>(3 * oz::kernel::kDebugLogBytes / 40 / kThreads);
+    constexpr int kLines = static_cast<int>(3 * oz::kernel::kDebugLogBytes / 40 / kThreads);
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([t, lines] {
-            for (int i = 0; i < lines; ++i) NKDbgPrintfW(u"[VELVIX]writer %d line %07d\r\n", t, i);
+        writers.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) NKDbgPrintfW(u"[VELVIX]writer %d line %07d\r\n", t, i);
         });
     }
     for (auto& writer : writers) writer.join();
@@ -104,7 +104,7 @@ TEST_F(DebugOutput, ALongRunStaysUnderTheCapAndKeepsTheNewestTexts)
         ++seen[t];
     }
     for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(last[t], lines - 1);
+        EXPECT_EQ(last[t], kLines - 1);
         EXPECT_GT(seen[t], 0);
     }
 }
