@@ -1,11 +1,18 @@
 // A settings read round trip (program -> kernel -> unitd -> store -> back) against the bare
-// transport it runs on: a SOCK_SEQPACKET ping-pong of the same sizes between two threads.
+// transport it runs on: a SOCK_SEQPACKET ping-pong of the same sizes between two threads. And
+// two pairs measured in one run each, with their ratio: a write into a full store against one
+// into an empty store, and another client's ping while one writes back to back against a ping
+// of an idle unit.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -84,6 +91,136 @@ void BM_SeqpacketPingPong(benchmark::State& state)
     echo.join();
 }
 BENCHMARK(BM_SeqpacketPingPong);
+
+using Clock = std::chrono::steady_clock;
+
+double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Percentile(std::vector<double> samples, double p)
+{
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, static_cast<size_t>(p * static_cast<double>(samples.size())))];
+}
+
+double Mean(const std::vector<double>& samples)
+{
+    double sum = 0;
+    for (const double s : samples) sum += s;
+    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
+}
+
+// A unit whose store is full: as many values as it may hold, of the sizes the programs write,
+// put in place as a store file before it starts.
+std::unique_ptr<oz::unitctl::TestUnit> FullUnit()
+{
+    auto unit = std::make_unique<oz::unitctl::TestUnit>();
+    unit->Stop();
+    std::ofstream file(unit->BoardFolder() / "settings.store", std::ios::binary | std::ios::trunc);
+    file << "oz-settings 1\n";
+    constexpr int kSections = 16, kValues = 4096;
+    for (int s = 0; s < kSections; ++s) {
+        file << "[\"OZSECTION" << s << "\"]\n";
+        for (int v = s; v < kValues; v += kSections) {
+            if (v % 2) {
+                file << "\"Value number " << v << "\"=dword:" << std::hex << std::setw(8) << std::setfill('0') << 0x1000 + v << std::dec << "\n";
+            } else {
+                file << "\"PLAYED PATH " << v << "\"=\"\\\\NAND Flash\\\\Music\\\\" << std::string(80, 'a') << v
+                     << ".mp3\"\n";
+            }
+        }
+    }
+    file << "end " << kValues << "\n";
+    file.close();
+    unit->Start();
+    return unit;
+}
+
+// Writes that change one value of a store, timed one by one; the pair alternates in blocks so
+// that both see the same machine.
+void BM_WriteFullAgainstEmptyStore(benchmark::State& state)
+{
+    oz::unitctl::TestUnit empty;
+    const auto full = FullUnit();
+    if (!full->Control().GetNumber(u"OZSECTION1", u"Value number 1")) {
+        state.SkipWithError("the full store did not load");
+        return;
+    }
+    std::vector<double> emptyUs, fullUs;
+    uint32_t n = 0;
+    const auto timed = [&n](oz::unitctl::UnitControl& unit, const char16_t* section, const char16_t* name,
+                            std::vector<double>& samples) {
+        const auto start = Clock::now();
+        const bool ok = unit.SetNumber(section, name, ++n);
+        samples.push_back(Micros(Clock::now() - start));
+        return ok;
+    };
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            if (!timed(empty.Control(), u"OzSetup", u"Volume", emptyUs) ||
+                !timed(full->Control(), u"OZSECTION1", u"Value number 1", fullUs)) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        }
+    }
+    state.counters["empty_mean_us"] = Mean(emptyUs);
+    state.counters["full_mean_us"] = Mean(fullUs);
+    state.counters["full_max_us"] = Percentile(fullUs, 1.0);
+    state.counters["mean_ratio"] = Mean(fullUs) / Mean(emptyUs);
+}
+BENCHMARK(BM_WriteFullAgainstEmptyStore)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// Another client's round trip while a program writes into a full store back to back, against
+// the same round trip of the idle unit.
+void BM_PingWhileWritingAgainstIdle(benchmark::State& state)
+{
+    const auto unit = FullUnit();
+    oz::unitctl::UnitControl pinger(unit->Socket());
+    const auto pings = [&pinger](int count, std::vector<double>& samples) {
+        for (int i = 0; i < count; ++i) {
+            const auto start = Clock::now();
+            if (!pinger.Ping()) return false;
+            samples.push_back(Micros(Clock::now() - start));
+            // Pings a little apart, as a program's messages come.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    };
+    std::vector<double> idleUs, busyUs;
+    std::atomic<bool> writing{false}, inWrite{false}, stop{false};
+    std::atomic<uint64_t> writes{0};
+    std::thread writer([&] {
+        oz::unitctl::UnitControl control(unit->Socket());
+        for (uint32_t n = 0; !stop; ++n) {
+            inWrite = writing.load();
+            if (!inWrite) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            control.SetNumber(u"OZSECTION1", u"Value number 1", n);
+            ++writes;
+        }
+    });
+    bool ok = true;
+    for (auto _ : state) {
+        writing = false;
+        while (inWrite) std::this_thread::yield();
+        ok = ok && pings(200, idleUs);
+        writing = true;
+        ok = ok && pings(200, busyUs);
+    }
+    stop = true;
+    writer.join();
+    if (!ok) state.SkipWithError("ping failed");
+    state.counters["idle_p99_us"] = Percentile(idleUs, 0.99);
+    state.counters["busy_p99_us"] = Percentile(busyUs, 0.99);
+    state.counters["idle_p50_us"] = Percentile(idleUs, 0.5);
+    state.counters["busy_p50_us"] = Percentile(busyUs, 0.5);
+    state.counters["p99_ratio"] = Percentile(busyUs, 0.99) / Percentile(idleUs, 0.99);
+    state.counters["writes"] = static_cast<double>(writes);
+}
+BENCHMARK(BM_PingWhileWritingAgainstIdle)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

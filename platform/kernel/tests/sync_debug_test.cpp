@@ -1,4 +1,5 @@
 // Debug output: the texts of every call, as written, in the unit's debug log.
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,6 +63,50 @@ TEST_F(DebugOutput, ConcurrentWritersNeverSplitATextAndLeaveTheLastErrorAlone)
     SetLastError(ERROR_NOT_OWNER);
     OutputDebugString(u"x");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+}
+
+TEST_F(DebugOutput, ALongRunStaysUnderTheCapAndKeepsTheNewestTexts)
+{
+    // Three times the cap, from two processes' worth of writers at once.
+    constexpr int kThreads = 2;
+    constexpr int kLines = static_cast<int>(3 * oz::kernel::kDebugLogBytes / 40 / kThreads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) NKDbgPrintfW(u"[VELVIX]writer %d line %07d\r\n", t, i);
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    NKDbgPrintfW(u"[VELVIX]the last one\r\n");
+
+    const std::string older = ReadFile(oz::kernel::OlderDebugLogPath());
+    const std::string newer = ReadFile(DebugLogPath());
+    // Each half ends at most one text past its half of the cap.
+    EXPECT_LE(older.size() + newer.size(), oz::kernel::kDebugLogBytes + 2 * 64);
+    EXPECT_GE(older.size() + newer.size(), oz::kernel::kDebugLogBytes / 2);
+    ASSERT_TRUE(newer.ends_with("[VELVIX]the last one\r\n"));
+    // Every text whole, and each writer's newest lines kept without a gap up to its last one.
+    std::istringstream log(older + newer);
+    std::string line;
+    std::vector<int> last(kThreads, -1);
+    std::vector<int> seen(kThreads, 0);
+    while (std::getline(log, line)) {
+        int t = 0, i = 0;
+        if (std::sscanf(line.c_str(), "[VELVIX]writer %d line %d\r", &t, &i) != 2) {
+            EXPECT_EQ(line, "[VELVIX]the last one\r");
+            continue;
+        }
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        if (last[t] >= 0) {
+            EXPECT_EQ(i, last[t] + 1) << line;
+        }
+        last[t] = i;
+        ++seen[t];
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(last[t], kLines - 1);
+        EXPECT_GT(seen[t], 0);
+    }
 }
 
 TEST(SystemInformation, DescribesTheHostInTheDevicesTerms)

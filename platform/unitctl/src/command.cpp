@@ -10,8 +10,10 @@
 #include <optional>
 #include <string_view>
 
+#include "oz/base/types.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
+#include "oz/unit/wire.h"
 #include "oz/unitctl/unit_control.h"
 
 namespace oz::unitctl {
@@ -52,15 +54,21 @@ constexpr const char* kUsage =
     "                                        volume, equalizer, planes\n"
     "  sound [--clear]                       what the mixer's recording sink heard: source, frames,\n"
     "                                        peak level, route\n"
-    "exit status: 0 done, 1 value missing, refused or timed out, 2 bad command line,\n"
-    "3 unit not running\n";
+    "numbers are decimal, or hex after 0x\n"
+    "exit status: 0 done, 1 value missing, refused, timed out or the socket refused the\n"
+    "connection, 2 bad command line, 3 unit not running\n";
 
+// Decimal, or hex after "0x": a leading zero is no octal mark ("010" is ten).
 std::optional<uint32_t> ParseNumber(const std::string& text)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return std::nullopt;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(*digits)) : std::isdigit(static_cast<unsigned char>(*digits)))) {
+        return std::nullopt;
+    }
     errno = 0;
     char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    const unsigned long long v = std::strtoull(digits, &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull) return std::nullopt;
     return static_cast<uint32_t>(v);
 }
@@ -110,25 +118,27 @@ int Setting(UnitControl& unit, std::span<const std::string> args, std::ostream& 
         }
         return kExitOk;
     }
-    bool stored = false;
+    DeviceResult result;
     if (args.size() == 4 && args[0] == "set") {
         const auto number = ParseNumber(args[3]);
         if (!number) {
             err << "unitctl: not a 32-bit number: " << args[3] << " (use --string for a text)\n";
             return kExitUsage;
         }
-        stored = unit.SetNumber(ToUtf16(args[1]), ToUtf16(args[2]), *number);
+        result = unit.Set(ToUtf16(args[1]), ToUtf16(args[2]), *number);
     } else if (args.size() == 5 && args[0] == "set" && args[3] == "--string") {
-        stored = unit.SetString(ToUtf16(args[1]), ToUtf16(args[2]), ToUtf16(args[4]));
+        result = unit.Set(ToUtf16(args[1]), ToUtf16(args[2]), ToUtf16(args[4]));
     } else {
         err << kUsage;
         return kExitUsage;
     }
-    if (!stored) {
-        err << "unitctl: the unit did not store the value\n";
-        return kExitFailed;
+    if (result.ok && result.output.size() >= 4 && unit::LoadU32(result.output.data()) != 0) return kExitOk;
+    if (!result.ok && result.error == ERROR_DISK_FULL) {
+        err << "unitctl: the settings store is full: it takes no new value (a value it holds can still change)\n";
+    } else {
+        err << "unitctl: the unit did not store the value (error " << result.error << ")\n";
     }
-    return kExitOk;
+    return kExitFailed;
 }
 
 std::optional<int32_t> ParseCoordinate(const std::string& text)
@@ -420,6 +430,9 @@ int RunCommand(std::span<const std::string> args, std::ostream& out, std::ostrea
             }
             return kExitOk;
         }
+    } catch (const UnreachableError& e) {
+        err << "unitctl: " << e.what() << "\n";
+        return kExitFailed;
     } catch (const UnitError& e) {
         err << "unitctl: " << e.what() << "\n";
         return kExitNotRunning;

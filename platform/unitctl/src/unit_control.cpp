@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +31,14 @@ void UnitControl::Connect()
 {
     unit::CallStatus status;
     m_connection = unit::UnitConnection::Open(m_socket, unit::ClientKind::Control, status, m_timeoutMs);
+    if (status == unit::CallStatus::NotRunning) {
+        // Only a socket that is missing or that nobody listens on means no unit.
+        int error = 0;
+        if (!unit::ConnectTo(m_socket, error) && error != ENOENT && error != ECONNREFUSED && error != 0) {
+            throw UnreachableError("cannot connect to the unit (socket " + m_socket.string() +
+                                   "): " + std::strerror(error));
+        }
+    }
     if (status != unit::CallStatus::Ok) {
         throw UnitError(std::string(unit::CallStatusText(status)) + " (socket " + m_socket.string() + ")");
     }
@@ -131,17 +140,23 @@ std::optional<SettingValue> UnitControl::Get(std::u16string_view section, std::u
     return std::nullopt;
 }
 
+DeviceResult UnitControl::Set(std::u16string_view section, std::u16string_view name, const SettingValue& value)
+{
+    const auto* number = std::get_if<uint32_t>(&value);
+    const auto record = number ? Record(section, name, layout::kTypeNumber, *number, {})
+                               : Record(section, name, layout::kTypeString, 0, std::get<std::u16string>(value));
+    return Request(layout::kDevice, layout::kWriteCode, record, layout::kWriteAnswerSize);
+}
+
 bool UnitControl::SetNumber(std::u16string_view section, std::u16string_view name, uint32_t value)
 {
-    const auto result = Request(layout::kDevice, layout::kWriteCode, Record(section, name, layout::kTypeNumber, value, {}),
-                                layout::kWriteAnswerSize);
+    const auto result = Set(section, name, value);
     return result.ok && result.output.size() >= 4 && unit::LoadU32(result.output.data()) != 0;
 }
 
 bool UnitControl::SetString(std::u16string_view section, std::u16string_view name, std::u16string_view value)
 {
-    const auto result = Request(layout::kDevice, layout::kWriteCode,
-                                Record(section, name, layout::kTypeString, 0, value), layout::kWriteAnswerSize);
+    const auto result = Set(section, name, std::u16string(value));
     return result.ok && result.output.size() >= 4 && unit::LoadU32(result.output.data()) != 0;
 }
 

@@ -1,7 +1,11 @@
 // unitctl against a running unit: its commands, outputs and exit statuses.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
 
 #include "oz/display/png.h"
 #include "oz/unit/window_protocol.h"
@@ -25,6 +29,9 @@ TEST_F(UnitctlTest, SettingsRoundTripAsPlainOutput)
     } cases[] = {
         {{"setting", "set", "OzSetup", "Volume", "12"}, {"setting", "get", "OZSETUP", "Volume"}, "12\n"},
         {{"setting", "set", "OzSetup", "Mask", "0xFFFFFFFF"}, {"setting", "get", "ozsetup", "Mask"}, "4294967295\n"},
+        // Decimal as the help says, leading zero or not.
+        {{"setting", "set", "OzSetup", "Leading", "010"}, {"setting", "get", "OZSETUP", "Leading"}, "10\n"},
+        {{"setting", "set", "OzSetup", "Hex", "0X1f"}, {"setting", "get", "OZSETUP", "Hex"}, "31\n"},
         {{"setting", "set", "OZMAIN", "APPSTATE", "--string", "0;3;"}, {"setting", "get", "OzMain", "APPSTATE"}, "0;3;\n"},
         {{"setting", "set", "OzAudio", "PLAYED PATH", "--string", "\\SDMMC Card\\노래 1.mp3"},
          {"setting", "get", "OZAUDIO", "PLAYED PATH"},
@@ -63,6 +70,60 @@ TEST_F(UnitctlTest, ANotRunningUnitIsAClearFailure)
     }
 }
 
+// What unitctl says when it cannot do what it was asked: only a unit that is not running
+// exits with 3; a connection the socket refused and a store that is full say what happened.
+TEST_F(UnitctlTest, EveryFailureSaysWhatHappened)
+{
+    const auto socket = m_unit.Socket().string();
+    const auto unitctl = UnitctlProgram().string();
+    std::ofstream(m_unit.Scratch() / "a file") << "not a folder";
+    const auto throughFile = (m_unit.Scratch() / "a file" / "unitd.sock").string();
+    // Root passes every permission check: the refused connection is one of another user's then.
+    const bool root = ::geteuid() == 0;
+    if (!root) std::filesystem::permissions(m_unit.Socket(), std::filesystem::perms::none);
+    const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", unitctl,
+                                               "--socket", socket, "ping"};
+    const struct {
+        const char* what;
+        std::function<ProgramResult()> run;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a socket path through a file", [&] { return RunProgram(unitctl, {"--socket", throughFile, "ping"}); },
+         kExitFailed, "Not a directory"},
+        {"a socket this user may not use",
+         [&] { return root ? RunProgram("/usr/bin/setpriv", asNobody) : RunProgram(unitctl, {"--socket", socket, "ping"}); },
+         kExitFailed, "Permission denied"},
+        {"no socket at all", [&] { return RunProgram(unitctl, {"--socket", socket + ".none", "ping"}); },
+         kExitNotRunning, "not running"},
+    };
+    for (const auto& c : cases) {
+        const auto result = c.run();
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << c.what << ": " << result.err;
+    }
+    if (!root) std::filesystem::permissions(m_unit.Socket(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(UnitctlTest, AFullStoreIsSaidToBeFull)
+{
+    // As many values as a store may hold, in place before the unit starts.
+    m_unit.Stop();
+    {
+        std::ofstream store(m_unit.BoardFolder() / "settings.store");
+        store << "oz-settings 1\n[\"S\"]\n";
+        for (int i = 0; i < 4096; ++i) store << "\"v" << i << "\"=dword:00000001\n";
+        store << "end 4096\n";
+    }
+    m_unit.Start();
+    const auto refused = Run({"setting", "set", "S", "one more", "1"});
+    EXPECT_EQ(refused.status, kExitFailed);
+    EXPECT_NE(refused.err.find("the settings store is full"), std::string::npos) << refused.err;
+    // A value it holds still changes.
+    EXPECT_EQ(Run({"setting", "set", "S", "v7", "2"}).status, kExitOk);
+    EXPECT_EQ(Run({"setting", "get", "S", "v7"}).out, "2\n");
+}
+
 TEST_F(UnitctlTest, BadCommandLinesShowTheUsage)
 {
     for (const std::vector<std::string>& args : {
@@ -71,6 +132,9 @@ TEST_F(UnitctlTest, BadCommandLinesShowTheUsage)
              {"setting", "set", "S", "v", "-1"},
              {"setting", "set", "S", "v", "4294967296"},
              {"setting", "set", "S", "v", "12abc"},
+             {"setting", "set", "S", "v", "0x"},
+             {"setting", "set", "S", "v", "0x-5"},
+             {"setting", "set", "S", "v", "09z"},
              {"setting", "set", "S", "v", "--string"},
              {"setting", "get", "S"},
              {"fail", "TBT0:", "0xE2002464", "maybe"},

@@ -24,7 +24,7 @@ uint32_t Board::Open(std::string_view device) const
 }
 
 DeviceAnswer Board::Request(pid_t pid, std::string_view device, uint32_t code, std::span<uint8_t> input,
-                            uint32_t outputSize)
+                            uint32_t outputSize, std::function<void(DeviceAnswer)> later)
 {
     const std::string name = CanonicalName(device);
     // Logged as it came in: what the driver later writes into the buffer is its answer.
@@ -39,13 +39,26 @@ DeviceAnswer Board::Request(pid_t pid, std::string_view device, uint32_t code, s
         injected = true;
         if (failing->second != 0 && --failing->second == 0) m_failures.erase(failing);
     } else {
-        DeviceCall call{code, input, outputSize};
+        DeviceCall call{code, input, outputSize, {}};
+        if (later) {
+            call.later = [this, pid, name, code, asSent, outputSize, later = std::move(later)](DeviceAnswer late) {
+                Finish(late, outputSize);
+                m_log.Add(pid, name, code, asSent, late.ok, late.error, false);
+                later(std::move(late));
+            };
+        }
         answer = it->second->Control(call);
-        if (answer.output.size() > outputSize) answer.output.resize(outputSize);
-        if (answer.ok) answer.error = 0;
+        if (answer.deferred) return answer;
+        Finish(answer, outputSize);
     }
     m_log.Add(pid, name, code, asSent, answer.ok, answer.error, injected);
     return answer;
+}
+
+void Board::Finish(DeviceAnswer& answer, uint32_t outputSize)
+{
+    if (answer.output.size() > outputSize) answer.output.resize(outputSize);
+    if (answer.ok) answer.error = 0;
 }
 
 uint32_t Board::SetFailure(std::string_view device, uint32_t code, bool on, uint32_t count)

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,9 +29,10 @@ public:
     uint32_t Open(std::string_view device) const;
 
     // One driver request, logged; fails without reaching the driver when the board has no such
-    // device or a failure was asked for.
+    // device or a failure was asked for. With `later`, a driver may answer there instead (the
+    // answer returned is then Deferred()), and the request is logged when it is answered.
     DeviceAnswer Request(pid_t pid, std::string_view device, uint32_t code, std::span<uint8_t> input,
-                         uint32_t outputSize);
+                         uint32_t outputSize, std::function<void(DeviceAnswer)> later = {});
 
     // At most this many device and code pairs fail at once.
     static constexpr size_t kMaxFailures = 256;
@@ -42,6 +44,9 @@ public:
     const RequestLog& Log() const { return m_log; }
 
 private:
+    // What every answer gets before it goes back: the output cut to the room, no error on success.
+    static void Finish(DeviceAnswer& answer, uint32_t outputSize);
+
     std::map<std::string, std::unique_ptr<DeviceDriver>> m_devices;
     // Requests still to fail per device and code; 0 = until turned off.
     std::map<std::pair<std::string, uint32_t>, uint32_t> m_failures;

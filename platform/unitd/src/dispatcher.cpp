@@ -14,6 +14,16 @@ using namespace oz::unit;
 // Room for a request log reply's entries, below the largest message.
 constexpr size_t kLogReplyBudget = kMaxMessageSize - 4096;
 
+DeviceReply MakeDeviceReply(DeviceAnswer& answer, std::vector<uint8_t> input)
+{
+    DeviceReply reply;
+    reply.result = answer.ok ? 1 : 0;
+    reply.error = answer.error;
+    reply.output = std::move(answer.output);
+    reply.input = std::move(input);
+    return reply;
+}
+
 class Handler {
 public:
     Handler(Board& board, WindowSystem& windows, BoardUnit* unit, ClientState& client, Verdict& verdict, Outbox& out)
@@ -65,12 +75,13 @@ public:
             reply.input = std::move(m.input);
             return Reply(h, reply);
         }
-        auto answer = m_board.Request(m_client.pid, m.device, m.code, m.input, m.outputSize);
-        reply.result = answer.ok ? 1 : 0;
-        reply.error = answer.error;
-        reply.output = std::move(answer.output);
-        reply.input = std::move(m.input);
-        Reply(h, reply);
+        // A driver that waits for the disk answers later; the input travels back unchanged then.
+        auto later = [&out = m_out, serial = m_client.serial, id = h.id, input = m.input](DeviceAnswer answer) mutable {
+            out.Message(serial, MakeDeviceReply(answer, std::move(input)), id);
+        };
+        auto answer = m_board.Request(m_client.pid, m.device, m.code, m.input, m.outputSize, std::move(later));
+        if (answer.deferred) return;
+        Reply(h, MakeDeviceReply(answer, std::move(m.input)));
     }
 
     void operator()(const Header& h, const FailInject& m)

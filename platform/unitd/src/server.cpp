@@ -28,6 +28,8 @@ constexpr size_t kMaxClients = 512;
 constexpr int kBatch = 32;
 // A client that leaves this much of unitd's memory queued is not reading at all.
 constexpr size_t kMaxQueuedBytes = 64 * unit::kMaxMessageSize;
+// The signals, the listener and the settings store's finished writes come before the clients.
+constexpr size_t kOwnFds = 3;
 // How often the SDL window's input is looked at while nothing else happens.
 constexpr int kPresenterPollMs = 5;
 
@@ -57,6 +59,7 @@ bool Server::Start(const Options& options, std::string& error)
     auto store = SettingsStore::Load(*board, error);
     if (!store) return false;
     auto settings = std::make_unique<Tbt0Driver>(std::move(*store));
+    m_settings = settings.get();
 
     // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages.
     sigset_t mask;
@@ -141,6 +144,7 @@ int Server::Run()
         serials.clear();
         fds.push_back({m_signals.Get(), POLLIN, 0});
         fds.push_back({m_listener.Fd(), POLLIN, 0});
+        fds.push_back({m_settings->CompletionFd(), POLLIN, 0});
         for (const auto& [serial, client] : m_clients) {
             fds.push_back({client.fd.Get(), static_cast<short>(POLLIN | (client.queue.empty() ? 0 : POLLOUT)), 0});
             serials.push_back(serial);
@@ -159,8 +163,9 @@ int Server::Run()
             }
         }
         if (fds[1].revents & POLLIN) AcceptClients();
+        if (fds[2].revents & POLLIN) m_settings->Complete();
         for (size_t i = 0; i < serials.size() && !m_stop; ++i) {
-            const short revents = fds[i + 2].revents;
+            const short revents = fds[i + kOwnFds].revents;
             if (!revents) continue;
             const auto it = m_clients.find(serials[i]);
             if (it == m_clients.end()) continue;

@@ -19,6 +19,7 @@
 #include "outbox.h"
 #include "oz/unit/transport.h"
 #include "screen.h"
+#include "tbt0_driver.h"
 #include "window_system.h"
 
 namespace oz::unitd {
@@ -74,6 +75,7 @@ private:
     std::string Label(const Connection& client) const;
 
     Board m_board;
+    Tbt0Driver* m_settings = nullptr;  // the board's; answers writes once they are on disk
     std::unique_ptr<ClockPage> m_clock;
     std::unique_ptr<Screen> m_screen;
     std::unique_ptr<WindowSystem> m_windows;

@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <set>
 
@@ -10,6 +12,8 @@ namespace oz::unitd {
 namespace {
 
 constexpr std::string_view kVersionLine = "oz-settings 1";
+constexpr std::string_view kJournalLine = "journal ";
+constexpr std::string_view kJournalVersionLine = "oz-settings-journal 1 ";
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -135,6 +139,70 @@ bool ValidText(const std::u16string& s) { return s.size() <= kMaxSettingText && 
 
 std::string LineError(size_t line, const char* what) { return "line " + std::to_string(line) + ": " + what; }
 
+// A decimal count of at most 18 digits, nothing else.
+std::optional<uint64_t> Decimal(std::string_view text)
+{
+    if (text.empty() || text.size() > 18) return std::nullopt;
+    uint64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return n;
+}
+
+// Exactly the hex digits given, at most 8.
+std::optional<uint32_t> Hex32(std::string_view hex)
+{
+    uint32_t v = 0;
+    for (const char c : hex) {
+        const int d = HexDigit(c);
+        if (d < 0) return std::nullopt;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+// `"name"=dword:0000000a` or `"name"="text"`.
+void AppendValue(std::string& out, const StoredSetting& setting)
+{
+    out += Quote(setting.name);
+    if (setting.value.isNumber) {
+        char text[24];
+        std::snprintf(text, sizeof text, "=dword:%08x", setting.value.number);
+        out += text;
+    } else {
+        out += "=" + Quote(setting.value.text);
+    }
+}
+
+// Reads what AppendValue wrote, from `pos` to the end of the line.
+bool ParseValue(std::string_view line, size_t pos, StoredSetting& setting, const char*& what)
+{
+    what = "bad value name";
+    if (!Unquote(line, pos, setting.name) || !ValidName(setting.name) || pos >= line.size() || line[pos] != '=') {
+        return false;
+    }
+    ++pos;
+    const std::string_view rest = line.substr(pos);
+    if (rest.starts_with("dword:")) {
+        what = "bad number";
+        const auto v = rest.size() == 14 ? Hex32(rest.substr(6)) : std::nullopt;
+        if (!v) return false;
+        setting.value = {true, *v, {}};
+        return true;
+    }
+    what = "bad string value";
+    setting.value.isNumber = false;
+    return Unquote(line, pos, setting.value.text) && pos == line.size() && ValidText(setting.value.text);
+}
+
+uint32_t Crc(std::string_view text)
+{
+    return static_cast<uint32_t>(
+        ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+}
+
 }  // namespace
 
 std::u16string FoldSection(std::u16string_view section)
@@ -146,31 +214,27 @@ std::u16string FoldSection(std::u16string_view section)
     return folded;
 }
 
-std::string SerializeSettings(const SettingMap& settings)
+std::string SerializeSettings(const SettingMap& settings, uint64_t journal)
 {
     std::string out(kVersionLine);
     out.push_back('\n');
+    if (journal != 0) out += std::string(kJournalLine) + std::to_string(journal) + "\n";
     const std::u16string* section = nullptr;
     for (const auto& [key, setting] : settings) {
         if (!section || *section != key.first) {
             section = &key.first;
             out += "[" + Quote(setting.section) + "]\n";
         }
-        out += Quote(setting.name);
-        if (setting.value.isNumber) {
-            char text[24];
-            std::snprintf(text, sizeof text, "=dword:%08x\n", setting.value.number);
-            out += text;
-        } else {
-            out += "=" + Quote(setting.value.text) + "\n";
-        }
+        AppendValue(out, setting);
+        out.push_back('\n');
     }
     out += "end " + std::to_string(settings.size()) + "\n";
     return out;
 }
 
-std::optional<SettingMap> ParseSettings(std::string_view text, std::string& error)
+std::optional<SettingMap> ParseSettings(std::string_view text, std::string& error, uint64_t* journal)
 {
+    if (journal) *journal = 0;
     if (text.empty() || text.back() != '\n') {
         error = "the file is empty or cut short";
         return std::nullopt;
@@ -219,31 +283,9 @@ std::optional<SettingMap> ParseSettings(std::string_view text, std::string& erro
                 error = LineError(lineNumber, "a value outside any section");
                 return std::nullopt;
             }
-            if (!Unquote(line, pos, setting.name) || !ValidName(setting.name) || pos >= line.size() ||
-                line[pos] != '=') {
-                error = LineError(lineNumber, "bad value name");
-                return std::nullopt;
-            }
-            ++pos;
-            const std::string_view rest = line.substr(pos);
-            if (rest.starts_with("dword:")) {
-                if (rest.size() != 14) {
-                    error = LineError(lineNumber, "bad number");
-                    return std::nullopt;
-                }
-                uint32_t v = 0;
-                for (size_t i = 6; i < 14; ++i) {
-                    const int d = HexDigit(rest[i]);
-                    if (d < 0) {
-                        error = LineError(lineNumber, "bad number");
-                        return std::nullopt;
-                    }
-                    v = (v << 4) | static_cast<uint32_t>(d);
-                }
-                setting.value.isNumber = true;
-                setting.value.number = v;
-            } else if (!Unquote(line, pos, setting.value.text) || pos != line.size() || !ValidText(setting.value.text)) {
-                error = LineError(lineNumber, "bad string value");
+            const char* what = nullptr;
+            if (!ParseValue(line, 0, setting, what)) {
+                error = LineError(lineNumber, what);
                 return std::nullopt;
             }
             setting.section = section;
@@ -255,24 +297,26 @@ std::optional<SettingMap> ParseSettings(std::string_view text, std::string& erro
             continue;
         }
         if (line.starts_with("end ")) {
-            const std::string_view count = line.substr(4);
-            size_t n = 0;
-            if (count.empty() || count.size() > 9) {
+            const auto n = Decimal(line.substr(4));
+            if (!n || *n > 999999999) {
                 error = LineError(lineNumber, "bad end line");
                 return std::nullopt;
             }
-            for (const char c : count) {
-                if (c < '0' || c > '9') {
-                    error = LineError(lineNumber, "bad end line");
-                    return std::nullopt;
-                }
-                n = n * 10 + static_cast<size_t>(c - '0');
-            }
-            if (n != settings.size()) {
+            if (*n != settings.size()) {
                 error = LineError(lineNumber, "the end line counts a different number of values");
                 return std::nullopt;
             }
             ended = true;
+            continue;
+        }
+        // Which journal the file already holds; only right below the version line.
+        if (lineNumber == 2 && line.starts_with(kJournalLine)) {
+            const auto n = Decimal(line.substr(kJournalLine.size()));
+            if (!n) {
+                error = LineError(lineNumber, "bad journal line");
+                return std::nullopt;
+            }
+            if (journal) *journal = *n;
             continue;
         }
         error = LineError(lineNumber, "not a line of a settings store");
@@ -283,6 +327,60 @@ std::optional<SettingMap> ParseSettings(std::string_view text, std::string& erro
         return std::nullopt;
     }
     return settings;
+}
+
+std::string JournalHeader(uint64_t generation)
+{
+    return std::string(kJournalVersionLine) + std::to_string(generation) + "\n";
+}
+
+std::string JournalRecord(const StoredSetting& setting)
+{
+    std::string body = "[" + Quote(setting.section) + "]";
+    AppendValue(body, setting);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x ", Crc(body));
+    return crc + body + "\n";
+}
+
+std::optional<Journal> ParseJournal(std::string_view text, std::string& error)
+{
+    Journal journal;
+    const size_t headerEnd = text.find('\n');
+    const std::string_view header = text.substr(0, headerEnd);
+    const auto generation = header.starts_with(kJournalVersionLine) && headerEnd != std::string_view::npos
+                                ? Decimal(header.substr(kJournalVersionLine.size()))
+                                : std::nullopt;
+    if (!generation) {
+        error = "not a settings journal of a known version";
+        return std::nullopt;
+    }
+    journal.generation = *generation;
+    size_t start = headerEnd + 1;
+    journal.wholeBytes = start;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            journal.tail = Journal::Tail::Unfinished;
+            return journal;
+        }
+        const std::string_view line = text.substr(start, end - start);
+        StoredSetting setting;
+        const char* what = nullptr;
+        size_t pos = 10;
+        const bool whole = line.size() > 9 && line[8] == ' ' && Hex32(line.substr(0, 8)) == Crc(line.substr(9)) &&
+                           line[9] == '[' && Unquote(line, pos, setting.section) && ValidName(setting.section) &&
+                           pos < line.size() && line[pos] == ']' && ParseValue(line, pos + 1, setting, what);
+        if (!whole) {
+            journal.tail = Journal::Tail::Corrupt;
+            error = "record " + std::to_string(journal.records.size() + 1) + " is damaged";
+            return journal;
+        }
+        journal.records.push_back(std::move(setting));
+        start = end + 1;
+        journal.wholeBytes = start;
+    }
+    return journal;
 }
 
 }  // namespace oz::unitd

@@ -43,4 +43,18 @@ inline SettingKey MakeSettingKey(std::u16string_view section, std::u16string_vie
     return {FoldSection(section), std::u16string(name)};
 }
 
+// Sets a value; a section keeps the spelling of its value's first write. False, with nothing
+// changed, for a new value when the map holds `maxValues` already.
+inline bool ApplySetting(SettingMap& map, const StoredSetting& setting, size_t maxValues)
+{
+    auto key = MakeSettingKey(setting.section, setting.name);
+    if (const auto it = map.find(key); it != map.end()) {
+        it->second.value = setting.value;
+        return true;
+    }
+    if (map.size() >= maxValues) return false;
+    map.emplace(std::move(key), setting);
+    return true;
+}
+
 }  // namespace oz::unitd

@@ -29,14 +29,11 @@ DeviceAnswer Tbt0Driver::ReadSetting(const DeviceCall& call) const
     return {true, 0, MakeSettingReply(value)};
 }
 
-DeviceAnswer Tbt0Driver::WriteSetting(const DeviceCall& call)
+namespace {
+
+DeviceAnswer WriteAnswer(SettingsStore::WriteResult result)
 {
-    if (call.outputSize < unit::settings::kWriteAnswerSize) return Failure(ERROR_INSUFFICIENT_BUFFER);
-    const auto request = ParseSettingRecord(call.input);
-    if (!request) return Failure(ERROR_INVALID_PARAMETER);
-    const auto value = RequestValue(*request);
-    if (!value) return Failure(ERROR_INVALID_PARAMETER);
-    switch (m_store.Write(request->section, request->name, *value)) {
+    switch (result) {
     case SettingsStore::WriteResult::Stored:
         return {true, 0, {1, 0, 0, 0}};
     case SettingsStore::WriteResult::Full:
@@ -45,6 +42,21 @@ DeviceAnswer Tbt0Driver::WriteSetting(const DeviceCall& call)
         break;
     }
     return Failure(ERROR_GEN_FAILURE);
+}
+
+}  // namespace
+
+DeviceAnswer Tbt0Driver::WriteSetting(DeviceCall& call)
+{
+    if (call.outputSize < unit::settings::kWriteAnswerSize) return Failure(ERROR_INSUFFICIENT_BUFFER);
+    const auto request = ParseSettingRecord(call.input);
+    if (!request) return Failure(ERROR_INVALID_PARAMETER);
+    const auto value = RequestValue(*request);
+    if (!value) return Failure(ERROR_INVALID_PARAMETER);
+    if (!call.later) return WriteAnswer(m_store.Write(request->section, request->name, *value));
+    m_store.Write(request->section, request->name, *value,
+                  [later = std::move(call.later)](SettingsStore::WriteResult result) { later(WriteAnswer(result)); });
+    return Deferred();
 }
 
 }  // namespace oz::unitd

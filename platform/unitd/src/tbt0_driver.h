@@ -20,10 +20,13 @@ public:
     void SetBoardCodes(std::unique_ptr<DeviceDriver> driver) { m_boardCodes = std::move(driver); }
 
     const SettingsStore& Store() const { return m_store; }
+    // The store's finished writes: poll CompletionFd(), then Complete() answers them.
+    int CompletionFd() const { return m_store.CompletionFd(); }
+    void Complete() { m_store.Complete(); }
 
 private:
     DeviceAnswer ReadSetting(const DeviceCall& call) const;
-    DeviceAnswer WriteSetting(const DeviceCall& call);
+    DeviceAnswer WriteSetting(DeviceCall& call);
 
     SettingsStore m_store;
     std::unique_ptr<DeviceDriver> m_boardCodes;

@@ -217,11 +217,12 @@ TEST(Unitd, ACorruptStoreIsKeptAsideAndTheUnitStartsOnDefaults)
     TestUnit unit;
     ASSERT_TRUE(unit.Control().SetNumber(u"OzSetup", u"Volume", 5));
     unit.Stop();
-    const auto store = unit.BoardFolder() / "settings.store";
-    std::filesystem::resize_file(store, std::filesystem::file_size(store) - 3);
+    // A store cut short; the journal of its writes goes aside with it.
+    std::ofstream(unit.BoardFolder() / "settings.store") << "oz-settings 1\n[\"OzSetup\"]\n\"Volume\"=dword:000";
     unit.Start();
     EXPECT_EQ(unit.Control().GetNumber(u"OZSETUP", u"Volume"), std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(unit.BoardFolder() / "settings.corrupt-1"));
+    EXPECT_TRUE(std::filesystem::exists(unit.BoardFolder() / "settings.corrupt-2"));
     EXPECT_NE(unit.LogText().find("is corrupt"), std::string::npos) << unit.LogText();
     EXPECT_TRUE(unit.Control().SetNumber(u"OzSetup", u"Volume", 6));
     EXPECT_EQ(unit.Control().GetNumber(u"OZSETUP", u"Volume"), 6u);

@@ -1,4 +1,9 @@
-// The settings store on disk: values persist, sections ignore case, a corrupt file is kept.
+// The settings store on disk: values persist through the journal and the store written whole,
+// sections ignore case, a damaged file is kept, writes are answered in order once durable.
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,19 +126,147 @@ TEST(SettingsStore, AFullStoreRefusesNewValuesButTakesChanges)
     EXPECT_EQ(store.Write(u"S", u"v\x4000", Number(2)), SettingsStore::WriteResult::Stored);
 }
 
-TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWas)
+// The disk refuses every byte while it lives: writes beyond a file size limit of 0 fail.
+class RefusingDisk {
+public:
+    RefusingDisk()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, m_saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~RefusingDisk() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved{};
+};
+
+TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWasAndTheNextWriteMendsTheFiles)
 {
     auto store = Load();
     ASSERT_EQ(store.Write(u"S", u"v", Number(1)), SettingsStore::WriteResult::Stored);
-    // A folder in the way of the temporary file makes the write fail, whoever runs the test.
-    std::filesystem::create_directory(m_folder / "settings.store.tmp");
-    std::filesystem::create_directory(m_folder / "settings.store.tmp" / "x");
-    EXPECT_EQ(store.Write(u"S", u"v", Number(2)), SettingsStore::WriteResult::Failed);
-    EXPECT_EQ(store.Write(u"S", u"new", Number(2)), SettingsStore::WriteResult::Failed);
+    {
+        RefusingDisk refusing;
+        EXPECT_EQ(store.Write(u"S", u"v", Number(2)), SettingsStore::WriteResult::Failed);
+        EXPECT_EQ(store.Write(u"S", u"new", Number(2)), SettingsStore::WriteResult::Failed);
+        // Unchanged, but the files are in doubt: it is written, and fails too.
+        EXPECT_EQ(store.Write(u"S", u"v", Number(1)), SettingsStore::WriteResult::Failed);
+    }
     EXPECT_EQ(*store.Find(u"S", u"v"), Number(1));
     EXPECT_EQ(store.Find(u"S", u"new"), nullptr);
-    std::filesystem::remove_all(m_folder / "settings.store.tmp");
     EXPECT_EQ(*Load().Find(u"S", u"v"), Number(1));
+    // The disk is back: the next write puts the files right, and later ones append again.
+    ASSERT_EQ(store.Write(u"S", u"w", Number(3)), SettingsStore::WriteResult::Stored);
+    ASSERT_EQ(store.Write(u"S", u"x", Number(4)), SettingsStore::WriteResult::Stored);
+    const auto back = Load();
+    EXPECT_EQ(back.Values().size(), 3u);
+    EXPECT_EQ(*back.Find(u"S", u"x"), Number(4));
+}
+
+TEST_F(SettingsStoreTest, AStoreWrittenBeforeTheJournalLoadsAndKeepsItsValues)
+{
+    // As the unit wrote it before writes went to a journal: no journal line, no journal.
+    WriteFile("settings.store", "oz-settings 1\n[\"OzSetup\"]\n\"Volume\"=dword:0000000c\n"
+                                "[\"OZMAIN\"]\n\"APPSTATE\"=\"0;3;\"\nend 2\n");
+    {
+        auto store = Load();
+        EXPECT_EQ(*store.Find(u"OZSETUP", u"Volume"), Number(12));
+        EXPECT_EQ(store.Write(u"OzSetup", u"Volume", Number(13)), SettingsStore::WriteResult::Stored);
+    }
+    auto store = Load();
+    EXPECT_EQ(*store.Find(u"OZSETUP", u"Volume"), Number(13));
+    EXPECT_EQ(*store.Find(u"OzMain", u"APPSTATE"), Text(u"0;3;"));
+}
+
+// What a journal can hold after a kill or damage, beside a store that holds V=1 under journal 3.
+TEST_F(SettingsStoreTest, TheJournalIsReadUpToItsLastWholeRecord)
+{
+    const std::string store = "oz-settings 1\njournal 3\n[\"S\"]\n\"V\"=dword:00000001\nend 1\n";
+    const std::string header = "oz-settings-journal 1 3\n";
+    const std::string two = "480d8c50 [\"S\"]\"V\"=dword:00000002\n";
+    const std::string three = "3f0abcc6 [\"S\"]\"V\"=dword:00000003\n";
+    struct Case {
+        const char* what;
+        std::string journal;
+        uint32_t expected;
+        bool keptAside;
+    } cases[] = {
+        {"whole records", header + two + three, 3, false},
+        {"a last record cut short by a kill", header + two + three.substr(0, 20), 2, false},
+        {"a damaged record", header + two + "480d8c50 [\"S\"]\"V\"=dword:00000009\n" + three, 2, true},
+        {"an earlier journal the store holds", "oz-settings-journal 1 2\n" + three, 1, false},
+        {"a journal started again, cut short", "", 1, false},
+        {"a later journal than the store", "oz-settings-journal 1 4\n" + three, 1, true},
+        {"not a journal", "garbage\n", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directory(m_folder);
+        WriteFile("settings.store", store);
+        WriteFile("settings.journal", c.journal);
+        {
+            auto loaded = Load();
+            ASSERT_NE(loaded.Find(u"S", u"V"), nullptr);
+            EXPECT_EQ(*loaded.Find(u"S", u"V"), Number(c.expected));
+            EXPECT_EQ(std::filesystem::exists(m_folder / "settings.corrupt-1"), c.keptAside);
+            if (c.keptAside) {
+                EXPECT_EQ(ReadFile("settings.corrupt-1"), c.journal);
+            }
+            // Whatever was found, later writes land after what was read.
+            ASSERT_EQ(loaded.Write(u"S", u"W", Number(7)), SettingsStore::WriteResult::Stored);
+        }
+        const auto again = Load();
+        EXPECT_EQ(*again.Find(u"S", u"V"), Number(c.expected));
+        EXPECT_EQ(*again.Find(u"S", u"W"), Number(7));
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "settings.corrupt-2"));
+    }
+}
+
+TEST_F(SettingsStoreTest, TheJournalIsFoldedIntoTheStoreAndStaysSmall)
+{
+    {
+        auto store = Load();
+        for (uint32_t i = 0; i < 3000; ++i) {
+            const std::u16string name = u"Value " + std::u16string(1, static_cast<char16_t>(u'A' + i % 40));
+            store.Write(u"OzSetup", name, Text(std::u16string(40, u'x') + char16_t(u'0' + i % 7)),
+                        [](SettingsStore::WriteResult r) { ASSERT_EQ(r, SettingsStore::WriteResult::Stored); });
+        }
+        ASSERT_EQ(store.Write(u"OzSetup", u"Last", Number(3000)), SettingsStore::WriteResult::Stored);
+    }
+    EXPECT_LE(std::filesystem::file_size(m_folder / "settings.journal"), 64u * 1024);
+    EXPECT_NE(ReadFile("settings.store").find("\njournal "), std::string::npos);
+    auto store = Load();
+    EXPECT_EQ(store.Values().size(), 41u);
+    EXPECT_EQ(*store.Find(u"OZSETUP", u"Last"), Number(3000));
+    EXPECT_EQ(*store.Find(u"OZSETUP", u"Value A"), Text(std::u16string(40, u'x') + char16_t(u'0' + 2960 % 7)));
+}
+
+// Writes are answered from the loop, after the disk, in their order; reads never wait.
+TEST_F(SettingsStoreTest, WritesAreAnsweredInOrderOnceDurableAndReadsSeeOnlyThoseAnswered)
+{
+    auto store = Load();
+    std::vector<std::pair<int, SettingsStore::WriteResult>> answers;
+    for (int i = 0; i < 50; ++i) {
+        store.Write(u"S", u"v", Number(static_cast<uint32_t>(i)),
+                    [&answers, i](SettingsStore::WriteResult r) { answers.emplace_back(i, r); });
+    }
+    // Nothing is answered or visible before the loop takes the results.
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(store.Find(u"S", u"v"), nullptr);
+    while (answers.size() < 50) {
+        pollfd p{store.CompletionFd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 60000), 1);
+        store.Complete();
+        if (!answers.empty()) {
+            EXPECT_EQ(*store.Find(u"S", u"v"), Number(static_cast<uint32_t>(answers.back().first)));
+        }
+    }
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(answers[static_cast<size_t>(i)], std::make_pair(i, SettingsStore::WriteResult::Stored));
+    }
+    EXPECT_EQ(*Load().Find(u"S", u"v"), Number(49));
 }
 
 }  // namespace

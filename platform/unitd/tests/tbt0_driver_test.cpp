@@ -1,6 +1,10 @@
 // "TBT0:" and the board around it: the settings requests' exact layouts, refused records,
 // unknown devices and codes, injected failures and the request log.
+#include <poll.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "board.h"
 #include "oz/base/types.h"
@@ -181,6 +185,54 @@ TEST_F(Tbt0Test, AnInjectedFailureStopsOneCodeOfOneDeviceUntilLifted)
     EXPECT_EQ(log[0].error, static_cast<uint32_t>(ERROR_GEN_FAILURE));
     EXPECT_EQ(log[1].injected, 0);
     EXPECT_EQ(log[2].result, 1u);
+}
+
+// With the store on disk, the loop hands a write to the store and goes on: a read meanwhile is
+// answered at once from the values already acknowledged, and the write is answered (and logged)
+// only when the loop takes its result, once it is durable.
+TEST(Tbt0OnDisk, AWriteIsAnsweredLaterAndReadsMeanwhileAreAnsweredAtOnce)
+{
+    std::string folder = ::testing::TempDir() + "oz-tbt0-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder.data()));
+    {
+        std::string error;
+        auto store = SettingsStore::Load(folder, error);
+        ASSERT_TRUE(store) << error;
+        Board board;
+        auto driver = std::make_unique<Tbt0Driver>(std::move(*store));
+        Tbt0Driver& tbt0 = *driver;
+        board.Add("TBT0:", std::move(driver));
+
+        std::vector<DeviceAnswer> later;
+        auto write = Record(u"OzSetup", u"Volume", 4, 9);
+        const auto first = board.Request(1, "TBT0:", layout::kWriteCode, write, 4,
+                                         [&later](DeviceAnswer a) { later.push_back(std::move(a)); });
+        EXPECT_TRUE(first.deferred);
+        auto read = Record(u"OZSETUP", u"Volume", 4);
+        const auto meanwhile = board.Request(1, "TBT0:", layout::kReadCode, read, layout::kReplySize,
+                                             [](DeviceAnswer) { FAIL() << "a read is never deferred"; });
+        ASSERT_FALSE(meanwhile.deferred);
+        EXPECT_EQ(Found(meanwhile), 0u);
+        bool more = false;
+        EXPECT_EQ(board.Log().Read("TBT0:", 0, 1 << 20, more).size(), 1u);
+
+        while (later.empty()) {
+            pollfd p{tbt0.CompletionFd(), POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 60000), 1);
+            tbt0.Complete();
+        }
+        ASSERT_EQ(later.size(), 1u);
+        EXPECT_TRUE(later[0].ok);
+        EXPECT_EQ(later[0].output, (std::vector<uint8_t>{1, 0, 0, 0}));
+        const auto log = board.Log().Read("TBT0:", 0, 1 << 20, more);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1].code, layout::kWriteCode);
+        EXPECT_EQ(log[1].result, 1u);
+        const auto after = board.Request(1, "TBT0:", layout::kReadCode, read, layout::kReplySize);
+        EXPECT_EQ(Found(after), 1u);
+        EXPECT_EQ(unit::LoadU32(after.output.data()), 9u);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 // A driver that answers into its input buffer, as the board's query words do.

@@ -2,6 +2,7 @@
 // log in the board's folder (UTF-8), which every process of the unit appends to; tests read it.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 #include "oz/base/types.h"
@@ -14,5 +15,9 @@ namespace oz::kernel {
 
 // The unit's debug log: BoardFolder() / "debug.log".
 std::filesystem::path DebugLogPath();
+// The log keeps the newest texts within about this many bytes: once "debug.log" reaches half
+// of it, it becomes "debug.log.1" (replacing the older half) and a new "debug.log" starts.
+inline constexpr size_t kDebugLogBytes = 1024 * 1024;
+std::filesystem::path OlderDebugLogPath();
 
 }  // namespace oz::kernel

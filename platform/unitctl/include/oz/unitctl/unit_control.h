@@ -24,6 +24,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether or not a unit runs, the socket refused this connection (no permission, a path that
+// is no socket, ...): what happened is in what().
+class UnreachableError : public UnitError {
+public:
+    using UnitError::UnitError;
+};
+
 // The unit is there but failed the request (a failure injected, a refused record, ...).
 class RequestError : public std::runtime_error {
 public:
@@ -78,7 +85,7 @@ public:
 
     // Settings, through "TBT0:" as every program reaches them. A name longer than 63 characters or
     // a text longer than 255 throws std::invalid_argument, a failed read RequestError, the unit's
-    // absence UnitError.
+    // absence UnitError (UnreachableError when the socket refused the connection).
     std::optional<uint32_t> GetNumber(std::u16string_view section, std::u16string_view name);
     std::optional<std::u16string> GetString(std::u16string_view section, std::u16string_view name);
     // The value as whichever kind it was written.
@@ -86,6 +93,8 @@ public:
     // True when the unit acknowledged the value as stored.
     bool SetNumber(std::u16string_view section, std::u16string_view name, uint32_t value);
     bool SetString(std::u16string_view section, std::u16string_view name, std::u16string_view value);
+    // The write's answer as the unit gave it (its error tells a full store from a refused record).
+    DeviceResult Set(std::u16string_view section, std::u16string_view name, const SettingValue& value);
 
     // Devices.
     bool HasDevice(std::string_view device);
