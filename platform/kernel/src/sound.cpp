@@ -46,6 +46,12 @@ bool SoundStream::Write(std::span<const std::byte> pcm, int sampleRate, int chan
     return true;
 }
 
+void SoundStream::Drop()
+{
+    unit::SoundDropReply reply;
+    detail::UnitClient::Instance().Call(unit::SoundDrop{m_id}, reply);
+}
+
 }  // namespace oz::kernel
 
 BOOL sndPlaySound(LPCWSTR path, UINT flags)

@@ -4,6 +4,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "gst_support.h"
 #include "pcm_level.h"
@@ -196,10 +197,24 @@ GstElement* AudioRenderer::MakeFragment()
         if (bin != nullptr) gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }
+    // Each buffer goes to the output ahead of its time by the output's lead; the end of the
+    // stream is still announced when the last sound is due, not the lead before.
+    if (m_output->Paced() && m_output->Lead() > 0) g_object_set(sink, "ts-offset", -m_output->Lead(), nullptr);
+    m_end = GST_CLOCK_TIME_NONE;
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &AudioRenderer::OnSample;
+    callbacks.eos = &AudioRenderer::OnEndOfStream;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
     return bin;
+}
+
+void AudioRenderer::OnEndOfStream(GstAppSink* sink, gpointer self)
+{
+    auto* renderer = static_cast<AudioRenderer*>(self);
+    const GstClockTime end = std::exchange(renderer->m_end, GST_CLOCK_TIME_NONE);
+    // Called with the sink's preroll lock held, as the wait needs; a flush or a stop ends it.
+    if (GST_CLOCK_TIME_IS_VALID(end) && renderer->m_output->Paced() && renderer->m_output->Lead() > 0)
+        gst_base_sink_wait(GST_BASE_SINK(sink), end, nullptr);
 }
 
 void AudioRenderer::StateChanged(FILTER_STATE state)
@@ -247,6 +262,11 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
         }
     }
     renderer->m_output->Write(pcm, format);
+    const GstSegment* segment = gst_sample_get_segment(sample.get());
+    if (segment != nullptr && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
+        renderer->m_end = gst_segment_to_running_time(segment, GST_FORMAT_TIME,
+                                                      GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+    }
     if (GraphSite* site = renderer->Site()) site->MediaStarted(false);
     return GST_FLOW_OK;
 }

@@ -66,8 +66,11 @@ public:
 
 private:
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
+    static void OnEndOfStream(GstAppSink* sink, gpointer self);
 
     std::shared_ptr<AudioOutput> m_output;
+    // The running time at which the last buffer handed over ends (streaming thread only).
+    GstClockTime m_end = GST_CLOCK_TIME_NONE;
     // Set on the program's thread, applied on the streaming thread to each buffer as it is
     // handed over, so that the buffer prepared before Run obeys a level set after it was made.
     std::mutex m_levelLock;

@@ -1,5 +1,8 @@
 #include "unit_audio_output.h"
 
+#include <atomic>
+#include <string>
+
 #include "oz/kernel/files.h"
 #include "oz/kernel/handles.h"
 #include "unit_video_output.h"
@@ -8,12 +11,31 @@ namespace oz::media {
 
 namespace {
 
-// The name the unit's sound log and recording sink give the graphs' sound.
-constexpr const char* kSourceName = "media";
+// The unit's sound log and recording sink name each renderer's sound apart: "media 1", ...
+std::string SourceName()
+{
+    static std::atomic<unsigned> made{0};
+    return "media " + std::to_string(++made);
+}
+
+// The output's device takes sound a period or two before it plays it, and a buffer handed over
+// at its time reaches the mixer a little later: this much sound ready ahead keeps the output
+// from ever running dry.
+constexpr int64_t kLead = 200'000'000;
 
 }  // namespace
 
-UnitAudioOutput::UnitAudioOutput() : m_stream(kSourceName) {}
+UnitAudioOutput::UnitAudioOutput() : m_stream(SourceName()) {}
+
+void UnitAudioOutput::Flush()
+{
+    m_stream.Drop();
+}
+
+int64_t UnitAudioOutput::Lead() const
+{
+    return kLead;
+}
 
 void UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)
 {

@@ -4,6 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "ozgdi.h"
+#include "ozkernel.h"
+#include "ozuser.h"
 
 namespace oz::media::test {
 
@@ -68,6 +74,65 @@ ComPtr<IGraphBuilder> MediaTest::NewGraph()
               S_OK);
     return graph;
 }
+
+namespace board {
+
+namespace {
+
+constexpr DWORD kCodecRegisterHigh = 0xF0002010;
+constexpr DWORD kCodecMute = 0xF0002018;
+constexpr DWORD kCodecEqualizer = 0xF0002050;
+constexpr DWORD kOutputEnable = 0xE2002438;
+constexpr DWORD kOutputEnable2 = 0xE2002448;
+constexpr DWORD kRemoteEnable = 0xE3002404;
+constexpr int kEscapeLayerEnable = static_cast<int>(0xE0042934);
+
+bool Send(LPCWSTR device, DWORD code, std::initializer_list<DWORD> words)
+{
+    HANDLE handle = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::vector<DWORD> input(words);
+    const BOOL ok = DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size() * sizeof(DWORD)), nullptr,
+                                    0, nullptr, nullptr);
+    CloseHandle(handle);
+    return ok != FALSE;
+}
+
+}  // namespace
+
+bool SetVolume(DWORD reg7)
+{
+    return Send(u"I2S1:", kCodecRegisterHigh, {7, reg7});
+}
+
+bool SetMute(bool mute)
+{
+    return Send(u"I2S1:", kCodecMute, {mute ? 1u : 0u});
+}
+
+bool SetEqualizer(DWORD preset)
+{
+    return Send(u"I2S1:", kCodecEqualizer, {0, preset});
+}
+
+bool SetOutputs(bool on)
+{
+    const DWORD word = on ? 1 : 0;
+    return Send(u"RMC0:", kRemoteEnable, {word}) && Send(u"TBT0:", kOutputEnable, {word}) &&
+           Send(u"TBT0:", kOutputEnable2, {word});
+}
+
+bool SetDisplayLayer(DWORD layer, bool on)
+{
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    const DWORD input[3] = {layer, on ? 1u : 0u, 1};
+    const int result = ExtEscape(screen, kEscapeLayerEnable, sizeof input, reinterpret_cast<LPCSTR>(input), 0, nullptr);
+    ReleaseDC(nullptr, screen);
+    return result > 0;
+}
+
+}  // namespace board
 
 bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds limit, std::vector<LONG>* others)
 {

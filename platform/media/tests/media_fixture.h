@@ -67,6 +67,17 @@ protected:
     std::u16string m_media;  // the media's folder, as a device path
 };
 
+// The board as the unit's programs drive it: the codec "I2S1:" (volume register 7, mute, an
+// equaliser preset), the output enables of "TBT0:" and "RMC0:", and the display driver's layer
+// switch. False when the device refused or could not be reached.
+namespace board {
+bool SetVolume(DWORD reg7);
+bool SetMute(bool mute);
+bool SetEqualizer(DWORD preset);
+bool SetOutputs(bool on);
+bool SetDisplayLayer(DWORD layer, bool on);
+}  // namespace board
+
 // Drains events until `code` arrives (true) or the limit passes; every other code is kept in
 // `others` when given.
 bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds limit,

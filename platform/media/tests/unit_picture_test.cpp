@@ -8,7 +8,6 @@
 #include <cstring>
 #include <functional>
 
-#include "common.h"
 #include "media_fixture.h"
 #include "ozuser.h"
 #include "unit_video_output.h"
@@ -73,7 +72,7 @@ protected:
                                  kOwnerHeight, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_owner, nullptr);
         // The shell switches the video layer on for the video programs.
-        ASSERT_TRUE(CCommon::SetDisplayDeviceEnable(3, 1, 1));
+        ASSERT_TRUE(board::SetDisplayLayer(3, true));
     }
     void TearDown() override
     {

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common.h"
 #include "media_fixture.h"
 #include "pcm_level.h"
 #include "unit_audio_output.h"
@@ -66,14 +65,14 @@ TEST_P(OzMediaUnitSound, TheSinkHearsTheToneAsTheCodecAndTheGraphShapeIt)
 {
     const LevelCase& c = GetParam();
     ASSERT_NE(dynamic_cast<UnitAudioOutput*>(GetOutputProvider()->MakeAudioOutput().get()), nullptr);
-    ASSERT_TRUE(CCommon::SetVolume(c.volumeStep << 8));
-    ASSERT_TRUE(CCommon::SetMute(c.mute ? 1 : 0));
-    CCommon::SetAudioOutput(c.outputs ? 1 : 0);
+    ASSERT_TRUE(board::SetVolume(c.volumeStep << 8));
+    ASSERT_TRUE(board::SetMute(c.mute));
+    ASSERT_TRUE(board::SetOutputs(c.outputs));
 
     const std::vector<unit::SoundHeard> heard = PlayTone(c.graphVolume);
     // One stream, heard as one sound from start to end.
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard[0].source, "media");
+    EXPECT_TRUE(heard[0].source.starts_with("media ")) << heard[0].source;
     EXPECT_NEAR(static_cast<double>(heard[0].frames), kToneFrames, 0.05 * kToneFrames);
     const double expected = kTonePeak * c.gain;
     EXPECT_NEAR(static_cast<double>(heard[0].peak), expected, 0.08 * expected + 1.0);
@@ -101,6 +100,51 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"GraphVolumeAndCodec", 4, false, true, -600, Db(-6 - 4 * kDbPerStep)}),
     [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
 
+// A long tone reaches the output whole: the renderer hands its sound over ahead of its time, so
+// that the output, which takes sound a period before it plays it, never runs dry in between.
+class OzMediaUnitLongTone : public UnitSoundTest {};
+
+TEST_F(OzMediaUnitLongTone, NoSilenceIsInsertedIntoTheTone)
+{
+    ASSERT_TRUE(board::SetVolume(0));
+    ASSERT_TRUE(board::SetMute(false));
+    ASSERT_TRUE(board::SetOutputs(true));
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()), S_OK);
+    ASSERT_EQ(graph->RenderFile((m_media + u"tone10s.mp3").c_str(), nullptr), S_OK);
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEventEx> events;
+    ASSERT_EQ(graph->QueryInterface(IMediaControl::kIid, control.PutVoid()), S_OK);
+    ASSERT_EQ(graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()), S_OK);
+    m_unit.Control().SoundsHeard(true);
+    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_TRUE(WaitForEvent(events.Get(), EC_COMPLETE, kLongWait));
+    control->Stop();
+
+    const std::vector<unit::SoundHeard> heard = m_unit.Control().SoundsHeard();
+    ASSERT_EQ(heard.size(), 1u) << "a stream that ran dry for long would come back as a second sound";
+    const std::vector<int16_t> samples = m_unit.Control().SoundSamples(0);
+    // The encoder pads either end with silence; in between, the 440 Hz sine at half scale is
+    // near zero for at most two frames at a time.
+    constexpr int kLoud = 1000;
+    constexpr int kQuiet = 300;
+    size_t first = 0;
+    size_t last = 0;
+    for (size_t f = 0; f < samples.size() / 2; ++f) {
+        if (std::abs(samples[f * 2]) < kLoud) continue;
+        if (first == 0) first = f;
+        last = f;
+    }
+    size_t run = 0;
+    size_t inserted = 0;
+    for (size_t f = first; f <= last; ++f) {
+        run = std::abs(samples[f * 2]) < kQuiet ? run + 1 : 0;
+        if (run == 3) inserted += 1;
+    }
+    EXPECT_EQ(inserted, 0u) << "silences inserted into the tone";
+    EXPECT_NEAR(static_cast<double>(last - first), 10.0 * 44100, 0.01 * 44100);
+}
+
 // The codec's request names only a preset; the mixer takes that preset's bands from the settings
 // store. The 440 Hz tone meets a band moved to 500 Hz and raised by 12 dB about 10 dB up (the
 // graph's volume leaves room for that below full scale).
@@ -108,19 +152,19 @@ class OzMediaUnitEqualiser : public UnitSoundTest {};
 
 TEST_F(OzMediaUnitEqualiser, AStoredPresetShapesTheToneOnceARequestNamesIt)
 {
-    ASSERT_TRUE(CCommon::SetVolume(0));
-    ASSERT_TRUE(CCommon::SetMute(0));
-    CCommon::SetAudioOutput(1);
+    ASSERT_TRUE(board::SetVolume(0));
+    ASSERT_TRUE(board::SetMute(false));
+    ASSERT_TRUE(board::SetOutputs(true));
     // USER (11): band 2 at frequency step 3 (500 Hz), gain stored as 24 - step: +12 dB.
     ASSERT_TRUE(m_unit.Control().SetNumber(u"OZEQUALIZER", u"HZ BAND211", 3));
     ASSERT_TRUE(m_unit.Control().SetNumber(u"OZEQUALIZER", u"DB BAND211", 0));
 
-    ASSERT_TRUE(CCommon::SetEqualizer(0, 0));  // NORMAL: flat, whatever USER holds
+    ASSERT_TRUE(board::SetEqualizer(0));  // NORMAL: flat, whatever USER holds
     const std::vector<unit::SoundHeard> flat = PlayTone(-2000);
     ASSERT_EQ(flat.size(), 1u);
     EXPECT_NEAR(static_cast<double>(flat[0].peak), kTonePeak * 0.1, 0.08 * kTonePeak * 0.1);
 
-    ASSERT_TRUE(CCommon::SetEqualizer(0, 11));
+    ASSERT_TRUE(board::SetEqualizer(11));
     const std::vector<unit::SoundHeard> shaped = PlayTone(-2000);
     ASSERT_EQ(shaped.size(), 1u);
     EXPECT_NEAR(20.0 * std::log10(static_cast<double>(shaped[0].peak) / flat[0].peak), 10.3, 1.0);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "oz/display/png.h"
+#include "oz/unit/board_protocol.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/window_protocol.h"
 
@@ -343,6 +344,20 @@ uint32_t UnitControl::BoardValue(std::string_view name)
 std::vector<unit::SoundHeard> UnitControl::SoundsHeard(bool clear)
 {
     return Call<unit::SoundSinkReadReply>(unit::SoundSinkRead{static_cast<uint8_t>(clear ? 1 : 0)}).sounds;
+}
+
+std::vector<int16_t> UnitControl::SoundSamples(uint32_t sound)
+{
+    std::vector<int16_t> samples;
+    for (;;) {
+        const uint32_t first = static_cast<uint32_t>(samples.size() / 2);
+        const auto reply = Call<unit::SoundSamplesReadReply>(unit::SoundSamplesRead{sound, first, unit::board::kMaxSoundSamplesRead});
+        if (reply.error != 0) throw RequestError("the sink has no sound " + std::to_string(sound), reply.error);
+        const size_t at = samples.size();
+        samples.resize(at + reply.pcm.size() / 2);
+        std::memcpy(samples.data() + at, reply.pcm.data(), reply.pcm.size() / 2 * 2);
+        if (reply.pcm.empty() || samples.size() / 2 >= reply.total) return samples;
+    }
 }
 
 }  // namespace oz::unitctl

@@ -18,10 +18,16 @@ constexpr uint32_t kSilentStep = 0x1F;
 // Register 9: the FM line on.
 constexpr uint32_t kFmLineOn = 0x0800;
 constexpr uint32_t kFmLineOff = 0x8000;
+constexpr double kFullScale = 32768.0;
 
 int16_t Sample(std::span<const uint8_t> pcm, size_t index)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(pcm[index * 2]) | static_cast<uint16_t>(pcm[index * 2 + 1]) << 8);
+}
+
+int16_t ToPcm(double value)
+{
+    return static_cast<int16_t>(std::clamp<long>(std::lround(value), -32768, 32767));
 }
 
 }  // namespace
@@ -50,77 +56,147 @@ uint32_t Mixer::Write(uint64_t key, uint32_t sampleRate, uint32_t channels, cons
         pcm.size() % (2 * channels) != 0) {
         return ERROR_INVALID_PARAMETER;
     }
+    FollowClock();
+    // A stream the output has forgotten starts again with no filter memory.
+    std::erase_if(m_streams, [&](const auto& entry) { return !m_output.Knows(entry.first); });
+    Stream& stream = m_streams[key];
+
     const size_t frames = pcm.size() / (2 * channels);
     std::vector<double> samples(frames * channels);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = Sample(pcm, i);
-    Equalise(key, sampleRate, channels, samples);
+    Equalise(stream, sampleRate, channels, samples);
     const double gain = Gain();
-    const auto out = [&](size_t i) {
-        return static_cast<int16_t>(std::clamp<long>(std::lround(samples[i] * gain), -32768, 32767));
-    };
     int peak = 0;
-    for (size_t i = 0; i < samples.size(); ++i) peak = std::max(peak, std::min(std::abs(static_cast<int>(out(i))), 32767));
-    if (m_device && frames > 0) {
-        std::vector<int16_t> stereo;
-        // Nearest-sample conversion to the device's rate is enough for clicks and previews.
-        const size_t outFrames = frames * SoundDevice::kRate / sampleRate;
-        stereo.reserve(outFrames * 2);
-        for (size_t o = 0; o < outFrames; ++o) {
-            const size_t f = std::min(frames - 1, o * sampleRate / SoundDevice::kRate);
-            for (uint32_t c = 0; c < 2; ++c) stereo.push_back(out(f * channels + (channels == 2 ? c : 0)));
-        }
-        m_device->Mix(key, stereo);
-    }
-    // Consecutive buffers of one stream are one sound to the listener.
-    if (!m_heard.empty() && m_lastKey == key && m_heard.back().source == source) {
-        unit::SoundHeard& last = m_heard.back();
-        last.frames += static_cast<uint32_t>(frames);
-        last.peak = std::max<uint32_t>(last.peak, static_cast<uint32_t>(peak));
-        return 0;
-    }
-    if (m_heard.size() >= kSinkEntries) {
-        m_heard.pop_front();
-        m_dropped = true;
-    }
-    m_heard.push_back({source, static_cast<uint32_t>(frames), static_cast<uint32_t>(peak), Route()});
-    m_lastKey = key;
+    for (const double s : samples) peak = std::max(peak, std::min(std::abs(static_cast<int>(ToPcm(s * gain))), 32767));
+    const std::vector<int16_t> stereo = ToOutput(stream, sampleRate, channels, samples, gain);
+    const SoundTimeline::Placed placed = m_output.Place(key, stereo);
+    Record(key, source, frames, static_cast<uint32_t>(peak), placed, stereo);
     return 0;
 }
 
-void Mixer::Equalise(uint64_t key, uint32_t sampleRate, uint32_t channels, std::span<double> samples)
+void Mixer::Drop(uint64_t key)
+{
+    m_output.Drop(key);
+    m_streams.erase(key);
+    for (Sound& sound : m_heard) {
+        if (sound.key == key) sound.open = false;
+    }
+}
+
+void Mixer::FollowClock()
+{
+    if (m_device) return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
+    const uint64_t frames = static_cast<uint64_t>(elapsed.count()) * SoundTimeline::kRate / 1'000'000;
+    const uint64_t taken = (frames / kDevicePeriod + 1) * kDevicePeriod;
+    const uint64_t played = m_output.Played();
+    if (taken > played) m_output.Skip(taken - played);
+}
+
+void Mixer::Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<double> samples)
 {
     const CodecState& codec = m_state.codec;
-    const bool request = !m_eqRead || codec.eqRequests != m_eqRequests;
-    const bool presetChanged = !m_eqRead || codec.eqPreset != m_eqPreset;
-    if (request) {
+    if (!m_eqRead || codec.eqRequests != m_eqRequests) {
         // The dialog stores a changed value and then repeats the request: read the values again.
         m_eqBands = ReadEqBands(m_settings, codec.eqPreset);
         m_eqRead = true;
         m_eqRequests = codec.eqRequests;
-        m_eqPreset = codec.eqPreset;
     }
-    if (request || sampleRate != m_eqRate || channels != m_eqChannels) {
-        m_equaliser.Configure(m_eqBands, sampleRate, channels);
-        m_eqRate = sampleRate;
-        m_eqChannels = channels;
+    const bool request = !stream.eqRead || m_eqRequests != stream.eqRequests;
+    const bool presetChanged = !stream.eqRead || codec.eqPreset != stream.eqPreset;
+    if (request || sampleRate != stream.eqRate || channels != stream.eqChannels) {
+        stream.equaliser.Configure(m_eqBands, sampleRate, channels);
+        stream.eqRead = true;
+        stream.eqRequests = m_eqRequests;
+        stream.eqPreset = codec.eqPreset;
+        stream.eqRate = sampleRate;
+        stream.eqChannels = channels;
     }
-    // Another preset, or another stream, must not ring on with what the filters last held.
-    if (presetChanged || key != m_eqKey) m_equaliser.Reset();
-    m_eqKey = key;
-    m_equaliser.Process(samples);
+    // Another preset must not ring on with what the filters held under the last one.
+    if (presetChanged) stream.equaliser.Reset();
+    stream.equaliser.Process(samples);
+}
+
+std::vector<int16_t> Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
+                                     std::span<const double> samples, double gain)
+{
+    std::vector<int16_t> stereo;
+    const auto push = [&](auto&& value, size_t frames) {
+        stereo.reserve(frames * 2);
+        for (size_t f = 0; f < frames; ++f) {
+            for (uint32_t c = 0; c < 2; ++c) stereo.push_back(ToPcm(value(f * channels + (channels == 2 ? c : 0))));
+        }
+    };
+    if (sampleRate == SoundTimeline::kRate) {
+        push([&](size_t i) { return samples[i] * gain; }, samples.size() / channels);
+        return stereo;
+    }
+    if (!stream.resampler || stream.resampler->InRate() != sampleRate || stream.resampler->Channels() != channels)
+        stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels);
+    std::vector<float> in(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) in[i] = static_cast<float>(samples[i] * gain / kFullScale);
+    std::vector<float> out;
+    stream.resampler->Process(in, out);
+    push([&](size_t i) { return static_cast<double>(out[i]) * kFullScale; }, out.size() / channels);
+    return stereo;
+}
+
+void Mixer::Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak,
+                   const SoundTimeline::Placed& placed, std::span<const int16_t> stereo)
+{
+    auto open = std::find_if(m_heard.rbegin(), m_heard.rend(), [&](const Sound& s) { return s.open && s.key == key; });
+    Sound* sound = open != m_heard.rend() && !placed.fresh ? &*open : nullptr;
+    if (sound == nullptr) {
+        if (open != m_heard.rend()) open->open = false;
+        if (m_heard.size() >= kSinkEntries) {
+            Forget(m_heard.front());
+            m_heard.pop_front();
+            m_dropped = true;
+        }
+        m_heard.push_back({{source, 0, 0, Route()}, key, true, {}});
+        sound = &m_heard.back();
+    }
+    sound->heard.frames += static_cast<uint32_t>(frames);
+    sound->heard.peak = std::max(sound->heard.peak, peak);
+
+    // The oldest recordings make room for the newest sound.
+    const size_t wanted = static_cast<size_t>(placed.silence + placed.frames) * 2;
+    for (Sound& old : m_heard) {
+        if (m_recorded + wanted <= kRecordedSamples) break;
+        if (&old != sound) Forget(old);
+    }
+    const size_t room = kRecordedSamples - std::min(kRecordedSamples, m_recorded);
+    const size_t silence = std::min(room, static_cast<size_t>(placed.silence) * 2);
+    sound->samples.insert(sound->samples.end(), silence, 0);
+    const size_t heard = std::min(room - silence, placed.frames * 2);
+    sound->samples.insert(sound->samples.end(), stereo.begin(), stereo.begin() + static_cast<long>(heard));
+    m_recorded += silence + heard;
+}
+
+void Mixer::Forget(Sound& sound)
+{
+    m_recorded -= sound.samples.size();
+    sound.samples = {};
 }
 
 std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const
 {
     dropped = m_dropped;
-    return {m_heard.begin(), m_heard.end()};
+    std::vector<unit::SoundHeard> heard;
+    for (const Sound& sound : m_heard) heard.push_back(sound.heard);
+    return heard;
+}
+
+const std::vector<int16_t>* Mixer::Recording(size_t index) const
+{
+    return index < m_heard.size() ? &m_heard[index].samples : nullptr;
 }
 
 void Mixer::ClearHeard()
 {
     m_heard.clear();
+    m_recorded = 0;
     m_dropped = false;
-    m_lastKey = 0;
 }
 
 }  // namespace oz::unitd

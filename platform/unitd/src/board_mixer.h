@@ -1,17 +1,23 @@
 // The codec as one mixer: every sound of the unit arrives here as PCM from the client processes,
-// is shaped by the codec state (volume register 7, mute, the FM line of register 9, the route,
-// the output enables and "RMC0:") and goes to the sound device, or on a headless unit to a
-// recording sink that tells what was heard.
+// each stream is filtered by the equaliser and brought to the output's rate on its own, shaped
+// by the codec state (volume register 7, mute, the FM line of register 9, the route, the output
+// enables and "RMC0:") and placed on the output's timeline, which the sound device plays; on a
+// headless unit the timeline is played by the clock. The recording sink keeps what was heard of
+// each sound, and its samples as the output played them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "board_equaliser.h"
+#include "board_resampler.h"
+#include "board_sound_timeline.h"
 #include "board_state.h"
 #include "oz/unit/protocol.h"
 
@@ -19,21 +25,27 @@ namespace oz::unitd {
 
 class SettingsStore;
 
-// Where the mixed sound is heard: 44100 Hz stereo, 16-bit.
+// Where the mixed sound is heard: it takes the timeline's frames, 44100 Hz stereo 16-bit, on
+// its own thread for as long as it lives.
 class SoundDevice {
 public:
-    static constexpr int kRate = 44100;
+    static constexpr uint32_t kRate = SoundTimeline::kRate;
     virtual ~SoundDevice() = default;
-    // Adds the stream's samples into what is still to be played, from where that stream left off.
-    virtual void Mix(uint64_t stream, std::span<const int16_t> stereo) = 0;
 };
 
 class Mixer {
 public:
     static constexpr size_t kSinkEntries = 256;
+    // Samples the recording sink keeps over all its sounds; the oldest recordings go first.
+    static constexpr size_t kRecordedSamples = 2 * 60 * size_t{SoundTimeline::kRate};
+    // A device takes this many frames at a time, before it plays them; the clock that plays a
+    // headless unit's timeline does the same.
+    static constexpr uint64_t kDevicePeriod = 1024;
 
     explicit Mixer(const BoardState& state) : m_state(state) {}
 
+    SoundTimeline& Output() { return m_output; }
+    // From now on the device plays the timeline, not the clock.
     void SetDevice(std::unique_ptr<SoundDevice> device) { m_device = std::move(device); }
     // Where the equaliser presets' bands are read; without a store every preset has its factory
     // bands. The store must outlive the mixer.
@@ -47,28 +59,58 @@ public:
     // error for a format the codec does not take.
     uint32_t Write(uint64_t key, uint32_t sampleRate, uint32_t channels, const std::string& source,
                    std::span<const uint8_t> pcm);
+    // What the stream still had to play is not played (a stop, a seek); its next buffer starts
+    // a new sound.
+    void Drop(uint64_t key);
 
     // What the sink heard; `dropped` says whether older sounds were forgotten.
     std::vector<unit::SoundHeard> Heard(bool& dropped) const;
+    // The frames of heard sound `index` as the output played them, 44100 Hz stereo, with
+    // silence where its stream ran dry; null when there is no such sound.
+    const std::vector<int16_t>* Recording(size_t index) const;
     void ClearHeard();
 
 private:
-    // Brings the equaliser up to the codec's last request and filters one buffer before the volume.
-    void Equalise(uint64_t key, uint32_t sampleRate, uint32_t channels, std::span<double> samples);
+    struct Stream {
+        std::unique_ptr<Resampler> resampler;
+        Equaliser equaliser;
+        bool eqRead = false;
+        uint32_t eqPreset = 0;
+        uint32_t eqRequests = 0;
+        uint32_t eqRate = 0;
+        uint32_t eqChannels = 0;
+    };
+    struct Sound {
+        unit::SoundHeard heard;
+        uint64_t key = 0;
+        bool open = true;
+        std::vector<int16_t> samples;
+    };
+
+    // Without a device, the timeline is played as the clock says a device would have.
+    void FollowClock();
+    // Brings the stream's equaliser up to the codec's last request and filters one buffer.
+    void Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<double> samples);
+    // The stream's samples, with the gain, at the output's rate, as stereo.
+    std::vector<int16_t> ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
+                                  std::span<const double> samples, double gain);
+    void Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak, const SoundTimeline::Placed& placed,
+                std::span<const int16_t> stereo);
+    void Forget(Sound& sound);
 
     const BoardState& m_state;
     const SettingsStore* m_settings = nullptr;
-    Equaliser m_equaliser;
+    // The bands of the codec's last request, read from the store when it was made.
     EqBands m_eqBands{};
     bool m_eqRead = false;
-    uint32_t m_eqPreset = 0;
     uint32_t m_eqRequests = 0;
-    uint32_t m_eqRate = 0;
-    uint32_t m_eqChannels = 0;
-    uint64_t m_eqKey = 0;
+    // Before the device: the device takes from it until the device is gone.
+    SoundTimeline m_output;
     std::unique_ptr<SoundDevice> m_device;
-    std::deque<unit::SoundHeard> m_heard;
-    uint64_t m_lastKey = 0;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::map<uint64_t, Stream> m_streams;
+    std::deque<Sound> m_heard;
+    size_t m_recorded = 0;
     bool m_dropped = false;
 };
 

@@ -1,4 +1,4 @@
-// The mixer's way out to the host's sound device.
+// The mixer's way out to the host's sound device: the device plays the mixer's timeline.
 #pragma once
 
 #include "board_mixer.h"
@@ -8,7 +8,10 @@ namespace oz::unitd {
 
 class SdlSoundDevice final : public SoundDevice {
 public:
-    void Mix(uint64_t stream, std::span<const int16_t> stereo) override { m_sound.Mix(stream, stereo); }
+    explicit SdlSoundDevice(SoundTimeline& timeline)
+        : m_sound([&timeline](std::span<int16_t> stereo) { timeline.Pull(stereo); })
+    {
+    }
 
 private:
     display::SdlSound m_sound;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "oz/base/types.h"
 #include "oz/unit/board_protocol.h"
 
@@ -130,6 +132,26 @@ public:
         // Streams of different connections never share a number.
         const uint64_t key = m_client.serial << 32 | m.stream;
         Reply(h, SoundWriteReply{m_unit->Sound().Write(key, m.sampleRate, m.channels, m.source, m.pcm)});
+    }
+
+    void operator()(const Header& h, const SoundDrop& m)
+    {
+        if (!Greeted()) return;
+        if (!m_unit) return Reply(h, SoundDropReply{uint32_t{ERROR_NOT_SUPPORTED}});
+        m_unit->Sound().Drop(m_client.serial << 32 | m.stream);
+        Reply(h, SoundDropReply{0});
+    }
+
+    void operator()(const Header& h, const SoundSamplesRead& m)
+    {
+        if (!Greeted()) return;
+        const std::vector<int16_t>* samples = m_unit ? m_unit->Sound().Recording(m.sound) : nullptr;
+        if (samples == nullptr) return Reply(h, SoundSamplesReadReply{uint32_t{ERROR_INVALID_PARAMETER}, 0, {}});
+        const size_t total = samples->size() / 2;
+        const size_t first = std::min<size_t>(m.first, total);
+        const size_t count = std::min<size_t>({m.count, board::kMaxSoundSamplesRead, total - first});
+        const auto* bytes = reinterpret_cast<const uint8_t*>(samples->data() + first * 2);
+        Reply(h, SoundSamplesReadReply{0, static_cast<uint32_t>(total), Bytes(bytes, bytes + count * 4)});
     }
 
     void operator()(const Header& h, const SoundSinkRead& m)

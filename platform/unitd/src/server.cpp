@@ -103,7 +103,7 @@ bool Server::Start(const Options& options, std::string& error)
     if (m_presenting) {
         // Without a sound device the unit still runs; the mixer's sink keeps what was heard.
         try {
-            m_unit->Sound().SetDevice(std::make_unique<SdlSoundDevice>());
+            m_unit->Sound().SetDevice(std::make_unique<SdlSoundDevice>(m_unit->Sound().Output()));
         } catch (const std::exception& e) {
             LogLine(std::string("no sound: ") + e.what());
         }

@@ -1,9 +1,9 @@
-// The host's sound device through SDL: 44100 Hz stereo, 16-bit. Streams are added into what is
-// still to be played, each from where it left off, so that sounds of several programs play
-// together.
+// The host's sound device through SDL: 44100 Hz stereo, 16-bit. The device asks for the next
+// samples on SDL's own thread, a period at a time, before it plays them.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -12,15 +12,15 @@ namespace oz::display {
 class SdlSound {
 public:
     static constexpr int kRate = 44100;
+    static constexpr int kPeriodFrames = 1024;
+    // Fills interleaved stereo samples; called on SDL's thread until the object is gone.
+    using Fill = std::function<void(std::span<int16_t> stereo)>;
 
     // Opens the default device. Throws std::runtime_error with SDL's reason when it cannot.
-    SdlSound();
+    explicit SdlSound(Fill fill);
     ~SdlSound();
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
-
-    // Interleaved stereo samples of one stream, played after what the stream gave before.
-    void Mix(uint64_t stream, std::span<const int16_t> stereo);
 
 private:
     struct State;

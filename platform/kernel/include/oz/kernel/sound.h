@@ -29,6 +29,9 @@ public:
 
     // False when the unit refused the buffer or could not be reached.
     bool Write(std::span<const std::byte> pcm, int sampleRate, int channels);
+    // What the unit has not yet played of the stream is not played; the next buffer starts a
+    // new sound.
+    void Drop();
 
 private:
     std::string m_source;

@@ -87,6 +87,9 @@ public:
     // The graph stopped or seeked: what was written but not yet heard may be dropped.
     virtual void Flush() {}
     virtual bool Paced() const { return true; }
+    // How far ahead of its time a paced buffer is handed over, in nanoseconds: sound the
+    // output holds ready so that it never waits for the next buffer.
+    virtual int64_t Lead() const { return 0; }
 };
 
 class OutputProvider {

@@ -27,6 +27,8 @@ inline constexpr uint32_t kOverlayBytes = 800 * 480 * 2;
 
 // The mixer takes this much PCM in one SoundWrite.
 inline constexpr uint32_t kMaxSoundWrite = 96 * 1024;
+// SoundSamplesRead answers with at most this many frames at a time.
+inline constexpr uint32_t kMaxSoundSamplesRead = 16 * 1024;
 
 // The video plane's pictures: the largest picture a buffer holds, and the largest rectangle it
 // is scaled to (a window may be larger than the screen, but not without bound).

@@ -145,6 +145,9 @@ public:
     uint32_t BoardValue(std::string_view name);
     // What the mixer's recording sink heard, optionally emptying it.
     std::vector<unit::SoundHeard> SoundsHeard(bool clear = false);
+    // The frames of heard sound `sound` (an index into SoundsHeard) as the output played them:
+    // 44100 Hz interleaved stereo. Throws RequestError when there is no such sound.
+    std::vector<int16_t> SoundSamples(uint32_t sound);
 
 private:
     // `timeoutMs` -1: the control's own time-out.

@@ -1,0 +1,207 @@
+// The mixer's output as the recording sink keeps it: every rate brought to the output's rate
+// without loss of frames or of quality, each stream filtered on its own, and the output's
+// timeline that plays streams together and shows where one ran dry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "board_mixer.h"
+#include "board_sound_timeline.h"
+#include "board_state.h"
+#include "settings_store.h"
+
+namespace oz::unitd {
+namespace {
+
+constexpr double kOutputRate = SoundTimeline::kRate;
+
+// Interleaved 16-bit little-endian PCM of a sine in every channel.
+std::vector<uint8_t> Tone(double frequency, uint32_t rate, uint32_t channels, size_t frames, double amplitude,
+                          size_t firstFrame = 0)
+{
+    std::vector<uint8_t> pcm;
+    for (size_t f = firstFrame; f < firstFrame + frames; ++f) {
+        const auto s = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(f) / rate)));
+        for (uint32_t c = 0; c < channels; ++c) {
+            pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
+            pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+        }
+    }
+    return pcm;
+}
+
+std::vector<double> Left(const std::vector<int16_t>& stereo, size_t skip)
+{
+    std::vector<double> left;
+    for (size_t i = skip * 2; i + skip * 2 < stereo.size(); i += 2) left.push_back(stereo[i]);
+    return left;
+}
+
+// The best fit of a sine of `frequency` (any phase and level) to the samples, against what is
+// left over: signal to error in dB.
+double SignalToError(const std::vector<double>& samples, double frequency)
+{
+    const double w = 2.0 * std::numbers::pi * frequency / kOutputRate;
+    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const double s = std::sin(w * static_cast<double>(n));
+        const double c = std::cos(w * static_cast<double>(n));
+        ss += s * s;
+        sc += s * c;
+        cc += c * c;
+        ys += samples[n] * s;
+        yc += samples[n] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det;
+    const double b = (yc * ss - ys * sc) / det;
+    double signal = 0, error = 0;
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const double fit = a * std::sin(w * static_cast<double>(n)) + b * std::cos(w * static_cast<double>(n));
+        signal += fit * fit;
+        error += (samples[n] - fit) * (samples[n] - fit);
+    }
+    return 10.0 * std::log10(signal / std::max(error, 1e-9));
+}
+
+class MixerOutputTest : public ::testing::Test {
+protected:
+    MixerOutputTest() { m_state.codec.reg7 = 0; }
+
+    // Writes the PCM in buffers of `frames` frames and returns the sound's recording.
+    std::vector<int16_t> Play(Mixer& mixer, uint64_t key, uint32_t rate, uint32_t channels, const std::vector<uint8_t>& pcm,
+                              size_t frames)
+    {
+        const size_t step = frames * channels * 2;
+        for (size_t at = 0; at < pcm.size(); at += step) {
+            EXPECT_EQ(mixer.Write(key, rate, channels, "tone", std::span(pcm).subspan(at, std::min(step, pcm.size() - at))), 0u);
+        }
+        bool dropped = false;
+        const auto heard = mixer.Heard(dropped);
+        return heard.empty() ? std::vector<int16_t>{} : *mixer.Recording(heard.size() - 1);
+    }
+
+    BoardState m_state;
+};
+
+TEST_F(MixerOutputTest, EveryRateReachesTheOutputWholeAndClean)
+{
+    struct Case {
+        uint32_t rate, channels;
+        size_t buffer;  // frames a buffer
+    };
+    // MP3's 1152-frame buffers, DMB's odd ones, and a rate that needs no conversion.
+    const Case cases[] = {{48000, 2, 1152}, {32000, 2, 1152}, {48000, 1, 1000}, {22050, 2, 333}, {44100, 2, 1152}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, buffers of " +
+                     std::to_string(c.buffer));
+        Mixer mixer(m_state);
+        const size_t seconds = 2;
+        const auto recording = Play(mixer, 1, c.rate, c.channels, Tone(3000, c.rate, c.channels, seconds * c.rate, 12000), c.buffer);
+        // Every second of sound is a second at the output; only the filter's few frames wait.
+        EXPECT_NEAR(static_cast<double>(recording.size() / 2), seconds * kOutputRate, 64.0);
+        EXPECT_GE(SignalToError(Left(recording, 256), 3000), 60.0);
+        for (size_t i = 0; i + 1 < recording.size(); i += 2) ASSERT_EQ(recording[i], recording[i + 1]) << "frame " << i / 2;
+    }
+}
+
+TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
+{
+    SettingsStore store;
+    // USER: band 3 (850 Hz) +12 dB, band 1 (105 Hz) -12 dB; the filters ring long after a change.
+    ASSERT_EQ(store.Write(u"OZEQUALIZER", u"DB BAND311", {true, 0, {}}), SettingsStore::WriteResult::Stored);
+    ASSERT_EQ(store.Write(u"OZEQUALIZER", u"DB BAND111", {true, 24, {}}), SettingsStore::WriteResult::Stored);
+    m_state.codec.eqPreset = 11;
+    ++m_state.codec.eqRequests;
+    const auto first = Tone(850, 44100, 2, 44100, 2000);
+    const auto second = Tone(120, 32000, 1, 32000, 8000);
+    constexpr size_t kBuffer = 1152;
+
+    const auto alone = [&](uint64_t key, uint32_t rate, uint32_t channels, const std::vector<uint8_t>& pcm) {
+        Mixer mixer(m_state);
+        mixer.SetSettings(&store);
+        return Play(mixer, key, rate, channels, pcm, kBuffer);
+    };
+    const auto firstAlone = alone(1, 44100, 2, first);
+    const auto secondAlone = alone(2, 32000, 1, second);
+
+    Mixer mixer(m_state);
+    mixer.SetSettings(&store);
+    const size_t firstStep = kBuffer * 4;
+    const size_t secondStep = kBuffer * 2;
+    for (size_t a = 0, b = 0; a < first.size() || b < second.size(); a += firstStep, b += secondStep) {
+        if (a < first.size()) {
+            ASSERT_EQ(mixer.Write(1, 44100, 2, "first", std::span(first).subspan(a, std::min(firstStep, first.size() - a))), 0u);
+        }
+        if (b < second.size()) {
+            ASSERT_EQ(mixer.Write(2, 32000, 1, "second", std::span(second).subspan(b, std::min(secondStep, second.size() - b))), 0u);
+        }
+    }
+    bool dropped = false;
+    const auto heard = mixer.Heard(dropped);
+    ASSERT_EQ(heard.size(), 2u) << "one sound a stream, however their buffers alternate";
+    EXPECT_EQ(heard[0].source, "first");
+    EXPECT_EQ(heard[1].source, "second");
+    EXPECT_EQ(*mixer.Recording(0), firstAlone);
+    EXPECT_EQ(*mixer.Recording(1), secondAlone);
+}
+
+std::vector<int16_t> Frames(std::initializer_list<int16_t> left)
+{
+    std::vector<int16_t> stereo;
+    for (const int16_t s : left) {
+        stereo.push_back(s);
+        stereo.push_back(static_cast<int16_t>(-s));
+    }
+    return stereo;
+}
+
+TEST(SoundTimelineTest, StreamsPlayTogetherEachAfterItself)
+{
+    SoundTimeline timeline;
+    EXPECT_TRUE(timeline.Place(1, Frames({1000, 2000})).fresh);
+    EXPECT_FALSE(timeline.Place(1, Frames({3000})).fresh);
+    EXPECT_TRUE(timeline.Place(2, Frames({30000, 31000, 5, 6})).fresh);
+    std::vector<int16_t> out(8);
+    timeline.Pull(out);
+    EXPECT_EQ(out, (std::vector<int16_t>{31000, -31000, 32767, -32768, 3005, -3005, 6, -6})) << "summed and clipped";
+
+    // Stream 1 ran dry a frame ago: it starts again at the next frame played, after a frame
+    // of silence; stream 2 ran dry just now and goes on without any.
+    const auto late = timeline.Place(1, Frames({7}));
+    EXPECT_FALSE(late.fresh);
+    EXPECT_EQ(late.silence, 1u);
+    EXPECT_EQ(timeline.Place(2, Frames({9})).silence, 0u);
+    timeline.Pull(out);
+    EXPECT_EQ(out, (std::vector<int16_t>{16, -16, 0, 0, 0, 0, 0, 0}));
+
+    // Dropped: what was still to play goes; the next frames are a new sound.
+    timeline.Place(1, Frames({100, 100}));
+    timeline.Drop(1);
+    EXPECT_TRUE(timeline.Place(1, Frames({5})).fresh);
+    timeline.Pull(out);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[2], 0);
+
+    // Long silent: forgotten, and a new sound when it comes back.
+    timeline.Skip(SoundTimeline::kForget + 1);
+    EXPECT_FALSE(timeline.Knows(1));
+    EXPECT_TRUE(timeline.Place(1, Frames({5})).fresh);
+}
+
+TEST(SoundTimelineTest, AStreamRunsAtMostTenSecondsAhead)
+{
+    SoundTimeline timeline;
+    const std::vector<int16_t> second(2 * SoundTimeline::kRate, 1);
+    size_t taken = 0;
+    for (int i = 0; i < 12; ++i) taken += timeline.Place(1, second).frames;
+    EXPECT_EQ(taken, SoundTimeline::kMaxAhead);
+    timeline.Skip(SoundTimeline::kRate);
+    EXPECT_EQ(timeline.Place(1, second).frames, SoundTimeline::kRate);
+}
+
+}  // namespace
+}  // namespace oz::unitd
