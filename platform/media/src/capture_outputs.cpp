@@ -67,14 +67,22 @@ bool CaptureVideoOutput::WaitFrames(int count, std::chrono::milliseconds limit) 
 
 // ---- CaptureAudioOutput ---------------------------------------------------------------------
 
-void CaptureAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)
+bool CaptureAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)
 {
     {
         std::lock_guard guard(m_lock);
+        if (m_pcm.size() >= m_failAfter) return false;
         m_pcm.insert(m_pcm.end(), pcm.begin(), pcm.end());
         m_format = format;
     }
     m_changed.notify_all();
+    return true;
+}
+
+void CaptureAudioOutput::FailAfter(size_t bytes)
+{
+    std::lock_guard guard(m_lock);
+    m_failAfter = bytes;
 }
 
 void CaptureAudioOutput::SetLevel(const AudioLevel& level)

@@ -317,6 +317,7 @@ HRESULT FilterGraph::BuildPipeline()
     }
     m_pipeline = std::move(pipeline);
     m_hasPicture = picture;
+    m_completed = false;
     if (!linked) {
         TearDown();
         return E_FAIL;
@@ -448,7 +449,8 @@ LONGLONG FilterGraph::PositionLocked()
 {
     if (m_pipeline != nullptr) {
         const auto duration = DurationLocked();
-        std::optional<int64_t> now = m_pipeline->AtEnd() ? duration : m_pipeline->Position();
+        // A stream that failed plays no further: it is over, as far as a program can tell.
+        std::optional<int64_t> now = m_pipeline->AtEnd() || m_pipeline->Failed() ? duration : m_pipeline->Position();
         if (now) {
             if (duration) now = std::min(*now, *duration);
             m_lastPosition = ToMediaTime(*now);
@@ -465,6 +467,7 @@ HRESULT FilterGraph::SeekLocked(LONGLONG position)
     if (const auto duration = DurationLocked()) position = std::min(position, ToMediaTime(*duration));
     position = std::max<LONGLONG>(position, 0);
     for (Entry& entry : m_filters) entry.filter->Flushing();
+    m_completed = false;
     hr = m_pipeline->Seek(ToNanoseconds(position), m_rate, kSettleLimit);
     if (FAILED(hr)) return hr;
     m_lastPosition = position;
@@ -543,12 +546,17 @@ void FilterGraph::MediaStarted(bool picture)
 
 void FilterGraph::EndOfStream()
 {
-    if (m_state.load() == State_Running) RaiseEvent(EC_COMPLETE, S_OK, 0);
+    // A stream that failed was already completed, and its end may still arrive after the failure.
+    if (m_state.load() == State_Running && !m_completed.exchange(true)) RaiseEvent(EC_COMPLETE, S_OK, 0);
 }
 
 void FilterGraph::PipelineFailed(const std::string& /*message*/)
 {
-    if (m_state.load() != State_Stopped) RaiseEvent(EC_ERRORABORT, VFW_E_PLAYBACK_FAILED, 0);
+    if (m_state.load() == State_Stopped) return;
+    RaiseEvent(EC_ERRORABORT, VFW_E_PLAYBACK_FAILED, 0);
+    // No program handles the abort: the end of the stream moves each of them on, as it does
+    // every program that waits for the position to reach the duration.
+    if (!m_completed.exchange(true)) RaiseEvent(EC_COMPLETE, S_OK, 0);
 }
 
 // ---- Sound ----------------------------------------------------------------------------------

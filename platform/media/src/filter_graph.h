@@ -123,6 +123,9 @@ private:
     std::atomic<bool> m_started{false};
     // The pipeline shows pictures: its start is the first picture, not the first sound.
     std::atomic<bool> m_hasPicture{false};
+    // EC_COMPLETE was raised for this play-through (by its end or by its failure); a seek or a
+    // new pipeline starts another.
+    std::atomic<bool> m_completed{false};
     EventQueue m_events;
     AudioLevel m_level;
     double m_rate = 1.0;

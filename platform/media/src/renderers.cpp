@@ -261,7 +261,10 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
             pcm = renderer->m_scaled;
         }
     }
-    renderer->m_output->Write(pcm, format);
+    if (!renderer->m_output->Write(pcm, format)) {
+        GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("the sound output stopped taking sound"), (nullptr));
+        return GST_FLOW_ERROR;
+    }
     const GstSegment* segment = gst_sample_get_segment(sample.get());
     if (segment != nullptr && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
         renderer->m_end = gst_segment_to_running_time(segment, GST_FORMAT_TIME,

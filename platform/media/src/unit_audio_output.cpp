@@ -37,14 +37,15 @@ int64_t UnitAudioOutput::Lead() const
     return kLead;
 }
 
-void UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)
+bool UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)
 {
     // The mixer takes 16-bit PCM only; the renderer never hands over anything else, and an
     // empty buffer would log a sound of no length.
-    if (pcm.empty() || format.bitsPerSample != 16) return;
+    if (pcm.empty() || format.bitsPerSample != 16) return true;
     // A unit that went away mid-stream loses the sound, not the graph: the graph runs on and
     // reaches its end as it would with the sound heard.
     m_stream.Write(pcm, format.sampleRate, format.channels);
+    return true;
 }
 
 std::shared_ptr<VideoOutput> UnitOutputProvider::MakeVideoOutput()

@@ -16,7 +16,7 @@ public:
     UnitAudioOutput();
 
     // The renderer has applied IBasicAudio's level; the mixer adds the codec's on top.
-    void Write(std::span<const std::byte> pcm, const PcmFormat& format) override;
+    bool Write(std::span<const std::byte> pcm, const PcmFormat& format) override;
     void Flush() override;
     int64_t Lead() const override;
 

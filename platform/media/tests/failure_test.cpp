@@ -1,5 +1,6 @@
 // Files that cannot be played: RenderFile answers with an error (never hangs, never crashes),
 // leaves nothing behind in the graph, and the graph still renders a good file afterwards.
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -110,6 +111,29 @@ TEST_F(OzMediaBadInput, DamagedMiddleEndsOrFailsWithAnEvent)
         ended = code == EC_COMPLETE || code == EC_ERRORABORT;
     }
     EXPECT_TRUE(ended);
+}
+
+// A stream that fails after it started (its sound device gone) ends for the program as a
+// stream that played out: the abort comes, then the completion every end-of-file path waits
+// for, and the position stands at the duration.
+TEST_F(OzMediaBadInput, AStreamThatFailsHalfWayAlsoCompletesAtItsEnd)
+{
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    ASSERT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), nullptr), S_OK);
+    ASSERT_EQ(Outputs().Audios().size(), 1u);
+    Outputs().Audios()[0]->FailAfter(44100 * 4);  // one of the tone's three seconds
+    auto events = Query<IMediaEventEx>(graph.Get());
+    ASSERT_EQ(Query<IMediaControl>(graph.Get())->Run(), S_OK);
+    std::vector<LONG> before;
+    ASSERT_TRUE(WaitForEvent(events.Get(), EC_COMPLETE, kLongWait, &before));
+    EXPECT_NE(std::find(before.begin(), before.end(), EC_ERRORABORT), before.end());
+    auto seeking = Query<IMediaSeeking>(graph.Get());
+    LONGLONG position = 0;
+    LONGLONG duration = 0;
+    ASSERT_EQ(seeking->GetCurrentPosition(&position), S_OK);
+    ASSERT_EQ(seeking->GetDuration(&duration), S_OK);
+    EXPECT_GT(duration, 0);
+    EXPECT_EQ(position, duration);
 }
 
 TEST_F(OzMediaBadInput, RenderFileRefusesAPlayListAndASecondFile)

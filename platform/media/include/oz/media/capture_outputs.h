@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,8 +45,11 @@ private:
 
 class CaptureAudioOutput final : public AudioOutput {
 public:
-    void Write(std::span<const std::byte> pcm, const PcmFormat& format) override;
+    bool Write(std::span<const std::byte> pcm, const PcmFormat& format) override;
     void SetLevel(const AudioLevel& level) override;
+    // Once this many bytes were taken, every later write fails, as an output whose device
+    // went away mid-stream.
+    void FailAfter(size_t bytes);
 
     // Everything written so far, concatenated.
     std::vector<std::byte> Pcm() const;
@@ -59,6 +63,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<std::byte> m_pcm;
+    size_t m_failAfter = SIZE_MAX;
     PcmFormat m_format;
     AudioLevel m_level;
 };

@@ -78,8 +78,10 @@ class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
 
-    // Called on the streaming thread with each buffer, at its time when Paced().
-    virtual void Write(std::span<const std::byte> pcm, const PcmFormat& format) = 0;
+    // Called on the streaming thread with each buffer, at its time when Paced(). False: the
+    // output can take no more sound (its device is gone), and the stream fails as it would
+    // on a device that stopped mid-playback.
+    virtual bool Write(std::span<const std::byte> pcm, const PcmFormat& format) = 0;
     // Volume and balance are applied by the layer to the PCM it writes, unless the output
     // says it applies them itself; it is told the level either way.
     virtual bool AppliesLevel() const { return false; }
@@ -120,7 +122,7 @@ private:
 class NullAudioOutput final : public AudioOutput {
 public:
     explicit NullAudioOutput(bool paced = true) : m_paced(paced) {}
-    void Write(std::span<const std::byte>, const PcmFormat&) override {}
+    bool Write(std::span<const std::byte>, const PcmFormat&) override { return true; }
     bool Paced() const override { return m_paced; }
 
 private:
