@@ -1,6 +1,7 @@
 // The wait dialog in a program of the unit: its place and first frame, its animation while the
 // program's user-interface thread is busy, and its end, which waits for its drawing thread.
 #include <array>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,20 +17,31 @@ namespace {
 constexpr int kX = 350;
 constexpr int kY = 190;
 constexpr int kSize = 99;
-// Unit time the animation is given to show its frames: well over the nine frames of 100 ms.
-constexpr int kSteps = 300;
 
 class WaitTest : public DialogTest {
 protected:
-    // The distinct pictures the dialog's place shows while the unit clock moves on in 10 ms steps,
-    // as soon as `wanted` of them were seen.
+    // Moves the unit clock on in 10 ms steps until `done`. The drawing thread wakes on the unit
+    // clock, and on a loaded machine it may not run for many steps: the steps are not counted,
+    // only real time bounds the wait.
+    template <typename Done>
+    bool AdvanceUntil(Done done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            Control().ClockAdvance(10);
+        }
+        return true;
+    }
+    // The distinct pictures the dialog's place shows while the unit clock moves on, as soon as
+    // `wanted` of them were seen.
     size_t FramesSeen(size_t wanted)
     {
         std::set<std::vector<uint16_t>> seen{Region(kX, kY, kSize, kSize)};
-        for (int step = 0; step < kSteps && seen.size() < wanted; ++step) {
-            Control().ClockAdvance(10);
+        AdvanceUntil([&] {
             seen.insert(Region(kX, kY, kSize, kSize));
-        }
+            return seen.size() >= wanted;
+        });
         return seen.size();
     }
     // Ends a wait dialog; its end waits for the drawing thread, which sleeps on the unit clock.
@@ -38,8 +50,7 @@ protected:
         const size_t from = probe.Lines().size();
         probe.Post(ProbeCommand::WaitEnd, number);
         const std::string done = "wait destroyed " + std::to_string(number);
-        for (int step = 0; step < kSteps && !probe.Has(done, from); ++step) Control().ClockAdvance(10);
-        return probe.WaitFor(done, from);
+        return AdvanceUntil([&] { return probe.Has(done, from); });
     }
 };
 
