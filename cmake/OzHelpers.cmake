@@ -10,6 +10,25 @@ if(OZ_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # Line tables are all a sanitizer report needs; full debug information only lengthens the
+    # compile and link of this tree.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        add_compile_options(-gline-tables-only)
+    endif()
+endif()
+
+# lld links the many test programs, with their debug information, several times faster.
+find_program(OZ_LLD ld.lld)
+if(OZ_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# The tests' own code gains nothing from optimisation, and optimising gtest's expansions is most
+# of an optimised tree's compile time: test sources are compiled unoptimised with line tables
+# (the code under test keeps the tree's own settings).
+set(OZ_TEST_COMPILE_OPTIONS)
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(OZ_TEST_COMPILE_OPTIONS -O0 -g1)
 endif()
 
 set(OZ_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
@@ -51,6 +70,7 @@ function(oz_test name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads oz_warnings)
+    target_compile_options(${name} PRIVATE ${OZ_TEST_COMPILE_OPTIONS})
     if(A_DEPENDS)
         add_dependencies(${name} ${A_DEPENDS})
     endif()
