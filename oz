@@ -21,8 +21,10 @@ build_main() {   # [targets...]: everything when none is named
 }
 
 run_tests() {   # dir
-    # Every test has its own time-out as well; this one only guards against a forgotten one.
-    (cd "$1" && ctest --output-on-failure --timeout 120 -j "$jobs")
+    # Most tests wait on other processes (a unit, a program, a media clock) more than they
+    # compute, so several run on each core. Every test has its own time-out as well; this one
+    # only guards against a forgotten one.
+    (cd "$1" && ctest --output-on-failure --timeout 120 -j "$((jobs * 4))")
 }
 
 cmd="${1:-}"

@@ -42,6 +42,23 @@ set(OZ_TEST_ENV
     "SDL_VIDEODRIVER=dummy"
     "SDL_AUDIODRIVER=dummy")
 
+# Unity builds: most of a compile is the same standard and platform headers read again, so the
+# sources of a target are compiled in batches. Targets whose files share names in their anonymous
+# namespaces are compiled file by file; a new clash ("redefinition of ...") goes on this list.
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+endif()
+if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+set(OZ_NO_UNITY ozbase ozdisplay ozkernel ozgdi ozmedia ozskingen_core Common Velvix unitd_tests ozafx_tests
+    ozmedia_tests Common_tests velvix_tests velvix_control_tests OzUtil_tests)
+function(oz_unity name)
+    if(name IN_LIST OZ_NO_UNITY)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+    endif()
+endfunction()
+
 # oz_library(NAME [SHARED|STATIC] SOURCES ... [LIBS ...] [INCLUDE dir])
 function(oz_library name)
     cmake_parse_arguments(A "SHARED;STATIC" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
@@ -51,6 +68,7 @@ function(oz_library name)
         add_library(${name} STATIC ${A_SOURCES})
     endif()
     target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE oz_warnings)
+    oz_unity(${name})
     if(A_PUBLIC_INCLUDE)
         target_include_directories(${name} PUBLIC ${A_PUBLIC_INCLUDE})
     endif()
@@ -61,6 +79,7 @@ function(oz_program name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} oz_warnings)
+    oz_unity(${name})
 endfunction()
 
 # oz_test(NAME SOURCES ... [LIBS ...] [DEPENDS targets...])
@@ -71,6 +90,7 @@ function(oz_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads oz_warnings)
     target_compile_options(${name} PRIVATE ${OZ_TEST_COMPILE_OPTIONS})
+    oz_unity(${name})
     if(A_DEPENDS)
         add_dependencies(${name} ${A_DEPENDS})
     endif()

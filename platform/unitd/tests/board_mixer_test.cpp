@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -72,6 +73,11 @@ protected:
     MixerOutputTest() { m_state.codec.reg7 = 0; }
 
     // Writes the PCM in buffers of `frames` frames and returns the sound's recording.
+    // Without a device the mixer plays its timeline by the real clock, and a test thread held up
+    // longer than the sound it wrote ahead would find a gap in the recording: a device that
+    // takes nothing keeps the output where the test put it.
+    static void HoldOutput(Mixer& mixer) { mixer.SetDevice(std::make_unique<SoundDevice>()); }
+
     std::vector<int16_t> Play(Mixer& mixer, uint64_t key, uint32_t rate, uint32_t channels, const std::vector<uint8_t>& pcm,
                               size_t frames)
     {
@@ -99,6 +105,7 @@ TEST_F(MixerOutputTest, EveryRateReachesTheOutputWholeAndClean)
         SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels, buffers of " +
                      std::to_string(c.buffer));
         Mixer mixer(m_state);
+        HoldOutput(mixer);
         const size_t seconds = 2;
         const auto recording = Play(mixer, 1, c.rate, c.channels, Tone(3000, c.rate, c.channels, seconds * c.rate, 12000), c.buffer);
         // Every second of sound is a second at the output; only the filter's few frames wait.
@@ -122,6 +129,7 @@ TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
 
     const auto alone = [&](uint64_t key, uint32_t rate, uint32_t channels, const std::vector<uint8_t>& pcm) {
         Mixer mixer(m_state);
+        HoldOutput(mixer);
         mixer.SetSettings(&store);
         return Play(mixer, key, rate, channels, pcm, kBuffer);
     };
@@ -129,6 +137,7 @@ TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
     const auto secondAlone = alone(2, 32000, 1, second);
 
     Mixer mixer(m_state);
+    HoldOutput(mixer);
     mixer.SetSettings(&store);
     const size_t firstStep = kBuffer * 4;
     const size_t secondStep = kBuffer * 2;
