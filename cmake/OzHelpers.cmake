@@ -51,7 +51,7 @@ endif()
 if(NOT DEFINED CMAKE_UNITY_BUILD_BATCH_SIZE)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
-set(OZ_NO_UNITY ozbase ozdisplay ozkernel ozgdi ozmedia ozskingen_core Common Velvix unitd_tests ozafx_tests
+set(OZ_NO_UNITY ozbase ozdisplay ozkernel ozgdi ozmedia ozskingen_core Common Velvix ozafx_tests
     ozmedia_tests Common_tests velvix_tests velvix_control_tests OzUtil_tests)
 function(oz_unity name)
     if(name IN_LIST OZ_NO_UNITY)

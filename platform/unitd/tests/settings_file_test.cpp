@@ -2,6 +2,7 @@
 // passes for a store.
 #include <gtest/gtest.h>
 
+#include "setting_values.h"
 #include "settings_file.h"
 
 namespace oz::unitd {
@@ -13,8 +14,8 @@ void Put(SettingMap& map, std::u16string section, std::u16string name, SettingVa
     map[key] = StoredSetting{std::move(section), std::move(name), std::move(value)};
 }
 
-SettingValue Number(uint32_t n) { return {true, n, {}}; }
-SettingValue Text(std::u16string t) { return {false, 0, std::move(t)}; }
+using test::Number;
+using test::Text;
 
 TEST(SettingsFile, EveryValueComesBackExactly)
 {

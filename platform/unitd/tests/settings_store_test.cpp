@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "setting_values.h"
 #include "settings_store.h"
 
 namespace oz::unitd {
@@ -49,8 +50,8 @@ protected:
     std::filesystem::path m_folder;
 };
 
-SettingValue Number(uint32_t n) { return {true, n, {}}; }
-SettingValue Text(std::u16string t) { return {false, 0, std::move(t)}; }
+using test::Number;
+using test::Text;
 
 TEST_F(SettingsStoreTest, ValuesPersistAcrossLoads)
 {
