@@ -84,8 +84,9 @@ endfunction()
 
 # oz_test(NAME SOURCES ... [LIBS ...] [DEPENDS targets...])
 # One GoogleTest program; every case becomes a CTest test with a 120 s time-out.
+# SERIAL: its cases run with no other test beside them (they keep pace with a real clock).
 function(oz_test name)
-    cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads oz_warnings)
@@ -97,7 +98,7 @@ function(oz_test name)
     include(GoogleTest)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120 ENVIRONMENT "${OZ_TEST_ENV}")
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "${OZ_TEST_ENV}" RUN_SERIAL ${A_SERIAL})
 endfunction()
 
 # oz_bench(NAME SOURCES ... [LIBS ...]): built with the tree, never run by the tests.
