@@ -10,8 +10,26 @@
 #include "ozgdi.h"
 #include "ozkernel.h"
 #include "ozuser.h"
+#include "oz/media/live_objects.h"
 
 namespace oz::media::test {
+
+namespace {
+// Every element, pad, bus and buffer the tests' graphs made is given back once the tests are
+// over (each test runs in a process of its own, so this is per test); a fixture's members live
+// until after its TearDown, so the check runs when the last test object is gone.
+class NoLiveMediaObjects : public ::testing::Environment {
+public:
+    NoLiveMediaObjects() { TrackLiveMediaObjects(); }  // before any test initialises GStreamer
+    void TearDown() override
+    {
+        std::string alive;
+        for (const std::string& line : LiveMediaObjects()) alive += "\n  " + line;
+        EXPECT_TRUE(alive.empty()) << "media objects still alive:" << alive;
+    }
+};
+::testing::Environment* const g_noLiveMediaObjects = ::testing::AddGlobalTestEnvironment(new NoLiveMediaObjects);
+}  // namespace
 
 std::filesystem::path MediaSource(const std::string& name)
 {
