@@ -21,6 +21,10 @@ std::string Describe(const GstStructure* entry)
             line += std::string(" \"") + name + "\"";
             g_free(name);
         }
+    } else if (object != nullptr && G_VALUE_HOLDS(object, GST_TYPE_MESSAGE)) {
+        auto* message = static_cast<GstMessage*>(g_value_get_boxed(object));
+        line = std::string("GstMessage ") + GST_MESSAGE_TYPE_NAME(message) + " from " +
+               (GST_MESSAGE_SRC(message) != nullptr ? GST_OBJECT_NAME(GST_MESSAGE_SRC(message)) : "nowhere");
     } else if (object != nullptr && G_VALUE_HOLDS_BOXED(object)) {
         line = G_VALUE_TYPE_NAME(object);
     } else {
@@ -37,7 +41,7 @@ void TrackLiveMediaObjects()
     // Set before gst_init reads it; caps and events live in GStreamer's own caches, so only the
     // objects a graph makes and must give back are tracked.
     setenv("GST_TRACERS",
-           "leaks(filters=\"GstElement,GstPad,GstBus,GstBuffer,GstBufferPool,GstSample\","
+           "leaks(filters=\"GstElement,GstPad,GstBus,GstMessage,GstBuffer,GstBufferPool,GstSample\","
            "stack-traces-flags=none)",
            0);  // a developer's own GST_TRACERS (check-refs, stack traces) wins
 }

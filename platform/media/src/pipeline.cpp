@@ -31,6 +31,9 @@ Pipeline::~Pipeline()
 GstBusSyncReply Pipeline::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self)
 {
     static_cast<Pipeline*>(self)->Handle(message);
+    // A sync handler that drops a message owns it: every message holds its source, so one kept
+    // keeps the element, and through it the whole pipeline, alive.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
