@@ -33,7 +33,7 @@ endif()
 
 set(OZ_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
 set(OZ_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:fast_unwind_on_malloc=0"
     "LSAN_OPTIONS=suppressions=${OZ_LSAN_SUPPRESSIONS}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "GST_REGISTRY=${CMAKE_BINARY_DIR}/gst-registry.bin"
@@ -95,10 +95,13 @@ function(oz_test name)
     if(A_DEPENDS)
         add_dependencies(${name} ${A_DEPENDS})
     endif()
+    # The environment goes in front of the program: the discovered tests' properties pass through
+    # a flattened list, so an ENVIRONMENT property there kept only its first variable.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${OZ_TEST_ENV}")
     include(GoogleTest)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 120 ENVIRONMENT "${OZ_TEST_ENV}" RUN_SERIAL ${A_SERIAL})
+        PROPERTIES TIMEOUT 120 RUN_SERIAL ${A_SERIAL})
 endfunction()
 
 # oz_bench(NAME SOURCES ... [LIBS ...]): built with the tree, never run by the tests.

@@ -211,10 +211,3 @@ std::string FileTestName(std::string file)
 }
 
 }  // namespace oz::media::test
-
-// GStreamer's plugins keep their registries and type tables until the process ends.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgst\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libav\nleak:libmpg123\n"
-           "leak:libmp3lame\nleak:liborc\n";
-}
