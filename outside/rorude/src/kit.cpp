@@ -84,6 +84,7 @@ int Kit::Start()
     if (!m_thread.joinable()) {
         m_stop = false;
         m_input.clear();
+        m_logged = {};  // each run's decoder counts from 0
         m_thread = std::thread([this] { Run(); });
     }
     return 1;

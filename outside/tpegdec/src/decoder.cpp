@@ -185,6 +185,7 @@ int Decoder::Start()
     if (!m_ready || !m_queue || !m_onEvent) return -1;
     if (m_thread.joinable()) return 0;
     m_stop = false;
+    m_logged = {};  // each run's reader counts from 0
     {
         std::lock_guard end(m_endMutex);
         m_threadEnded = false;

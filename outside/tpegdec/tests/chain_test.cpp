@@ -81,8 +81,10 @@ void RecordEvent(HWND, int code, TpegEvent* event)
 
 class TpegChain : public ::testing::Test {
 protected:
+    // A unit of its own, so the chain's debug log lands in its board folder.
     void SetUp() override
     {
+        m_unit.UseInThisProcess();
         g_seen = &m_seen;
         unsetenv("OZ_TPEG_FAIL");
     }
@@ -108,6 +110,13 @@ protected:
         ASSERT_EQ(GetTDCState(), kTdcDecoding);
     }
 
+    std::string DebugLog() const
+    {
+        std::ifstream in(m_unit.BoardFolder() / "debug.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    oz::unitctl::TestUnit m_unit;
     Seen m_seen;
 };
 
@@ -139,6 +148,13 @@ TEST_F(TpegChain, TheDemoStreamInAnySplitGivesEveryMessageInOrderWithItsEvent)
         UninitTpegLibrary();
         UninitTDC();
     }
+    // The loop's wrap breaks the data groups' continuity: counted in the log in each run,
+    // nothing lost.
+    const std::string log = DebugLog();
+    const std::string line = "Rorude: data-group continuity breaks 1\r\n";
+    size_t runs = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++runs;
+    EXPECT_EQ(runs, 3u) << log;
 }
 
 TEST_F(TpegChain, TheParserMaskAndThePoiOpsFlagChooseTheEvents)
@@ -213,8 +229,6 @@ class TpegChainOnAUnit : public TpegChain, public ::testing::WithParamInterface<
 TEST_P(TpegChainOnAUnit, StopOnTheThreadAHandlerIsBlockedSendingToReturns)
 {
     const bool uninit = GetParam();
-    oz::unitctl::TestUnit unit;
-    unit.UseInThisProcess();
     WNDCLASS windowClass{};
     windowClass.lpfnWndProc = EventWindow;
     windowClass.lpszClassName = u"TpegEventTest";
@@ -283,14 +297,12 @@ TEST_F(TpegChain, SettingsReadBackAndTheVersionBlockIsNineWords)
 
 TEST_F(TpegChain, TheTransferPathMustBeAnExistingFolderOfTheUnit)
 {
-    oz::unitctl::TestUnit unit;
-    unit.UseInThisProcess();
-    std::filesystem::create_directories(unit.Root() / "Windows" / "TPEGDATA");
+    std::filesystem::create_directories(m_unit.Root() / "Windows" / "TPEGDATA");
     ASSERT_EQ(InitTpegLibrary(reinterpret_cast<HWND>(0x1234)), 0);
     EXPECT_EQ(SetTransferDataPath(u"\\Windows\\TPEGDATA"), 0);
     EXPECT_EQ(SetTransferDataPath(u"\\windows\\tpegdata"), 0);
     EXPECT_EQ(SetTransferDataPath(u"\\Windows\\TPEGDATA2"), -1);
-    std::ofstream(unit.Root() / "Windows" / "file") << "x";
+    std::ofstream(m_unit.Root() / "Windows" / "file") << "x";
     EXPECT_EQ(SetTransferDataPath(u"\\Windows\\file"), -1);
     EXPECT_EQ(SetTransferDataPath(nullptr), -1);
 }
