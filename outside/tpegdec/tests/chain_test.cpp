@@ -195,9 +195,10 @@ TEST_F(TpegChain, AnEventLivesUntilItIsCompletedOnceAndUninitFreesTheRest)
     // Still readable after the decoder stopped: the data belongs to the event until completed.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(outstanding[0]->data), outstanding[0]->length),
               m_seen.events[0].text);
-    EXPECT_EQ(TTBEventComplete(outstanding[0], static_cast<int>(outstanding[0]->code) + 1), -1);  // not its code
-    EXPECT_EQ(TTBEventComplete(outstanding[0], static_cast<int>(outstanding[0]->code)), 0);
-    EXPECT_EQ(TTBEventComplete(outstanding[0], static_cast<int>(outstanding[0]->code)), -1);
+    const int first = static_cast<int>(outstanding[0]->code);
+    EXPECT_EQ(TTBEventComplete(outstanding[0], first + 1), -1);  // not its code
+    EXPECT_EQ(TTBEventComplete(outstanding[0], first), 0);
+    EXPECT_EQ(TTBEventComplete(outstanding[0], first), -1);  // the record is gone: never read again
     const int code = static_cast<int>(outstanding[1]->code);
     ASSERT_EQ(UninitTpegLibrary(), 0);
     EXPECT_EQ(TTBEventComplete(outstanding[1], code), -1);
