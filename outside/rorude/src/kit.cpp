@@ -83,7 +83,6 @@ int Kit::Start()
     if (!m_ready) return 0;
     if (!m_thread.joinable()) {
         m_stop = false;
-        m_input.clear();
         m_logged = {};  // each run's decoder counts from 0
         m_thread = std::thread([this] { Run(); });
     }

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "oztestunit.h"
+#include "frame_reader.h"
 #include "ozuser.h"
+#include "packet_decoder.h"
 #include "rorude/rorude.h"
 #include "tpegdec/tpegdec.h"
 
@@ -155,6 +157,30 @@ TEST_F(TpegChain, TheDemoStreamInAnySplitGivesEveryMessageInOrderWithItsEvent)
     size_t runs = 0;
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++runs;
     EXPECT_EQ(runs, 3u) << log;
+}
+
+TEST(TpegDemoAir, TheOtherPacketServiceIsForeignToTheTpegAddressAndReadsAtItsOwn)
+{
+    const Bytes stream = ReadFile(OZ_OTHER_STREAM);
+    ASSERT_EQ(stream.size(), 32000u / 8 * 30);
+    for (const uint16_t address : {1, 2}) {
+        SCOPED_TRACE(address);
+        oz::tpegdec::FrameReader reader;
+        std::vector<oz::tpegdec::Message> messages;
+        oz::rorude::PacketDecoder decoder(address, 0x4000,
+                                          [&](std::span<const uint8_t> group) { reader.Read(group, messages); });
+        decoder.Feed(stream);
+        EXPECT_EQ(decoder.Counts().badPackets, 0u);
+        std::vector<Expected> got;
+        for (const auto& m : messages) got.push_back({m.event, std::string(m.bytes.begin(), m.bytes.end())});
+        const std::vector<Expected> expected = address == 2 ? ReadMessages(OZ_OTHER_STREAM) : std::vector<Expected>{};
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].event, expected[i].event);
+            EXPECT_EQ(got[i].text, expected[i].text);
+        }
+        EXPECT_EQ(decoder.Counts().foreign > 0, address == 1);
+    }
 }
 
 TEST_F(TpegChain, TheParserMaskAndThePoiOpsFlagChooseTheEvents)
