@@ -174,11 +174,13 @@ std::vector<Piece> ReadManifest(const fs::path& manifest)
 Report LayOut(const std::vector<Piece>& pieces, const fs::path& root)
 {
     std::map<std::string, std::pair<std::string, fs::path>> files;  // lower-case DEST -> DEST, source
+    std::vector<std::string> folders;  // shipped folders, made even when they hold nothing
     for (const Piece& piece : pieces) {
         CheckDest(piece.dest, "shipped");
         std::error_code ec;
         std::vector<std::pair<std::string, fs::path>> found;
         if (fs::is_directory(piece.source, ec)) {
+            folders.push_back(piece.dest);
             for (const fs::directory_entry& e : fs::recursive_directory_iterator(piece.source, ec))
                 if (e.is_regular_file()) found.emplace_back(piece.dest + "/" + fs::relative(e.path(), piece.source).generic_string(), e.path());
         } else if (fs::is_regular_file(piece.source, ec)) {
@@ -195,6 +197,10 @@ Report LayOut(const std::vector<Piece>& pieces, const fs::path& root)
     std::error_code ec;
     fs::create_directories(root, ec);
     if (ec) throw LayoutError("cannot make the unit root " + root.string() + ": " + ec.message());
+    for (const std::string& folder : folders) {
+        fs::create_directories(Resolve(root, folder), ec);
+        if (ec) throw LayoutError("cannot make " + folder + ": " + ec.message());
+    }
     const Record laid = ReadRecord(root);
     Record record;
     Report report;

@@ -2,7 +2,7 @@
 //
 // The build names what it ships in a manifest: one line per piece, "DEST<tab>SOURCE", where
 // DEST is the piece's place below the root ('/' between folders) and SOURCE a file or folder of
-// the build (a folder ships every file below it). The root remembers what was laid, and the
+// the build (a folder ships every file below it, and is made even when it holds none). The root remembers what was laid, and the
 // contents it had, in ".board/shipped" (lines "HASH<tab>DEST", a 64-bit FNV-1a of the bytes as
 // 16 hex digits).
 //

@@ -143,3 +143,15 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
     Put(s.path() / "manifest", ".Board/Air/air.txt\t" + source + "\n");
     EXPECT_EQ(ReadManifest(s.path() / "manifest").size(), 1u);
 }
+
+TEST(Layout, MakesAShippedFolderThatHoldsNothing)
+{
+    Scratch s;
+    const fs::path root = s.path() / "root";
+    fs::create_directories(root / "WINDOWS");
+    fs::create_directories(s.path() / "empty");
+    const Report r = LayOut({{"Windows/TPEGDATA", s.path() / "empty"}}, root);
+    EXPECT_TRUE(r.copied.empty());
+    EXPECT_TRUE(fs::is_directory(root / "WINDOWS/TPEGDATA"));
+    EXPECT_FALSE(fs::exists(root / "Windows"));
+}
