@@ -376,6 +376,18 @@ TEST_F(TunerTest, ABadAirIsRefusedAndTheOldOneKept)
     EXPECT_NE(AirText().find("8A 181280000 \"Nuri\" level 55"), std::string::npos) << AirText();
 }
 
+TEST_F(TunerTest, UnitdStartsWithTheAirOfItsBoardFolder)
+{
+    EXPECT_EQ(m_unit.LogText().find("no air"), std::string::npos) << "no air is no news";
+    std::filesystem::copy(m_air, m_unit.BoardFolder() / "air");
+    m_unit.Stop();
+    m_unit.Start();
+    EXPECT_NE(AirText().find("air " + (m_unit.BoardFolder() / "air").string()), std::string::npos) << AirText();
+    EXPECT_NE(m_unit.LogText().find("the air: " + (m_unit.BoardFolder() / "air").string() + ", 4 ensembles"),
+              std::string::npos)
+        << m_unit.LogText();
+}
+
 // ---- One process, many threads; many processes ----
 
 // A process's requests used to share one connection under one lock: a signal read waited for
