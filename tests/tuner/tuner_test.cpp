@@ -489,7 +489,7 @@ protected:
     }
     ~PacketTest() override { CloseHandle(m_event); }
 
-    bool Setup(DWORD count, DWORD size, DWORD threshold)
+    bool SetUpBuffers(DWORD count, DWORD size, DWORD threshold)
     {
         m_buffers.assign(count, std::vector<uint8_t>(size, 0xEE));
         MscBufferSetup setup{};
@@ -533,7 +533,7 @@ protected:
 TEST_F(PacketTest, BytesPerUnitSecondFollowTheBitRateAndBuffersComeAtTheThreshold)
 {
     const auto stream = StreamBytes();
-    ASSERT_TRUE(Setup(3, 32768, 24000));
+    ASSERT_TRUE(SetUpBuffers(3, 32768, 24000));
     ASSERT_TRUE(Ioctl(m_tuner, kMscStart));
     for (uint64_t second = 1; second <= 2; ++second) {
         Advance(1000);
@@ -555,7 +555,7 @@ TEST_F(PacketTest, BytesPerUnitSecondFollowTheBitRateAndBuffersComeAtTheThreshol
 
 TEST_F(PacketTest, NothingArrivesOffTheBlockUnselectedOrBelowTheReceivedLevel)
 {
-    ASSERT_TRUE(Setup(2, 32768, 32768));
+    ASSERT_TRUE(SetUpBuffers(2, 32768, 32768));
     ASSERT_TRUE(Ioctl(m_tuner, kMscStart));
     struct Case {
         const char* what;
@@ -585,7 +585,7 @@ TEST_F(PacketTest, NothingArrivesOffTheBlockUnselectedOrBelowTheReceivedLevel)
 TEST_F(PacketTest, AStalledReaderLosesPacketsButNeverTheBufferItHolds)
 {
     const auto stream = StreamBytes();
-    ASSERT_TRUE(Setup(3, 2400, 2400));
+    ASSERT_TRUE(SetUpBuffers(3, 2400, 2400));
     ASSERT_TRUE(Ioctl(m_tuner, kMscStart));
     Advance(300);
     ASSERT_EQ(WaitForSingleObject(m_event, INFINITE), WAIT_OBJECT_0);
@@ -608,10 +608,10 @@ TEST_F(PacketTest, BuffersOfOneMebibyte)
 {
     for (const auto& [count, size, threshold] : {std::tuple{6u, 32768u, 0u}, {3u, 1127u, 0u}, {3u, 32768u, 32769u},
                                                  {1u, 0x100001u, 0u}}) {
-        EXPECT_FALSE(Setup(count, size, threshold)) << count << " " << size << " " << threshold;
+        EXPECT_FALSE(SetUpBuffers(count, size, threshold)) << count << " " << size << " " << threshold;
     }
     const auto stream = StreamBytes();
-    ASSERT_TRUE(Setup(2, 0x100000, 0x100000));
+    ASSERT_TRUE(SetUpBuffers(2, 0x100000, 0x100000));
     ASSERT_TRUE(Ioctl(m_tuner, kMscStart));
     Advance(0x100000 / kBytesPerSecond * 1000 + 1000);
     ASSERT_EQ(WaitForSingleObject(m_event, INFINITE), WAIT_OBJECT_0);
@@ -630,7 +630,7 @@ TEST_F(PacketTest, TheWaitIndexKeyAnswersItsIndex)
 {
     ASSERT_TRUE(Ioctl(m_tuner, kSelectPacket, Words({0x103, 5, 1, 0x100})));
     ASSERT_TRUE(Ioctl(m_tuner, kTune, Words({k8C})));
-    ASSERT_TRUE(Setup(3, 2400, 2400));
+    ASSERT_TRUE(SetUpBuffers(3, 2400, 2400));
     ASSERT_TRUE(Ioctl(m_tuner, kMscStart));
     const auto answer = Wait();
     ASSERT_TRUE(answer);
@@ -639,7 +639,7 @@ TEST_F(PacketTest, TheWaitIndexKeyAnswersItsIndex)
 
 TEST_F(PacketTest, AClosedHandleAndAKilledReaderLeaveNothingInUnitd)
 {
-    ASSERT_TRUE(Setup(2, 2400, 2400));
+    ASSERT_TRUE(SetUpBuffers(2, 2400, 2400));
     AwaitAir("msc session");
     CloseHandle(m_tuner);
     m_tuner = OpenTuner();
