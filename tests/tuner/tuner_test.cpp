@@ -626,6 +626,37 @@ TEST_F(PacketTest, BuffersOfOneMebibyte)
     }
 }
 
+TEST_F(PacketTest, BothSetsOfAHandleReceiveApart)
+{
+    constexpr DWORD kFirstSet = 0xB9002024;  // start, stop, wait, setup of stream 1
+    const auto stream = StreamBytes();
+    HANDLE firstEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::vector<uint8_t> first(2400, 0xEE);
+    MscBufferSetup setup{};
+    setup.bufferSize = 2400;
+    setup.bufferCount = 1;
+    setup.threshold = 2400;
+    setup.buffers[0] = first.data();
+    setup.event = firstEvent;
+    ASSERT_TRUE(DeviceIoControl(m_tuner, kFirstSet + 12, &setup, sizeof setup, nullptr, 0, nullptr, nullptr));
+    ASSERT_TRUE(SetUpBuffers(1, 2400, 2400));
+    ASSERT_TRUE(Ioctl(m_tuner, kFirstSet));
+    ASSERT_TRUE(Ioctl(m_tuner, kMscStart));
+    Advance(300);
+    ASSERT_EQ(WaitForSingleObject(firstEvent, INFINITE), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(m_event, INFINITE), WAIT_OBJECT_0);
+    const auto firstReady = Ioctl(m_tuner, kFirstSet + 8, {}, 8);
+    EXPECT_EQ(firstReady, Words({0, 2400}));
+    EXPECT_EQ(Wait(), std::make_pair(0u, 2400u));
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), stream.begin()));
+    EXPECT_TRUE(std::equal(m_buffers[0].begin(), m_buffers[0].end(), stream.begin()));
+    // Stopping one set leaves the other's session.
+    ASSERT_TRUE(Ioctl(m_tuner, kFirstSet + 4));
+    AwaitAir("set 1", false);
+    EXPECT_NE(AirText().find("set 2, started"), std::string::npos) << AirText();
+    CloseHandle(firstEvent);
+}
+
 TEST_F(PacketTest, TheWaitIndexKeyAnswersItsIndex)
 {
     ASSERT_TRUE(Ioctl(m_tuner, kSelectPacket, Words({0x103, 5, 1, 0x100})));
