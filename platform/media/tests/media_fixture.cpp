@@ -43,7 +43,7 @@ void MediaTest::TearDown()
 {
     CoUninitialize();
     SetOutputProvider(nullptr);
-    SetDabFeedFactory(nullptr);
+    SetLiveTuneSource(nullptr);
     std::error_code error;
     std::filesystem::remove_all(m_root, error);
 }
