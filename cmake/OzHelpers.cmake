@@ -147,3 +147,11 @@ macro(oz_add_subfolders)
         add_subdirectory(${oz_sub_dir})
     endforeach()
 endmacro()
+
+# oz_use_air(TARGET): TARGET is built after the demo air (data/air) and knows its folder, the one
+# holding air.txt and its media, as the string macro OZ_DEMO_AIR_DIR. Defined here because
+# platform/ is configured before data/.
+function(oz_use_air target)
+    add_dependencies(${target} demo_air)
+    target_compile_definitions(${target} PRIVATE OZ_DEMO_AIR_DIR="${OZ_DATA_DIR}/air")
+endfunction()

@@ -146,7 +146,9 @@ void CheckDest(const std::string& dest, const std::string& where)
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
             throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
     static const std::set<std::string> kUsers = {".board", "sdmmc card", "이동식디스크"};
-    if (kUsers.count(Lower(parts.front())))
+    // The board's simulated broadcast is the build's own, below the board's folder.
+    const bool boardAir = parts.size() > 2 && Lower(parts[0]) == ".board" && Lower(parts[1]) == "air";
+    if (kUsers.count(Lower(parts.front())) && !boardAir)
         throw LayoutError(where + ": \"" + dest + "\" lies in " + parts.front() + ", which holds the user's data");
 }
 

@@ -123,6 +123,8 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
         {"the card", "sdmmc CARD/x\t" + source},
         {"the disk", "이동식디스크/x\t" + source},
         {"the board's folder", ".board/settings\t" + source},
+        {"the board's air folder itself", ".board/air\t" + source},
+        {"beside the board's air", ".board/airs/x\t" + source},
         {"above the root", "NAND Flash/../../x\t" + source},
         {"absolute", "/etc/x\t" + source},
         {"no source", "NAND Flash/x"},
@@ -138,4 +140,6 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
         }
     }
     EXPECT_THROW(LayOut({{"NAND Flash/x", s.path() / "missing"}}, s.path() / "root"), LayoutError);
+    Put(s.path() / "manifest", ".Board/Air/air.txt\t" + source + "\n");
+    EXPECT_EQ(ReadManifest(s.path() / "manifest").size(), 1u);
 }

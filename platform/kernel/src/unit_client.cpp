@@ -31,4 +31,35 @@ unit::CallStatus UnitClient::Reconnect()
     return status;
 }
 
+namespace {
+// Spares kept for later requests; more threads waiting at once make more connections.
+constexpr size_t kMaxSpares = 8;
+}  // namespace
+
+UnitClient::Spare UnitClient::TakeSpare()
+{
+    std::lock_guard guard(m_spareLock);
+    while (!m_spares.empty()) {
+        Spare spare = std::move(m_spares.back());
+        m_spares.pop_back();
+        // As with the shared connection: not one inherited through fork, not one to an old unit.
+        if (spare.owner == ::getpid() && spare.connection.SocketPath() == UnitSocketPath()) return spare;
+    }
+    return {};
+}
+
+unit::CallStatus UnitClient::Open(Spare& spare)
+{
+    unit::CallStatus status;
+    spare.connection = unit::UnitConnection::Open(UnitSocketPath(), unit::ClientKind::Program, status);
+    spare.owner = ::getpid();
+    return status;
+}
+
+void UnitClient::GiveBack(Spare spare)
+{
+    std::lock_guard guard(m_spareLock);
+    if (m_spares.size() < kMaxSpares) m_spares.push_back(std::move(spare));
+}
+
 }  // namespace oz::kernel::detail

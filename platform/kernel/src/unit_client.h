@@ -1,6 +1,8 @@
-// The process's connection to unitd, shared by every thread of the process for the requests
-// that wait for their reply (device opens and requests): one connection, one lock, made on
-// first use and made again after unitd was restarted or the process forked.
+// The process's connections to unitd for the requests that wait for their reply. Most share one
+// connection under one lock, made on first use and made again after unitd was restarted or the
+// process forked. Device requests may wait long (a scan answers after the tuner's dwell), so
+// each takes a connection of its own from a pool of spares: one thread's wait never holds up
+// another thread's request.
 #pragma once
 
 #include <mutex>
@@ -47,14 +49,43 @@ public:
         return status;
     }
 
+    // As CallTaking, on a connection no other thread uses meanwhile.
+    template <class ReplyMessage, class RequestMessage>
+    unit::CallStatus CallAside(const RequestMessage& request, ReplyMessage& reply,
+                               std::vector<unit::UniqueFd>* fds = nullptr)
+    {
+        Spare spare = TakeSpare();
+        unit::CallStatus status = unit::CallStatus::Ok;
+        if (!spare.connection.Connected()) status = Open(spare);
+        if (status != unit::CallStatus::Ok) return status;
+        status = spare.connection.Call(request, reply);
+        if (status == unit::CallStatus::NotSent) {
+            status = Open(spare);
+            if (status == unit::CallStatus::Ok) status = spare.connection.Call(request, reply);
+        }
+        if (status == unit::CallStatus::Ok && fds) *fds = spare.connection.TakeDescriptors();
+        if (status == unit::CallStatus::Ok) GiveBack(std::move(spare));
+        return status;
+    }
+
 private:
+    struct Spare {
+        unit::UnitConnection connection;
+        int owner = 0;
+    };
+
     UnitClient() = default;
+    Spare TakeSpare();
+    unit::CallStatus Open(Spare& spare);
+    void GiveBack(Spare spare);
     unit::CallStatus Connect();
     unit::CallStatus Reconnect();
 
     std::mutex m_lock;
     unit::UnitConnection m_connection;
     int m_owner = 0;  // the process that made the connection
+    std::mutex m_spareLock;
+    std::vector<Spare> m_spares;
 };
 
 }  // namespace oz::kernel::detail

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 
 #include "oz/base/types.h"
 #include "oz/base/utf.h"
+#include "oz/air/air.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/wire.h"
 #include "oz/unitctl/unit_control.h"
@@ -54,6 +56,12 @@ constexpr const char* kUsage =
     "                                        volume, equalizer, planes\n"
     "  sound [--clear]                       what the mixer's recording sink heard: source, frames,\n"
     "                                        peak level, route\n"
+    "  air                                   the air and the tuner: frequency, selections, packet\n"
+    "                                        data (MSC bytes, buffers, drops)\n"
+    "  air load DIR                          receive the air described in DIR (air.txt); a bad\n"
+    "                                        air is refused and the old one kept\n"
+    "  signal [BLOCK] N                      the level (0-100) of a block (7A ... 13C), or of the\n"
+    "                                        tuned block\n"
     "numbers are decimal, or hex after 0x\n"
     "exit status: 0 done, 1 value missing, refused, timed out or the socket refused the\n"
     "connection, 2 bad command line, 3 unit not running\n";
@@ -337,6 +345,41 @@ int Board(UnitControl& unit, const std::string& command, std::span<const std::st
     return kExitOk;
 }
 
+// air, air load DIR, signal [BLOCK] N: the tuner's own codes.
+int Air(UnitControl& unit, const std::string& command, std::span<const std::string> args, std::ostream& out,
+        std::ostream& err)
+{
+    namespace b = unit::board;
+    constexpr const char* kTuner = "DMB1:";
+    if (command == "air" && args.empty()) {
+        const auto result = unit.Request(kTuner, b::kTunerAirText, {}, static_cast<uint32_t>(unit::kMaxDeviceBuffer));
+        if (!result.ok) throw RequestError("the tuner did not answer", result.error);
+        out << std::string(result.output.begin(), result.output.end());
+        return kExitOk;
+    }
+    if (command == "air" && args.size() == 2 && args[0] == "load") {
+        const std::string folder = std::filesystem::absolute(args[1]).lexically_normal().string();
+        const std::vector<uint8_t> input(folder.begin(), folder.end());
+        const auto result = unit.Request(kTuner, b::kTunerAirLoad, input, 4096);
+        if (result.ok) return kExitOk;
+        err << "unitctl: air refused: " << std::string(result.output.begin(), result.output.end()) << "\n";
+        return kExitFailed;
+    }
+    if (command == "signal" && (args.size() == 1 || args.size() == 2)) {
+        const auto level = ParseNumber(args.back());
+        std::optional<int> block = -1;
+        if (args.size() == 2) block = air::BlockIndexOfName(args[0]);
+        if (!level || !block) return Usage(err);
+        std::vector<uint8_t> input(8);
+        unit::StoreU32(input.data(), static_cast<uint32_t>(*block));
+        unit::StoreU32(input.data() + 4, *level);
+        const auto result = unit.Request(kTuner, b::kTunerSignal, input, 0);
+        if (!result.ok) throw RequestError("the level was refused (no such level, or nothing tuned)", result.error);
+        return kExitOk;
+    }
+    return Usage(err);
+}
+
 // fail DEVICE CODE [N]: the next N requests (every one without N) fail; fail DEVICE CODE on|off.
 int Fail(UnitControl& unit, std::span<const std::string> args, std::ostream& err)
 {
@@ -421,6 +464,7 @@ int RunCommand(std::span<const std::string> args, std::ostream& out, std::ostrea
             command == "earphone" || command == "storage") {
             return Board(unit, command, rest, out, err);
         }
+        if (command == "air" || command == "signal") return Air(unit, command, rest, out, err);
         if (command == "idle") {
             const auto timeout = rest.size() == 2 && rest[0] == "--timeout" ? ParseSeconds(rest[1]) : std::nullopt;
             if (!rest.empty() && !timeout) return Usage(err);

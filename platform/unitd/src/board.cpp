@@ -24,7 +24,7 @@ uint32_t Board::Open(std::string_view device) const
 }
 
 DeviceAnswer Board::Request(pid_t pid, std::string_view device, uint32_t code, std::span<uint8_t> input,
-                            uint32_t outputSize, std::function<void(DeviceAnswer)> later)
+                            uint32_t outputSize, std::function<void(DeviceAnswer)> later, uint64_t connection)
 {
     const std::string name = CanonicalName(device);
     // Logged as it came in: what the driver later writes into the buffer is its answer.
@@ -39,7 +39,7 @@ DeviceAnswer Board::Request(pid_t pid, std::string_view device, uint32_t code, s
         injected = true;
         if (failing->second != 0 && --failing->second == 0) m_failures.erase(failing);
     } else {
-        DeviceCall call{code, input, outputSize, {}};
+        DeviceCall call{code, input, outputSize, {}, pid, connection};
         if (later) {
             call.later = [this, pid, name, code, asSent, outputSize, later = std::move(later)](DeviceAnswer late) {
                 Finish(late, outputSize);

@@ -32,7 +32,7 @@ public:
     // device or a failure was asked for. With `later`, a driver may answer there instead (the
     // answer returned is then Deferred()), and the request is logged when it is answered.
     DeviceAnswer Request(pid_t pid, std::string_view device, uint32_t code, std::span<uint8_t> input,
-                         uint32_t outputSize, std::function<void(DeviceAnswer)> later = {});
+                         uint32_t outputSize, std::function<void(DeviceAnswer)> later = {}, uint64_t connection = 0);
 
     // At most this many device and code pairs fail at once.
     static constexpr size_t kMaxFailures = 256;

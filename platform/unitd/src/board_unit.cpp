@@ -30,6 +30,7 @@ constexpr uint32_t kNoKey = 0;
 constexpr const char* kCardFolder = "SDMMC Card";
 constexpr const char* kDiskFolder = "\xEC\x9D\xB4\xEB\x8F\x99\xEC\x8B\x9D\xEB\x94\x94\xEC\x8A\xA4\xED\x81\xAC";  // 이동식디스크
 constexpr const char* kRemovedFolder = "removed media";
+constexpr const char* kAirFolder = "air";
 
 }  // namespace
 
@@ -48,6 +49,8 @@ BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::p
         }
     }
     m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
+    m_tuner = std::make_unique<Tuner>(m_windows.Clock());
+    m_tuner->LoadAtStart(m_boardFolder / kAirFolder);
 }
 
 void BoardUnit::AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings)
@@ -59,6 +62,9 @@ void BoardUnit::AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings)
     board.Add("RMC0:", std::make_unique<RemoteSwitchDriver>(m_state));
     board.Add("VIP0:", std::make_unique<VideoInputDriver>(m_state));
     board.Add(kDisplayDevice, std::make_unique<DisplayDriver>(m_state));
+    // "DMB2:" is the same tuner: the unit has one.
+    board.Add("DMB1:", std::make_unique<TunerDriver>(*m_tuner));
+    board.Add("DMB2:", std::make_unique<TunerDriver>(*m_tuner));
 }
 
 uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "board_mixer.h"
 #include "board_overlay.h"
 #include "board_state.h"
+#include "board_tuner.h"
 #include "oz/display/input.h"
 #include "oz/unit/protocol.h"
 #include "screen.h"
@@ -41,6 +43,14 @@ public:
     Mixer& Sound() { return m_mixer; }
     unit::UniqueFd ShareOverlay() const { return m_overlay.Share(); }
 
+    Tuner& Air() { return *m_tuner; }
+    // The tuner's scans and packet data fall due on the unit clock.
+    void Tick() { m_tuner->Tick(); }
+    // Real milliseconds until the board next has something to do, if it has.
+    std::optional<uint64_t> NextWakeMs() const { return m_tuner->NextWakeMs(); }
+    // What the board keeps for one connection goes with it.
+    void Disconnected(uint64_t connection) { m_tuner->Disconnected(connection); }
+
     // Shows the board's state beside the picture from now on, or no longer.
     void ToggleStatus();
     // One line of what a person would want to see of the board.
@@ -63,6 +73,7 @@ private:
     BoardState m_state;
     Mixer m_mixer;
     OverlayBuffer m_overlay;
+    std::unique_ptr<Tuner> m_tuner;
     uint64_t m_shownGeneration = ~uint64_t{0};
     bool m_statusShown = false;
     std::string m_status;

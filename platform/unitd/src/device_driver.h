@@ -1,10 +1,15 @@
 // A simulated driver of the board: answers the control codes of one device.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "oz/unit/unique_fd.h"
 
 namespace oz::unitd {
 
@@ -13,6 +18,8 @@ struct DeviceAnswer {
     uint32_t error = 0;           // the caller's last error when !ok
     std::vector<uint8_t> output;  // at most outputSize bytes
     bool deferred = false;        // the answer goes to DeviceCall::later instead
+    // Memory handed to the caller with the answer, if any (shared: answers are copied about).
+    std::shared_ptr<unit::UniqueFd> fd = nullptr;
 };
 
 inline DeviceAnswer Failure(uint32_t error) { return {false, error, {}}; }
@@ -26,6 +33,9 @@ struct DeviceCall {
     // the answer here later, on unitd's thread; the input is not answered into then. When empty,
     // the answer is needed at once.
     std::function<void(DeviceAnswer)> later;
+    // Who asks: a driver that keeps state for a caller frees it when the connection goes.
+    pid_t pid = 0;
+    uint64_t connection = 0;
 };
 
 class DeviceDriver {

@@ -79,11 +79,14 @@ public:
         }
         // A driver that waits for the disk answers later; the input travels back unchanged then.
         auto later = [&out = m_out, serial = m_client.serial, id = h.id, input = m.input](DeviceAnswer answer) mutable {
-            out.Message(serial, MakeDeviceReply(answer, std::move(input)), id);
+            unit::UniqueFd fd = answer.fd ? std::move(*answer.fd) : unit::UniqueFd();
+            out.Message(serial, MakeDeviceReply(answer, std::move(input)), id, std::move(fd));
         };
-        auto answer = m_board.Request(m_client.pid, m.device, m.code, m.input, m.outputSize, std::move(later));
+        auto answer = m_board.Request(m_client.pid, m.device, m.code, m.input, m.outputSize, std::move(later),
+                                      m_client.serial);
         if (answer.deferred) return;
-        Reply(h, MakeDeviceReply(answer, std::move(m.input)));
+        unit::UniqueFd fd = answer.fd ? std::move(*answer.fd) : unit::UniqueFd();
+        m_out.Message(m_client.serial, MakeDeviceReply(answer, std::move(m.input)), h.id, std::move(fd));
     }
 
     void operator()(const Header& h, const FailInject& m)

@@ -124,6 +124,7 @@ std::string Server::Label(const Connection& client) const
 int Server::PollTimeout() const
 {
     auto next = m_windows->NextWakeMs();
+    if (const auto board = m_unit->NextWakeMs()) next = next ? std::min(*next, *board) : *board;
     const uint64_t now = RealMs();
     for (const auto& [serial, client] : m_clients) {
         if (client.state.greeted) continue;
@@ -191,6 +192,7 @@ int Server::Run()
             }
         }
         m_unit->Refresh();
+        m_unit->Tick();
         m_windows->Tick();
         DropSilent();
         DropDoomed();
@@ -339,6 +341,7 @@ void Server::Drop(uint64_t serial, const std::string& reason)
     m_clients.erase(it);
     // Its windows and sends go; others hear of it through their own queues.
     m_windows->Disconnected(serial);
+    m_unit->Disconnected(serial);
 }
 
 void Server::DropSilent()

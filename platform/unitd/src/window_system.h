@@ -46,6 +46,7 @@ public:
     // Everything of the connection goes: its windows, hot keys, sends it waits for; sends
     // waiting for it fail now.
     void Disconnected(uint64_t serial);
+    ClockPage& Clock() const { return m_clock; }
 
     // ---- Windows ----
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowCreate& m);

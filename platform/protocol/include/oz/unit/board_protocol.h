@@ -35,4 +35,21 @@ inline constexpr uint32_t kMaxSoundSamplesRead = 16 * 1024;
 inline constexpr int32_t kMaxVideoPictureSide = 4096;
 inline constexpr int32_t kMaxVideoTargetSide = 8192;
 
+// The tuner ("DMB1:", "DMB2:"): the board's own control codes beside the chip's, for unitctl and
+// the kernel. Air text: no input; output the air and the tuner's state, UTF-8 lines. Air load:
+// input a host folder, UTF-8; a refused air answers its reason as output. Signal: input {int32
+// block index or -1 for the tuned block, u32 level 0-100}.
+inline constexpr uint32_t kTunerAirText = 0xB9002F04;
+inline constexpr uint32_t kTunerAirLoad = 0xB9002F08;
+inline constexpr uint32_t kTunerSignal = 0xB9002F0C;
+// Packet data between the kernel and the tuner. The kernel turns the caller's pointer-sized
+// buffer setup into {u32 size, u32 count, u32 threshold}; the answer is {u32 session} with the
+// memory the packets are written into (count × size bytes). The other MSC codes then carry
+// {u32 session} as input, and the wait answers {u32 index, u32 length, u32 sequence}. Next: input
+// {u32 session}; answered once a buffer reaches its threshold, with what a wait would answer,
+// or failed when the session ended.
+inline constexpr uint32_t kTunerMscNext = 0xB9002F10;
+inline constexpr uint32_t kTunerMscSetupBytes = 12;
+inline constexpr uint32_t kTunerMscWaitBytes = 12;
+
 }  // namespace oz::unit::board

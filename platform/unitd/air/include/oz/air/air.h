@@ -1,6 +1,7 @@
 // The air: what the unit's tuner receives. A folder holds one UTF-8 description ("air.txt") and
 // the media it names; unitd's tuner answers from it and the board's sources play from it. Pure:
 // loading touches nothing but the folder, so unitd, the media sources, tests and fuzzers share it.
+// The description's form is in data/air/README.md.
 #pragma once
 
 #include <cstdint>
