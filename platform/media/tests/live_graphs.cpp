@@ -1,5 +1,7 @@
 #include "live_graphs.h"
 
+#include <gst/gst.h>
+
 #include <cstring>
 
 namespace oz::media::test {
@@ -130,6 +132,35 @@ LiveGraph::Label LiveGraph::CurrentLabel(BYTE** handedOut) const
     label.text.assign(reinterpret_cast<const char*>(block + kDlsTextOffset), length);
     if (handedOut != nullptr) *handedOut = block;
     return label;
+}
+
+void MakeWithGstreamer(std::string description, const std::filesystem::path& file)
+{
+    const size_t at = description.find("OUT");
+    description.replace(at, 3, "\"" + file.string() + "\"");
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* done = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                  static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(GST_MESSAGE_TYPE(done), GST_MESSAGE_EOS);
+    gst_message_unref(done);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+}
+
+std::string TransportStream(int width, int height, int frames)
+{
+    const int audioBuffers = frames * 44100 / 15 / 1024;
+    return "videotestsrc num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(width) +
+           ",height=" + std::to_string(height) +
+           ",framerate=15/1 ! x264enc tune=zerolatency ! h264parse ! mpegtsmux name=mux ! filesink location=OUT "
+           "audiotestsrc num-buffers=" + std::to_string(audioBuffers) + " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=2 ! voaacenc ! "
+           "aacparse ! mux.";
 }
 
 }  // namespace oz::media::test

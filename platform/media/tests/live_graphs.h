@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,5 +53,11 @@ private:
     com::ComPtr<IVideoWindow> m_window;
     std::vector<com::ComPtr<IBaseFilter>> m_filters;
 };
+
+// Makes a file with a GStreamer pipeline ("OUT" stands for the file's location).
+void MakeWithGstreamer(std::string description, const std::filesystem::path& file);
+// A television service's stream of `frames` pictures: H.264 of the given size at 15 frames a
+// second and AAC at 44100 Hz, as long as the pictures.
+std::string TransportStream(int width, int height, int frames = 30);
 
 }  // namespace oz::media::test

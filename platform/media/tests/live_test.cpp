@@ -19,36 +19,6 @@
 namespace oz::media::test {
 namespace {
 
-// Makes a file with a GStreamer pipeline ("OUT" stands for the file's location).
-void MakeWithGstreamer(std::string description, const std::filesystem::path& file)
-{
-    const size_t at = description.find("OUT");
-    description.replace(at, 3, "\"" + file.string() + "\"");
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    ASSERT_EQ(error, nullptr) << error->message;
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* done = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                  static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    ASSERT_NE(done, nullptr);
-    EXPECT_EQ(GST_MESSAGE_TYPE(done), GST_MESSAGE_EOS);
-    gst_message_unref(done);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-}
-
-// A television service's stream: H.264 of the given size at 15 frames a second and AAC, 2 s.
-std::string TransportStream(int width, int height)
-{
-    return "videotestsrc num-buffers=30 ! video/x-raw,width=" + std::to_string(width) +
-           ",height=" + std::to_string(height) +
-           ",framerate=15/1 ! x264enc tune=zerolatency ! h264parse ! mpegtsmux name=mux ! filesink location=OUT "
-           "audiotestsrc num-buffers=86 samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=2 ! voaacenc ! "
-           "aacparse ! mux.";
-}
-
 class LiveMediaFiles {
 public:
     static LiveMediaFiles& Get()
