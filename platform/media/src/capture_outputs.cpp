@@ -74,6 +74,12 @@ void CaptureVideoOutput::Stopped()
     m_changed.notify_all();
 }
 
+int CaptureVideoOutput::StopCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_stops;
+}
+
 bool CaptureVideoOutput::WaitStopped(int count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(m_lock);

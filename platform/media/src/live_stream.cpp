@@ -19,6 +19,8 @@ namespace {
 constexpr GstClockTime kAhead = 500 * GST_MSECOND;
 // Where a fresh stream begins, after the pipeline's running time: room for the decoders.
 constexpr GstClockTime kStartLead = 200 * GST_MSECOND;
+// Past the last picture's time and the pipeline's latency, before the picture goes black.
+constexpr GstClockTime kBlankMargin = 50 * GST_MSECOND;
 // How often the thread looks at the tuner (real time).
 constexpr std::chrono::milliseconds kPoll{40};
 // A reader that gave nothing before it failed is tried again only after this (unit time).
@@ -131,6 +133,22 @@ std::optional<GstClockTime> LiveStream::RunningTime()
     return now - base;
 }
 
+GstClockTime LiveStream::Latency()
+{
+    GstObject* top = GST_OBJECT(gst_object_ref(m_outputs.front().source));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    GstQuery* query = gst_query_new_latency();
+    GstClockTime latency = 0;
+    gboolean live = FALSE;
+    if (gst_element_query(GST_ELEMENT(top), query)) gst_query_parse_latency(query, &live, &latency, nullptr);
+    gst_query_unref(query);
+    gst_object_unref(top);
+    return GST_CLOCK_TIME_IS_VALID(latency) ? latency : 0;
+}
+
 void LiveStream::Run()
 {
     std::optional<air::Service> playing;  // what the reader plays (or played, once ended)
@@ -198,7 +216,8 @@ void LiveStream::Run()
                 std::lock_guard guard(m_lock);
                 end = m_end;
             }
-            if (!running || *running >= end) {
+            // What was sent is shown and heard up to the pipeline's latency after its time.
+            if (!running || *running >= end + Latency() + kBlankMargin) {
                 blankPending = false;
                 if (m_hooks.blank) m_hooks.blank();
             }

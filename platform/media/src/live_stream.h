@@ -62,6 +62,8 @@ private:
     void Wait(std::chrono::milliseconds span);
     // The pipeline's running time now, when it runs.
     std::optional<GstClockTime> RunningTime();
+    // How long after its time the pipeline shows a picture or plays a sound.
+    GstClockTime Latency();
     bool OpenReader(const air::Service& service);
     void CloseReader();
     // Reader streaming threads: one elementary-stream buffer of output `index`.

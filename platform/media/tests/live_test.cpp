@@ -229,8 +229,9 @@ TEST_F(OzLiveSources, NothingReceivedIsBlackAndSilent)
     ASSERT_EQ(graph.Control()->Run(), S_OK);
     ASSERT_TRUE(WaitFor(EC_MES_STARTED));
     ASSERT_TRUE(Audio()->WaitBytes(4096, kLongWait));
+    const int stops = Video()->StopCount();
     m_tuner.SetLevel(5);
-    ASSERT_TRUE(Video()->WaitStopped(1, kLongWait));
+    ASSERT_TRUE(Video()->WaitStopped(stops + 1, kLongWait));
     const size_t heard = Audio()->ByteCount();
     const int shown = Video()->FrameCount();
     // A second of the unit passes (the weak signal says the source has looked): nothing more.

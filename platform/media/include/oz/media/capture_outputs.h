@@ -30,6 +30,7 @@ public:
 
     int FrameCount() const;
     // How often the picture left the screen (the graph stopped, or nothing was received).
+    int StopCount() const;
     bool WaitStopped(int count, std::chrono::milliseconds limit) const;
     // The last frame shown (empty when none).
     Frame LastFrame() const;
