@@ -36,7 +36,7 @@ com::ComPtr<IPin> PinOf(IBaseFilter* filter, const char16_t* name)
 
 }  // namespace
 
-LiveGraph::LiveGraph(Kind kind) : m_kind(kind)
+LiveGraph::LiveGraph(Kind kind)
 {
     EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, m_graph.PutVoid()),
               S_OK);

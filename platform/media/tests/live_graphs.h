@@ -46,7 +46,6 @@ private:
     IBaseFilter* Filter(size_t index) const { return m_filters[index].Get(); }
     bool Link(size_t from, const char16_t* out, size_t to, const char16_t* in);
 
-    Kind m_kind;
     com::ComPtr<IGraphBuilder> m_graph;
     com::ComPtr<IMediaControl> m_control;
     com::ComPtr<IMediaEventEx> m_events;
