@@ -353,5 +353,51 @@ TEST_F(OzDmbOnTheUnit, LongestLabelAndSlidesThatAPollingProcessReadsWhole)
     EXPECT_EQ(graph.Control()->Stop(), S_OK);
 }
 
+// By hand, on a running unit (./oz run, with OZ_UNIT_ROOT and OZ_UNIT_SOCKET exported as it
+// prints them): tunes OZ_DMB_BLOCK (8A) and OZ_DMB_SUBCHANNEL (1) and shows that television
+// service in a window for OZ_DMB_SECONDS (60) seconds.
+TEST(OzDmbByHand, DISABLED_ShowsATelevisionServiceOnTheRunningUnit)
+{
+    auto setting = [](const char* name, const char* otherwise) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr && *value != 0 ? value : otherwise);
+    };
+    ASSERT_NE(std::getenv("OZ_UNIT_SOCKET"), nullptr) << "export the running unit's OZ_UNIT_ROOT and OZ_UNIT_SOCKET";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    HANDLE tuner = CreateFileW(u"DMB1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(tuner, INVALID_HANDLE_VALUE);
+    const auto block = air::BlockIndexOfName(setting("OZ_DMB_BLOCK", "8A"));
+    ASSERT_TRUE(block.has_value());
+    DWORD status = 0;
+    DWORD returned = 0;
+    DWORD frequency = air::BlockFrequency(*block);
+    DWORD select[4] = {kKindTv, static_cast<DWORD>(std::stoul(setting("OZ_DMB_SUBCHANNEL", "1"))), 0, 0};
+    ASSERT_TRUE(DeviceIoControl(tuner, kTunerInit, nullptr, 0, &status, sizeof status, &returned, nullptr));
+    ASSERT_TRUE(DeviceIoControl(tuner, kTunerTune, &frequency, sizeof frequency, nullptr, 0, &returned, nullptr));
+    ASSERT_TRUE(DeviceIoControl(tuner, kTunerSelect, select, sizeof select, nullptr, 0, &returned, nullptr));
+    CloseHandle(tuner);
+    HWND owner = MakeVideoOwner(u"OzDMB");
+    ASSERT_NE(owner, nullptr);
+    {
+        LiveGraph graph(LiveGraph::Kind::Television);
+        ASSERT_EQ(graph.Window()->put_Owner(reinterpret_cast<OAHWND>(owner)), S_OK);
+        ASSERT_EQ(graph.Window()->SetWindowPosition(0, 0, kOwnerWidth, kOwnerHeight), S_OK);
+        ASSERT_EQ(graph.Control()->Run(), S_OK);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoul(setting("OZ_DMB_SECONDS", "60")));
+        // A timer wakes the loop to look at the time.
+        SetTimer(owner, 1, 100, nullptr);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < until && IsWindow(owner)) {
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+            // The graph's events are the library's to handle; here they are only let go of.
+            PendingEvents(graph.Events());
+            WaitMessage();
+        }
+        graph.Control()->Stop();
+    }
+    if (IsWindow(owner)) DestroyWindow(owner);
+    CoUninitialize();
+}
+
 }  // namespace
 }  // namespace oz::media::test
