@@ -4,7 +4,6 @@
 // run in this process.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "gst_launch.h"
 #include "ozmedia.h"
-
-extern char** environ;
 
 namespace {
 
@@ -107,13 +105,9 @@ void BM_GstLaunchFakeSink(benchmark::State& state)
 {
     const std::string pipeline = FakeSinkPipeline(TenSecondMp3());
     for (auto _ : state) {
-        std::vector<std::string> args = {"gst-launch-1.0", "-q", "filesrc", "location=" + TenSecondMp3().string(),
-                                         "!", "decodebin", "!", "fakesink", "sync=false"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        if (posix_spawnp(&child, "gst-launch-1.0", nullptr, nullptr, argv.data(), environ) != 0) {
+        const pid_t child = oz::bench::SpawnGstLaunch(
+            {"filesrc", "location=" + TenSecondMp3().string(), "!", "decodebin", "!", "fakesink", "sync=false"});
+        if (child == 0) {
             state.SkipWithError("gst-launch-1.0 is not installed (Debian package gstreamer1.0-tools)");
             break;
         }

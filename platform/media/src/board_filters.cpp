@@ -1,22 +1,27 @@
 // The board's decoders and live sources as the DMB library and the capture program build graphs
-// from them. The live sources play what their feeds give; the television and camera content
-// comes with the tuner and the video input, so for now those sources are silent.
+// from them. The DMB sources play what the tuner receives (live_stream.h); the camera's content
+// comes with the video input, so for now that source is silent.
 #include <gst/app/gstappsrc.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "filters.h"
 #include "gst_support.h"
+#include "live_stream.h"
+#include "oz/kernel/paths.h"
 #include "oz/media/live_feed.h"
+#include "renderers.h"
 
 namespace oz::media {
 
 namespace {
 
 constexpr const char* kPcmCaps = "audio/x-raw,format=S16LE,layout=interleaved";
-constexpr size_t kFeedChunk = 4096;
 
 // A live source that has nothing to send yet.
 GstElement* MakeSilentSource(const char* caps)
@@ -66,72 +71,171 @@ public:
     }
 };
 
-// ---- DAB source -----------------------------------------------------------------------------
+// ---- Live sources ---------------------------------------------------------------------------
 
-struct FeedContext {
-    std::unique_ptr<ByteFeed> feed;
+// A live output of a source: stamped by the source's stream, carrying what its caps say.
+GstElement* MakeLiveOutput(const char* caps)
+{
+    GstElement* source = MakeSilentSource(caps);
+    if (source == nullptr) return nullptr;
+    // The stream keeps itself little ahead of the pipeline; the queue only has to hold that.
+    g_object_set(source, "max-bytes", guint64{8} << 20, "block", FALSE, nullptr);
+    return source;
+}
+
+// A filter whose pins carry what the tuner receives: its stream lives with the pipeline and
+// streams while the graph runs.
+template <typename Private>
+class LiveFilter : public FilterWith<Private> {
+public:
+    using FilterWith<Private>::FilterWith;
+
+    void DropFragment() override { m_stream.reset(); }
+
+    void StateChanged(FILTER_STATE state) override
+    {
+        if (m_stream == nullptr) return;
+        if (state == State_Running) m_stream->Start();
+        else if (state == State_Stopped) m_stream->Stop();
+    }
+
+    bool LiveSource() const override { return true; }
+
+protected:
+    // Makes the bin of the given outputs (pin index = position) and the stream that feeds them.
+    GstElement* MakeLiveFragment(const char* name, LiveMedia media, std::initializer_list<const char*> caps,
+                                 LiveStream::Hooks hooks)
+    {
+        std::vector<GstElement*> outputs;
+        for (const char* each : caps) {
+            GstElement* output = MakeLiveOutput(each);
+            if (output == nullptr) {
+                for (GstElement* made : outputs) gst_object_unref(gst_object_ref_sink(made));
+                return nullptr;
+            }
+            outputs.push_back(output);
+        }
+        GstElement* bin = gst_bin_new(name);
+        for (GstElement* output : outputs) gst_bin_add(GST_BIN(bin), output);
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            if (!ExposeElementPad(bin, outputs[i], "src", static_cast<int>(i))) {
+                gst_object_unref(gst_object_ref_sink(bin));
+                return nullptr;
+            }
+        }
+        hooks.raise = [this](LONG code) {
+            if (GraphSite* site = this->Site()) site->RaiseEvent(code, 0, 0);
+        };
+        m_stream = std::make_unique<LiveStream>(media, std::move(outputs), std::move(hooks));
+        return bin;
+    }
+
+    void Raise(LONG code)
+    {
+        if (GraphSite* site = this->Site()) site->RaiseEvent(code, 0, 0);
+    }
+
+private:
+    std::unique_ptr<LiveStream> m_stream;
 };
 
-void FeedNeedsData(GstAppSrc* source, guint /*length*/, gpointer data)
-{
-    auto* context = static_cast<FeedContext*>(data);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kFeedChunk, nullptr);
-    GstMapInfo map;
-    size_t count = 0;
-    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-        count = context->feed->Read(std::span<std::byte>(reinterpret_cast<std::byte*>(map.data), kFeedChunk));
-        gst_buffer_unmap(buffer, &map);
-    }
-    if (count == 0) {
-        gst_buffer_unref(buffer);
-        gst_app_src_end_of_stream(source);
-        return;
-    }
-    gst_buffer_set_size(buffer, static_cast<gssize>(count));
-    gst_app_src_push_buffer(source, buffer);
-}
+// ---- DAB source -----------------------------------------------------------------------------
 
-void FreeFeed(gpointer data)
-{
-    delete static_cast<FeedContext*>(data);
-}
-
-class DabSource final : public FilterWith<IMesDabSource> {
+class DabSource final : public LiveFilter<IMesDabSource> {
 public:
-    DabSource() : FilterWith(CLSID_MesDabSource) { AddPin(u"1", PINDIR_OUTPUT, MediaKind::MpegAudio); }
+    DabSource() : LiveFilter(CLSID_MesDabSource) { AddPin(u"1", PINDIR_OUTPUT, MediaKind::MpegAudio); }
 
     HRESULT GetDlsBlock(BYTE** block) override
     {
         Record("GetDlsBlock", {});
         if (block == nullptr) return E_POINTER;
-        *block = m_dls.data();
+        std::lock_guard guard(m_dlsLock);
+        *block = m_dls[m_current].data();
         return S_OK;
     }
 
     GstElement* MakeFragment() override
     {
-        const FeedFactory factory = GetDabFeedFactory();
-        std::unique_ptr<ByteFeed> feed = factory ? factory() : nullptr;
-        if (feed == nullptr) return SingleElementBin("dab-source", MakeSilentSource("audio/mpeg,mpegversion=1"), {{"src", 0}});
-        GstElement* source = gst_element_factory_make("appsrc", nullptr);
-        if (source == nullptr) return nullptr;
-        CapsPtr caps(gst_caps_from_string("audio/mpeg,mpegversion=1"));
-        g_object_set(source, "caps", caps.get(), "format", GST_FORMAT_BYTES, nullptr);
-        GstAppSrcCallbacks callbacks{};
-        callbacks.need_data = &FeedNeedsData;
-        gst_app_src_set_callbacks(GST_APP_SRC(source), &callbacks, new FeedContext{std::move(feed)}, &FreeFeed);
-        return SingleElementBin("dab-source", source, {{"src", 0}});
+        LiveStream::Hooks hooks;
+        hooks.tick = [this](const LiveTune& tune, uint64_t sinceStartMs, bool fresh) {
+            Schedule(tune, sinceStartMs, fresh);
+        };
+        return MakeLiveFragment("dab-source", LiveMedia::Radio, {"audio/mpeg,mpegversion=1"}, std::move(hooks));
     }
 
 private:
-    std::array<BYTE, kDlsBlockSize> m_dls{};
+    // The service's labels and slides, each at its time from the start of its streaming.
+    void Schedule(const LiveTune& tune, uint64_t sinceStartMs, bool fresh)
+    {
+        if (!tune.service) {
+            m_service.reset();
+            return;
+        }
+        if (fresh || !m_service) {
+            m_service = tune.service;
+            m_nextLabel = 0;
+            m_nextSlide = 0;
+        }
+        const air::Service& service = *m_service;
+        while (m_nextLabel < service.labels.size() && service.labels[m_nextLabel].atMs <= sinceStartMs) {
+            PublishLabel(service.labels[m_nextLabel++]);
+            Raise(EC_MES_DLS_CHANGED);
+        }
+        while (m_nextSlide < service.slides.size() && service.slides[m_nextSlide].atMs <= sinceStartMs) {
+            if (PublishSlide(service.slides[m_nextSlide++].jpeg)) Raise(EC_MES_SLIDE_READY);
+        }
+    }
+
+    // The next block of the ring is filled whole and then becomes the current one: a reader
+    // still holding the block handed out before never sees it change under it.
+    void PublishLabel(const air::DynamicLabel& label)
+    {
+        std::lock_guard guard(m_dlsLock);
+        const size_t next = (m_current + 1) % m_dls.size();
+        std::array<BYTE, kDlsBlockSize>& block = m_dls[next];
+        block.fill(0);
+        const size_t length = std::min(label.bytes.size(), kDlsTextSize);
+        std::memcpy(block.data() + kDlsTextOffset, label.bytes.data(), length);
+        const auto length32 = static_cast<int32_t>(length);
+        const auto charset32 = static_cast<int32_t>(label.charset);
+        std::memcpy(block.data() + kDlsLengthOffset, &length32, sizeof length32);
+        std::memcpy(block.data() + kDlsCharsetOffset, &charset32, sizeof charset32);
+        m_current = next;
+    }
+
+    // "\MotBody.dat" is replaced in one step: a reader opens the old picture or the new one.
+    static bool PublishSlide(const std::filesystem::path& jpeg)
+    {
+        const auto target = kernel::HostPath(u"\\MotBody.dat");
+        if (!target) return false;
+        std::filesystem::path aside = *target;
+        aside += ".part";
+        std::error_code error;
+        std::filesystem::copy_file(jpeg, aside, std::filesystem::copy_options::overwrite_existing, error);
+        if (!error) std::filesystem::rename(aside, *target, error);
+        if (error) std::filesystem::remove(aside, error);
+        return !error;
+    }
+
+    std::mutex m_dlsLock;
+    std::array<std::array<BYTE, kDlsBlockSize>, 4> m_dls{};
+    size_t m_current = 0;
+    // The stream's thread only.
+    std::optional<air::Service> m_service;
+    size_t m_nextLabel = 0;
+    size_t m_nextSlide = 0;
 };
 
 // ---- DMB television filters -----------------------------------------------------------------
 
-class DmbParser final : public FilterWith<IMesDmbParser> {
+// The parser's parameters: 19 reads the received picture's size, 3 the size the program has
+// configured; a received size that differs from 3 is announced once per tune and size.
+constexpr DWORD kParamConfiguredSize = 3;
+constexpr DWORD kParamPictureSize = 19;
+
+class DmbParser final : public LiveFilter<IMesDmbParser> {
 public:
-    DmbParser() : FilterWith(CLSID_MesDmbParser)
+    DmbParser() : LiveFilter(CLSID_MesDmbParser)
     {
         AddPin(u"Video Out", PINDIR_OUTPUT, MediaKind::CompressedVideo);
         AddPin(u"Audio Out", PINDIR_OUTPUT, MediaKind::DmbAudio);
@@ -159,31 +263,57 @@ public:
 
     GstElement* MakeFragment() override
     {
-        GstElement* video = MakeSilentSource("video/x-h264,stream-format=byte-stream");
-        GstElement* audio = MakeSilentSource("audio/mpeg,mpegversion=4");
-        if (video == nullptr || audio == nullptr) {
-            if (video != nullptr) gst_object_unref(gst_object_ref_sink(video));
-            if (audio != nullptr) gst_object_unref(gst_object_ref_sink(audio));
-            return nullptr;
-        }
-        GstElement* bin = gst_bin_new("dmb-parser");
-        gst_bin_add_many(GST_BIN(bin), video, audio, nullptr);
-        if (!ExposeElementPad(bin, video, "src", 0) || !ExposeElementPad(bin, audio, "src", 1)) {
-            gst_object_unref(gst_object_ref_sink(bin));
-            return nullptr;
-        }
-        return bin;
+        LiveStream::Hooks hooks;
+        hooks.pictureSize = [this](int width, int height, uint32_t tune) { PictureSize(width, height, tune); };
+        hooks.blank = [this] { Blank(); };
+        return MakeLiveFragment("dmb-parser", LiveMedia::Television,
+                                {"video/x-h264,stream-format=byte-stream", "audio/mpeg,mpegversion=4"},
+                                std::move(hooks));
     }
 
 private:
+    void PictureSize(int width, int height, uint32_t tune)
+    {
+        const std::pair<LONG, LONG> size{width, height};
+        {
+            std::lock_guard guard(m_lock);
+            m_parameters[kParamPictureSize] = size;
+            if (tune != m_announcedTune) {
+                m_announcedTune = tune;
+                m_announced.reset();
+            }
+            const auto configured = m_parameters.find(kParamConfiguredSize);
+            if ((configured != m_parameters.end() && configured->second == size) || m_announced == size) return;
+            m_announced = size;
+        }
+        Raise(EC_MES_FORMAT_CHANGED);
+    }
+
+    // Nothing is received: the picture goes black. The renderer is found as the board wires it,
+    // behind the video decoder.
+    void Blank()
+    {
+        Pin* decoderIn = PinAt(0).Peer();
+        if (decoderIn == nullptr) return;
+        FilterBase& decoder = decoderIn->Owner();
+        for (size_t i = 0; i < decoder.PinCount(); ++i) {
+            Pin& pin = decoder.PinAt(i);
+            if (pin.Direction() != PINDIR_OUTPUT || pin.Peer() == nullptr) continue;
+            if (VideoRenderer* renderer = pin.Peer()->Owner().AsVideoRenderer()) renderer->Blank();
+        }
+    }
+
     std::mutex m_lock;
     std::map<DWORD, std::pair<LONG, LONG>> m_parameters;
+    uint32_t m_announcedTune = 0;
+    std::optional<std::pair<LONG, LONG>> m_announced;
 };
 
-// A decoder of the television graph: passes what it gets until the stream's decoding exists.
-class PassDecoder final : public FilterBase {
+// A decoder of the television graph.
+class DmbDecoder final : public FilterBase {
 public:
-    PassDecoder(const CLSID& classId, MediaKind in, MediaKind out) : FilterBase(classId)
+    DmbDecoder(const CLSID& classId, MediaKind in, MediaKind out, std::vector<const char*> chain, const char* caps)
+        : FilterBase(classId), m_chain(std::move(chain)), m_caps(caps)
     {
         AddPin(u"In", PINDIR_INPUT, in);
         AddPin(u"Out", PINDIR_OUTPUT, out);
@@ -191,8 +321,21 @@ public:
 
     GstElement* MakeFragment() override
     {
-        return SingleElementBin("dmb-decoder", gst_element_factory_make("identity", nullptr), {{"sink", 0}, {"src", 1}});
+        std::vector<GstElement*> elements;
+        for (const char* factory : m_chain) elements.push_back(gst_element_factory_make(factory, nullptr));
+        if (m_caps != nullptr) elements.push_back(MakeCapsFilter(m_caps));
+        GstElement* bin = MakeChainBin("dmb-decoder", elements);
+        if (bin == nullptr) return nullptr;
+        if (!ExposeElementPad(bin, elements.front(), "sink", 0) || !ExposeElementPad(bin, elements.back(), "src", 1)) {
+            gst_object_unref(gst_object_ref_sink(bin));
+            return nullptr;
+        }
+        return bin;
     }
+
+private:
+    std::vector<const char*> m_chain;
+    const char* m_caps;
 };
 
 // ---- Video-input source ---------------------------------------------------------------------
@@ -233,13 +376,16 @@ HRESULT CreateDmbParser(REFIID iid, void** object)
 
 HRESULT CreateBsacDecoder(REFIID iid, void** object)
 {
-    return MakeAndQuery<PassDecoder>(iid, object, CLSID_MesBsacDecoder, MediaKind::DmbAudio, MediaKind::Pcm);
+    // AAC stands in for the broadcast's BSAC.
+    return MakeAndQuery<DmbDecoder>(iid, object, CLSID_MesBsacDecoder, MediaKind::DmbAudio, MediaKind::Pcm,
+                                    std::vector<const char*>{"aacparse", "avdec_aac", "audioconvert", "audioresample"},
+                                    kPcmCaps);
 }
 
 HRESULT CreateVideoDecoder(REFIID iid, void** object)
 {
-    return MakeAndQuery<PassDecoder>(iid, object, CLSID_MesVideoDecoder, MediaKind::CompressedVideo,
-                                     MediaKind::RawVideo);
+    return MakeAndQuery<DmbDecoder>(iid, object, CLSID_MesVideoDecoder, MediaKind::CompressedVideo,
+                                    MediaKind::RawVideo, std::vector<const char*>{"h264parse", "avdec_h264"}, nullptr);
 }
 
 HRESULT CreateVipSource(REFIID iid, void** object)

@@ -65,6 +65,27 @@ bool CaptureVideoOutput::WaitFrames(int count, std::chrono::milliseconds limit) 
     return m_changed.wait_for(lock, limit, [&] { return m_frames >= count; });
 }
 
+void CaptureVideoOutput::Stopped()
+{
+    {
+        std::lock_guard guard(m_lock);
+        ++m_stops;
+    }
+    m_changed.notify_all();
+}
+
+int CaptureVideoOutput::StopCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_stops;
+}
+
+bool CaptureVideoOutput::WaitStopped(int count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, limit, [&] { return m_stops >= count; });
+}
+
 // ---- CaptureAudioOutput ---------------------------------------------------------------------
 
 bool CaptureAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)

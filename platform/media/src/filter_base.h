@@ -100,6 +100,8 @@ public:
     // The graph seeks: data on its way is dropped.
     virtual void Flushing() {}
     virtual bool IsSoundFilter() const { return false; }
+    // A source of what the tuner receives: a stopped graph begins afresh when it runs again.
+    virtual bool LiveSource() const { return false; }
     virtual VideoRenderer* AsVideoRenderer() { return nullptr; }
     virtual AudioRenderer* AsAudioRenderer() { return nullptr; }
 

@@ -394,8 +394,11 @@ HRESULT FilterGraph::Stop()
     m_state = State_Stopped;
     TellFilters(State_Stopped);
     m_started = false;
-    if (m_pipeline != nullptr && m_pipeline->Failed()) {
-        // After a failure the graph starts afresh from the beginning.
+    const bool live = std::any_of(m_filters.begin(), m_filters.end(),
+                                  [](const Entry& entry) { return entry.filter->LiveSource(); });
+    if (m_pipeline != nullptr && (live || m_pipeline->Failed())) {
+        // After a failure the graph starts afresh from the beginning; a live graph has no
+        // position to keep, and one whose service ended must stream again when it runs.
         TearDown();
         m_lastPosition = 0;
     } else if (m_pipeline != nullptr) {

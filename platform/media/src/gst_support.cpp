@@ -21,7 +21,7 @@ std::string PinPadName(int index)
     return "pin" + std::to_string(index);
 }
 
-GstElement* MakeChainBin(const char* name, std::initializer_list<GstElement*> chain)
+GstElement* MakeChainBin(const char* name, std::span<GstElement* const> chain)
 {
     bool complete = true;
     for (GstElement* element : chain)

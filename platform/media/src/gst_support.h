@@ -4,7 +4,9 @@
 
 #include <gst/gst.h>
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace oz::media {
@@ -64,7 +66,11 @@ std::string PinPadName(int index);
 
 // A new bin that owns the given elements, linked in this order. Returns null (and frees them)
 // when an element is missing or the chain does not link.
-GstElement* MakeChainBin(const char* name, std::initializer_list<GstElement*> chain);
+GstElement* MakeChainBin(const char* name, std::span<GstElement* const> chain);
+inline GstElement* MakeChainBin(const char* name, std::initializer_list<GstElement*> chain)
+{
+    return MakeChainBin(name, std::span<GstElement* const>(chain.begin(), chain.size()));
+}
 // Exposes `target` as the bin's pin pad `index`.
 bool ExposePin(GstElement* bin, GstPad* target, int index);
 bool ExposeElementPad(GstElement* bin, GstElement* element, const char* padName, int index);

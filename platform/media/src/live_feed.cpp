@@ -1,53 +1,101 @@
-#include <mutex>
-
 #include "oz/media/live_feed.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <variant>
+
+#include "oz/air/tuner_view.h"
+#include "oz/kernel/device.h"
+#include "oz/kernel/files.h"
+#include "oz/kernel/handles.h"
 
 namespace oz::media {
 
 namespace {
 
-struct FactorySlot {
+struct TunerSlot {
     std::mutex lock;
-    FeedFactory dab;
+    LiveTuneSource replacement;
+    // The air last read, kept while the tuner names the same folder and generation, so that a
+    // source polling the tuner reads the description again only when something changed.
+    std::string folder;
+    uint32_t generation = 0;
+    std::optional<air::Air> air;
 };
 
-FactorySlot& Slot()
+TunerSlot& Slot()
 {
-    static FactorySlot slot;
+    static TunerSlot slot;
     return slot;
+}
+
+std::optional<air::TunerView> AskTuner()
+{
+    HANDLE tuner = CreateFileW(u"DMB1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (tuner == INVALID_HANDLE_VALUE) return std::nullopt;
+    air::TunerView view;
+    DWORD returned = 0;
+    const BOOL ok = DeviceIoControl(tuner, air::kIoctlTunerView, nullptr, 0, &view, sizeof view, &returned, nullptr);
+    CloseHandle(tuner);
+    if (!ok || returned != sizeof view) return std::nullopt;
+    view.airFolder[sizeof view.airFolder - 1] = 0;
+    return view;
+}
+
+const air::Service* Selected(const air::Air& air, const air::TunerView& view)
+{
+    const auto block = air::BlockIndexOf(view.frequency);
+    if (!block) return nullptr;
+    const air::Ensemble* ensemble = air.AtBlock(*block);
+    if (ensemble == nullptr) return nullptr;
+    for (const air::Service& service : ensemble->services)
+        if (static_cast<uint32_t>(service.kind) == view.serviceKind && service.subchannel == view.subchannel)
+            return &service;
+    return nullptr;
+}
+
+LiveTune TuneFromTuner(TunerSlot& slot)
+{
+    LiveTune tune;
+    const auto view = AskTuner();
+    if (!view) return tune;
+    tune.tuned = view->frequency != 0;
+    tune.generation = view->generation;
+    tune.level = view->level;
+    if (view->frequency == 0 || view->serviceKind == 0 || view->airFolder[0] == 0) return tune;
+    std::lock_guard guard(slot.lock);
+    if (!slot.air || slot.folder != view->airFolder || slot.generation != view->generation) {
+        slot.folder = view->airFolder;
+        slot.generation = view->generation;
+        auto loaded = air::LoadAir(slot.folder);
+        if (auto* good = std::get_if<air::Air>(&loaded)) slot.air = std::move(*good);
+        else slot.air.reset();
+    }
+    if (!slot.air || tune.level < air::kLevelReceived) return tune;
+    if (const air::Service* service = Selected(*slot.air, *view)) tune.service = *service;
+    return tune;
 }
 
 }  // namespace
 
-FileFeed::FileFeed(const std::filesystem::path& path, bool loop) : m_file(path, std::ios::binary), m_loop(loop) {}
-
-size_t FileFeed::Read(std::span<std::byte> out)
+LiveTune CurrentLiveTune()
 {
-    if (!m_file.is_open() || out.empty()) return 0;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        m_file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-        const auto count = static_cast<size_t>(m_file.gcount());
-        if (count > 0) return count;
-        // At the end: start again once, so an empty file ends the stream instead of spinning.
-        if (!m_loop) return 0;
-        m_file.clear();
-        m_file.seekg(0);
+    TunerSlot& slot = Slot();
+    LiveTuneSource replacement;
+    {
+        std::lock_guard guard(slot.lock);
+        replacement = slot.replacement;
     }
-    return 0;
+    if (replacement) return replacement();
+    return TuneFromTuner(slot);
 }
 
-void SetDabFeedFactory(FeedFactory factory)
+void SetLiveTuneSource(LiveTuneSource source)
 {
-    FactorySlot& slot = Slot();
+    TunerSlot& slot = Slot();
     std::lock_guard guard(slot.lock);
-    slot.dab = std::move(factory);
-}
-
-FeedFactory GetDabFeedFactory()
-{
-    FactorySlot& slot = Slot();
-    std::lock_guard guard(slot.lock);
-    return slot.dab;
+    slot.replacement = std::move(source);
 }
 
 }  // namespace oz::media

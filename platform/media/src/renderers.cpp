@@ -69,6 +69,12 @@ HRESULT VideoRenderer::SetOutputRect(INT x, INT y, INT width, INT height, INT as
     return S_OK;
 }
 
+void VideoRenderer::Blank()
+{
+    std::lock_guard guard(m_showLock);
+    m_output->Stopped();
+}
+
 void VideoRenderer::ChangePlacement(const std::function<void(VideoPlacement&)>& change)
 {
     VideoPlacement copy;

@@ -29,6 +29,8 @@ public:
     void StateChanged(FILTER_STATE state) override;
     VideoRenderer* AsVideoRenderer() override { return this; }
 
+    // Nothing is received any more: the picture leaves the plane until the next one.
+    void Blank();
     // Changes the placement and hands the result to the output.
     void ChangePlacement(const std::function<void(VideoPlacement&)>& change);
     VideoPlacement Placement() const;

@@ -195,8 +195,10 @@ TEST_F(OzMediaGraphs, ConnectionRules)
 
 TEST_F(OzMediaGraphs, RadioGraphPlaysItsFeedAndAnnouncesTheSound)
 {
-    const std::filesystem::path air = Root() / "SDMMC Card" / "MEDIA" / "tone.mp3";
-    SetDabFeedFactory([air] { return std::make_unique<FileFeed>(air, true); });
+    air::Service service;
+    service.kind = air::ServiceKind::Radio;
+    service.media = Root() / "SDMMC Card" / "MEDIA" / "tone.mp3";
+    SetLiveTuneSource([service] { return LiveTune{true, 1, 55, service}; });
     BuildRadio();
     auto control = Query<IMediaControl>(m_graph.Get());
     auto events = Query<IMediaEventEx>(m_graph.Get());

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -61,7 +62,7 @@ void MediaTest::TearDown()
 {
     CoUninitialize();
     SetOutputProvider(nullptr);
-    SetDabFeedFactory(nullptr);
+    SetLiveTuneSource(nullptr);
     std::error_code error;
     std::filesystem::remove_all(m_root, error);
 }
@@ -196,6 +197,50 @@ ChannelLevels MeasureStereo(std::span<const std::byte> pcm, size_t firstFrame, s
     }
     if (frames == 0) return {};
     return {std::sqrt(left / static_cast<double>(frames)), std::sqrt(right / static_cast<double>(frames))};
+}
+
+namespace {
+
+LRESULT BlackOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT) return DefWindowProc(window, message, wParam, lParam);
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT all;
+    GetClientRect(window, &all);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FillRect(dc, &all, black);
+    DeleteObject(black);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+}  // namespace
+
+HWND MakeVideoOwner(const WCHAR* title)
+{
+    constexpr const WCHAR* kOwnerClass = u"OzMediaVideoOwner";
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = &BlackOwnerProc;
+    windowClass.lpszClassName = kOwnerClass;
+    RegisterClass(&windowClass);
+    HWND owner = CreateWindowEx(0, kOwnerClass, title, WS_POPUP | WS_VISIBLE, 0, kOwnerTop, kOwnerWidth, kOwnerHeight,
+                                nullptr, nullptr, nullptr, nullptr);
+    if (owner == nullptr) return nullptr;
+    if (!board::SetDisplayLayer(3, true)) {
+        DestroyWindow(owner);
+        return nullptr;
+    }
+    return owner;
+}
+
+::testing::AssertionResult Near(uint16_t pixel, Rgb expected)
+{
+    const Rgb got{((pixel >> 11) & 0x1F) * 255 / 31, ((pixel >> 5) & 0x3F) * 255 / 63, (pixel & 0x1F) * 255 / 31};
+    if (std::abs(got.r - expected.r) <= 40 && std::abs(got.g - expected.g) <= 40 && std::abs(got.b - expected.b) <= 40)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << got.r << ", " << got.g << ", " << got.b << ") is not ("
+                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
 LONGLONG Seconds(double seconds)

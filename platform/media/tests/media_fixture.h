@@ -94,6 +94,22 @@ ChannelLevels MeasureStereo(std::span<const std::byte> pcm, size_t firstFrame, s
 
 LONGLONG Seconds(double seconds);
 
+// Where the video programs put their window in normal mode.
+inline constexpr int kOwnerTop = 45;
+inline constexpr int kOwnerWidth = 800;
+inline constexpr int kOwnerHeight = 344;
+// A video window's owner there, titled `title`, painted black as the video programs paint it
+// (only the renderer's window makes a hole to the video plane), with the video layer switched on
+// as the shell does for them. Null when the window or the layer failed.
+HWND MakeVideoOwner(const WCHAR* title);
+
+struct Rgb {
+    int r, g, b;
+};
+// A screen pixel (RGB565) near the colour: lossy codecs, smoothing and the 5-6-5 steps leave a
+// little error.
+::testing::AssertionResult Near(uint16_t pixel, Rgb expected);
+
 // A test's name for a media file: "bars.avi" gives "bars_avi".
 std::string FileTestName(std::string file);
 

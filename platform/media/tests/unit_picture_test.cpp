@@ -17,62 +17,21 @@ namespace {
 
 constexpr UINT kGraphNotify = 0x8001;
 constexpr UINT_PTR kWatchdog = 1;
-constexpr const WCHAR* kOwnerClass = u"OzMediaPictureOwner";
 constexpr const char* kRendererClass = "OzVideoRenderer";  // as unitd lists it
-// Where the video window program puts its window in normal mode.
-constexpr int kOwnerTop = 45;
-constexpr int kOwnerWidth = 800;
-constexpr int kOwnerHeight = 344;
 constexpr uint16_t kBlack = 0;
-
-// The owner paints itself black, as the video window does: only the renderer's window makes a
-// hole to the video plane.
-LRESULT OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_PAINT) return DefWindowProc(window, message, wParam, lParam);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT all;
-    GetClientRect(window, &all);
-    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-    FillRect(dc, &all, black);
-    DeleteObject(black);
-    EndPaint(window, &paint);
-    return 0;
-}
-
-struct Rgb {
-    int r, g, b;
-};
 
 // The test pictures' colour bars, left to right: white, yellow, cyan, green, magenta, red, blue.
 constexpr Rgb kBars[] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                          {255, 0, 255},   {255, 0, 0},   {0, 0, 255}};
 
-// Lossy codecs, smoothing and the 5-6-5 steps leave a little error.
-::testing::AssertionResult Near(uint16_t pixel, Rgb expected)
-{
-    const Rgb got{((pixel >> 11) & 0x1F) * 255 / 31, ((pixel >> 5) & 0x3F) * 255 / 63, (pixel & 0x1F) * 255 / 31};
-    if (std::abs(got.r - expected.r) <= 40 && std::abs(got.g - expected.g) <= 40 && std::abs(got.b - expected.b) <= 40)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << got.r << ", " << got.g << ", " << got.b << ") is not ("
-                                         << expected.r << ", " << expected.g << ", " << expected.b << ")";
-}
 
 class OzMediaUnitPicture : public UnitMediaTest {
 protected:
     void SetUp() override
     {
         UnitMediaTest::SetUp();
-        WNDCLASS windowClass{};
-        windowClass.lpfnWndProc = &OwnerProc;
-        windowClass.lpszClassName = kOwnerClass;
-        RegisterClass(&windowClass);
-        m_owner = CreateWindowEx(0, kOwnerClass, u"VUDARU", WS_POPUP | WS_VISIBLE, 0, kOwnerTop, kOwnerWidth,
-                                 kOwnerHeight, nullptr, nullptr, nullptr, nullptr);
+        m_owner = MakeVideoOwner(u"VUDARU");
         ASSERT_NE(m_owner, nullptr);
-        // The shell switches the video layer on for the video programs.
-        ASSERT_TRUE(board::SetDisplayLayer(3, true));
     }
     void TearDown() override
     {

@@ -26,8 +26,12 @@ public:
 
     void ShowFrame(const VideoFrame& frame) override;
     void Place(const VideoPlacement& placement) override;
+    void Stopped() override;
 
     int FrameCount() const;
+    // How often the picture left the screen (the graph stopped, or nothing was received).
+    int StopCount() const;
+    bool WaitStopped(int count, std::chrono::milliseconds limit) const;
     // The last frame shown (empty when none).
     Frame LastFrame() const;
     VideoPlacement Placement() const;
@@ -41,6 +45,7 @@ private:
     Frame m_last;
     VideoPlacement m_placement;
     int m_placements = 0;
+    int m_stops = 0;
 };
 
 class CaptureAudioOutput final : public AudioOutput {

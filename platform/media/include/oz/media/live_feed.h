@@ -1,41 +1,29 @@
-// What the board's live sources play. The simulated tuner will feed the DAB source with the
-// tuned service's MPEG audio; until it does, a file stands in for the air. A source made while
-// no feed factory is installed plays nothing (and raises nothing).
+// What the board's live sources play: the service that the unit's tuner ("DMB1:") has selected on
+// the tuned block, read from the air's own files. The tuner state lives in unitd; the sources ask
+// it about what plays now and read the air folder it names. A test may stand in for the tuner.
 #pragma once
 
-#include <cstddef>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <functional>
-#include <memory>
-#include <span>
+#include <optional>
+
+#include "oz/air/air.h"
 
 namespace oz::media {
 
-// A stream of bytes read on a streaming thread.
-class ByteFeed {
-public:
-    virtual ~ByteFeed() = default;
-    // Fills `out` with up to its size; 0 means the stream ended.
-    virtual size_t Read(std::span<std::byte> out) = 0;
+struct LiveTune {
+    bool tuned = false;       // the tuner answered and is tuned to a block
+    uint32_t generation = 0;  // changes with every tune, selection, level change and air load
+    int level = 0;            // the tuned block's level
+    // The selected service of the tuned block, when there is one and it can be received.
+    std::optional<air::Service> service;
 };
 
-// A file read from the start, again from the start at its end when `loop` is set.
-class FileFeed final : public ByteFeed {
-public:
-    FileFeed(const std::filesystem::path& path, bool loop);
+// What the tuner has now. A process without a unit (or a unit without a tuner) hears nothing.
+LiveTune CurrentLiveTune();
 
-    size_t Read(std::span<std::byte> out) override;
-
-private:
-    std::ifstream m_file;
-    bool m_loop;
-};
-
-// Makes the feed of a DAB source each time its graph starts streaming.
-using FeedFactory = std::function<std::unique_ptr<ByteFeed>()>;
-
-void SetDabFeedFactory(FeedFactory factory);
-FeedFactory GetDabFeedFactory();
+// Replaces the tuner for this process (null: ask "DMB1:" again).
+using LiveTuneSource = std::function<LiveTune()>;
+void SetLiveTuneSource(LiveTuneSource source);
 
 }  // namespace oz::media
