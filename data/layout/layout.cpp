@@ -146,9 +146,11 @@ void CheckDest(const std::string& dest, const std::string& where)
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
             throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
     static const std::set<std::string> kUsers = {".board", "sdmmc card", "이동식디스크"};
-    // The board's simulated broadcast is the build's own, below the board's folder.
+    // Two places in them are the build's own: the board's simulated broadcast below the board's
+    // folder, and the navigation program's folder on the SD card, where the unit keeps it.
     const bool boardAir = parts.size() > 2 && Lower(parts[0]) == ".board" && Lower(parts[1]) == "air";
-    if (kUsers.count(Lower(parts.front())) && !boardAir)
+    const bool navigation = parts.size() > 2 && Lower(parts[0]) == "sdmmc card" && Lower(parts[1]) == "rivor";
+    if (kUsers.count(Lower(parts.front())) && !boardAir && !navigation)
         throw LayoutError(where + ": \"" + dest + "\" lies in " + parts.front() + ", which holds the user's data");
 }
 
