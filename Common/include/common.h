@@ -9,6 +9,7 @@
 #include "DibSection.h"
 #include "ImageLoader.h"
 #include "TaskBar.h"
+#include "OzWinApp.h"
 
 // ---- Settings store ---------------------------------------------------------------------------
 // A request to the settings store of "TBT0:" (read and write), zero-filled before use.

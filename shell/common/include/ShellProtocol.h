@@ -1,0 +1,174 @@
+// The vocabulary every program of the unit shares with the shell: application numbers, their
+// window names and program files, the registered message names, the codes carried by
+// "OZ:MSG:AUDIOUPDATE" and "OZ:MSG:KEYDOWN", the start arguments and the navigation program's
+// fixed messages. No window header: parsers and tests use it alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---- Applications ---------------------------------------------------------------------------
+using AppId = int32_t;
+
+enum : AppId {
+    APP_MAIN = 0,
+    APP_NAVI = 1,
+    APP_DMB = 2,
+    APP_AUDIO = 3,
+    APP_VIDEO = 4,
+    APP_PHOTO = 5,
+    APP_SETUP = 6,
+    APP_VIDEOIN = 7,
+    APP_FILE = 8,
+    APP_TEXT = 9,
+    APP_DRAW = 10,
+    APP_CALC = 11,
+    APP_RUN = 12,
+    // Only a request code of "OZ:MSG:APP_EXECUTE": close every program.
+    APP_SERVICE_CLOSE_ALL = 14,
+};
+
+// Entries of AppWindowNames: 0 ... 12.
+inline constexpr AppId APP_COUNT = 13;
+
+// The main window name of each AppId, indexed by it.
+extern const char16_t* const AppWindowNames[APP_COUNT];
+
+// True for 0 ... 12, the ids that index the tables. Ids from another program are checked
+// with it before they index anything.
+constexpr bool IsKnownAppId(AppId id) { return id >= 0 && id < APP_COUNT; }
+// True for 1 ... 11, the programs the application stack can hold and the shell can run.
+constexpr bool IsStackAppId(AppId id) { return id >= APP_NAVI && id <= APP_CALC; }
+
+// The window name of an id; empty outside 0 ... 12.
+std::u16string_view AppWindowName(AppId id);
+// The program file of an id: "\SDMMC Card\Rivor\Rivor.exe" for 1, "\NAND Flash\OzDMB.exe" for
+// 2, else "\NAND Flash\<window name>.exe". Empty outside 0 ... 12.
+std::u16string AppExePath(AppId id);
+// The id of a window name (exact, case-sensitive); 0 for any other name, "OzRun" included.
+AppId GetAppIdByWindowName(std::u16string_view name);
+
+inline constexpr char16_t kVideoWindowName[] = u"VUDARU";  // OzVideo's playing window
+inline constexpr char16_t kTpegShellName[] = u"TPEGSHELL";
+inline constexpr char16_t kVolumeWindowName[] = u"OzVol";
+
+// ---- Start arguments ------------------------------------------------------------------------
+inline constexpr char16_t kArgRecovery[] = u"RECOVERY";
+inline constexpr char16_t kArgMultiMode[] = u"MULTIMODE";
+inline constexpr char16_t kArgBackView[] = u"4";
+
+// ---- Settings -------------------------------------------------------------------------------
+inline constexpr char16_t kAppStateSection[] = u"OZMAIN";
+inline constexpr char16_t kAppStateName[] = u"APPSTATE";
+
+// ---- "OZ:MSG:AUDIOUPDATE" wParam ------------------------------------------------------------
+enum AudioUpdateType : int32_t {
+    AUDIO_UPDATE_VOLUME = 0,
+    AUDIO_UPDATE_EARPHONE = 1,
+    AUDIO_UPDATE_OUTPUT = 2,
+    AUDIO_UPDATE_MUTE = 3,
+};
+
+// ---- "OZ:MSG:KEYDOWN" wParam ----------------------------------------------------------------
+enum OzKeyCode : int32_t {
+    OZKEY_ENTER = 13,
+    OZKEY_UP = 38,
+    OZKEY_DOWN = 40,
+    OZKEY_NUM0 = 96,
+    OZKEY_NUM9 = 105,
+    OZKEY_USB_IN = 117,
+    OZKEY_USB_OUT = 118,
+    OZKEY_DMB = 125,
+    OZKEY_OK = 126,
+    OZKEY_SCAN = 127,
+    OZKEY_BACK = 128,
+    OZKEY_SD_IN = 130,
+    OZKEY_SD_OUT = 131,
+    OZKEY_BACKVIEW_ON = 133,
+    OZKEY_F23 = 134,
+    OZKEY_BACKVIEW_OFF = 135,
+    OZKEY_BACKVIEW_YIELDED = 153,
+};
+
+// ---- Registered message names ---------------------------------------------------------------
+inline constexpr char16_t OZMSG_APP_EXECUTE[] = u"OZ:MSG:APP_EXECUTE";
+inline constexpr char16_t OZMSG_APP_EXIT[] = u"OZ:MSG:APP_EXIT";
+inline constexpr char16_t OZMSG_ACTIVE[] = u"OZ:MSG:ACTIVE";
+inline constexpr char16_t OZMSG_M_LOAD_COMPLETE[] = u"OZ:MSG:M_LOAD_COMPLETE";
+inline constexpr char16_t OZMSG_M_CLOSE_START[] = u"OZ:MSG:M_CLOSE_START";
+inline constexpr char16_t OZMSG_M_CLOSE_COMPLETE[] = u"OZ:MSG:M_CLOSE_COMPLETE";
+inline constexpr char16_t OZMSG_M_RUN_EXECUTE[] = u"OZ:MSG:M_RUN_EXECUTE";
+inline constexpr char16_t OZMSG_M_RUN_HIDE[] = u"OZ:MSG:M_RUN_HIDE";
+inline constexpr char16_t OZMSG_M_ON_MODE[] = u"OZ:MSG:M_ON_MODE";
+inline constexpr char16_t OZMSG_MUTE[] = u"OZ:MSG:MUTE";
+inline constexpr char16_t OZMSG_LCD_BRIGHT_UPDATE[] = u"OZ:MSG:LCD_BRIGHT_UPDATE";
+inline constexpr char16_t OZMSG_SCREENSAVER_UPDATE[] = u"OZ:MSG:SCREENSAVER_UPDATE";
+inline constexpr char16_t OZMSG_AUDIOUPDATE[] = u"OZ:MSG:AUDIOUPDATE";
+inline constexpr char16_t OZMSG_M_VOLUME_SHOW[] = u"OZ:MSG:M_VOLUME_SHOW";
+inline constexpr char16_t OZMSG_M_RUN_SHOW[] = u"OZ:MSG:M_RUN_SHOW";
+inline constexpr char16_t OZMSG_M_RUN_STATE[] = u"OZ:MSG:M_RUN_STATE";
+inline constexpr char16_t OZMSG_M_CHANGEMODE[] = u"OZ:MSG:M_CHANGEMODE";
+inline constexpr char16_t OZMSG_M_TPEG_COMMAND[] = u"OZ:MSG:M_TPEG_COMMAND";
+inline constexpr char16_t OZMSG_KEYDOWN[] = u"OZ:MSG:KEYDOWN";
+inline constexpr char16_t OZMSG_OPTIONUPDATE[] = u"OZ:MSG:OPTIONUPDATE";
+inline constexpr char16_t OZMSG_M_VIDEO_CHANGEMODE[] = u"OZ:MSG:M_VIDEO_CHANGEMODE";
+inline constexpr char16_t OZMSG_M_VIDEO_OPER[] = u"OZ:MSG:M_VIDEO_OPER";
+inline constexpr char16_t OZMSG_M_RUN_TIME[] = u"OZ:MSG:M_RUN_TIME";
+inline constexpr char16_t OZMSG_PAUSE[] = u"OZ:MSG:PAUSE";
+inline constexpr char16_t OZMSG_DMBRUN[] = u"OZ:MSG:DMBRUN";
+inline constexpr char16_t OZMSG_DMBSLS[] = u"OZ:MSG:DMBSLS";
+inline constexpr char16_t OZMSG_DMBDLS[] = u"OZ:MSG:DMBDLS";
+inline constexpr char16_t OZMSG_DMBLOW[] = u"OZ:MSG:DMBLOW";
+inline constexpr char16_t OZMSG_DMBHIGH[] = u"OZ:MSG:DMBHIGH";
+inline constexpr char16_t OZMSG_DMBSNR[] = u"OZ:MSG:DMBSNR";
+inline constexpr char16_t OZMSG_DMBSCAN[] = u"OZ:MSG:DMBSCAN";
+inline constexpr char16_t OZMSG_DMBRESTART[] = u"OZ:MSG:DMBRESTART";
+inline constexpr char16_t OZMSG_SETMAINACTIVE[] = u"OZ:MSG:SETMAINACTIVE";
+inline constexpr char16_t OZMSG_TIMEUPDATE[] = u"OZ:MSG:TIMEUPDATE";
+inline constexpr char16_t OZMSG_M_STORAGEUPDATE[] = u"OZ:MSG:M_STORAGEUPDATE";
+inline constexpr char16_t OZMSG_HOLDAUDIO[] = u"OZ:MSG:HOLDAUDIO";
+inline constexpr char16_t OZMSG_M_FIRMWARE_UPGREADE[] = u"OZ:MSG:M_FIRMWARE_UPGREADE";
+inline constexpr char16_t DMSYS_MSG_EVENT[] = u"DMSYS:MSG:EVENT";
+
+// ---- The navigation program's fixed window messages -----------------------------------------
+inline constexpr uint32_t NAVI_MESSAGE = 8590;        // WM_USER + 7566
+inline constexpr uint32_t NIP_MESSAGE = 8599;
+inline constexpr uint32_t NAVI_MULTIMODE_REQ = 8587;
+
+// wParam of NAVI_MESSAGE.
+enum NaviEvent : uint32_t {
+    NAVI_SOUND_END = 0,
+    NAVI_SOUND_START = 1,
+    NAVI_EXIT = 10,
+    MULTIMODE_MSG = 30,
+    NAVI_LOAD_END = 1013,
+    NAVI_LOAD_START = 0x100003EC,
+};
+
+// lParam of MULTIMODE_MSG.
+enum MultiModeArg : int32_t {
+    MULTIMODE_LEAVE = 0,
+    MULTIMODE_ENTER = 1,
+    MULTIMODE_PUT_AWAY = 10,
+    MULTIMODE_SHOW_TOP = 11,
+};
+
+// The navigation program's private keys, posted to "Rivor" with WM_KEYUP.
+enum NaviPrivateKey : uint32_t {
+    NAVIKEY_C1 = 0xC1,
+    NAVIKEY_C2 = 0xC2,
+    NAVIKEY_C3 = 0xC3,
+    NAVIKEY_C4 = 0xC4,
+    NAVIKEY_CLOSE = 0xC7,
+    NAVIKEY_C8 = 0xC8,
+};
+
+// Argument of SendNaviKey.
+enum NaviKeyCode : int32_t {
+    NAVIKEYCODE_CLOSE = -1,
+    NAVIKEYCODE_SELECT = 5,
+};
+
+// ---- The storage watcher's message to its owner ---------------------------------------------
+inline constexpr uint32_t WM_STORAGE_CHANGE = 0x0400 + 100;  // WM_USER + 100

@@ -1,0 +1,39 @@
+// The storage watcher: a worker thread that watches the root "\" for folder-name changes (a
+// storage medium appearing or going) and posts WM_STORAGE_CHANGE (0, 0) to its owner window,
+// and the owner-side reading of which medium came or went. The shell and the drawing program
+// each hold one.
+#pragma once
+
+#include "ozafx.h"
+#include "ShellProtocol.h"
+
+// The thread procedure; param is the owner window. Returns 0 once the stop was requested.
+// When the change notification cannot be made it still waits for the stop in the same slices.
+DWORD StorageWatchThread(LPVOID param);
+
+// Clears the stop and done flags and starts the thread at normal priority for the owner.
+// FALSE when the thread could not be started (the flags then report it done).
+BOOL StartStorageWatch(HWND owner);
+
+// Asks the thread to stop and returns once it has closed its notification: within one wait
+// slice (1000 ms) and one poll (100 ms) of unit time. Returns at once when no thread runs.
+void StopStorageWatch();
+
+// What the owner knows of the two media and what a change means.
+class CStorageState {
+public:
+    // Reads both media without an event (the start-up's first look).
+    void Init();
+    // Reads both media again after WM_STORAGE_CHANGE and returns the key to broadcast with
+    // "OZ:MSG:KEYDOWN": OZKEY_USB_IN or OZKEY_USB_OUT when the USB disk came or went, 0 when it
+    // did not (the SD card only updates m_bSDCard; the board's hot keys announce it).
+    int Refresh();
+    // Present when a search for "<folder>\*.*" finds an entry.
+    static BOOL IsMediumPresent(LPCWSTR folder);
+
+    BOOL m_bSDCard = FALSE;
+    BOOL m_bUSBDisk = FALSE;
+};
+
+inline constexpr char16_t kSDCardFolder[] = u"\\SDMMC Card";
+inline constexpr char16_t kUSBDiskFolder[] = u"\\이동식디스크";

@@ -1,0 +1,79 @@
+// Starting programs and the navigation program's keys.
+#include "ShellProcess.h"
+
+#include <atomic>
+
+#include "FileFinder.h"
+#include "OzUtil.h"
+
+namespace {
+
+constexpr char16_t kNaviWindow[] = u"Rivor";
+
+// Code 5 injects Enter on the first call and every other one after it.
+std::atomic<bool> g_naviSelectArmed{true};
+
+struct NaviKey {
+    UINT message;
+    WPARAM key;
+};
+
+// The posted key of codes 0 ... 9; code 5 has its own path.
+constexpr NaviKey kNaviKeys[10] = {
+    {WM_KEYUP, NAVIKEY_C3},  {WM_KEYUP, NAVIKEY_C4}, {WM_KEYDOWN, VK_UP},  {WM_KEYUP, NAVIKEY_C1},
+    {WM_KEYDOWN, VK_LEFT},   {0, 0},                 {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, NAVIKEY_C8},
+    {WM_KEYDOWN, VK_DOWN},   {WM_KEYUP, NAVIKEY_C2},
+};
+
+}  // namespace
+
+BOOL Execute(LPCWSTR file, LPCWSTR parameters)
+{
+    SHELLEXECUTEINFO info{};
+    info.cbSize = 60;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.nShow = SW_SHOW;
+    return ShellExecuteEx(&info);
+}
+
+BOOL CheckAppFile(AppId id)
+{
+    if (!IsKnownAppId(id)) return FALSE;
+    if (id == APP_VIDEOIN) return TRUE;
+    const std::u16string path = AppExePath(id);
+    CFileFinder finder;
+    const BOOL found = finder.FindFile(path.c_str());
+    finder.Close();
+    if (!found) {
+        CMessageDlg::OzMessageBox(kAppFileMissingText, 0, nullptr);
+        return FALSE;
+    }
+    if (id == APP_NAVI && !FindWindow(nullptr, kNaviWindow)) {
+        if (HWND video = FindWindow(nullptr, kVideoWindowName)) ShowWindow(video, SW_HIDE);
+    }
+    return TRUE;
+}
+
+void SendNaviKey(int code)
+{
+    if (code == NAVIKEYCODE_CLOSE) {
+        HWND navi = FindWindow(nullptr, kNaviWindow);
+        SetForegroundWindow(navi);
+        PostMessage(navi, WM_KEYUP, NAVIKEY_CLOSE, 0);
+        return;
+    }
+    if (code == NAVIKEYCODE_SELECT) {
+        if (g_naviSelectArmed.exchange(false)) {
+            SetForegroundWindow(FindWindow(nullptr, kNaviWindow));
+            keybd_event(VK_RETURN, 0, KEYEVENTF_SILENT, 0);
+            keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
+        } else {
+            g_naviSelectArmed = true;
+        }
+        return;
+    }
+    if (code < 0 || code > 9) return;
+    PostMessage(FindWindow(nullptr, kNaviWindow), kNaviKeys[code].message, kNaviKeys[code].key, 0);
+}
