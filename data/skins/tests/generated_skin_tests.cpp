@@ -124,7 +124,9 @@ TEST(SkinsGenerated, EveryTemplateIsInTheUnitsFormat)
     const std::set<std::string> expected = {"Common/taskbar.TPL",       "OzUtil/critical.TPL",
                                             "OzUtil/warning.TPL",       "OzUtil/infomation.TPL",
                                             "OzUtil/question.TPL",      "OzUtil/warning_nobutton.TPL",
-                                            "OzUtil/info_nobutton.TPL", "OzUtil/progressive.TPL"};
+                                            "OzUtil/info_nobutton.TPL", "OzUtil/progressive.TPL",
+                                            "OzMain/OzMain.tpl",        "OzMain/OzExtra.tpl",
+                                            "OzMain/mode.TPL"};
     std::set<std::string> found;
     const std::map<std::u16string, std::size_t> fieldCounts = {
         {u"button", 16}, {u"custom", 9}, {u"slider", 12}, {u"listbox", 24}};
