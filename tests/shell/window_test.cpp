@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "TClaunchTargets.h"
 #include "layout.h"
 #include "oztestunit.h"
 #include "standin_support.h"
@@ -59,7 +60,6 @@ protected:
             Lay(root, "OzDMB");
         };
         m_unit = std::make_unique<unitctl::TestUnit>(options);
-        m_unit->Control().WaitWindow("OzMain");
         // SDL's own helper windows carry no title; the unit's is "unit", or "unit: ..." with the
         // board's state shown.
         m_window = X().Xdotool({"search", "--sync", "--onlyvisible", "--name", "^unit"});
@@ -76,15 +76,14 @@ protected:
     XDisplay& X() { return *m_display; }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
 
-    // Waits until the unit is idle and its window shows what the screen holds; the X server
-    // may take a moment more than unitd to put a presented frame up.
+    // Waits until the X window shows what the screen holds: the X server may put a presented
+    // frame up a moment after unitd presented it. Callers that can let the unit go idle first,
+    // so the picture compared is the final one.
     void ExpectWindowShowsScreen()
     {
-        ASSERT_TRUE(Control().Idle());
-        const auto screen = Control().Screenshot();
         std::string why;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Shows(X().Grab(std::stoul(m_window)), screen, why)) {
+        while (!Shows(X().Grab(std::stoul(m_window)), Control().Screenshot(), why)) {
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "the X window does not show the unit's screen: " << why;
                 return;
@@ -106,15 +105,29 @@ protected:
 
 TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsTheScreen)
 {
+    // A fresh root calibrates the touch screen first: the shell waits for the tool (and the
+    // unit is not idle meanwhile), which a person taps on each of its targets.
+    Control().WaitWindow("TClaunch");
+    ExpectWindowShowsScreen();
+    for (const POINT& target : kTClaunchTargets) {
+        X().Xdotool(At(target.x, target.y, 1));
+        X().Xdotool({"click", "1"});
+    }
+    Control().WaitWindow("TClaunch", true);
+    ASSERT_TRUE(Control().Idle());
+    EXPECT_EQ(Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL"), 0u);
+    EXPECT_EQ(Control().Windows().front().title, "OzMain");
     ExpectWindowShowsScreen();
 
     // At twice the size the picture is scaled, and so are the touches.
     X().Xdotool({"windowsize", "--sync", m_window, std::to_string(2 * kWidth), std::to_string(2 * kHeight)});
+    ASSERT_TRUE(Control().Idle());
     ExpectWindowShowsScreen();
     auto move = At(kDmbX, kDmbY, 2);
     X().Xdotool(move);
     X().Xdotool({"click", "1"});
     Control().WaitWindow("VOVI");
+    ASSERT_TRUE(Control().Idle());
     ExpectWindowShowsScreen();
 
     // Keys: the back key reaches the program in front (the shell takes no hot key of its own
