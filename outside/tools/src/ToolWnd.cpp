@@ -49,9 +49,10 @@ BOOL CToolApp::InitInstance()
 
 int CToolApp::ExitInstance()
 {
-    if (m_pMainWnd) {
-        m_pMainWnd->DestroyWindow();
-        delete m_pMainWnd;
+    // The framework forgets the main window when it is destroyed: keep it to delete it.
+    if (CWnd* window = m_pMainWnd) {
+        window->DestroyWindow();
+        delete window;
         m_pMainWnd = nullptr;
     }
     return CWinApp::ExitInstance();
