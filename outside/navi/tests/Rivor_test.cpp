@@ -423,3 +423,25 @@ TEST_F(RivorTest, HostsTheShellsChildWindowWithoutPaintingOverIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A second start leaves the first program alone and ends: one window "Rivor" stays.
+TEST_F(RivorTest, ASecondStartEndsAndLeavesTheFirst)
+{
+    const HWND first = StartRivor();
+    const HANDLE firstProcess = m_process;
+    StartRivor();
+    int windows = 0;
+    for (const auto& window : Control().Windows()) windows += window.title == "Rivor";
+    ASSERT_EQ(windows, 1);
+    EXPECT_EQ(WaitForSingleObject(m_process, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(m_process, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(m_process);
+    m_process = firstProcess;
+    EXPECT_TRUE(IsWindow(first));
+}
+
+}  // namespace
