@@ -23,7 +23,7 @@ std::u16string WindowOf(const std::string& program)
 
 }  // namespace
 
-ShellUnit::ShellUnit(const std::vector<std::string>& programs)
+ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated)
 {
     oz::unitctl::TestUnitOptions options;
     options.manualClock = true;
@@ -36,7 +36,7 @@ ShellUnit::ShellUnit(const std::vector<std::string>& programs)
     for (const auto& program : programs) Lay(program);
     // Calibration has its own tests; the others start without it, and without a storage card,
     // whose empty folder would hold start-up for its 10 s.
-    Control().SetNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
+    if (calibrated) Control().SetNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
     Control().BoardInput(oz::unit::board::kBoardSdCard, false);
 }
 

@@ -22,6 +22,8 @@ namespace ozmain::test {
 inline const std::vector<std::string> kPrograms = {"OzDMB",  "OzAudio", "OzVideo", "OzPhoto", "OzSetup",
                                                    "OzVideoIn", "OzFile", "OzText", "OzDraw", "OzCalc"};
 
+inline const std::vector<std::string> kNoPrograms;
+
 // Centres of the home menu's buttons by position 1..7 (the generated skin's places).
 inline constexpr POINT kMenuButton[8] = {{0, 0},     {110, 142}, {304, 142}, {498, 142},
                                          {692, 142}, {206, 332}, {400, 332}, {594, 332}};
@@ -29,7 +31,8 @@ inline constexpr POINT kMenuButton[8] = {{0, 0},     {110, 142}, {304, 142}, {49
 class ShellUnit {
 public:
     // `programs`: the stand-ins to lay ("OzAudio", ...); the skins and OzMain are always laid.
-    explicit ShellUnit(const std::vector<std::string>& programs = kPrograms);
+    // Unless `calibrated` is false, the touch screen needs no calibration.
+    explicit ShellUnit(const std::vector<std::string>& programs = kPrograms, bool calibrated = true);
     ~ShellUnit();
 
     oz::unitctl::TestUnit& Unit() { return *m_unit; }
