@@ -168,3 +168,37 @@ bool ShellUnit::Visible(const char16_t* title) const
 }
 
 }  // namespace ozmain::test
+
+namespace ozmain::test {
+namespace {
+
+// The top-left corners of the menu buttons by position.
+constexpr POINT kButtonCorner[8] = {{0, 0}, {26, 62}, {220, 62}, {414, 62}, {608, 62}, {122, 252}, {316, 252}, {510, 252}};
+// Inside the corner's rounding, on the button's face.
+constexpr int kInset = 12;
+// The selected face's colour (blue) in RGB565: strong blue, little red.
+bool IsSelectedFace(uint16_t pixel)
+{
+    const int red = pixel >> 11, blue = pixel & 0x1F;
+    return blue >= 24 && red <= 12;
+}
+
+}  // namespace
+
+bool MenuSelected(ShellUnit& shell, int position)
+{
+    const auto screen = shell.Control().Screenshot();
+    return IsSelectedFace(screen.At(kButtonCorner[position].x + kInset, kButtonCorner[position].y + kInset));
+}
+
+std::vector<int> SelectedPositions(ShellUnit& shell)
+{
+    const auto screen = shell.Control().Screenshot();
+    std::vector<int> selected;
+    for (int position = 1; position <= 7; ++position)
+        if (IsSelectedFace(screen.At(kButtonCorner[position].x + kInset, kButtonCorner[position].y + kInset)))
+            selected.push_back(position);
+    return selected;
+}
+
+}  // namespace ozmain::test

@@ -80,3 +80,14 @@ private:
 };
 
 }  // namespace ozmain::test
+
+namespace ozmain::test {
+
+// The selected look of a home-menu position, read from the screen (the menu must be shown):
+// the pixel just inside the button's corner, against the selected look position 1 has at
+// start.
+bool MenuSelected(ShellUnit& shell, int position);
+// The positions drawn selected.
+std::vector<int> SelectedPositions(ShellUnit& shell);
+
+}  // namespace ozmain::test
