@@ -3,7 +3,7 @@
 // name ("OzAudio.exe", "OzRun.exe", "progress.exe") its window takes that name. Programs of the
 // application stack (2 to 11) speak the life protocol with "OzMain"; every program paints its
 // name and writes its argument, every message it gets and every message it sends, with the unit
-// time, to the debug log (standin_log.h reads it back).
+// time, to the debug log (standin_support.h reads it back).
 //
 // Settings section "STANDIN", read when the moment comes, so a test may change it meanwhile:
 //   "<window>" (string): "LoadLate" or "LoadNever" (M_LOAD_COMPLETE after "Delay" or never),
