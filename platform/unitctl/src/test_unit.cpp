@@ -1,10 +1,11 @@
 #include "oz/unitctl/test_unit.h"
 
+#include "oz/unit/process_fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,17 +56,6 @@ int DecodeStatus(int status)
     return -1;
 }
 
-// True when the process behind `pidFd` ended within `timeoutMs`.
-bool Ended(int pidFd, int timeoutMs)
-{
-    pollfd p{pidFd, POLLIN, 0};
-    int n;
-    do {
-        n = ::poll(&p, 1, timeoutMs);
-    } while (n < 0 && errno == EINTR);
-    return n > 0;
-}
-
 }  // namespace
 
 std::filesystem::path UnitdProgram()
@@ -91,6 +81,10 @@ TestUnit::TestUnit(TestUnitOptions options) : m_options(options), m_control(std:
     m_log = m_folder / "unitd.log";
     m_control = UnitControl(m_socket);
     try {
+        if (m_options.prepare) {
+            std::filesystem::create_directories(m_root);
+            m_options.prepare(m_root);
+        }
         Start();
     } catch (...) {
         std::error_code ec;
@@ -122,11 +116,16 @@ void TestUnit::Start()
     posix_spawn_file_actions_adddup2(&actions, log.Get(), STDERR_FILENO);
     std::vector<std::string> storage;
     const auto program = UnitdProgram();
-    std::vector<std::string> args = {"--root", m_root.string(), "--socket", m_socket.string(), "--headless"};
+    std::vector<std::string> args = {"--root", m_root.string(), "--socket", m_socket.string()};
+    if (m_options.headless) args.push_back("--headless");
     if (m_options.manualClock) args.push_back("--manual-clock");
     if (m_options.helloTimeoutMs) {
         args.push_back("--hello-timeout");
         args.push_back(std::to_string(m_options.helloTimeoutMs));
+    }
+    if (!m_options.boot.empty()) {
+        args.push_back("--boot");
+        args.push_back(m_options.boot);
     }
     auto argv = Argv(program, args, storage);
     pid_t pid = 0;
@@ -134,8 +133,7 @@ void TestUnit::Start()
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + program.string() + ": " + std::strerror(rc));
     m_pid = pid;
-    // Through syscall(): this C library's header declares pidfd_open without C linkage.
-    m_pidFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    m_pidFd = unit::OpenProcessFd(pid);
     if (!m_pidFd) {
         Kill();
         throw std::runtime_error("pidfd_open: " + std::string(std::strerror(errno)));
@@ -147,7 +145,7 @@ void TestUnit::Start()
     int pause = 1;
     for (;;) {
         if (m_control.Ping(1000)) return;
-        if (Ended(m_pidFd.Get(), pause)) {
+        if (unit::ProcessEnded(m_pidFd.Get(), pause)) {
             WaitForExit(0);
             throw std::runtime_error("unitd ended before it answered:\n" + LogText());
         }
@@ -162,7 +160,7 @@ void TestUnit::Start()
 int TestUnit::WaitForExit(int timeoutMs)
 {
     if (m_pid <= 0) return -1;
-    if (!Ended(m_pidFd.Get(), timeoutMs)) ::kill(m_pid, SIGKILL);
+    if (!unit::ProcessEnded(m_pidFd.Get(), timeoutMs)) ::kill(m_pid, SIGKILL);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -209,6 +207,22 @@ ProgramResult TestUnit::Unitctl(const std::vector<std::string>& args) const
     std::vector<std::string> all = {"--socket", m_socket.string()};
     all.insert(all.end(), args.begin(), args.end());
     return RunProgram(UnitctlProgram(), all);
+}
+
+void LayProgram(const std::filesystem::path& root, std::string_view devicePath, const std::filesystem::path& program)
+{
+    std::filesystem::path host = root;
+    size_t start = 0;
+    while (start <= devicePath.size()) {
+        const size_t end = std::min(devicePath.find('\\', start), devicePath.size());
+        if (end > start) host /= std::string(devicePath.substr(start, end - start));
+        start = end + 1;
+    }
+    if (host == root) throw std::invalid_argument("no program path: " + std::string(devicePath));
+    std::filesystem::create_directories(host.parent_path());
+    std::error_code ec;
+    std::filesystem::remove(host, ec);
+    std::filesystem::create_symlink(std::filesystem::absolute(program), host);
 }
 
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args)

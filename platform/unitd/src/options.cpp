@@ -31,6 +31,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
             }
             options.helloTimeoutMs = ms;
             ++i;
+        } else if (arg == "--boot") {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                error = "--boot needs the unit path of a program";
+                return std::nullopt;
+            }
+            options.boot = argv[++i];
         } else if (arg == "--root" || arg == "--socket") {
             if (i + 1 >= argc || !*argv[i + 1]) {
                 error = std::string(arg) + " needs a value";

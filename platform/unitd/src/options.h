@@ -1,4 +1,4 @@
-// unitd's command line: unitd --root DIR --socket PATH [--headless] [--manual-clock] [--hello-timeout MS]
+// unitd's command line: unitd --root DIR --socket PATH [--headless] [--manual-clock] [--hello-timeout MS] [--boot PATH]
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,14 @@ struct Options {
     bool manualClock = false;      // the unit clock moves only when told (unitctl clock advance)
     // Real milliseconds a new connection has to say hello before it is dropped. Tests shorten it.
     uint32_t helloTimeoutMs = 5000;
+    // The unit path of the program to start once the unit serves (the shell), UTF-8; empty: none.
+    std::string boot;
 };
 
 // Nothing with `error` set on a bad command line; nothing with `error` empty for --help.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 inline constexpr const char* kUsage =
-    "usage: unitd --root DIR --socket PATH [--headless] [--manual-clock] [--hello-timeout MS]\n";
+    "usage: unitd --root DIR --socket PATH [--headless] [--manual-clock] [--hello-timeout MS] [--boot PATH]\n";
 
 }  // namespace oz::unitd

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "board_sdl_sound.h"
+#include "oz/base/utf.h"
 #include "oz/display/sdl_presenter.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/trace.h"
@@ -113,7 +115,14 @@ bool Server::Start(const Options& options, std::string& error)
 
     // Last: a client that reaches the socket finds everything ready.
     m_listener = unit::Listener::Bind(options.socket, error);
-    return static_cast<bool>(m_listener);
+    if (!m_listener) return false;
+    if (!options.boot.empty()) {
+        // The programs of this unit find it, and map their paths, through their environment.
+        ::setenv("OZ_UNIT_ROOT", options.root.c_str(), 1);
+        ::setenv("OZ_UNIT_SOCKET", options.socket.c_str(), 1);
+        m_boot = std::make_unique<BootProgram>(ToUtf16(options.boot));
+    }
+    return true;
 }
 
 std::string Server::Label(const Connection& client) const
@@ -130,6 +139,9 @@ int Server::PollTimeout() const
         if (client.state.greeted) continue;
         const uint64_t wait = client.helloDue > now ? client.helloDue - now : 0;
         next = next ? std::min(*next, wait) : wait;
+    }
+    if (m_boot) {
+        if (const auto due = m_boot->DueInMs(now)) next = next ? std::min(*next, *due) : *due;
     }
     int timeout = next ? static_cast<int>(std::min<uint64_t>(*next, 60000)) : -1;
     if (m_presenting) timeout = timeout < 0 ? kPresenterPollMs : std::min(timeout, kPresenterPollMs);
@@ -150,6 +162,8 @@ int Server::Run()
             fds.push_back({client.fd.Get(), static_cast<short>(POLLIN | (client.queue.empty() ? 0 : POLLOUT)), 0});
             serials.push_back(serial);
         }
+        const size_t bootIndex = fds.size();
+        if (m_boot && m_boot->Fd() >= 0) fds.push_back({m_boot->Fd(), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), PollTimeout()) < 0) {
             if (errno == EINTR) continue;
             LogLine(std::string("poll: ") + std::strerror(errno));
@@ -191,6 +205,7 @@ int Server::Run()
                 m_stop = true;
             }
         }
+        if (m_boot) m_boot->Tick(RealMs(), bootIndex < fds.size() && fds[bootIndex].revents);
         m_unit->Refresh();
         m_unit->Tick();
         m_windows->Tick();
@@ -205,6 +220,7 @@ int Server::Run()
         }
         DropDoomed();
     }
+    if (m_boot) m_boot->Stop();
     return 0;
 }
 

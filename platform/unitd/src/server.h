@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board.h"
+#include "boot_program.h"
 #include "board_unit.h"
 #include "clock_page.h"
 #include "dispatcher.h"
@@ -32,8 +33,8 @@ public:
     // listening. False, with `error` set, when any of it fails.
     bool Start(const Options& options, std::string& error);
 
-    // Serves until SIGTERM, SIGINT, a shutdown request or the window closed. Returns the exit
-    // status.
+    // Serves until SIGTERM, SIGINT, a shutdown request or the window closed, keeping the boot
+    // program running meanwhile; ends it before returning the exit status.
     int Run();
 
 private:
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<WindowSystem> m_windows;
     std::unique_ptr<BoardUnit> m_unit;
     std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<BootProgram> m_boot;
     bool m_presenting = false;  // an SDL window to poll for input
     unit::Listener m_listener;
     unit::UniqueFd m_signals;

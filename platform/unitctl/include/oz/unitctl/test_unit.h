@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "oz/unitctl/unit_control.h"
@@ -24,6 +26,13 @@ struct ProgramResult {
 struct TestUnitOptions {
     bool manualClock = false;  // unitd --manual-clock: the unit clock moves only by ClockAdvance
     uint32_t helloTimeoutMs = 0;  // unitd --hello-timeout MS when not 0
+    // unitd --boot PATH when not empty: the unit path (UTF-8) of the program unitd starts once it
+    // serves, and again whenever it ends.
+    std::string boot = {};
+    // Without --headless: unitd shows the unit in an SDL window on the environment's display.
+    bool headless = true;
+    // Called with the root before unitd first starts, to lay programs (LayProgram) and files.
+    std::function<void(const std::filesystem::path& root)> prepare = {};
 };
 
 class TestUnit {
@@ -78,6 +87,11 @@ private:
     unit::UniqueFd m_pidFd;
     UnitControl m_control;
 };
+
+// Lays the host program `program` on `root` as the program file at the unit path `devicePath`
+// ("\NAND Flash\OzDMB.exe"), folders made as needed, so that starting that path starts it.
+// It is a link, so the program sees its own file name as the one it was laid under.
+void LayProgram(const std::filesystem::path& root, std::string_view devicePath, const std::filesystem::path& program);
 
 // Runs a program with arguments (never through a shell) and collects its output.
 ProgramResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args);

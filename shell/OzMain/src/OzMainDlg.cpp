@@ -1,0 +1,250 @@
+// The shell's main dialog: start-up in order, the settings applied to the board, the timers and
+// the tear-down.
+#include "OzMainDlg.h"
+
+#include "OzUtil.h"
+#include "RegisteredMessages.h"
+#include "ShellLink.h"
+#include "ShellRules.h"
+#include "Velvix.h"
+#include "common.h"
+
+using namespace ozmain;
+
+namespace {
+
+const AfxDialogTemplates g_mainTemplates{
+    {IDD_OZMAIN_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzMain", nullptr, 0, {}},
+};
+
+constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl";
+constexpr LPCTSTR kCalibrationTool = u"\\Windows\\TClaunch.exe";
+constexpr LPCTSTR kCaptureTool = u"\\Windows\\capturecom.exe";
+constexpr LPCTSTR kVolumeProgram = u"\\NAND Flash\\OzVol.exe";
+constexpr LPCTSTR kLauncherProgram = u"\\NAND Flash\\OzRun.exe";
+constexpr LPCTSTR kWallpaperNames[kWallpapers] = {u"\\screensaver1.bmp", u"\\screensaver2.bmp", u"\\screensaver3.bmp",
+                                              u"\\custom.bmk"};
+constexpr LPCTSTR kWriteProtectText = u"SD카드가 쓰기금지 되어있습니다.\r\n\r\nSD카드 쓰기금지를 풀어주십시오.";
+
+constexpr DWORD kCardDetectLine = 45;
+constexpr DWORD kWriteProtectLine = 46;
+constexpr DWORD kEarphoneLine = 89;
+constexpr DWORD kCardWaitMs = 10000;
+constexpr UINT kStackSweepMs = 1000;
+
+DWORD ReadNumber(LPCTSTR section, LPCTSTR name, DWORD fallback)
+{
+    DWORD value = fallback;
+    CCommon::ReadSetting(section, name, 4, &value);
+    return value;
+}
+
+void WriteNumber(LPCTSTR section, LPCTSTR name, DWORD value) { CCommon::WriteSetting(section, name, 4, &value); }
+
+// Touch calibration reads this flag when it starts.
+void ClearCalibrationFlag()
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (::RegCreateKeyEx(HKEY_LOCAL_MACHINE, u"\\HARDWARE\\DEVICEMAP\\TOUCH", 0, nullptr, 0, 0, nullptr, &key,
+                         &disposition) != ERROR_SUCCESS)
+        return;
+    const DWORD zero = 0;
+    ::RegSetValueEx(key, u"CalFlag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof(zero));
+    ::RegFlushKey(key);
+    ::RegCloseKey(key);
+}
+
+}  // namespace
+
+COzMainDlg* ShellDialog() { return static_cast<COzMainDlg*>(AfxGetMainWnd()); }
+
+COzMainDlg::COzMainDlg() : CDialog(IDD_OZMAIN_DIALOG) {}
+
+COzMainDlg::~COzMainDlg() { delete m_pSkin; }
+
+BEGIN_MESSAGE_MAP(COzMainDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_COPYDATA()
+    ON_COMMAND_RANGE(1000, 1006, OnExeApp)
+    ON_MESSAGE(WM_RUN_MENU_APP, OnRunMenuApp)
+    ON_MESSAGE(WM_STORAGE_CHANGE, OnStorageChange)
+    ON_MESSAGE(NAVI_MESSAGE, OnNaviMessage)
+    ON_REGISTERED_MESSAGE(WM_OZ_APP_EXECUTE, OnAppExecute)
+    ON_REGISTERED_MESSAGE(WM_OZ_ACTIVE, OnActive)
+    ON_REGISTERED_MESSAGE(WM_OZ_APP_EXIT, OnAppExit)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_RUN_EXECUTE, OnRunExecute)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_LOAD_COMPLETE, OnLoadComplete)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_CLOSE_START, OnCloseStart)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_CLOSE_COMPLETE, OnCloseComplete)
+    ON_REGISTERED_MESSAGE(WM_OZ_SETMAINACTIVE, OnSetMainActive)
+    ON_REGISTERED_MESSAGE(WM_OZ_TIMEUPDATE, OnNothing)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_STORAGEUPDATE, OnNothing)
+    ON_REGISTERED_MESSAGE(WM_OZ_HOLDAUDIO, OnHoldAudio)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_FIRMWARE_UPGREADE, OnFirmwareUpgrade)
+    ON_REGISTERED_MESSAGE(WM_OZ_LCD_BRIGHT_UPDATE, OnLcdBrightUpdate)
+    ON_REGISTERED_MESSAGE(WM_OZ_SCREENSAVER_UPDATE, OnScreenSaverUpdate)
+    ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
+END_MESSAGE_MAP()
+
+BOOL COzMainDlg::OnInitDialog()
+{
+    SetWindowText(u"OzMain");
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 800, 480, SWP_NOZORDER | SWP_SHOWWINDOW);
+
+    Execute(kVolumeProgram, u"");
+
+    m_pSkin = new CVelvix(this);
+    m_pSkin->Load(kSkinPath);
+    m_bSkinReady = TRUE;
+
+    Execute(kLauncherProgram, u"");
+
+    for (UINT id = 1000; id <= 1006; ++id)
+        if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetDraggable(true);
+
+    RunTouchCalibration();
+    ApplySettings();
+    CCommon::SetRemoteEnable(1);
+    CCommon::SetOutputEnable2(1);
+    SetMenuPicture(m_CurrentSel, true);
+
+    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    m_bMainActive = TRUE;
+
+    WaitForStorageCard();
+
+    // The camera no longer holds start-up: the first recovery step waits for it (timer 14000).
+    if (m_AppManager.LoadAppState()) SetTimer(TIMER_RECOVERY_START, 1);
+
+    StartStorageWatch(m_hWnd);
+    m_Storage.Init();
+    SetTimer(TIMER_STACK_SWEEP, kStackSweepMs);
+
+    BoundedSend(FindNamedWindow(kVolumeWindowName), WM_OZ_M_VOLUME_SHOW, 0, 0);
+    return TRUE;
+}
+
+void COzMainDlg::RunTouchCalibration()
+{
+    if (ReadNumber(u"OZMAIN", u"NEEDTOUCHCAL", 1) == 0) return;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcess(kCalibrationTool, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
+        return;  // tried again at the next start
+    ClearCalibrationFlag();
+    ::Sleep(500);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    WriteNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
+}
+
+void COzMainDlg::WaitForStorageCard()
+{
+    if (CCommon::GetGPIO(kCardDetectLine) != 0) return;  // no card in the slot
+    // Bounded by unit time rather than by counting polls, so the wait is 10 s however the
+    // clock moves.
+    const DWORD start = ::GetTickCount();
+    while (!CStorageState::IsMediumPresent(kSDCardFolder) && ::GetTickCount() - start < kCardWaitMs) ::Sleep(10);
+    if (CCommon::GetGPIO(kWriteProtectLine) != 0)
+        CMessageDlg::OzMessageBox(CString(kWriteProtectText), MSGBOX_CRITICAL_MODAL, this);
+}
+
+void COzMainDlg::ApplySettings()
+{
+    CCommon::SetLayerWindow(0, 330, 720, 480, 1);
+    CCommon::SetDisplayDeviceEnable(0, 0, 1);
+    CCommon::SetGPIO(88, 1);
+
+    DWORD level = ReadNumber(u"OZSETUP", u"BrightnessOut", kDefaultBrightnessLevel);
+    if (!IsBrightnessLevel(level)) level = kDefaultBrightnessLevel;
+    DWORD wallpaper = ReadNumber(u"OZSETUP", u"ScreenSaver", 0);
+    if (!IsWallpaper(wallpaper)) wallpaper = 0;
+    if (CCommon::IsExternalPower()) CCommon::SetBacklight(COMMON_BACKLIGHT_TABLE[level]);
+    if (!LoadWallpaper(static_cast<int>(wallpaper))) LoadWallpaper(0);
+
+    if (ReadNumber(u"OZSETUP", u"DualDisplay", 1) != 0) CCommon::SetDualDisplay(TRUE);
+    WriteNumber(u"OZSETUP", u"earphone", CCommon::GetGPIO(kEarphoneLine));
+
+    const DWORD output = ReadNumber(u"OZSETUP", u"Output", 2);
+    const DWORD frequency = ReadNumber(u"OZSETUP", u"FMT frequency", 107900);
+    const DWORD fmLevel = ReadNumber(u"OZSETUP", u"FMT level", 1);
+    const DWORD equalizer = ReadNumber(u"OZAUDIO", u"EQUALIZER", 0);
+    const DWORD buttonSound = ReadNumber(u"OZSETUP", u"Button Sound", 1);
+    if (output == 1 || output == 2) CCommon::FMTransmitterOn(frequency, fmLevel);
+    if (m_TaskBar.GetSafeHwnd()) m_TaskBar.UpdateAudioState();
+    CVelvix::SetSoundIndex(static_cast<int>(buttonSound));
+    CCommon::SetEqualizer(0, equalizer);
+    CSkinButton::SetAutoRepeatTime(1000, static_cast<int>(ReadNumber(u"OZSETUP", u"RepeatTime", 100)));
+}
+
+BOOL COzMainDlg::LoadWallpaper(int index)
+{
+    if (!m_pSkin || !IsWallpaper(index)) return FALSE;
+    return m_pSkin->LoadBackBitmap(kWallpaperNames[index]) != 0;
+}
+
+void COzMainDlg::OnTimer(UINT_PTR id)
+{
+    KillTimer(id);
+    switch (id) {
+    case TIMER_NAVI_LOAD_END:
+        // Stands in for the navigation program's own report.
+        BoundedBroadcast(NAVI_MESSAGE, NAVI_LOAD_END, 0);
+        break;
+    case TIMER_RECOVERY_START:
+    case TIMER_RECOVERY_LOAD: m_AppManager.NextRecoveryApp(); break;
+    case TIMER_NAVI_EXIT_GUARD: m_bNaviExitGuard = FALSE; break;
+    case TIMER_END_DMB: m_bEndDMB = FALSE; break;
+    case TIMER_RECOVERY_CAMERA:
+        if (CCommon::GetVIPStatus())
+            SetTimer(TIMER_RECOVERY_CAMERA, 500);
+        else
+            m_AppManager.NextRecoveryApp();
+        break;
+    case TIMER_AUDIO_ON: CCommon::SetAudioOutput(1); break;
+    case TIMER_MULTIMODE_DMB: {
+        const int top = m_AppManager.GetTopApp();
+        if (top == APP_DMB || top == APP_NAVI) ExecuteApp(APP_DMB, CString(kArgMultiMode));
+        break;
+    }
+    case TIMER_RECOVERY_DMB:
+        ExecuteApp(APP_DMB, CString(kArgRecovery));
+        if (m_AppManager.m_bRecovery) SetTimer(TIMER_RECOVERY_LOAD, 13000);
+        break;
+    case TIMER_CLOSE_WATCH:
+        m_AppManager.CheckClosing();
+        if (m_AppManager.IsRunPending()) SetTimer(TIMER_CLOSE_WATCH, 500);
+        break;
+    case TIMER_STACK_SWEEP:
+        // A program that vanished without its exit report leaves as if it had sent one, so the
+        // menu comes back when it was the last.
+        for (const int gone : m_AppManager.VanishedApps()) ::SendMessage(m_hWnd, WM_OZ_APP_EXIT, gone, 0);
+        SetTimer(TIMER_STACK_SWEEP, kStackSweepMs);
+        break;
+    default: break;
+    }
+}
+
+void COzMainDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    if (const HWND run = FindNamedWindow(AppWindowNames[APP_RUN])) ::DestroyWindow(run);
+    if (const HWND volume = FindNamedWindow(kVolumeWindowName)) ::DestroyWindow(volume);
+    StopStorageWatch();
+    delete m_pSkin;
+    m_pSkin = nullptr;
+}
+
+LRESULT COzMainDlg::OnStorageChange(WPARAM, LPARAM)
+{
+    const int key = m_Storage.Refresh();
+    if (key != 0) ::PostMessage(HWND_BROADCAST, WM_OZ_KEYDOWN, static_cast<WPARAM>(key), 0);
+    return 0;
+}

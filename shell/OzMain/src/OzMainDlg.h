@@ -1,0 +1,110 @@
+// The shell's main dialog "OzMain": the home menu, the receiver of every program's messages, the
+// owner of the application manager, the task bar and the storage watcher.
+#pragma once
+
+#include <memory>
+
+#include "AppManager.h"
+#include "ShellCommon.h"
+#include "TaskBar.h"
+#include "ozafx.h"
+
+class CVelvix;
+
+inline constexpr UINT IDD_OZMAIN_DIALOG = 102;
+inline constexpr UINT WM_RUN_MENU_APP = 12024;
+
+// The timers of the dialog (ids are their own periods' names on the unit).
+enum ShellTimerId : UINT_PTR {
+    TIMER_NAVI_LOAD_END = 1000,
+    TIMER_RECOVERY_START = 4000,
+    TIMER_NAVI_EXIT_GUARD = 9000,
+    TIMER_END_DMB = 10000,
+    TIMER_RECOVERY_CAMERA = 14000,
+    TIMER_AUDIO_ON = 17000,
+    TIMER_MULTIMODE_DMB = 17002,
+    TIMER_RECOVERY_DMB = 17003,
+    // Our own: the close watchdog, the stack sweep and the load limit of a restored program.
+    TIMER_CLOSE_WATCH = 18000,
+    TIMER_STACK_SWEEP = 18001,
+    TIMER_RECOVERY_LOAD = 18002,
+};
+
+class COzMainDlg : public CDialog {
+public:
+    COzMainDlg();
+    ~COzMainDlg() override;
+
+    BOOL OnInitDialog() override;
+    void ApplySettings();
+    void ExecuteApp(int id, const CString& args);
+    void SendAudioUpdate(int id, int screenMode);
+    void ShowMenuAfterExit(int id);
+    void RestoreMenuHighlight();
+    void ShowMenuAfterExtra();
+    void SetMenuPicture(int position, bool selected, bool disabledToo = false);
+    BOOL LoadWallpaper(int index);
+    void SetLayer0(int id, int mode);
+
+    // Read by the application manager.
+    BOOL m_bMultiMode = FALSE;
+    BOOL m_bSkipMenuOnce = FALSE;
+    int m_nScreenMode = -1;
+    CVelvix* m_pSkin = nullptr;
+    BOOL m_bMainActive = TRUE;
+    BOOL m_bExtraOpen = FALSE;
+    BOOL m_bServiceClose = FALSE;
+    BOOL m_bPhotoFull = FALSE;
+    BOOL m_bAppCloseStart = FALSE;
+    BOOL m_bSkinReady = FALSE;
+    CStorageState m_Storage;
+    int m_CurrentSel = 1;
+    int m_OldSel = 5;
+    BOOL m_bEndDMB = FALSE;
+    BOOL m_bNaviExitGuard = FALSE;
+    CAppManager m_AppManager;
+    CTaskBar m_TaskBar;
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
+    void OnExeApp(UINT id);
+    void OnModeButton();
+    LRESULT OnRunMenuApp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStorageChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNaviMessage(WPARAM wParam, LPARAM lParam);
+
+    LRESULT OnAppExecute(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActive(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAppExit(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRunExecute(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLoadComplete(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCloseStart(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCloseComplete(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetMainActive(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNothing(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHoldAudio(WPARAM wParam, LPARAM lParam);
+    LRESULT OnFirmwareUpgrade(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLcdBrightUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnScreenSaverUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
+
+    void RunMenuPosition();
+    void RunTouchCalibration();
+    void WaitForStorageCard();
+
+    BOOL m_bScreenOn = TRUE;
+    // The navigation program's load report is awaited (handled once per start).
+    BOOL m_bNaviLoadPending = FALSE;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The dialog that runs the shell (the application's main window).
+COzMainDlg* ShellDialog();

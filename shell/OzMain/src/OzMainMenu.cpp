@@ -1,0 +1,170 @@
+// The home menu: seven draggable buttons, one per position, the selection and the tap-to-start
+// path, the painting and the mouse.
+#include "OzMainDlg.h"
+#include "RegisteredMessages.h"
+#include "ShellLink.h"
+#include "ShellRules.h"
+#include "Velvix.h"
+#include "common.h"
+
+using namespace ozmain;
+
+namespace {
+
+struct MenuPosition {
+    UINT button;
+    LPCTSTR normal;
+    LPCTSTR selected;
+};
+
+// Indexed by position 1..7 (entry 0 unused).
+constexpr MenuPosition kPositions[8] = {
+    {1000, u"\\button\\photo_ico.bmp", u"\\button\\photo_ico_O.bmp"},
+    {1003, u"\\button\\navi_ico.bmp", u"\\button\\navi_ico_O.bmp"},
+    {1004, u"\\button\\dmb_ico.bmp", u"\\button\\dmb_ico_O.bmp"},
+    {1002, u"\\button\\Audio_ico.bmp", u"\\button\\Audio_ico_O.bmp"},
+    {1001, u"\\button\\video_ico.bmp", u"\\button\\video_ico_O.bmp"},
+    {1000, u"\\button\\photo_ico.bmp", u"\\button\\photo_ico_O.bmp"},
+    {1005, u"\\button\\option_ico.bmp", u"\\button\\option_ico_O.bmp"},
+    {1006, u"\\button\\extra_ico.bmp", u"\\button\\extra_ico_O.bmp"},
+};
+constexpr int kExtraTapped = 13;
+constexpr int kExtraPosition = 7;
+
+// The position of a menu button (13: the extra button, drawn on position 7) and the program it
+// starts (7: the extra menu).
+int PositionOfButton(UINT button)
+{
+    switch (button) {
+    case 1000: return 5;
+    case 1001: return 4;
+    case 1002: return 3;
+    case 1003: return 1;
+    case 1004: return 2;
+    case 1005: return 6;
+    default: return kExtraTapped;
+    }
+}
+
+int FoldExtra(int position) { return (position >= 7 && position <= 11) || position == kExtraTapped ? 7 : position; }
+
+}  // namespace
+
+void COzMainDlg::SetMenuPicture(int position, bool selected, bool disabledToo)
+{
+    if (position == kExtraTapped) position = kExtraPosition;
+    if (!m_pSkin || position < 1 || position > 7) return;
+    CSkinButton* button = m_pSkin->GetButton(kPositions[position].button);
+    if (!button) return;
+    const CString picture(selected ? kPositions[position].selected : kPositions[position].normal);
+    button->SetSkinBitmap(picture, 0);
+    if (disabledToo) button->SetSkinBitmap(picture, 2);
+    button->RedrawWindow();
+}
+
+void COzMainDlg::OnExeApp(UINT id)
+{
+    m_OldSel = m_CurrentSel;
+    m_CurrentSel = PositionOfButton(id);
+    for (int position = 1; position <= 7; ++position) {
+        if (position == m_OldSel)
+            SetMenuPicture(position, false);
+        else if (position == m_CurrentSel)
+            SetMenuPicture(position, true);
+    }
+    if (m_OldSel == kExtraTapped)
+        SetMenuPicture(kExtraPosition, false);
+    else if (m_CurrentSel == kExtraTapped)
+        SetMenuPicture(kExtraPosition, true);
+    // The tap's drawing completes before the start.
+    PostMessage(WM_RUN_MENU_APP, id, 0);
+}
+
+LRESULT COzMainDlg::OnRunMenuApp(WPARAM wParam, LPARAM)
+{
+    const int position = PositionOfButton(static_cast<UINT>(wParam));
+    const int app = position == kExtraTapped ? APP_VIDEOIN : position;
+    if (!CheckAppFile(app)) return 0;
+    CCommon::SetAudioOutput(0);
+    // The extra menu opens over the home menu, which stays on screen under it.
+    if (position != kExtraTapped) ShowWindow(SW_HIDE);
+    RunMenuPosition();
+    return 0;
+}
+
+void COzMainDlg::RunMenuPosition()
+{
+    for (int position = 1; position <= 7; ++position)
+        if (position == m_CurrentSel) SetMenuPicture(position, true, true);
+    for (int position = 1; position <= 7; ++position)
+        if (position == m_OldSel) SetMenuPicture(position, false, true);
+    ExecuteApp(m_CurrentSel, CString());
+}
+
+void COzMainDlg::RestoreMenuHighlight()
+{
+    m_OldSel = FoldExtra(m_OldSel);
+    m_CurrentSel = FoldExtra(m_CurrentSel);
+    SetMenuPicture(m_OldSel, false);
+    SetMenuPicture(m_CurrentSel, true);
+}
+
+void COzMainDlg::ShowMenuAfterExit(int id)
+{
+    ShowWindow(SW_SHOW);
+    for (int position = 1; position <= 7; ++position) SetMenuPicture(position, false);
+    if (m_pSkin) m_pSkin->ShowAllButton();
+    m_OldSel = m_CurrentSel;
+    m_CurrentSel = MenuPositionOfApp(id);
+    SetMenuPicture(m_CurrentSel, true);
+}
+
+void COzMainDlg::ShowMenuAfterExtra()
+{
+    if (m_pSkin) m_pSkin->ShowAllButton();
+    if (m_CurrentSel >= 1 && m_CurrentSel <= 7) SetMenuPicture(m_CurrentSel, true);
+    Invalidate(FALSE);
+}
+
+void COzMainDlg::OnPaint()
+{
+    CPaintDC paint(this);
+    if (!m_pSkin) return;
+    CDC memory;
+    memory.CreateCompatibleDC(&paint);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&paint, 800, 480);
+    CBitmap* old = memory.SelectObject(&bitmap);
+    m_pSkin->Draw(&memory, nullptr);
+    paint.BitBlt(0, 0, 800, 480, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+}
+
+BOOL COzMainDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void COzMainDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_bSkinReady) {
+        m_pSkin->OnLButtonDown(point);
+        // Any touch on the menu puts the launcher bar away, or brings it back when it died.
+        if (const HWND run = FindAppWindow(APP_RUN)) {
+            BoundedSend(run, WM_OZ_M_RUN_SHOW, 0, 1);
+        } else {
+            const std::u16string path = AppExePath(APP_RUN);
+            if (Execute(path.c_str(), u"")) ::Sleep(500);
+        }
+    }
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void COzMainDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_bSkinReady) m_pSkin->OnLButtonUp(point);
+    CDialog::OnLButtonUp(flags, point);
+}
+
+void COzMainDlg::OnMouseMove(UINT flags, CPoint point)
+{
+    if (m_bSkinReady) m_pSkin->OnMouseMove(point);
+    CDialog::OnMouseMove(flags, point);
+}

@@ -1,0 +1,204 @@
+#include "shell_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "oz/base/utf.h"
+#include "ozkernel.h"
+#include "oz/unit/board_protocol.h"
+
+namespace fs = std::filesystem;
+
+namespace ozmain::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+std::u16string WindowOf(const std::string& program)
+{
+    return program == "OzDMB" ? u"VOVI" : oz::ToUtf16(program);
+}
+
+}  // namespace
+
+ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated)
+{
+    oz::unitctl::TestUnitOptions options;
+    options.manualClock = true;
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit->UseInThisProcess();
+    const fs::path skins = Root() / "NAND Flash" / "skin";
+    fs::create_directories(skins);
+    fs::copy(OZ_SKINS_DIR, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    oz::unitctl::LayProgram(Root(), "\\NAND Flash\\OzMain.exe", OZMAIN_PROGRAM);
+    for (const auto& program : programs) Lay(program);
+    // Calibration has its own tests; the others start without it, and without a storage card,
+    // whose empty folder would hold start-up for its 10 s.
+    if (calibrated) Control().SetNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
+    Control().BoardInput(oz::unit::board::kBoardSdCard, false);
+}
+
+ShellUnit::~ShellUnit()
+{
+    for (HANDLE process : m_direct) {
+        ::TerminateProcess(process, 1);
+        ::CloseHandle(process);
+    }
+    if (m_shell) {
+        ::TerminateProcess(m_shell, 1);
+        ::CloseHandle(m_shell);
+    }
+}
+
+void ShellUnit::Lay(const std::string& program) { oz::standin::Lay(Root(), program); }
+
+void ShellUnit::LayAt(const std::string& devicePath, const fs::path& hostProgram)
+{
+    oz::unitctl::LayProgram(Root(), devicePath, hostProgram);
+}
+
+void ShellUnit::LaunchShell()
+{
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzMain.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                nullptr, &process));
+    ::CloseHandle(process.hThread);
+    if (m_shell) ::CloseHandle(m_shell);
+    m_shell = process.hProcess;
+}
+
+void ShellUnit::StartShell()
+{
+    LaunchShell();
+    ASSERT_TRUE(WaitWindow(u"OzMain"));
+    ASSERT_TRUE(Control().Idle());
+}
+
+void ShellUnit::KillShell()
+{
+    if (!m_shell) return;
+    ::TerminateProcess(m_shell, 1);
+    ::CloseHandle(m_shell);
+    m_shell = nullptr;
+    ASSERT_TRUE(WaitWindow(u"OzMain", true));
+}
+
+HANDLE ShellUnit::StartDirect(const std::string& program, const std::u16string& argument)
+{
+    PROCESS_INFORMATION process{};
+    const std::u16string path = u"\\NAND Flash\\" + oz::ToUtf16(program) + u".exe";
+    std::u16string line = argument;
+    if (!::CreateProcess(path.c_str(), line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         nullptr, nullptr, &process))
+        return nullptr;
+    ::CloseHandle(process.hThread);
+    m_direct.push_back(process.hProcess);
+    WaitWindow(WindowOf(program).c_str());
+    return process.hProcess;
+}
+
+void ShellUnit::Reset()
+{
+    for (const auto& program : kPrograms)
+        if (const HWND window = ::FindWindow(nullptr, WindowOf(program).c_str())) ::PostMessage(window, WM_CLOSE, 0, 0);
+    for (const auto& program : kPrograms) ASSERT_TRUE(WaitWindow(WindowOf(program).c_str(), true));
+    ASSERT_TRUE(WaitUntil([&] { return AppState() == u"0;"; }, 100));
+    ASSERT_TRUE(Control().Idle());
+}
+
+LRESULT ShellUnit::Send(const char16_t* name, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessage(Shell(), ::RegisterWindowMessage(name), wParam, lParam);
+}
+
+std::u16string ShellUnit::AppState()
+{
+    return Control().GetString(u"OZMAIN", u"APPSTATE").value_or(u"0;");  // missing reads as the shell alone
+}
+
+std::vector<oz::standin::Entry> ShellUnit::Log(std::string_view window) const
+{
+    return oz::standin::ReadLog(Root(), window);
+}
+
+std::vector<oz::standin::Entry> ShellUnit::LogSince(size_t from, std::string_view window) const
+{
+    const auto all = Log();
+    std::vector<oz::standin::Entry> since;
+    for (size_t i = from; i < all.size(); ++i)
+        if (window.empty() || all[i].window == window) since.push_back(all[i]);
+    return since;
+}
+
+bool ShellUnit::WaitUntil(const std::function<bool()>& condition, uint32_t stepMs)
+{
+    const auto end = Clock::now() + kPatience;
+    while (Clock::now() < end) {
+        if (condition()) return true;
+        if (stepMs) Control().ClockAdvance(stepMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+bool ShellUnit::WaitWindow(const char16_t* title, bool gone, uint32_t stepMs)
+{
+    return WaitUntil([&] { return (::FindWindow(nullptr, title) != nullptr) != gone; }, stepMs);
+}
+
+size_t ShellUnit::Count(std::string_view window, std::string_view what, size_t from) const
+{
+    size_t count = 0;
+    for (const auto& entry : LogSince(from, window))
+        if (entry.what == what) ++count;
+    return count;
+}
+
+bool ShellUnit::WaitLogged(std::string_view window, std::string_view what, size_t from, uint32_t stepMs)
+{
+    return WaitUntil([&] { return Count(window, what, from) > 0; }, stepMs);
+}
+
+bool ShellUnit::Visible(const char16_t* title) const
+{
+    const HWND window = ::FindWindow(nullptr, title);
+    return window && ::IsWindowVisible(window);
+}
+
+}  // namespace ozmain::test
+
+namespace ozmain::test {
+namespace {
+
+// The top-left corners of the menu buttons by position.
+constexpr POINT kButtonCorner[8] = {{0, 0}, {26, 62}, {220, 62}, {414, 62}, {608, 62}, {122, 252}, {316, 252}, {510, 252}};
+// Inside the corner's rounding, on the button's face.
+constexpr int kInset = 12;
+// The selected face's colour (blue) in RGB565: strong blue, little red.
+bool IsSelectedFace(uint16_t pixel)
+{
+    const int red = pixel >> 11, blue = pixel & 0x1F;
+    return blue >= 24 && red <= 12;
+}
+
+}  // namespace
+
+bool MenuSelected(ShellUnit& shell, int position)
+{
+    const auto screen = shell.Control().Screenshot();
+    return IsSelectedFace(screen.At(kButtonCorner[position].x + kInset, kButtonCorner[position].y + kInset));
+}
+
+std::vector<int> SelectedPositions(ShellUnit& shell)
+{
+    const auto screen = shell.Control().Screenshot();
+    std::vector<int> selected;
+    for (int position = 1; position <= 7; ++position)
+        if (IsSelectedFace(screen.At(kButtonCorner[position].x + kInset, kButtonCorner[position].y + kInset)))
+            selected.push_back(position);
+    return selected;
+}
+
+}  // namespace ozmain::test

@@ -1,0 +1,175 @@
+// The shell's start-up: the stored settings applied to the board, touch calibration, the
+// storage card's wait and its write protection, a second shell, the wallpaper and the menu as
+// drawn.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <fstream>
+#include <map>
+
+#include "oz/unit/board_protocol.h"
+#include "shell_unit.h"
+
+namespace fs = std::filesystem;
+
+namespace ozmain::test {
+namespace {
+
+TEST(Startup, AppliesTheStoredSettingsToTheBoard)
+{
+    struct Case {
+        const char* name;
+        std::map<std::u16string, uint32_t> stored;  // "OZSETUP" values ("EQUALIZER" is OZAUDIO's)
+        std::map<std::string, uint32_t> board;
+    };
+    const Case cases[] = {
+        {"defaults", {},
+         {{"backlight", 255}, {"fm on", 1}, {"fm frequency", 107900}, {"fm level", 1}, {"dual display", 1},
+          {"line 88", 1}, {"remote enable", 1}, {"output enable 2", 1}, {"layer 0 display 1", 0}, {"equalizer", 0}}},
+        {"stored", {{u"BrightnessOut", 2}, {u"Output", 1}, {u"FMT frequency", 88100}, {u"FMT level", 3},
+                    {u"EQUALIZER", 2}, {u"DualDisplay", 0}},
+         {{"backlight", 50}, {"fm on", 1}, {"fm frequency", 88100}, {"fm level", 3}, {"dual display", 0},
+          {"equalizer", 2}}},
+        {"speakers only", {{u"Output", 0}, {u"BrightnessOut", 0}}, {{"backlight", 20}, {"fm on", 0}}},
+        {"level out of range", {{u"BrightnessOut", 9}}, {{"backlight", 255}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellUnit shell(kNoPrograms);
+        for (const auto& [name, value] : c.stored)
+            shell.Control().SetNumber(name == u"EQUALIZER" ? u"OZAUDIO" : u"OZSETUP", name, value);
+        shell.StartShell();
+        for (const auto& [name, value] : c.board) EXPECT_EQ(shell.Control().BoardValue(name), value) << name;
+        EXPECT_EQ(shell.Control().GetNumber(u"OZSETUP", u"earphone"), 0u) << "the earphone line is stored";
+    }
+}
+
+std::optional<uint32_t> CalibrationFlag()
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"\\HARDWARE\\DEVICEMAP\\TOUCH", 0, 0, &key) != ERROR_SUCCESS) return {};
+    DWORD value = 0, size = sizeof value, type = 0;
+    const LONG result = ::RegQueryValueEx(key, u"CalFlag", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    ::RegCloseKey(key);
+    return result == ERROR_SUCCESS ? std::optional<uint32_t>(value) : std::nullopt;
+}
+
+TEST(Startup, CalibratesATouchScreenThatNeedsItAndWaitsForTheTool)
+{
+    ShellUnit shell(kNoPrograms, /*calibrated=*/false);
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    ASSERT_FALSE(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL").has_value());
+    shell.LaunchShell();
+    ASSERT_TRUE(shell.WaitWindow(u"TClaunch", false, 100));
+    EXPECT_EQ(CalibrationFlag(), 0u);
+    EXPECT_FALSE(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL").has_value()) << "the shell waits for the tool";
+    ::PostMessage(::FindWindow(nullptr, u"TClaunch"), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(shell.WaitUntil([&] { return shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL") == 0u; }, 100));
+}
+
+TEST(Startup, WithoutTheCalibrationToolTheFlagStays)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.Control().SetNumber(u"OZMAIN", u"NEEDTOUCHCAL", 1);
+    shell.StartShell();
+    EXPECT_EQ(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL"), 1u);
+    EXPECT_FALSE(CalibrationFlag().has_value());
+}
+
+TEST(Startup, ACardThatNeverMountsHoldsStartUpForTenSeconds)
+{
+    ShellUnit shell({"OzVol"});
+    // The detect line reports a card, but its folder stays empty.
+    shell.Control().BoardInput(oz::unit::board::kBoardLine, false, 45);
+    shell.LaunchShell();
+    // The wait begins once the detect line was read; the volume overlay hears of the last step
+    // of start-up.
+    ASSERT_TRUE(shell.WaitUntil([&] {
+        for (const auto& request : shell.Control().Log("TBT0:"))
+            if (!request.input.empty() && request.input[0] == 45) return true;
+        return false;
+    }));
+    const uint64_t waiting = shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0", 0, 100));
+    EXPECT_GE(shell.Log("OzVol").back().time, waiting - 1 + 10000);
+    EXPECT_LE(shell.Log("OzVol").back().time, waiting + 10100);
+}
+
+TEST(Startup, AWriteProtectedCardShowsTheCriticalBoxUntilItCloses)
+{
+    ShellUnit shell({"OzVol"});
+    shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    std::ofstream(shell.Root() / "SDMMC Card" / "a.txt") << "x";
+    shell.Control().BoardInput(oz::unit::board::kBoardSdLock, true);
+    shell.LaunchShell();
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage", false, 10));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"), 0u) << "start-up waits for the box";
+    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"));
+}
+
+TEST(Startup, ASecondShellHandsOverAndEnds)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.StartShell();
+    PROCESS_INFORMATION second{};
+    ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzMain.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                nullptr, &second));
+    EXPECT_EQ(::WaitForSingleObject(second.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(second.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    ::CloseHandle(second.hThread);
+    ::CloseHandle(second.hProcess);
+    size_t shells = 0;
+    for (const auto& w : shell.Control().Windows()) shells += w.title == "OzMain";
+    EXPECT_EQ(shells, 1u);
+}
+
+// The PNG's pixels as RGB565, or nothing when it cannot be read.
+std::vector<uint16_t> ReadPng565(const fs::path& file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    std::vector<uint16_t> pixels(rgb.size() / 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
+    return pixels;
+}
+
+TEST(Startup, TheHomeMenuMatchesItsReferenceAndAMissingWallpaperFallsBack)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.StartShell();
+    const auto menu = shell.Control().Screenshot();
+    const fs::path golden = fs::path(OZMAIN_GOLDEN_DIR) / "home_menu.png";
+    const auto want = ReadPng565(golden);
+    if (want != menu.pixels) {
+        fs::create_directories(OZMAIN_FAILURE_DIR);
+        const auto png = shell.Control().ScreenshotPng();
+        std::ofstream(fs::path(OZMAIN_FAILURE_DIR) / "home_menu.actual.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        ADD_FAILURE() << "the menu differs from " << golden << " (actual in " << OZMAIN_FAILURE_DIR << ")";
+    }
+
+    // Wallpaper 2 ("screensaver3.bmp") without its file: the shell shows wallpaper 0, so the
+    // screen is the same.
+    shell.KillShell();
+    ASSERT_TRUE(fs::remove(shell.Root() / "NAND Flash" / "skin" / "OzMain" / "screensaver3.bmp"));
+    shell.Control().SetNumber(u"OZSETUP", u"ScreenSaver", 2);
+    shell.StartShell();
+    EXPECT_TRUE(shell.Control().Screenshot().pixels == menu.pixels);
+    // An index out of the table is wallpaper 0 too.
+    shell.KillShell();
+    shell.Control().SetNumber(u"OZSETUP", u"ScreenSaver", 77);
+    shell.StartShell();
+    EXPECT_TRUE(shell.Control().Screenshot().pixels == menu.pixels);
+}
+
+}  // namespace
+}  // namespace ozmain::test
