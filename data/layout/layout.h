@@ -10,15 +10,10 @@
 // time (the user has not changed it) and the build now ships something else. A file that differs
 // from both is the user's and stays; so does every file the build never laid. A file laid
 // before and no longer shipped is removed when unchanged. The cards' folders and ".board" are
-<<<<<<< HEAD
-// never written, but for ".board/air" (the board's simulated broadcast): a manifest naming
-// them is refused. Folder names are matched without regard to case, as the unit's file system
-// does, so "\NAND FLASH\" made by a user is the one used.
-=======
-// never written, but for the navigation program's own folder on the SD card ("SDMMC Card/Rivor/",
-// where the unit keeps it): a manifest naming any other place in them is refused. Folder names are matched without regard to
-// case, as the unit's file system does, so "\NAND FLASH\" made by a user is the one used.
->>>>>>> rivor
+// never written, but for ".board/air" (the board's simulated broadcast) and the navigation
+// program's own folder on the SD card ("SDMMC Card/Rivor/", where the unit keeps it): a manifest
+// naming any other place in them is refused. Folder names are matched without regard to case, as
+// the unit's file system does, so "\NAND FLASH\" made by a user is the one used.
 #pragma once
 
 #include <filesystem>
