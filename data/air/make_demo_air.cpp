@@ -4,8 +4,6 @@
 // loop is 20 s long. Pictures are drawn with the skin generator's canvas and text.
 //
 //   make_demo_air OUTPUT-FOLDER
-//   make_demo_air --padding FILE KBITS   a packet stream of padding only (stands in for the
-//                                        TPEG encoder's streams where that is not built)
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
@@ -209,27 +207,6 @@ void MakeSlide(const SlidePicture& s, const fs::path& output) {
     WriteFile(output, oz::skins::EncodeJpeg(picture));
 }
 
-// EN 300 401 packet mode: 24-byte packets of address 0, no useful data, each with its CRC.
-std::vector<uint8_t> Padding(int kbits) {
-    const size_t packets = static_cast<size_t>(kbits) * 1000 / 8 * kLoopSeconds / 24;
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < packets; ++i) {
-        uint8_t packet[24] = {};
-        packet[0] = static_cast<uint8_t>((i % 4) << 4 | 0x0C);  // length 24, continuity, first and last
-        uint16_t crc = 0xFFFF;
-        for (int b = 0; b < 22; ++b) {
-            crc ^= static_cast<uint16_t>(packet[b] << 8);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-        }
-        crc = static_cast<uint16_t>(~crc);
-        packet[22] = static_cast<uint8_t>(crc >> 8);
-        packet[23] = static_cast<uint8_t>(crc);
-        out.insert(out.end(), packet, packet + 24);
-    }
-    return out;
-}
-
 // Written aside and renamed, so a failed run never leaves a half file behind.
 template <typename Make>
 void Produce(const fs::path& target, Make make) {
@@ -248,14 +225,8 @@ void Produce(const fs::path& target, Make make) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 4 && std::string(argv[1]) == "--padding") {
-            const fs::path target = argv[2];
-            fs::create_directories(target.parent_path());
-            Produce(target, [&](const fs::path& p) { WriteFile(p, Padding(std::stoi(argv[3]))); });
-            return 0;
-        }
         if (argc != 2) {
-            std::fprintf(stderr, "usage: make_demo_air OUTPUT-FOLDER | --padding FILE KBITS\n");
+            std::fprintf(stderr, "usage: make_demo_air OUTPUT-FOLDER\n");
             return 2;
         }
         gst_init(&argc, &argv);

@@ -11,11 +11,6 @@
 #include "oz/base/codepage.h"
 #include "oz/base/utf.h"
 
-// glib keeps a block from its load to the end. The project's suppression file says so too, but the
-// test programs' environment does not reach them (only the first variable of the tests'
-// environment list is set), so the sanitizer tree is told here.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
-
 namespace oz::air {
 namespace {
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "live_graphs.h"
 #include "media_fixture.h"
@@ -142,6 +144,19 @@ protected:
         for (const unit::SoundHeard& sound : m_unit->Control().SoundsHeard(true)) peak = std::max(peak, sound.peak);
         return peak;
     }
+    // The sound already handed to the mixer still plays out after reception ends (the graph's
+    // lead and what the source had read ahead): silence is what holds for a second after that.
+    bool WaitForSilence()
+    {
+        const auto limit = std::chrono::steady_clock::now() + kLongWait;
+        auto quietSince = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < limit) {
+            if (LoudestHeard() != 0) quietSince = std::chrono::steady_clock::now();
+            if (std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(1)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
 
     std::unique_ptr<unitctl::TestUnit> m_unit;
     HWND m_owner = nullptr;
@@ -215,7 +230,7 @@ TEST_F(OzDmbOnTheUnit, WeakSignalEachSecondItsReturnOnceAndNoReceptionIsBlackAnd
 
     Signal(5);
     EXPECT_TRUE(WaitForBand(kBlack));
-    LoudestHeard();
+    EXPECT_TRUE(WaitForSilence());
     m_unit->Control().ClockAdvance(1000);
     std::vector<LONG> others;
     ASSERT_TRUE(WaitFor(EC_MES_SIGNAL_WEAK, &others));
