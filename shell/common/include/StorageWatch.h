@@ -7,17 +7,20 @@
 #include "ozafx.h"
 #include "ShellProtocol.h"
 
-// The thread procedure; param is the owner window. Returns 0 once the stop was requested.
-// When the change notification cannot be made it still waits for the stop in the same slices.
-DWORD StorageWatchThread(LPVOID param);
+// Clears the stop and done flags and starts the watcher thread at normal priority for the
+// owner, on the root or (for tests) another folder. The thread waits in slices of 1000 ms of
+// unit time, counted from its start; when the change notification cannot be made it still
+// waits for the stop in the same slices. Returns once the thread watches, so that every
+// change after it is reported. FALSE when the thread could not be started. One watcher runs
+// in a process at a time.
+BOOL StartStorageWatch(HWND owner, LPCWSTR folder = u"\\");
 
-// Clears the stop and done flags and starts the thread at normal priority for the owner.
-// FALSE when the thread could not be started (the flags then report it done).
-BOOL StartStorageWatch(HWND owner);
-
-// Asks the thread to stop and returns once it has closed its notification: within one wait
-// slice (1000 ms) and one poll (100 ms) of unit time. Returns at once when no thread runs.
+// Asks the thread to stop and returns once it has closed its notification: at the end of the
+// slice under way, so within 1000 ms of unit time. Returns at once when no thread runs.
 void StopStorageWatch();
+
+enum class StorageWatchState { Stopped, Running, Stopping };
+StorageWatchState GetStorageWatchState();
 
 // What the owner knows of the two media and what a change means.
 class CStorageState {
