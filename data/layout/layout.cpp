@@ -146,7 +146,9 @@ void CheckDest(const std::string& dest, const std::string& where)
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
             throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
     static const std::set<std::string> kUsers = {".board", "sdmmc card", "이동식디스크"};
-    if (kUsers.count(Lower(parts.front())))
+    // The navigation program comes on the SD card, in a folder of its own.
+    const bool navigation = parts.size() > 2 && Lower(parts[0]) == "sdmmc card" && Lower(parts[1]) == "rivor";
+    if (kUsers.count(Lower(parts.front())) && !navigation)
         throw LayoutError(where + ": \"" + dest + "\" lies in " + parts.front() + ", which holds the user's data");
 }
 

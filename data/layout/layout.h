@@ -10,7 +10,8 @@
 // time (the user has not changed it) and the build now ships something else. A file that differs
 // from both is the user's and stays; so does every file the build never laid. A file laid
 // before and no longer shipped is removed when unchanged. The cards' folders and ".board" are
-// never written: a manifest naming them is refused. Folder names are matched without regard to
+// never written, but for the navigation program's own folder on the SD card ("SDMMC Card/Rivor/",
+// where the unit keeps it): a manifest naming any other place in them is refused. Folder names are matched without regard to
 // case, as the unit's file system does, so "\NAND FLASH\" made by a user is the one used.
 #pragma once
 

@@ -121,6 +121,8 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
     const std::string source = (s.path() / "file").string();
     const std::pair<const char*, std::string> cases[] = {
         {"the card", "sdmmc CARD/x\t" + source},
+        {"the card's navigation folder itself", "SDMMC Card/Rivor\t" + source},
+        {"a card folder beside the navigation program's", "SDMMC Card/RivorMaps/x\t" + source},
         {"the disk", "이동식디스크/x\t" + source},
         {"the board's folder", ".board/settings\t" + source},
         {"above the root", "NAND Flash/../../x\t" + source},
@@ -138,4 +140,21 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
         }
     }
     EXPECT_THROW(LayOut({{"NAND Flash/x", s.path() / "missing"}}, s.path() / "root"), LayoutError);
+}
+
+// The navigation program lives on the SD card, where the unit keeps it; the card's other
+// files stay the user's.
+TEST(Layout, ShipsTheNavigationProgramOntoTheCardBesideTheUsersFiles)
+{
+    Scratch s;
+    const fs::path root = s.path() / "root";
+    Put(root / "sdmmc card/MUSIC/song.mp3", "song");
+    Put(root / "sdmmc card/Rivor/maps.dat", "the user's maps");
+    Put(s.path() / "Rivor", "navigation");
+    Put(s.path() / "manifest", "SDMMC Card/Rivor/Rivor.exe\t" + (s.path() / "Rivor").string() + "\n");
+    const Report laid = LayOut(ReadManifest(s.path() / "manifest"), root);
+    EXPECT_EQ(laid.copied, std::vector<std::string>{"SDMMC Card/Rivor/Rivor.exe"});
+    EXPECT_EQ(Get(root / "sdmmc card/Rivor/Rivor.exe"), "navigation");
+    EXPECT_EQ(Get(root / "sdmmc card/Rivor/maps.dat"), "the user's maps");
+    EXPECT_EQ(Get(root / "sdmmc card/MUSIC/song.mp3"), "song");
 }
