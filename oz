@@ -47,8 +47,9 @@ run)
     fi
     echo "oz: unit root $root"
     echo "oz: starting unitd (the unit's operating system and board) on $sock ${headless[*]}"
+    echo "oz: it boots the shell, \\NAND Flash\\OzMain.exe, and starts it again whenever it ends"
     echo "oz: drive it with: build/bin/unitctl --socket $sock ..."
-    exec build/bin/unitd --root "$root" --socket "$sock" "${headless[@]}" "$@"
+    exec build/bin/unitd --root "$root" --socket "$sock" --boot '\NAND Flash\OzMain.exe' "${headless[@]}" "$@"
     ;;
 test)
     shift

@@ -26,7 +26,7 @@ TEST(BootTest, StartsTheShellAndStartsItAgainWhenItEnds)
 {
     unitctl::TestUnitOptions options;
     options.boot = kShell;
-    options.programs = {{kShell, Program()}};
+    options.prepare = [](const std::filesystem::path& root) { Lay(root, "OzMain"); };
     unitctl::TestUnit unit(options);
     const uint32_t first = ShellPid(unit.Control());
     ASSERT_NE(first, 0u);

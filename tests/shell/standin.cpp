@@ -3,7 +3,7 @@
 // name ("OzAudio.exe", "OzRun.exe", "progress.exe") its window takes that name. Programs of the
 // application stack (2 to 11) speak the life protocol with "OzMain"; every program paints its
 // name and writes its argument, every message it gets and every message it sends, with the unit
-// time, to the debug log (standin_log.h reads it back).
+// time, to the debug log (standin_support.h reads it back).
 //
 // Settings section "STANDIN", read when the moment comes, so a test may change it meanwhile:
 //   "<window>" (string): "LoadLate" or "LoadNever" (M_LOAD_COMPLETE after "Delay" or never),
@@ -32,10 +32,10 @@ constexpr UINT kLoaded = WM_APP + 1;  // the deferred start-up is done
 constexpr DWORD kDefaultDelayMs = 3000;
 
 std::u16string g_window;
-int g_appId = 0;
+AppId g_appId = APP_MAIN;
 bool g_closing = false;
 
-bool SpeaksLifeProtocol() { return g_appId >= 2 && g_appId <= 11; }
+bool SpeaksLifeProtocol() { return oz::standin::SpeaksLifeProtocol(g_appId); }
 
 void Log(const std::u16string& what)
 {
@@ -60,22 +60,24 @@ DWORD Delay()
 
 // A send to "OzMain" as every program of the unit makes it: looked up at the send, dropped
 // when the shell is not there.
-void TellShell(const char16_t* name, WPARAM wParam, LPARAM lParam)
+void TellShell(const char16_t* name, AppId wParam, LPARAM lParam)
 {
-    Log(u"sent " + std::u16string(name) + u" " + Number(wParam) + u" " + Number(static_cast<unsigned long long>(lParam)));
-    if (HWND shell = FindWindow(nullptr, u"OzMain")) SendMessage(shell, RegisterWindowMessage(name), wParam, lParam);
+    Log(u"sent " + std::u16string(name) + u" " + Number(static_cast<unsigned long long>(wParam)) + u" " +
+        Number(static_cast<unsigned long long>(lParam)));
+    if (HWND shell = FindWindow(nullptr, AppWindowNames[APP_MAIN]))
+        SendMessage(shell, RegisterWindowMessage(name), static_cast<WPARAM>(wParam), lParam);
 }
 
 void Close(HWND window)
 {
     if (SpeaksLifeProtocol()) {
-        if (g_appId == 2 || g_appId == 4 || g_appId == 7) TellShell(u"OZ:MSG:M_CLOSE_START", g_appId, 0);
-        TellShell(u"OZ:MSG:APP_EXIT", g_appId, 0);
+        if (g_appId == APP_DMB || g_appId == APP_VIDEO || g_appId == APP_VIDEOIN) TellShell(OZMSG_M_CLOSE_START, g_appId, 0);
+        TellShell(OZMSG_APP_EXIT, g_appId, 0);
         if (Behaviour() == u"CloseDie") {
             Log(u"dies");
             ::kill(::getpid(), SIGKILL);
         }
-        TellShell(u"OZ:MSG:M_CLOSE_COMPLETE", g_appId, 0);
+        TellShell(OZMSG_M_CLOSE_COMPLETE, g_appId, 0);
     }
     DestroyWindow(window);
 }
@@ -115,7 +117,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     Log(u"msg " + oz::standin::MessageName(message) + u" " + Number(wParam) + u" " +
         Number(static_cast<unsigned long long>(lParam)));
     if (message == WM_OZ_KEYDOWN) {
-        if (wParam == oz::standin::kBackKey) CloseAsked(window);
+        if (wParam == OZKEY_BACK) CloseAsked(window);
         return 0;
     }
     switch (message) {
@@ -126,7 +128,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         CloseAsked(window);
         return 0;
     case kLoaded:
-        TellShell(u"OZ:MSG:M_LOAD_COMPLETE", g_appId, 0);
+        TellShell(OZMSG_M_LOAD_COMPLETE, g_appId, 0);
         return 0;
     case WM_TIMER:
         KillTimer(window, wParam);
@@ -160,12 +162,12 @@ int main(int argc, char** argv)
 {
     oz::kernel::InitProcess(argc, argv);
     g_window = oz::standin::WindowName(ProgramName(argv[0]));
-    g_appId = oz::standin::AppId(g_window);
+    g_appId = GetAppIdByWindowName(g_window);
     const std::u16string argument = GetCommandLineW();
 
     if (HWND running = FindWindow(nullptr, g_window.c_str())) {
         Log(u"second start \"" + argument + u"\"");
-        if (SpeaksLifeProtocol()) TellShell(u"OZ:MSG:ACTIVE", g_appId, 0);
+        if (SpeaksLifeProtocol()) TellShell(OZMSG_ACTIVE, g_appId, 0);
         SetForegroundWindow(running);
         return 0;
     }
@@ -180,7 +182,7 @@ int main(int argc, char** argv)
     if (!window) return 1;
     UpdateWindow(window);
     if (SpeaksLifeProtocol()) {
-        TellShell(u"OZ:MSG:APP_EXECUTE", g_appId, 0);
+        TellShell(OZMSG_APP_EXECUTE, g_appId, 0);
         const std::u16string behaviour = Behaviour();
         if (behaviour == u"LoadLate")
             SetTimer(window, kLoadTimer, Delay(), nullptr);

@@ -81,7 +81,10 @@ TestUnit::TestUnit(TestUnitOptions options) : m_options(options), m_control(std:
     m_log = m_folder / "unitd.log";
     m_control = UnitControl(m_socket);
     try {
-        for (const auto& [devicePath, program] : m_options.programs) LayProgram(m_root, devicePath, program);
+        if (m_options.prepare) {
+            std::filesystem::create_directories(m_root);
+            m_options.prepare(m_root);
+        }
         Start();
     } catch (...) {
         std::error_code ec;
@@ -113,7 +116,8 @@ void TestUnit::Start()
     posix_spawn_file_actions_adddup2(&actions, log.Get(), STDERR_FILENO);
     std::vector<std::string> storage;
     const auto program = UnitdProgram();
-    std::vector<std::string> args = {"--root", m_root.string(), "--socket", m_socket.string(), "--headless"};
+    std::vector<std::string> args = {"--root", m_root.string(), "--socket", m_socket.string()};
+    if (m_options.headless) args.push_back("--headless");
     if (m_options.manualClock) args.push_back("--manual-clock");
     if (m_options.helloTimeoutMs) {
         args.push_back("--hello-timeout");

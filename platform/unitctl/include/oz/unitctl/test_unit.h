@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "oz/unitctl/unit_control.h"
@@ -29,8 +29,10 @@ struct TestUnitOptions {
     // unitd --boot PATH when not empty: the unit path (UTF-8) of the program unitd starts once it
     // serves, and again whenever it ends.
     std::string boot = {};
-    // Laid on the root (LayProgram) before unitd first starts: unit path, host program.
-    std::vector<std::pair<std::string, std::filesystem::path>> programs = {};
+    // Without --headless: unitd shows the unit in an SDL window on the environment's display.
+    bool headless = true;
+    // Called with the root before unitd first starts, to lay programs (LayProgram) and files.
+    std::function<void(const std::filesystem::path& root)> prepare = {};
 };
 
 class TestUnit {

@@ -1,0 +1,149 @@
+// The shell's costs, each beside its floor in the same run:
+// - boot: unitd started with --boot until the shell's home menu is drawn and the unit is idle,
+//   against the same boot of an empty framework dialog;
+// - a tap on the home menu's DMB icon until the program it starts (the stand-in) is drawn,
+//   against a bare CreateProcess of that program on a unit without a shell, drawn.
+// One benchmark runs each pair, alternating, and reports both means and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "layout.h"
+#include "oz/kernel/handles.h"
+#include "oz/kernel/process.h"
+#include "oztestunit.h"
+#include "standin_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The middle of the DMB button of the home menu (OzMain.tpl: 220,62 to 388,222).
+constexpr int kDmbX = 304;
+constexpr int kDmbY = 142;
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Mean(const std::vector<double>& samples)
+{
+    double sum = 0;
+    for (const double s : samples) sum += s;
+    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
+}
+
+// The root `./oz run` lays, calibrated (no calibration tool to wait for), with the stand-in as
+// the DMB program.
+void LayUnit(const std::filesystem::path& root)
+{
+    oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
+    std::filesystem::remove(root / "Windows" / "TClaunch.exe");
+    oz::standin::Lay(root, "OzDMB");
+}
+
+// Milliseconds from starting unitd with `boot` until `window` is up and the unit idle; the
+// laying of the root is left out.
+double TimeBoot(const std::string& boot, const std::string& window, const std::filesystem::path& program)
+{
+    Clock::duration laying{};
+    oz::unitctl::TestUnitOptions options;
+    options.boot = boot;
+    options.prepare = [&](const std::filesystem::path& root) {
+        const auto start = Clock::now();
+        LayUnit(root);
+        if (!program.empty()) oz::unitctl::LayProgram(root, boot, program);
+        laying = Clock::now() - start;
+    };
+    const auto start = Clock::now();
+    oz::unitctl::TestUnit unit(options);
+    unit.Control().WaitWindow(window);
+    if (!unit.Control().Idle()) throw std::runtime_error("the unit never went idle");
+    return Millis(Clock::now() - start - laying);
+}
+
+void BM_BootToMenuAgainstEmptyDialog(benchmark::State& state)
+{
+    std::vector<double> shell, empty;
+    for (auto _ : state) {
+        shell.push_back(TimeBoot("\\NAND Flash\\OzMain.exe", "OzMain", {}));
+        empty.push_back(TimeBoot("\\NAND Flash\\EmptyDialog.exe", "EmptyDialog", OZ_EMPTY_DIALOG));
+    }
+    state.counters["shell_ms"] = Mean(shell);
+    state.counters["empty_ms"] = Mean(empty);
+    state.counters["ratio"] = Mean(shell) / Mean(empty);
+}
+BENCHMARK(BM_BootToMenuAgainstEmptyDialog)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double TimeDrawn(oz::unitctl::UnitControl& control, const std::function<void()>& start)
+{
+    const auto begin = Clock::now();
+    start();
+    control.WaitWindow("VOVI");
+    if (!control.Idle()) throw std::runtime_error("the unit never went idle");
+    return Millis(Clock::now() - begin);
+}
+
+// Points the kernel of this process (the program starts) at `unit` while it lives; the windows of
+// this thread stay with the unit they first met.
+class StartsIn {
+public:
+    explicit StartsIn(const oz::unitctl::TestUnit& unit)
+    {
+        if (const char* root = std::getenv("OZ_UNIT_ROOT")) m_root = root;
+        if (const char* socket = std::getenv("OZ_UNIT_SOCKET")) m_socket = socket;
+        unit.UseInThisProcess();
+    }
+    ~StartsIn()
+    {
+        ::setenv("OZ_UNIT_ROOT", m_root.c_str(), 1);
+        ::setenv("OZ_UNIT_SOCKET", m_socket.c_str(), 1);
+    }
+
+private:
+    std::string m_root, m_socket;
+};
+
+// Each tap is timed on a freshly booted menu: the first tap on the menu that comes back after a
+// program's exit is lost (reported), and a menu that was never left is what a person meets
+// first. Each bare start has a fresh unit too, so both start from the same state.
+void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
+{
+    std::vector<double> tapMs, createMs;
+    for (auto _ : state) {
+        {
+            oz::unitctl::TestUnitOptions options;
+            options.boot = "\\NAND Flash\\OzMain.exe";
+            options.prepare = LayUnit;
+            oz::unitctl::TestUnit unit(options);
+            auto& shell = unit.Control();
+            shell.WaitWindow("OzMain");
+            shell.Idle();
+            tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
+        }
+        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
+            oz::standin::Lay(root, "OzDMB");
+        }});
+        createMs.push_back(TimeDrawn(unit.Control(), [&] {
+            const StartsIn there(unit);
+            PROCESS_INFORMATION info = {};
+            if (!CreateProcess(u"\\NAND Flash\\OzDMB.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, &info))
+                throw std::runtime_error("cannot start the stand-in");
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+        }));
+    }
+    state.counters["tap_ms"] = Mean(tapMs);
+    state.counters["create_process_ms"] = Mean(createMs);
+    state.counters["ratio"] = Mean(tapMs) / Mean(createMs);
+}
+BENCHMARK(BM_TapToProgramAgainstCreateProcess)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
