@@ -127,6 +127,7 @@ TEST(Conflicts, AProgramGoneBeforeItsTurnIsPassedOverAndTheNewOneStartsOnce)
     EXPECT_EQ(shell.Count("OzAudio", "start \"\"", mark), 1u);
     EXPECT_EQ(shell.Count("OzAudio", "second start \"\"", mark), 0u);
     EXPECT_EQ(shell.Count("VOVI", "msg WM_CLOSE 0 0", mark), 0u);
+    EXPECT_EQ(shell.Count("OzVideo", "msg WM_CLOSE 0 0", mark), 1u) << "nothing is asked again, unwaited";
 }
 
 // A program killed mid-close (no completion ever comes) counts as closed once its window is
