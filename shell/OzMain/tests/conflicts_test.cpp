@@ -42,7 +42,10 @@ TEST_P(EveryPair, ClosesTheRunningProgramExactlyWhenTheRowNamesIt)
     const int start = GetParam();
     ShellUnit shell;
     shell.StartShell();
-    for (const auto& [other, program] : kProgramOf) {
+    for (const auto& entry : kProgramOf) {
+        // Named, not bound: the waits' lambdas capture it.
+        const int other = entry.first;
+        const std::string& program = entry.second;
         if (other == start) continue;
         SCOPED_TRACE("start " + std::to_string(start) + " beside " + std::to_string(other));
         shell.Reset();
