@@ -158,7 +158,10 @@ TEST_F(ReceiverTest, AFileHeldElsewhereIsRetriedBriefly)
     HANDLE holder = CreateFile(u"\\NAND Flash\\dmb.chi", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     auto load = std::async(std::launch::async, [&] { return receiver->LoadChannelList(); });
-    m_unit.Control().ClockAdvance(100);
+    // Let go after a fifth of the retry time, while a load that retries is still at it.
+    for (int step = 0; step < 20 && load.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++step) {
+        m_unit.Control().ClockAdvance(10);
+    }
     CloseHandle(holder);
     while (load.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) m_unit.Control().ClockAdvance(10);
     EXPECT_EQ(load.get(), 1);
