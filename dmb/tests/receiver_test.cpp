@@ -9,6 +9,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,9 @@ constexpr uint32_t kTuneCode = 0xB9002014;
 constexpr uint32_t kSelectServiceCode = 0xB900201C;
 constexpr uint32_t kSelectPacketCode = 0xB9002020;
 constexpr const char* kChannelFile = "NAND Flash/dmb.chi";
+
+// One owner per implementation object: a copy would delete it twice.
+static_assert(!std::is_copy_constructible_v<CBrodix> && !std::is_copy_assignable_v<CBrodix>);
 
 oz::unitctl::TestUnitOptions ManualClock()
 {
@@ -327,6 +331,27 @@ TEST_F(ReceiverTest, TheSignalReachesTheSharedBlock)
         AdvanceUntil([&] { return reader.GetSignal() == std::stoul(level); }, 100);
     }
     receiver->UninitTpegModule();
+}
+
+// An owner that deletes its receiver without stopping it first: the scan and the monitor end
+// with the receiver, never running on into its freed state.
+TEST_F(ReceiverTest, DeletingAReceiverEndsItsThreads)
+{
+    auto receiver = Tuner();
+    FullScan(*receiver);
+    ASSERT_EQ(receiver->ParseChannelInfo(), 1);
+    ASSERT_EQ(receiver->SetChannel(0), 1);
+    receiver->ScanChannel(30);
+    m_unit.Control().ClockAdvance(600);
+    Advancing([&] {
+        receiver.reset();
+        return 0;
+    });
+    CBrodix other;
+    EXPECT_TRUE(other.IsScanEnd());
+    const uint64_t after = m_unit.Control().LastLogSequence();
+    m_unit.Control().ClockAdvance(5000);
+    EXPECT_EQ(m_unit.Control().Log("DMB1:", after).size(), 0u);
 }
 
 // ---- Stored channel ----
