@@ -11,7 +11,17 @@
 #include "ImageLoader.h"
 #include "ozafx.h"
 
-class CBitrateDisplay : public CWnd {
+// What the three share: the owner creates each as Create(WS_VISIBLE, empty rectangle, owner, id).
+class CDisplayControl : public CWnd {
+public:
+    using CWnd::Create;
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
+    {
+        return Create(nullptr, _T(""), style | WS_CHILD, rect, parent, id);
+    }
+};
+
+class CBitrateDisplay : public CDisplayControl {
 public:
     CBitrateDisplay();
     ~CBitrateDisplay() override;
@@ -39,7 +49,7 @@ private:
     CCapturedBackground m_BackBuffer;
 };
 
-class CPlayTimeDisplay : public CWnd {
+class CPlayTimeDisplay : public CDisplayControl {
 public:
     CPlayTimeDisplay();
     ~CPlayTimeDisplay() override;
@@ -71,7 +81,7 @@ private:
     CImageLoader m_Slash;
 };
 
-class CScrollLabel : public CWnd {
+class CScrollLabel : public CDisplayControl {
 public:
     static constexpr int kScrollStep = 5;
     static constexpr UINT kScrollMs = 200;
@@ -79,6 +89,7 @@ public:
     CScrollLabel();
     ~CScrollLabel() override;
 
+    using CDisplayControl::Create;
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 LPVOID param = nullptr) override;
     BOOL DestroyWindow() override;

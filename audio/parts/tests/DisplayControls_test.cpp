@@ -2,12 +2,12 @@
 // dropped), both figures of the bitrate display, nothing drawn before the background is captured,
 // and the scrolling label's text, its width rule and its 5 px per 200 ms.
 #include "DisplayFixture.h"
-#include "PlayerDisplays.h"
+#include "DisplayControls.h"
 
 namespace oz::audio::test {
 namespace {
 
-class PlayerDisplaysTest : public DisplayFixture {
+class DisplayControlsTest : public DisplayFixture {
 protected:
     template <typename Control>
     void Place(Control& control, const CRect& rect)
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsOfBoth)
+TEST_F(DisplayControlsTest, PlayTimeShowsMinutesAndSecondsOfBoth)
 {
     struct Case {
         int current, total;
@@ -39,7 +39,7 @@ TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsOfBoth)
     };
     const CRect place(300, 300, 380, 330);
     CPlayTimeDisplay time;
-    ASSERT_TRUE(time.Create(nullptr, _T(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &m_host, 2100));
+    ASSERT_TRUE(time.Create(WS_VISIBLE, CRect(0, 0, 0, 0), &m_host, 2100));
     EXPECT_EQ(time.GetCurrentTime().GetTotalSeconds(), 0);
     Place(time, place);
     const int xs[8] = {0, 8, 19, 27, 40, 48, 60, 68};
@@ -57,7 +57,7 @@ TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsOfBoth)
     time.DestroyWindow();
 }
 
-TEST_F(PlayerDisplaysTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground)
+TEST_F(DisplayControlsTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground)
 {
     CBitrateDisplay rate;
     rate.SetBitrate(128);
@@ -71,7 +71,7 @@ TEST_F(PlayerDisplaysTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground)
     EXPECT_EQ(rate.GetSampleRate(), 22);
 
     const CRect place(400, 100, 600, 130);
-    ASSERT_TRUE(rate.Create(nullptr, _T(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &m_host, 2101));
+    ASSERT_TRUE(rate.Create(WS_VISIBLE, CRect(0, 0, 0, 0), &m_host, 2101));
     rate.MoveWindow(&place);
     // Painted before its background: the host's pixels stay.
     rate.Redraw();
@@ -93,7 +93,7 @@ TEST_F(PlayerDisplaysTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground)
     rate.DestroyWindow();
 }
 
-TEST_F(PlayerDisplaysTest, ScrollLabelComposesArtistAndTitle)
+TEST_F(DisplayControlsTest, ScrollLabelComposesArtistAndTitle)
 {
     struct Case {
         const char16_t* artist;
@@ -110,7 +110,7 @@ TEST_F(PlayerDisplaysTest, ScrollLabelComposesArtistAndTitle)
     }
 }
 
-TEST_F(PlayerDisplaysTest, ALabelScrollsOnlyWhenWiderAndMovesFivePixelsPer200Ms)
+TEST_F(DisplayControlsTest, ALabelScrollsOnlyWhenWiderAndMovesFivePixelsPer200Ms)
 {
     const CString text = _T("똠양꿍 - A rather long title");
     // The text's width in the label's font.

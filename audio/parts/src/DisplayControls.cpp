@@ -1,4 +1,4 @@
-#include "PlayerDisplays.h"
+#include "DisplayControls.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void ShowBackBuffer(CWnd& window, CCapturedBackground& backBuffer)
 
 // ---- CBitrateDisplay ----
 
-BEGIN_MESSAGE_MAP(CBitrateDisplay, CWnd)
+BEGIN_MESSAGE_MAP(CBitrateDisplay, CDisplayControl)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -93,7 +93,7 @@ BOOL CBitrateDisplay::DestroyWindow()
 
 // ---- CPlayTimeDisplay ----
 
-BEGIN_MESSAGE_MAP(CPlayTimeDisplay, CWnd)
+BEGIN_MESSAGE_MAP(CPlayTimeDisplay, CDisplayControl)
     ON_WM_PAINT()
     ON_WM_CREATE()
     ON_WM_LBUTTONDOWN()
@@ -177,7 +177,7 @@ BOOL CPlayTimeDisplay::DestroyWindow()
 
 // ---- CScrollLabel ----
 
-BEGIN_MESSAGE_MAP(CScrollLabel, CWnd)
+BEGIN_MESSAGE_MAP(CScrollLabel, CDisplayControl)
     ON_WM_PAINT()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
