@@ -57,7 +57,7 @@ protected:
     LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
-private:
+    // The state below is open to tests through a derived class.
     void Reset();
     void PlaceSlider(int band);
     void Apply(UINT mask);
