@@ -1,5 +1,6 @@
-// A private headless unit with a manual clock, an 800 x 480 host window painted one colour, and
-// the player's pictures laid as small fixtures whose colours tell their cells apart.
+// A private headless unit with a manual clock; for the display tests also an 800 x 480 host window
+// painted one colour and the player's pictures laid as small fixtures whose colours tell their
+// cells apart.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -81,25 +82,16 @@ protected:
     }
 };
 
-class DisplayFixture : public ::testing::Test {
+// A private unit with a manual clock that this process's windows and files use.
+class UnitFixture : public ::testing::Test {
 protected:
-    DisplayFixture() : m_unit(oz::unitctl::TestUnitOptions{.manualClock = true})
+    UnitFixture() : m_unit(oz::unitctl::TestUnitOptions{.manualClock = true})
     {
         m_unit.UseInThisProcess();
         EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
-        const auto img = m_unit.Root() / "NAND Flash" / "skin" / "OzAudio" / "img";
-        WriteBmp(img / "EQ_bar.bmp", 20, 90, [](int, int y) { return BarColour(y); });
-        WriteBmp(img / "EQ_num.bmp", 80, 11, [](int x, int y) {
-            return (x % 8 == 0 || y == 0) ? kKey : DigitColour(x / 8);
-        });
-        WriteBmp(img / "EQ_colon.bmp", 2, 11, [](int, int) { return RGB(255, 255, 0); });
-        WriteBmp(img / "EQ_slash.bmp", 4, 11, [](int, int) { return RGB(0, 255, 255); });
-        EXPECT_TRUE(m_host.CreateEx(0, nullptr, _T("OzAudio"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
-        Drain();
     }
-    ~DisplayFixture() override
+    ~UnitFixture() override
     {
-        if (m_host.m_hWnd) m_host.DestroyWindow();
         AfxDeleteTempObjects();
         CoUninitialize();
     }
@@ -115,6 +107,29 @@ protected:
         m_unit.Control().ClockAdvance(ms);
         Drain();
     }
+
+    oz::unitctl::TestUnit m_unit;
+};
+
+class DisplayFixture : public UnitFixture {
+protected:
+    DisplayFixture()
+    {
+        const auto img = m_unit.Root() / "NAND Flash" / "skin" / "OzAudio" / "img";
+        WriteBmp(img / "EQ_bar.bmp", 20, 90, [](int, int y) { return BarColour(y); });
+        WriteBmp(img / "EQ_num.bmp", 80, 11, [](int x, int y) {
+            return (x % 8 == 0 || y == 0) ? kKey : DigitColour(x / 8);
+        });
+        WriteBmp(img / "EQ_colon.bmp", 2, 11, [](int, int) { return RGB(255, 255, 0); });
+        WriteBmp(img / "EQ_slash.bmp", 4, 11, [](int, int) { return RGB(0, 255, 255); });
+        EXPECT_TRUE(m_host.CreateEx(0, nullptr, _T("OzAudio"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
+        Drain();
+    }
+    ~DisplayFixture() override
+    {
+        if (m_host.m_hWnd) m_host.DestroyWindow();
+    }
+
     // `draw` with a CDC on the host window's client area.
     template <typename Draw>
     void WithHostDC(Draw draw)
@@ -134,7 +149,6 @@ protected:
         return c;
     }
 
-    oz::unitctl::TestUnit m_unit;
     CSolidHost m_host;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "DisplayControls.h"
+#include "DisplayFixture.h"
 #include "EqTables.h"
 #include "OzEqualizerDlg.h"
 #include "RegisteredMessages.h"
@@ -30,16 +31,14 @@ public:
     using COzEqualizerDlg::m_pSliders;
 };
 
-class EqualizerDlgTest : public ::testing::Test {
+class EqualizerDlgTest : public oz::audio::test::UnitFixture {
 protected:
-    EqualizerDlgTest() : m_unit(oz::unitctl::TestUnitOptions{.manualClock = true})
+    EqualizerDlgTest()
     {
-        m_unit.UseInThisProcess();
         // A program registers these before it starts; this process met its unit only now.
         WM_OZ_KEYDOWN = RegisterWindowMessage(u"OZ:MSG:KEYDOWN");
         WM_OZ_OPTIONUPDATE = RegisterWindowMessage(u"OZ:MSG:OPTIONUPDATE");
         WM_OZ_AUDIOUPDATE = RegisterWindowMessage(u"OZ:MSG:AUDIOUPDATE");
-        EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
         const fs::path skin = m_unit.Root() / "NAND Flash" / "skin";
         fs::create_directories(skin);
         fs::copy(OZ_SKINS_DIR, skin, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -48,8 +47,6 @@ protected:
     {
         if (m_dlg.GetSafeHwnd()) m_dlg.DestroyWindow();
         m_dlg.FreeControls();
-        AfxDeleteTempObjects();
-        CoUninitialize();
     }
 
     void Open(int preset)
@@ -59,16 +56,6 @@ protected:
         Advance(1);  // the skin and labels
         Advance(1);  // the labels placed
         ASSERT_TRUE(m_dlg.m_bSkinLoaded);
-    }
-    static void Drain()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
-    void Advance(uint32_t ms)
-    {
-        m_unit.Control().ClockAdvance(ms);
-        Drain();
     }
     void Command(UINT id, WORD code = 0)
     {
@@ -98,7 +85,6 @@ protected:
     }
     uint64_t Mark() { return m_unit.Control().LastLogSequence(); }
 
-    oz::unitctl::TestUnit m_unit;
     CTestEqualizerDlg m_dlg;
 };
 
