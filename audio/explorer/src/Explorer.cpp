@@ -99,6 +99,8 @@ BOOL CExplorer::Exists(const CString& path)
 
 BOOL CExplorer::LoadExplorer(const CString& path, const CString& select)
 {
+    // Without its list (a skin that did not load) there is nothing to fill.
+    if (!m_pSkinLBExplorer) return FALSE;
     CCommon::SetAudioOutput(0);
     Clear();
     int i = 0;

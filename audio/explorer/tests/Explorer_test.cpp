@@ -202,6 +202,10 @@ TEST_F(ExplorerTest, ASecondTapOnTheSameRowAndTheSliderPercent)
     m_explorer.Clear();
     EXPECT_EQ(m_explorer.GetLastSelection(), -1);
     EXPECT_FALSE(m_explorer.OnSelChangeLstExplorer(TRUE)) << "an empty list";
+    CExplorer unbound;
+    EXPECT_FALSE(unbound.OpenPath(_T("SDMMC Card\\One\\"))) << "no list: nothing to fill, no crash";
+    EXPECT_EQ(unbound.GetItemCount(), 0);
+    EXPECT_EQ(unbound.GetSelectedPath(), CString());
     EXPECT_EQ(CExplorer::GetScrollPercent(0, 1), 0);
     EXPECT_EQ(CExplorer::GetScrollPercent(1, 2), 100);
     EXPECT_EQ(CExplorer::GetScrollPercent(3, 7), 50);
