@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "CapturedBackground.h"
 #include "Fft.h"
 #include "ImageLoader.h"
 #include "ozafx.h"
@@ -46,10 +47,7 @@ private:
     const int m_nMaxLevel = kMaxLevel;
     const int m_nBarCount = kSpectrumBars;
     const int m_nDecayDivisor = 38;
-    CDC m_BackgroundDC;
-    CBitmap m_Background;
-    CBitmap* m_pOldBackground = nullptr;
-    CSize m_BackgroundSize;
+    CCapturedBackground m_Background;
     CImageLoader m_BarImage;
 };
 

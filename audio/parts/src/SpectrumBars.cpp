@@ -18,11 +18,7 @@ CSpectrumBars::CSpectrumBars()
 CSpectrumBars::~CSpectrumBars()
 {
     const std::lock_guard lock(m_Lock);
-    if (m_BackgroundDC.GetSafeHdc()) {
-        m_BackgroundDC.SelectObject(m_pOldBackground);
-        m_BackgroundDC.DeleteDC();
-    }
-    m_Background.DeleteObject();
+    m_Background.Free();
 }
 
 void CSpectrumBars::Reset()
@@ -50,24 +46,14 @@ std::vector<int> CSpectrumBars::GetLevels() const
 
 void CSpectrumBars::CaptureBackground(CDC* dc, CRect rect)
 {
-    if (!dc) return;
     const std::lock_guard lock(m_Lock);
-    if (m_BackgroundDC.GetSafeHdc()) {
-        m_BackgroundDC.SelectObject(m_pOldBackground);
-        m_BackgroundDC.DeleteDC();
-        m_Background.DeleteObject();
-    }
-    m_BackgroundSize = CSize(rect.Width(), rect.Height());
-    if (!m_BackgroundDC.CreateCompatibleDC(dc)) return;
-    m_Background.CreateCompatibleBitmap(dc, rect.Width(), rect.Height());
-    m_pOldBackground = m_BackgroundDC.SelectObject(&m_Background);
-    m_BackgroundDC.BitBlt(0, 0, rect.Width(), rect.Height(), dc, rect.left, rect.top, SRCCOPY);
+    m_Background.Capture(dc, rect);
 }
 
 void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
 {
     const std::lock_guard lock(m_Lock);
-    if (!dc || !m_BackgroundDC.GetSafeHdc()) return;
+    if (!dc || !m_Background.IsCaptured()) return;
     const int width = right - left;
     const int height = bottom - top;
     CDC memory;
@@ -75,7 +61,7 @@ void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
     CBitmap bitmap;
     bitmap.CreateCompatibleBitmap(dc, width, height);
     CBitmap* old = memory.SelectObject(&bitmap);
-    memory.BitBlt(0, 0, width, height, &m_BackgroundDC, 0, 0, SRCCOPY);
+    memory.BitBlt(0, 0, width, height, m_Background.GetDC(), 0, 0, SRCCOPY);
     DrawBars(memory.GetSafeHdc());
     dc->BitBlt(left, top, width, height, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old);
@@ -85,8 +71,8 @@ void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
 void CSpectrumBars::DrawBackground(CDC* dc, int left, int top, int right, int bottom)
 {
     const std::lock_guard lock(m_Lock);
-    if (!dc || !m_BackgroundDC.GetSafeHdc()) return;
-    dc->BitBlt(left, top, right - left, bottom - top, &m_BackgroundDC, 0, 0, SRCCOPY);
+    if (!dc || !m_Background.IsCaptured()) return;
+    dc->BitBlt(left, top, right - left, bottom - top, m_Background.GetDC(), 0, 0, SRCCOPY);
 }
 
 void CSpectrumBars::Decay()
