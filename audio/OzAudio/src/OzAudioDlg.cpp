@@ -3,7 +3,7 @@
 #include "OzAudioDlg.h"
 
 #include "AppSkin.h"
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 #include "Explorer.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
@@ -113,7 +113,7 @@ BOOL COzAudioDlg::LoadSkin()
 
     const auto create = [this](auto* control, UINT id) {
         using Control = std::remove_pointer_t<decltype(control)>;
-        if (!control->Create(WS_VISIBLE, CRect(0, 0, 0, 0), this, id)) {
+        if (!control->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, id)) {
             delete control;
             return static_cast<Control*>(nullptr);
         }

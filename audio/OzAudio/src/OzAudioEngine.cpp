@@ -1,7 +1,7 @@
 // OzAudio's engine: the graph per file with the sound filter, open, play, pause and stop, the
 // position poll with the resume point, the play command, previous and next, the OZAUDIO settings.
 #include "AppSkin.h"
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 #include "Explorer.h"
 #include "Mp3Info.h"
 #include "OzAudioDlg.h"
@@ -340,9 +340,9 @@ void COzAudioDlg::PollPosition()
     const unsigned current = static_cast<unsigned>(std::max(0.0, GetPosition() / 1000.0));
     const unsigned total = static_cast<unsigned>(std::max(0.0, GetDuration() / 1000.0));
     const int percent = total == 0 ? 0 : static_cast<int>(current * 100 / total);
-    if (m_pPlayTime && m_pPlayTime->GetCurrentTime() != static_cast<int>(current)) {
-        m_pPlayTime->SetCurrentTime(static_cast<int>(current));
-        m_pPlayTime->SetTotalTime(static_cast<int>(total));
+    if (m_pPlayTime && m_pPlayTime->GetCurrentTime().GetTotalSeconds() != current) {
+        m_pPlayTime->SetCurrentTime(current);
+        m_pPlayTime->SetTotalTime(total);
         m_pPlayTime->Redraw();
         m_pPlayTime->Invalidate();
     }
