@@ -1,6 +1,6 @@
 #include "Explorer.h"
 
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 #include "FileFinder.h"
 #include "Velvix.h"
 #include "common.h"

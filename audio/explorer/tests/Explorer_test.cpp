@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 #include "Explorer.h"
 #include "Velvix.h"
 #include "ozcom.h"

@@ -1,6 +1,6 @@
 #include "OzEqualizerDlg.h"
 
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 #include "EqTables.h"
 #include "RegisteredMessages.h"
 #include "Velvix.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 #include "DisplayFixture.h"
 #include "EqTables.h"
 #include "OzEqualizerDlg.h"

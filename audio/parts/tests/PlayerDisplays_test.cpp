@@ -2,12 +2,12 @@
 // dropped), both figures of the bitrate display, nothing drawn before the background is captured,
 // and the scrolling label's text, its width rule and its 5 px per 200 ms.
 #include "DisplayFixture.h"
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 
 namespace oz::audio::test {
 namespace {
 
-class DisplayControlsTest : public DisplayFixture {
+class PlayerDisplaysTest : public DisplayFixture {
 protected:
     template <typename Control>
     void Place(Control& control, const CRect& rect)
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(DisplayControlsTest, PlayTimeShowsMinutesAndSecondsOfBoth)
+TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsOfBoth)
 {
     struct Case {
         int current, total;
@@ -57,7 +57,7 @@ TEST_F(DisplayControlsTest, PlayTimeShowsMinutesAndSecondsOfBoth)
     time.DestroyWindow();
 }
 
-TEST_F(DisplayControlsTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground)
+TEST_F(PlayerDisplaysTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground)
 {
     CBitrateDisplay rate;
     rate.SetBitrate(128);
@@ -93,7 +93,7 @@ TEST_F(DisplayControlsTest, BitrateShowsBothFiguresAndNothingBeforeItsBackground
     rate.DestroyWindow();
 }
 
-TEST_F(DisplayControlsTest, ScrollLabelComposesArtistAndTitle)
+TEST_F(PlayerDisplaysTest, ScrollLabelComposesArtistAndTitle)
 {
     struct Case {
         const char16_t* artist;
@@ -110,7 +110,7 @@ TEST_F(DisplayControlsTest, ScrollLabelComposesArtistAndTitle)
     }
 }
 
-TEST_F(DisplayControlsTest, ALabelScrollsOnlyWhenWiderAndMovesFivePixelsPer200Ms)
+TEST_F(PlayerDisplaysTest, ALabelScrollsOnlyWhenWiderAndMovesFivePixelsPer200Ms)
 {
     const CString text = _T("똠양꿍 - A rather long title");
     // The text's width in the label's font.

@@ -1,4 +1,4 @@
-#include "DisplayControls.h"
+#include "PlayerDisplays.h"
 
 namespace {
 
