@@ -1,11 +1,19 @@
 // Makes the unit's test media with GStreamer's own encoders: tones and test pictures, a few
 // seconds each, in every format the players open (MP3, WMA, AVI, WMV, MPG); the MP3s get ID3v1
-// tags with Korean titles in code page 949.
+// tags with Korean titles in code page 949. Beside them the audio player's set: the demo folder
+// "AUDIO" (tones at the equaliser's band centres with Korean titles, a WMA, a subfolder, an
+// untagged file), the MPEG versions and rates in "formats", and damaged files in "bad".
 //
 //   make_test_media OUTPUT-FOLDER
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +34,11 @@ namespace {
 // 3 s of colour bars, 320 x 240 at 25 pictures a second.
 #define OZ_BARS \
     "videotestsrc pattern=smpte num-buffers=75 ! video/x-raw,width=320,height=240,framerate=25/1 ! videoconvert ! "
+
+// A steady tone of `seconds` (buffers of one second) at `freq` Hz, encoded as MP3 at the given rate and bitrate.
+#define OZ_AUDIO_TONE(freq, seconds, rate, kbps)                                                                   \
+    "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate                   \
+    " ! audio/x-raw,rate=" rate ",channels=2 ! lamemp3enc target=bitrate bitrate=" kbps " cbr=true ! filesink name=out"
 
 struct Medium {
     const char* name;
@@ -51,7 +64,87 @@ const Medium kMedia[] = {
      OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out "
      OZ_TONE("30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",
      std::nullopt},
+    // The audio player's demo folder, shipped as "\\SDMMC Card\\AUDIO\\".
+    {"AUDIO/01 저음.mp3", OZ_AUDIO_TONE("105", "5", "44100", "128"),
+     oz::data::Id3v1Tag{u"첫째 곡 저음 105", u"오즈 악단", u"시험 음반", u"2024", u"", 1, 255}},
+    {"AUDIO/02 중저음.mp3", OZ_AUDIO_TONE("300", "5", "44100", "128"),
+     oz::data::Id3v1Tag{u"둘째 곡 중저음 300", u"오즈 악단", u"시험 음반", u"2024", u"", 2, 255}},
+    {"AUDIO/03 중음.mp3", OZ_AUDIO_TONE("850", "5", "44100", "128"),
+     oz::data::Id3v1Tag{u"셋째 곡 중음 850", u"오즈 악단", u"시험 음반", u"2024", u"", 3, 255}},
+    {"AUDIO/04 고음.mp3", OZ_AUDIO_TONE("2400", "5", "44100", "128"),
+     oz::data::Id3v1Tag{u"넷째 곡 똠방 고음 2400", u"오즈 악단", u"시험 음반", u"2024", u"", 4, 255}},
+    {"AUDIO/05 최고음.mp3", OZ_AUDIO_TONE("6900", "5", "44100", "128"),
+     oz::data::Id3v1Tag{u"다섯째 곡 최고음 6900", u"오즈 악단", u"시험 음반", u"2024", u"", 5, 255}},
+    {"AUDIO/06 윈도우 미디어.wma", OZ_TONE("30") "avenc_wmav2 bitrate=128000 ! asfmux ! filesink name=out",
+     std::nullopt},
+    {"AUDIO/07 태그 없음.mp3", OZ_AUDIO_TONE("440", "3", "44100", "128"), std::nullopt},
+    {"AUDIO/모음/08 모음 곡.mp3", OZ_AUDIO_TONE("600", "3", "44100", "128"),
+     oz::data::Id3v1Tag{u"모음 속 노래", u"오즈 악단", u"", u"", u"", 0, 255}},
+    // Every MPEG version and its rates.
+    {"formats/mpeg1_32k.mp3", OZ_AUDIO_TONE("440", "2", "32000", "128"), std::nullopt},
+    {"formats/mpeg2_22k.mp3", OZ_AUDIO_TONE("440", "2", "22050", "64"), std::nullopt},
+    {"formats/mpeg2_24k.mp3", OZ_AUDIO_TONE("440", "2", "24000", "64"), std::nullopt},
+    {"formats/mpeg25_8k.mp3", OZ_AUDIO_TONE("440", "2", "8000", "32"), std::nullopt},
+    {"formats/mpeg25_11k.mp3", OZ_AUDIO_TONE("440", "2", "11025", "32"), std::nullopt},
+    // A minute for the player's benchmark.
+    {"tone60s.mp3", OZ_AUDIO_TONE("440", "60", "44100", "128"), std::nullopt},
 };
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An ID3v2.3 header announcing `size` bytes of tag (syncsafe), without the tag itself.
+Bytes Id3v2Header(std::uint32_t size)
+{
+    return {'I', 'D', '3', 3, 0, 0, static_cast<unsigned char>((size >> 21) & 0x7F),
+            static_cast<unsigned char>((size >> 14) & 0x7F), static_cast<unsigned char>((size >> 7) & 0x7F),
+            static_cast<unsigned char>(size & 0x7F)};
+}
+
+// A raw ID3v1 record: the fields exactly as given, no code-page conversion, no terminators.
+Bytes RawId3v1(const Bytes& title, const Bytes& artist)
+{
+    Bytes tag(128, 0);
+    tag[0] = 'T';
+    tag[1] = 'A';
+    tag[2] = 'G';
+    std::copy_n(title.begin(), std::min<std::size_t>(title.size(), 30), tag.begin() + 3);
+    std::copy_n(artist.begin(), std::min<std::size_t>(artist.size(), 30), tag.begin() + 33);
+    tag[127] = 255;
+    return tag;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// Damaged and odd files, made from a good MP3's bytes: every one must open without harm.
+std::vector<std::pair<const char*, Bytes>> DamagedFiles(const Bytes& mp3)
+{
+    const Bytes frames(mp3.begin(), mp3.end() - 128);  // without its ID3v1 record
+    Bytes bigTag = Id3v2Header(12000);
+    for (int i = 0; i < 12000; ++i) bigTag.push_back(i % 2 == 0 ? 0xFF : static_cast<unsigned char>(0xE0 + i % 16));
+    const Bytes letters(30, 'A');
+    return {
+        {"bad/id3v2_big.mp3", Join({bigTag, frames})},
+        {"bad/id3v2_past_end.mp3", Join({Id3v2Header(0x0FFFFFFF), Bytes(frames.begin(), frames.begin() + 4000)})},
+        {"bad/cut_mid_frame.mp3", Bytes(frames.begin(), frames.begin() + 1000)},
+        {"bad/under_128.mp3", Bytes(frames.begin(), frames.begin() + 100)},
+        {"bad/empty.mp3", Bytes()},
+        {"bad/text.mp3", Bytes{'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c', '.', '\n'}},
+        {"bad/no_zero_byte.mp3", Join({frames, RawId3v1(letters, letters)})},
+        {"bad/undefined_cp949.mp3", Join({frames, RawId3v1(Bytes{0xC9, 0x41, 0xFF, 0xFE, 0x80, 'o', 'k'}, Bytes{0xA2, 0xE8})})},
+        {"bad/title_zero_first.mp3", Join({frames, RawId3v1(Bytes{0, 'h', 'i', 'd', 'd', 'e', 'n'}, Bytes{'o', 'z'})})},
+    };
+}
 
 bool RunToEnd(const char* description, const std::filesystem::path& output)
 {
@@ -103,6 +196,7 @@ int main(int argc, char** argv)
         // Written aside and renamed, so a failed run never leaves a half file behind.
         const std::filesystem::path target = folder / medium.name;
         const std::filesystem::path part = folder / (std::string(medium.name) + ".part");
+        std::filesystem::create_directories(target.parent_path(), code);
         if (!RunToEnd(medium.pipeline, part) || (medium.tag && !oz::data::AppendId3v1(part, *medium.tag))) {
             std::fprintf(stderr, "make_test_media: %s failed\n", medium.name);
             std::filesystem::remove(part, code);
@@ -111,6 +205,15 @@ int main(int argc, char** argv)
         std::filesystem::rename(part, target, code);
         if (code) {
             std::fprintf(stderr, "make_test_media: %s: %s\n", medium.name, code.message().c_str());
+            return 1;
+        }
+    }
+    std::filesystem::create_directories(folder / "bad", code);
+    for (const auto& [name, bytes] : DamagedFiles(ReadAll(folder / "tone.mp3"))) {
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "make_test_media: %s failed\n", name);
             return 1;
         }
     }

@@ -299,7 +299,13 @@ TEST(SkinsGenerated, MagentaOnlyWhereTransparencyIsMeant)
     std::set<fs::path> keyed;
     for (const char* icon : kTaskBarIcons) keyed.insert(kSkins / "Common/img" / icon);
     keyed.insert(kSkins / "Common/img/timedatenum.bmp");
+    // The audio player draws its play-time glyphs and spectrum bar with the key.
+    for (const char* picture : {"EQ_num.bmp", "EQ_colon.bmp", "EQ_slash.bmp", "EQ_bar.bmp"})
+        keyed.insert(kSkins / "OzAudio/img" / picture);
     for (const Skin& s : AllSkins()) {
+        // A slider's thumb is copied with the key over its track.
+        for (const TemplateLine* line : s.Controls(u"slider"))
+            if (!line->fields.at(9).empty()) keyed.insert(PictureFile(s.folder, line->fields[9]));
         if (s.PaperNumber(6) == 1 && !s.Paper().fields[5].empty()) keyed.insert(PictureFile(s.folder, s.Paper().fields[5]));
         for (const TemplateLine* line : s.Controls(u"button"))
             if (Number(line->fields.at(14)).value_or(0) != 0)

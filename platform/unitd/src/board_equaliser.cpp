@@ -25,34 +25,47 @@ constexpr std::array<std::array<double, 4>, 5> kFrequencies{{
 struct FactoryPreset {
     std::array<uint32_t, 5> frequencyIndex;
     std::array<uint32_t, 5> gainIndex;  // 12 is 0 dB
+    std::array<uint32_t, 3> wide;       // bands 2 to 4
+    uint32_t depth;                     // 3D step 0..15
 };
 
 constexpr std::array<FactoryPreset, kEqPresets> kFactory{{
-    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}},  // NORMAL
-    {{1, 1, 1, 1, 1}, {9, 15, 12, 7, 6}},     // ROCK
-    {{1, 1, 1, 1, 1}, {8, 6, 12, 12, 12}},    // POP
-    {{1, 1, 1, 1, 1}, {6, 14, 10, 1, 9}},     // JAZZ
-    {{1, 1, 1, 1, 1}, {12, 12, 12, 15, 18}},  // CLASSIC
-    {{1, 1, 1, 1, 1}, {6, 8, 13, 18, 12}},    // DANCE
-    {{1, 1, 1, 1, 1}, {6, 12, 8, 5, 4}},      // HEAVY
-    {{1, 1, 1, 1, 1}, {11, 8, 6, 10, 12}},    // DISCO
-    {{1, 1, 1, 1, 1}, {9, 13, 8, 3, 1}},      // SOFT
-    {{1, 1, 1, 1, 1}, {11, 9, 7, 7, 12}},     // LIVE
-    {{2, 1, 1, 2, 2}, {2, 8, 12, 8, 4}},      // HALL
-    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}},  // USER
+    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}, {0, 0, 0}, 0},  // NORMAL
+    {{1, 1, 1, 1, 1}, {9, 15, 12, 7, 6}, {0, 0, 0}, 3},  // ROCK
+    {{1, 1, 1, 1, 1}, {8, 6, 12, 12, 12}, {1, 1, 0}, 5},  // POP
+    {{1, 1, 1, 1, 1}, {6, 14, 10, 1, 9}, {1, 0, 1}, 2},  // JAZZ
+    {{1, 1, 1, 1, 1}, {12, 12, 12, 15, 18}, {0, 1, 1}, 3},  // CLASSIC
+    {{1, 1, 1, 1, 1}, {6, 8, 13, 18, 12}, {1, 0, 0}, 6},  // DANCE
+    {{1, 1, 1, 1, 1}, {6, 12, 8, 5, 4}, {0, 1, 1}, 0},  // HEAVY
+    {{1, 1, 1, 1, 1}, {11, 8, 6, 10, 12}, {1, 0, 1}, 0},  // DISCO
+    {{1, 1, 1, 1, 1}, {9, 13, 8, 3, 1}, {1, 0, 0}, 0},  // SOFT
+    {{1, 1, 1, 1, 1}, {11, 9, 7, 7, 12}, {0, 0, 0}, 4},  // LIVE
+    {{2, 1, 1, 2, 2}, {2, 8, 12, 8, 4}, {1, 0, 1}, 12},  // HALL
+    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}, {0, 0, 0}, 0},  // USER
 }};
 
 constexpr uint32_t kMaxFrequencyIndex = 3;
 constexpr uint32_t kMaxGainIndex = 24;
 constexpr uint32_t kFlatGainIndex = 12;
+constexpr uint32_t kMaxDepth = 15;
 // About one octave wide: neighbouring bands overlap without piling up.
 constexpr double kQ = 1.41;
+// About two octaves: a wide band reaches well into its neighbours.
+constexpr double kWideQ = 0.67;
+// The dialog's depth values (hundredths of a percent) for steps 0..15.
+constexpr std::array<uint32_t, kMaxDepth + 1> kDepthValues{0, 667, 1330, 2000, 2670, 3330, 4000, 4660,
+                                                           5330, 6000, 6670, 7330, 8000, 8670, 9330, 10000};
+
+std::u16string ValueName(const std::string& prefix, uint32_t preset)
+{
+    std::u16string name;
+    for (const char c : prefix + std::to_string(preset)) name += static_cast<char16_t>(c);
+    return name;
+}
 
 std::u16string ValueName(const char* prefix, uint32_t band, uint32_t preset)
 {
-    std::u16string name;
-    for (const char c : std::string(prefix) + std::to_string(band) + std::to_string(preset)) name += static_cast<char16_t>(c);
-    return name;
+    return ValueName(std::string(prefix) + std::to_string(band), preset);
 }
 
 // The stored number when it is one and within `max`.
@@ -81,8 +94,34 @@ EqBands ReadEqBands(const SettingsStore* store, uint32_t preset)
         const auto stored = Stored(store, ValueName("DB BAND", b + 1, preset), kMaxGainIndex);
         const uint32_t gain = stored ? kMaxGainIndex - *stored : factory.gainIndex[b];
         bands[b] = {kFrequencies[b][frequency], static_cast<double>(static_cast<int>(gain) - static_cast<int>(kFlatGainIndex))};
+        // Only bands 2 to 4 have the switch.
+        if (b >= 1 && b <= 3) {
+            bands[b].wide = Stored(store, ValueName("USE WIDE BAND", b + 1, preset), 1).value_or(factory.wide[b - 1]) != 0;
+        }
     }
     return bands;
+}
+
+double DepthShare(uint32_t step)
+{
+    return step <= kMaxDepth ? kDepthValues[step] / 10000.0 : 0.0;
+}
+
+double ReadEqDepth(const SettingsStore* store, uint32_t preset)
+{
+    if (preset >= kEqPresets) return 0.0;
+    return DepthShare(Stored(store, ValueName("3D BAND", preset), kMaxDepth).value_or(kFactory[preset].depth));
+}
+
+void WidenStereo(std::span<double> interleaved, uint32_t channels, double share)
+{
+    if (channels != 2 || share <= 0.0) return;
+    for (size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+        const double mid = (interleaved[i] + interleaved[i + 1]) / 2.0;
+        const double side = (interleaved[i] - interleaved[i + 1]) / 2.0 * (1.0 + share);
+        interleaved[i] = mid + side;
+        interleaved[i + 1] = mid - side;
+    }
 }
 
 bool IsFlat(const EqBands& bands)
@@ -93,7 +132,7 @@ bool IsFlat(const EqBands& bands)
     return true;
 }
 
-void PeakingBiquad::Configure(double frequency, double gainDb, double sampleRate)
+void PeakingBiquad::Configure(double frequency, double gainDb, double sampleRate, bool wide)
 {
     // A band at or above half the rate cannot be heard at this rate; it passes unchanged.
     if (gainDb == 0.0 || frequency <= 0.0 || frequency >= 0.49 * sampleRate) {
@@ -103,7 +142,7 @@ void PeakingBiquad::Configure(double frequency, double gainDb, double sampleRate
     }
     const double a = std::pow(10.0, gainDb / 40.0);
     const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
-    const double alpha = std::sin(w0) / (2.0 * kQ);
+    const double alpha = std::sin(w0) / (2.0 * (wide ? kWideQ : kQ));
     const double cosw = std::cos(w0);
     const double a0 = 1.0 + alpha / a;
     m_b0 = (1.0 + alpha * a) / a0;
@@ -123,15 +162,16 @@ double PeakingBiquad::Process(double x)
     return y;
 }
 
-void Equaliser::Configure(const EqBands& bands, uint32_t sampleRate, uint32_t channels)
+void Equaliser::Configure(const EqBands& bands, double depth, uint32_t sampleRate, uint32_t channels)
 {
     if (sampleRate != m_rate || channels != m_channels.size()) {
         m_channels.assign(channels, {});
         m_rate = sampleRate;
     }
-    m_flat = IsFlat(bands);
+    m_depth = depth;
+    m_flat = IsFlat(bands) && depth <= 0.0;
     for (auto& filters : m_channels) {
-        for (size_t b = 0; b < bands.size(); ++b) filters[b].Configure(bands[b].frequency, bands[b].gainDb, sampleRate);
+        for (size_t b = 0; b < bands.size(); ++b) filters[b].Configure(bands[b].frequency, bands[b].gainDb, sampleRate, bands[b].wide);
     }
 }
 
@@ -151,6 +191,7 @@ void Equaliser::Process(std::span<double> interleaved)
         for (PeakingBiquad& filter : m_channels[i % channels]) x = filter.Process(x);
         interleaved[i] = x;
     }
+    WidenStereo(interleaved, static_cast<uint32_t>(channels), m_depth);
 }
 
 }  // namespace oz::unitd

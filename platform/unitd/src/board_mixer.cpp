@@ -99,13 +99,14 @@ void Mixer::Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std
     if (!m_eqRead || codec.eqRequests != m_eqRequests) {
         // The dialog stores a changed value and then repeats the request: read the values again.
         m_eqBands = ReadEqBands(m_settings, codec.eqPreset);
+        m_eqDepth = ReadEqDepth(m_settings, codec.eqPreset);
         m_eqRead = true;
         m_eqRequests = codec.eqRequests;
     }
     const bool request = !stream.eqRead || m_eqRequests != stream.eqRequests;
     const bool presetChanged = !stream.eqRead || codec.eqPreset != stream.eqPreset;
     if (request || sampleRate != stream.eqRate || channels != stream.eqChannels) {
-        stream.equaliser.Configure(m_eqBands, sampleRate, channels);
+        stream.equaliser.Configure(m_eqBands, m_eqDepth, sampleRate, channels);
         stream.eqRead = true;
         stream.eqRequests = m_eqRequests;
         stream.eqPreset = codec.eqPreset;

@@ -102,6 +102,7 @@ private:
     const SettingsStore* m_settings = nullptr;
     // The bands of the codec's last request, read from the store when it was made.
     EqBands m_eqBands{};
+    double m_eqDepth = 0.0;
     bool m_eqRead = false;
     uint32_t m_eqRequests = 0;
     // Before the device: the device takes from it until the device is gone.

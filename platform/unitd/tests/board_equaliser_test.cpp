@@ -57,12 +57,64 @@ TEST(PeakingBiquadTest, GainsAtAndAwayFromTheCentre)
     }
 }
 
+TEST(PeakingBiquadTest, AWideBandReachesFurtherWithTheSameCentreGain)
+{
+    // 850 Hz +12 dB: the centre is the same either way, a tone an octave or more away is lifted
+    // clearly more by the wide band.
+    struct Case {
+        double tone, narrowDb, wideDb;
+    };
+    const Case cases[] = {
+        {850, 12.0, 12.0},
+        {1700, 2.5, 5.9},
+        {425, 2.5, 6.0},
+        {3400, 0.5, 1.9},
+    };
+    for (const Case& c : cases) {
+        for (const bool wide : {false, true}) {
+            PeakingBiquad filter;
+            filter.Configure(850, 12, kRate, wide);
+            auto samples = Tone(c.tone, 8820);
+            for (double& s : samples) s = filter.Process(s);
+            EXPECT_NEAR(Db(SettledPeak(samples) / 4000.0), wide ? c.wideDb : c.narrowDb, 0.3)
+                << c.tone << " Hz, " << (wide ? "wide" : "narrow");
+        }
+    }
+}
+
+TEST(WidenStereoTest, TheDifferenceGrowsByTheDepthAndTheCommonPartStays)
+{
+    struct Case {
+        uint32_t step;
+        double left, right, expectLeft, expectRight;
+    };
+    const Case cases[] = {
+        {0, 1000, 0, 1000, 0},        // no depth: untouched
+        {15, 1000, 0, 1500, -500},    // full depth doubles the difference
+        {6, 1000, 0, 1200, -200},     // 40 %
+        {15, 800, 800, 800, 800},     // the same in both: nothing to widen
+        {15, 1000, -1000, 2000, -2000},
+        {16, 1000, 0, 1000, 0},       // no such step: flat
+    };
+    for (const Case& c : cases) {
+        std::vector<double> pcm{c.left, c.right, c.left, c.right};
+        WidenStereo(pcm, 2, DepthShare(c.step));
+        EXPECT_NEAR(pcm[2], c.expectLeft, 1.0) << "step " << c.step;
+        EXPECT_NEAR(pcm[3], c.expectRight, 1.0) << "step " << c.step;
+    }
+    std::vector<double> mono{1000, 0};
+    WidenStereo(mono, 1, 1.0);
+    EXPECT_EQ(mono, (std::vector<double>{1000, 0})) << "one channel has no width";
+    EXPECT_NEAR(DepthShare(1), 0.0667, 1e-9);
+    EXPECT_NEAR(DepthShare(9), 0.6, 1e-9);
+}
+
 TEST(EqualiserTest, FiltersEachChannelOnItsOwn)
 {
     EqBands bands = ReadEqBands(nullptr, 0);
     bands[2].gainDb = 12;  // 850 Hz
     Equaliser eq;
-    eq.Configure(bands, 44100, 2);
+    eq.Configure(bands, 0.0, 44100, 2);
     ASSERT_FALSE(eq.Flat());
     // Left carries the tone, right silence: a shared filter memory would leak it into the right.
     const auto tone = Tone(850, 8820);
@@ -118,6 +170,28 @@ TEST_F(EqStoreTest, MissingOrDamagedValuesFallBackToTheFactoryTable)
     EXPECT_EQ(edited[0].frequency, 105);
     EXPECT_EQ(edited[1].gainDb, 3);
     EXPECT_EQ(ReadEqBands(&m_store, 11)[2].gainDb, 0) << "another preset's values are its own";
+}
+
+TEST_F(EqStoreTest, WideSwitchesAndDepthFollowTheStoreOrTheFactoryRow)
+{
+    // Factory: POP has bands 2 and 3 wide and depth 5; HALL bands 2 and 4, depth 12.
+    const auto wide = [](const EqBands& bands) {
+        return std::array<bool, 5>{bands[0].wide, bands[1].wide, bands[2].wide, bands[3].wide, bands[4].wide};
+    };
+    EXPECT_EQ(wide(ReadEqBands(&m_store, 2)), (std::array<bool, 5>{false, true, true, false, false}));
+    EXPECT_EQ(wide(ReadEqBands(&m_store, 10)), (std::array<bool, 5>{false, true, false, true, false}));
+    EXPECT_NEAR(ReadEqDepth(&m_store, 2), 0.333, 1e-9);
+    EXPECT_NEAR(ReadEqDepth(&m_store, 10), 0.8, 1e-9);
+    EXPECT_EQ(ReadEqDepth(&m_store, 12), 0.0) << "no such preset";
+
+    Store(u"OZEQUALIZER", u"USE WIDE BAND22", 0);
+    Store(u"OZEQUALIZER", u"USE WIDE BAND42", 1);
+    Store(u"OZEQUALIZER", u"USE WIDE BAND32", 7);  // neither 0 nor 1: the factory switch stays
+    Store(u"OZEQUALIZER", u"3D BAND2", 15);
+    Store(u"OZEQUALIZER", u"3D BAND10", 16);  // past the last step: factory depth
+    EXPECT_EQ(wide(ReadEqBands(&m_store, 2)), (std::array<bool, 5>{false, false, true, true, false}));
+    EXPECT_EQ(ReadEqDepth(&m_store, 2), 1.0);
+    EXPECT_NEAR(ReadEqDepth(&m_store, 10), 0.8, 1e-9);
 }
 
 class MixerEqualiserTest : public EqStoreTest {
@@ -180,6 +254,35 @@ TEST_F(MixerEqualiserTest, AStoredBandChangesTheToneAtThatBand)
     // Volume still comes after the equaliser.
     m_state.codec.reg7 = 0x0400;  // -6 dB
     EXPECT_NEAR(Db(Heard(850) / static_cast<double>(flat)), -18.0, 0.4);
+}
+
+TEST_F(MixerEqualiserTest, TheStoredDepthWidensAStereoStream)
+{
+    // A tone on the left only: the sink hears the left louder and the right out of phase.
+    const auto tone = Tone(1000, 4410);
+    std::vector<uint8_t> pcm;
+    for (const double s : tone) {
+        for (const int16_t v : {static_cast<int16_t>(std::lround(s)), int16_t{0}}) {
+            pcm.push_back(static_cast<uint8_t>(v & 0xFF));
+            pcm.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        }
+    }
+    const auto heard = [&] {
+        m_mixer.ClearHeard();
+        EXPECT_EQ(m_mixer.Write(++m_key, 44100, 2, "tone", pcm), 0u);
+        bool dropped = false;
+        const auto sounds = m_mixer.Heard(dropped);
+        return sounds.empty() ? 0u : sounds.back().peak;
+    };
+    Request(0);
+    const uint32_t flat = heard();
+    EXPECT_NEAR(flat, 4000u, 2u);
+    Store(u"OZEQUALIZER", u"3D BAND11", 15);
+    Request(11);
+    EXPECT_NEAR(heard(), 6000u, 4u) << "full depth: the difference doubled";
+    Store(u"OZEQUALIZER", u"3D BAND11", 0);
+    Request(11);
+    EXPECT_NEAR(heard(), 4000u, 2u);
 }
 
 TEST_F(MixerEqualiserTest, AMissingValueTakesTheFactoryBand)
