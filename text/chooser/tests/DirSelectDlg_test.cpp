@@ -65,7 +65,7 @@ TEST_F(ChooserTest, RootHasNoParentRowAndHidesTheSystemFolders)
 TEST_F(ChooserTest, ParentRowLeadsUpToTheCardAndThenToTheRoot)
 {
     Lay({"SDMMC Card/Books/a.txt"});
-    Open(DirSelectConfig::ForText(), "\\SDMMC Card\\Books");
+    Open(DirSelectConfig::ForText(), "\\SDMMC Card\\Books\\");  // as the reader hands its folder over
     Key(OZKEY_OK);  // row 0 is "[..]"
     EXPECT_EQ(State().folder, "\\SDMMC Card");
     EXPECT_EQ(State().rows, (Rows{"[..]", "[Books]"}));
