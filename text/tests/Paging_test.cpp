@@ -6,92 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "TextPaging.h"
+#include "PagingCheck.h"
 
 using namespace oz::text;
 
+using namespace oz::text::testing;
+
 namespace {
-
-// ASCII 10 px, zero-width space and controls 0, everything else 20.
-int FixedWidth(char16_t u)
-{
-    if (u == 0x200B || u < 0x20) return 0;
-    return u < 0x80 ? 10 : 20;
-}
-
-struct Bytes : std::vector<uint8_t> {
-    Bytes() = default;
-    Bytes(std::string_view s) : std::vector<uint8_t>(s.begin(), s.end()) {}
-    // Literals keep their NUL bytes.
-    template <size_t N>
-    Bytes(const char (&s)[N]) : Bytes(std::string_view(s, N - 1))
-    {
-    }
-    Bytes& operator+=(std::string_view s)
-    {
-        insert(end(), s.begin(), s.end());
-        return *this;
-    }
-};
-
-Bytes Repeat(std::string_view s, size_t n)
-{
-    Bytes b;
-    for (size_t i = 0; i < n; ++i) b += s;
-    return b;
-}
-
-struct Indexed {
-    PageIndex index;
-    Detected detected;
-};
-
-Indexed Index(const Bytes& bytes, int lines, std::optional<Detected> as = std::nullopt)
-{
-    static WidthCache widths(FixedWidth);
-    MemorySource source(bytes);
-    IndexRequest request;
-    request.detected = as ? *as : DetectEncoding(source);
-    request.linesPerPage = lines;
-    return {BuildPageIndex(source, request, widths), request.detected};
-}
-
-std::u16string Page(const Bytes& bytes, const Indexed& ix, size_t k)
-{
-    MemorySource source(bytes);
-    return ReadPageText(source, ix.detected.encoding, ix.index.pages, k).value_or(u"<none>");
-}
-
-// Every page starts on a character's first byte and decodes to exactly the characters the
-// indexer read for it; no page passes the byte cap.
-void ExpectPagesWhole(const Bytes& bytes, const Indexed& ix)
-{
-    std::vector<uint64_t> starts;
-    std::u16string all;
-    std::vector<size_t> unitAt;  // index into `all` where the character at starts[i] begins
-    for (uint64_t at = ix.detected.start; at < bytes.size();) {
-        const DecodedChar c = DecodeChar(ix.detected.encoding, std::span(bytes).subspan(at));
-        starts.push_back(at);
-        unitAt.push_back(all.size());
-        all.append(c.units, c.count);
-        at += c.bytes;
-    }
-    starts.push_back(bytes.size());
-    unitAt.push_back(all.size());
-    const auto& pages = ix.index.pages;
-    for (size_t k = 0; k < pages.size(); ++k) {
-        const auto pos = std::lower_bound(starts.begin(), starts.end(), pages[k]);
-        ASSERT_TRUE(pos != starts.end() && *pos == pages[k]) << "page " << k << " starts inside a character at " << pages[k];
-        const uint64_t end = k + 1 < pages.size() ? pages[k + 1] : bytes.size();
-        ASSERT_LE(end - pages[k], kPageByteCap) << "page " << k;
-        const auto endPos = std::lower_bound(starts.begin(), starts.end(), end);
-        std::u16string expected = all.substr(unitAt[static_cast<size_t>(pos - starts.begin())],
-                                             unitAt[static_cast<size_t>(endPos - starts.begin())] -
-                                                 unitAt[static_cast<size_t>(pos - starts.begin())]);
-        if (ix.detected.encoding == TextEncoding::Ansi) expected = expected.substr(0, expected.find(u'\0'));
-        EXPECT_EQ(Page(bytes, ix, k), expected) << "page " << k;
-    }
-}
 
 TEST(Paging, LayoutRule)
 {

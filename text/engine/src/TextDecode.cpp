@@ -171,8 +171,8 @@ bool IsUtf8Text(std::span<const uint8_t> head)
         if (c.units[0] == kReplacement && c.count == 1) {
             // A piece cut off by the end of the sample is not judged; U+FFFD written in UTF-8
             // (EF BF BD) is a well-formed character like any other.
-            const bool cut = i + c.bytes == head.size() && head[i] >= 0xC2 && head[i] <= 0xF4;
             const bool genuine = c.bytes == 3 && head[i] == 0xEF && head[i + 1] == 0xBF && head[i + 2] == 0xBD;
+            const bool cut = !genuine && i + c.bytes == head.size() && head[i] >= 0xC2 && head[i] <= 0xF4;
             if (cut) break;
             if (!genuine) return false;
         }
