@@ -82,7 +82,9 @@ BOOL COzTextWnd::OpenTextFile(const CString& path)
     // A read that failed part way ends the index where it stood; what was read is shown.
     m_PageIndex = std::move(index.pages);
     m_nLastPage = static_cast<int>(std::min<size_t>(m_PageIndex.size() - 1, INT32_MAX));
+    m_bOpening = true;
     m_pTextView->GotoPage(0);
+    m_bOpening = false;
     return TRUE;
 }
 

@@ -226,9 +226,11 @@ void COzTextWnd::SetScrollPage(int page)
 void COzTextWnd::PageShown(int page)
 {
     SetScrollPage(page);
+    // The first page of a file being opened is not the reader's place yet.
+    if (m_bOpening) return;
     // Stored as the pages turn, so a power cut loses at most the last second of reading.
     const DWORD now = ::GetTickCount();
-    if (!m_bPageStoreDue && now - m_dwPageStoredAt >= kStorePageEvery) {
+    if (!m_bPageStoreDue && (!m_bPageStored || now - m_dwPageStoredAt >= kStorePageEvery)) {
         StorePage();
     } else if (!m_bPageStoreDue) {
         m_bPageStoreDue = true;
@@ -241,6 +243,7 @@ void COzTextWnd::StorePage()
     m_bPageStoreDue = false;
     KillTimer(kStorePageTimer);
     m_dwPageStoredAt = ::GetTickCount();
+    m_bPageStored = true;
     WriteDword(u"page", static_cast<DWORD>(m_pTextView ? m_pTextView->m_nCurPage : -1));
 }
 
@@ -336,6 +339,7 @@ void COzTextWnd::LoadFile(int oldPage)
     if (OpenTextFile(m_strPath)) {
         CCommon::WriteSetting(kOzTextSection, u"fileName", 1, static_cast<LPCTSTR>(m_strPath));
         m_pTextView->GotoPage(static_cast<int>(oz::text::PageHolding(m_PageIndex, oldOffset)));
+        StorePage();
     }
     RedrawWindow();
     EnableWindow(TRUE);

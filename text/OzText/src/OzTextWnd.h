@@ -166,6 +166,8 @@ private:
     bool m_bClosed = false;
     bool m_bIndexing = false;
     DWORD m_dwPageStoredAt = 0;
+    bool m_bPageStored = false;
+    bool m_bOpening = false;
     bool m_bPageStoreDue = false;
     std::unique_ptr<CProgressDlg> m_pProgress;
     std::atomic<int> m_nIndexPercent{0};
