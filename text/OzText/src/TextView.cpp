@@ -49,14 +49,15 @@ CSize CTextView::Measure(const CString& text)
 int CTextView::GetLinesPerPage()
 {
     const int pitch = static_cast<int>(Measure(u"TEST 테스트").cy) + 6;
-    m_nLinesPerPage = pitch > 0 ? m_rcMargin.Height() / pitch : 0;
+    // At least one line, however narrow the margins leave the page.
+    m_nLinesPerPage = std::max(1, pitch > 0 ? m_rcMargin.Height() / pitch : 1);
     return m_nLinesPerPage;
 }
 
 int CTextView::GetCharsPerLine()
 {
     const int width = static_cast<int>(Measure(u"T").cx);
-    return width > 0 ? m_rcMargin.Width() / width : 0;
+    return std::max(1, width > 0 ? m_rcMargin.Width() / width : 1);
 }
 
 void CTextView::GotoPage(int page)
