@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TextOracle.h"
 #include "TextPaging.h"
 
 using namespace oz::text;
@@ -39,36 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const PageIndex index = BuildPageIndex(source, request, widths);
     Check(index.complete && !index.pages.empty() && index.pages[0] == request.detected.start);
 
-    // Character starts and the text between them, by a plain decode.
-    std::vector<uint64_t> starts;
-    std::vector<size_t> unitAt;
-    std::u16string all;
-    for (uint64_t at = request.detected.start; at < bytes.size();) {
-        const DecodedChar c = DecodeChar(request.detected.encoding, std::span(bytes).subspan(at));
-        Check(c.bytes >= 1 && c.bytes <= 4);
-        starts.push_back(at);
-        unitAt.push_back(all.size());
-        all.append(c.units, c.count);
-        at += c.bytes;
-    }
-    starts.push_back(bytes.size());
-    unitAt.push_back(all.size());
-
-    size_t s = 0;
+    const oz::text::testing::TextOracle oracle(request.detected.encoding, bytes, request.detected.start);
+    const int lines = std::max(1, request.linesPerPage);
     for (size_t k = 0; k < index.pages.size(); ++k) {
         const uint64_t page = index.pages[k];
         Check(k == 0 || page > index.pages[k - 1]);
-        while (s < starts.size() && starts[s] < page) ++s;
-        Check(s < starts.size() && starts[s] == page);
         const uint64_t end = k + 1 < index.pages.size() ? index.pages[k + 1] : bytes.size();
         Check(end - page <= kPageByteCap);
-        size_t e = s;
-        while (starts[e] < end) ++e;
-        std::u16string expected = all.substr(unitAt[s], unitAt[e] - unitAt[s]);
-        if (request.detected.encoding == TextEncoding::Ansi) expected = expected.substr(0, expected.find(u'\0'));
+        const auto expected = oracle.Text(page, end);
         const auto text = ReadPageText(source, request.detected.encoding, index.pages, k);
-        Check(text && *text == expected);
-        Check(LayLines(*text, std::max(1, request.linesPerPage), widths).size() <= static_cast<size_t>(std::max(1, request.linesPerPage)));
+        Check(expected && text && *text == *expected);
+        Check(LayLines(*text, lines, widths).size() <= static_cast<size_t>(lines));
     }
     Check(!ReadPageText(source, request.detected.encoding, index.pages, index.pages.size()));
     return 0;

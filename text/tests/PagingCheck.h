@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TextOracle.h"
 #include "TextPaging.h"
 
 namespace oz::text::testing {
@@ -67,30 +68,13 @@ inline std::u16string Page(const Bytes& bytes, const Indexed& ix, size_t k)
 // indexer read for it; no page passes the byte cap.
 inline void ExpectPagesWhole(const Bytes& bytes, const Indexed& ix)
 {
-    std::vector<uint64_t> starts;
-    std::u16string all;
-    std::vector<size_t> unitAt;  // index into `all` where the character at starts[i] begins
-    for (uint64_t at = ix.detected.start; at < bytes.size();) {
-        const DecodedChar c = DecodeChar(ix.detected.encoding, std::span(bytes).subspan(at));
-        starts.push_back(at);
-        unitAt.push_back(all.size());
-        all.append(c.units, c.count);
-        at += c.bytes;
-    }
-    starts.push_back(bytes.size());
-    unitAt.push_back(all.size());
+    const TextOracle oracle(ix.detected.encoding, bytes, ix.detected.start);
     const auto& pages = ix.index.pages;
     for (size_t k = 0; k < pages.size(); ++k) {
-        const auto pos = std::lower_bound(starts.begin(), starts.end(), pages[k]);
-        ASSERT_TRUE(pos != starts.end() && *pos == pages[k]) << "page " << k << " starts inside a character at " << pages[k];
+        ASSERT_TRUE(oracle.IsCharacterStart(pages[k])) << "page " << k << " starts inside a character at " << pages[k];
         const uint64_t end = k + 1 < pages.size() ? pages[k + 1] : bytes.size();
         ASSERT_LE(end - pages[k], kPageByteCap) << "page " << k;
-        const auto endPos = std::lower_bound(starts.begin(), starts.end(), end);
-        std::u16string expected = all.substr(unitAt[static_cast<size_t>(pos - starts.begin())],
-                                             unitAt[static_cast<size_t>(endPos - starts.begin())] -
-                                                 unitAt[static_cast<size_t>(pos - starts.begin())]);
-        if (ix.detected.encoding == TextEncoding::Ansi) expected = expected.substr(0, expected.find(u'\0'));
-        EXPECT_EQ(Page(bytes, ix, k), expected) << "page " << k;
+        EXPECT_EQ(Page(bytes, ix, k), oracle.Text(pages[k], end)) << "page " << k;
     }
 }
 
