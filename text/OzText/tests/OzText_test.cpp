@@ -12,6 +12,7 @@
 #include "ozkernel.h"
 #include "oz/unitctl/test_unit.h"
 #include "ozuser.h"
+#include <png.h>
 #include "standin_support.h"
 
 namespace fs = std::filesystem;
@@ -316,6 +317,76 @@ TEST_F(OzTextTest, StorageCardPulledWhileIndexingEndsCleanly)
     EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0"), 1u);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_FALSE(ViewShowsText());
+}
+
+}  // namespace
+
+namespace {
+
+// The screen against text/OzText/tests/golden/<name>.png at zero tolerance; OZ_UPDATE_GOLDEN=1
+// writes the reference instead. On a difference the actual screen and a diff (differing pixels
+// in magenta over a dimmed copy) go to the test-output folder.
+void ExpectScreen(oz::unitctl::UnitControl& control, const std::string& name)
+{
+    const auto screen = control.Screenshot();
+    const fs::path golden = fs::path(OZTEXT_GOLDEN_DIR) / (name + ".png");
+    const auto write = [&](const fs::path& file, const std::vector<uint16_t>& pixels) {
+        fs::create_directories(file.parent_path());
+        std::vector<uint8_t> rgb(pixels.size() * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            rgb[i * 3] = static_cast<uint8_t>((pixels[i] >> 11) << 3);
+            rgb[i * 3 + 1] = static_cast<uint8_t>(((pixels[i] >> 5) & 0x3F) << 2);
+            rgb[i * 3 + 2] = static_cast<uint8_t>((pixels[i] & 0x1F) << 3);
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(screen.width);
+        image.height = static_cast<png_uint_32>(screen.height);
+        image.format = PNG_FORMAT_RGB;
+        png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
+    };
+    if (std::getenv("OZ_UPDATE_GOLDEN")) {
+        write(golden, screen.pixels);
+        return;
+    }
+    std::vector<uint16_t> want;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, golden.c_str())) {
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+            want.resize(rgb.size() / 3);
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
+        }
+    }
+    if (want == screen.pixels) return;
+    const fs::path out = fs::path(OZTEXT_FAILURE_DIR);
+    write(out / (name + ".actual.png"), screen.pixels);
+    if (want.size() == screen.pixels.size()) {
+        std::vector<uint16_t> diff(want.size());
+        for (size_t i = 0; i < want.size(); ++i) diff[i] = want[i] == screen.pixels[i] ? static_cast<uint16_t>((screen.pixels[i] >> 1) & 0x7BEF) : 0xF81F;
+        write(out / (name + ".diff.png"), diff);
+    }
+    ADD_FAILURE() << name << " differs from " << golden << " (or it is missing); actual in " << out;
+}
+
+TEST_F(OzTextTest, DialogsReaderOptionAndColourMatchTheirReferences)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 0);
+    StartText();
+    ExpectScreen(Control(), "reader");
+
+    Control().Tap(196, 446);  // button 103
+    Control().WaitWindow("option");
+    Settle();
+    ExpectScreen(Control(), "option");
+
+    Control().Tap(480 + 132 + 80, 34 + 52 + 20);  // the text colour field
+    Control().WaitWindow("colorselect");
+    Settle();
+    ExpectScreen(Control(), "colour");
 }
 
 }  // namespace
