@@ -146,11 +146,13 @@ void CheckDest(const std::string& dest, const std::string& where)
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
             throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
     static const std::set<std::string> kUsers = {".board", "sdmmc card", "이동식디스크"};
-    // Two places in them are the build's own: the board's simulated broadcast below the board's
-    // folder, and the navigation program's folder on the SD card, where the unit keeps it.
+    // Three places in them are the build's own: the board's simulated broadcast below the board's
+    // folder, the navigation program's folder on the SD card, where the unit keeps it, and the
+    // reader's demo books on the card.
     const bool boardAir = parts.size() > 2 && Lower(parts[0]) == ".board" && Lower(parts[1]) == "air";
     const bool navigation = parts.size() > 2 && Lower(parts[0]) == "sdmmc card" && Lower(parts[1]) == "rivor";
-    if (kUsers.count(Lower(parts.front())) && !boardAir && !navigation)
+    const bool books = parts.size() > 2 && Lower(parts[0]) == "sdmmc card" && Lower(parts[1]) == "books";
+    if (kUsers.count(Lower(parts.front())) && !boardAir && !navigation && !books)
         throw LayoutError(where + ": \"" + dest + "\" lies in " + parts.front() + ", which holds the user's data");
 }
 
