@@ -139,7 +139,9 @@ void COzTextWnd::OnTimer(UINT_PTR id)
         }
         TellShell(OZMSG_M_LOAD_COMPLETE, 0);
     } else if (id == kCardBackTimer) {
-        ReopenStored();
+        // A file still being indexed is reopened once that has ended.
+        if (m_bIndexing) SetTimer(kCardBackTimer, 1000, nullptr);
+        else ReopenStored();
     } else if (id == kStorePageTimer) {
         StorePage();
     }
