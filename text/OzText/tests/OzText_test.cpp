@@ -114,6 +114,18 @@ protected:
         return false;
     }
 
+    // A reopened file is indexed on a worker while the reader's own thread waits idle, so the
+    // unit can be idle before the page is back: wait for the page itself.
+    bool ViewComesBack()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (ViewShowsText()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Settle();
+        }
+        return false;
+    }
+
     void StoreFile(const std::u16string& path, uint32_t page)
     {
         ASSERT_TRUE(Control().SetString(u"OZTEXT", u"fileName", path));
@@ -267,7 +279,7 @@ TEST_F(OzTextTest, StorageCardOutEmptiesInReopensOneSecondLater)
     Advance(999);
     EXPECT_FALSE(ViewShowsText());
     Advance(1);
-    EXPECT_TRUE(ViewShowsText());
+    EXPECT_TRUE(ViewComesBack());
     Key(window, OZKEY_DOWN);
     Advance(1000);
     EXPECT_EQ(StoredPage(), 2u) << "back at the stored page";
@@ -281,7 +293,7 @@ TEST_F(OzTextTest, StorageDiskOutEmptiesInReopensOrOpensTheChooser)
     Key(window, OZKEY_USB_OUT);
     EXPECT_FALSE(ViewShowsText());
     Key(window, OZKEY_USB_IN);
-    EXPECT_TRUE(ViewShowsText());
+    EXPECT_TRUE(ViewComesBack());
     // Gone with the disk: the chooser opens instead.
     Key(window, OZKEY_USB_OUT);
     fs::remove(Root() / "이동식디스크" / "사계절.txt");
