@@ -395,7 +395,9 @@ BOOL DirSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDOK:  // not bound in this variant
         return TRUE;
     case IDC_DIRSELECT_LIST:
-        if (code == SKN_LIST_SELECT) OnSelChangeDirList();
+        // The second press of a quick double tap comes as the list's double click: it is the
+        // second tap on the row all the same.
+        if (code == SKN_LIST_SELECT || code == SKN_LIST_DBLCLK) OnSelChangeDirList();
         return TRUE;
     case IDC_DIRSELECT_UP:
         OnBtnUp();
