@@ -250,6 +250,33 @@ TEST_F(OzTextTest, PositionKeysAndTaps)
     EXPECT_EQ(StoredPage(), 2u) << "the lower half goes on";
 }
 
+TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
+{
+    // One short line each: page k starts at line k x L.
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\n";
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "lines.txt", std::ios::binary) << lines;
+    StoreFile(std::u16string(kBooks) + u"lines.txt", 20);
+    StartText();
+    EXPECT_EQ(StoredPage(), 20u);
+    Control().Tap(196, 446);  // options
+    Control().WaitWindow("option");
+    Settle();
+    for (int i = 0; i < 10; ++i) {
+        Control().Tap(480 + 256 + 24, 34 + 190 + 22);  // the upper and lower margin's +
+        Advance(1000);  // apart, or two taps make a double click
+    }
+    Control().Tap(480 + 16 + 70, 34 + 348 + 29);  // OK
+    Control().WaitWindow("option", true);
+    Settle();
+    EXPECT_EQ(Control().GetNumber(u"OZTEXT", u"top"), 15u);
+    EXPECT_EQ(Control().GetNumber(u"OZTEXT", u"bottom"), 341u);
+    // Fewer lines a page: the page that holds the old first byte lies further on, never back at 0.
+    const auto page = StoredPage();
+    ASSERT_TRUE(page);
+    EXPECT_GT(*page, 20u);
+}
+
 TEST_F(OzTextTest, PositionSurvivesSigkill)
 {
     StoreFile(std::u16string(kBooks) + u"사계절.txt", 0);
