@@ -116,15 +116,17 @@ protected:
 
     // A reopened file is indexed on a worker while the reader's own thread waits idle, so the
     // unit can be idle before the page is back: wait for the page itself.
-    bool ViewComesBack()
+    template <class Condition>
+    bool WaitFor(Condition condition)
     {
         for (int i = 0; i < 3000; ++i) {
-            if (ViewShowsText()) return true;
+            if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Settle();
         }
         return false;
     }
+    bool ViewComesBack() { return WaitFor([this] { return ViewShowsText(); }); }
 
     void StoreFile(const std::u16string& path, uint32_t page)
     {
@@ -271,7 +273,9 @@ TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
     Settle();
     EXPECT_EQ(Control().GetNumber(u"OZTEXT", u"top"), 15u);
     EXPECT_EQ(Control().GetNumber(u"OZTEXT", u"bottom"), 341u);
-    // Fewer lines a page: the page that holds the old first byte lies further on, never back at 0.
+    // Fewer lines a page: the page that holds the old first byte lies further on, never back at
+    // 0. The file is indexed again on the worker first.
+    EXPECT_TRUE(WaitFor([this] { return StoredPage() != 20u; }));
     const auto page = StoredPage();
     ASSERT_TRUE(page);
     EXPECT_GT(*page, 20u);
