@@ -10,6 +10,7 @@
 #include "ImageLoader.h"
 #include "TaskBar.h"
 #include "OzWinApp.h"
+#include "MsgPopupWnd.h"
 
 // ---- Settings store ---------------------------------------------------------------------------
 // A request to the settings store of "TBT0:" (read and write), zero-filled before use.

@@ -146,14 +146,13 @@ void CheckDest(const std::string& dest, const std::string& where)
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
             throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
     static const std::set<std::string> kUsers = {".board", "sdmmc card", "이동식디스크"};
-    // Three places in them are the build's own: the board's simulated broadcast below the board's
-    // folder, the navigation program's folder on the SD card, where the unit keeps it, and the
-    // audio player's demo music in the card's "AUDIO", the folder it lists first.
+    // These places in them are the build's own: the board's simulated broadcast below the board's
+    // folder, and on the SD card the navigation program's folder, where the unit keeps it, the
+    // audio player's demo music in "AUDIO", the folder it lists first, and the reader's demo books.
     const bool boardAir = parts.size() > 2 && Lower(parts[0]) == ".board" && Lower(parts[1]) == "air";
-    const bool card = parts.size() >= 2 && Lower(parts[0]) == "sdmmc card";
-    const bool navigation = card && parts.size() > 2 && Lower(parts[1]) == "rivor";
-    const bool demoMusic = card && Lower(parts[1]) == "audio";
-    if (kUsers.count(Lower(parts.front())) && !boardAir && !navigation && !demoMusic)
+    const bool card = parts.size() > 2 && Lower(parts[0]) == "sdmmc card";
+    const bool cardOwn = card && (Lower(parts[1]) == "rivor" || Lower(parts[1]) == "audio" || Lower(parts[1]) == "books");
+    if (kUsers.count(Lower(parts.front())) && !boardAir && !cardOwn)
         throw LayoutError(where + ": \"" + dest + "\" lies in " + parts.front() + ", which holds the user's data");
 }
 

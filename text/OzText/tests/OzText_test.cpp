@@ -1,0 +1,435 @@
+// OzText on a headless unit with a manual clock and a recording "OzMain" stand-in: its life with
+// the shell, the stored page, the page keys and the storage keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ShellProtocol.h"
+#include "ozkernel.h"
+#include "oz/unitctl/test_unit.h"
+#include "ozuser.h"
+#include <png.h>
+#include "standin_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char16_t kBooks[] = u"\\SDMMC Card\\Books\\";
+constexpr char16_t kDisk[] = u"\\이동식디스크\\";
+// The page view's place in oztext.tpl.
+constexpr int kViewLeft = 8, kViewTop = 50, kViewWidth = 722, kViewHeight = 356;
+
+class OzTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oz::unitctl::TestUnitOptions options;
+        options.manualClock = true;
+        options.prepare = [](const fs::path& root) {
+            const fs::path flash = root / "NAND Flash";
+            fs::create_directories(flash);
+            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzText.exe", OZ_TEXT_PROGRAM);
+            oz::standin::Lay(root, "OzMain");
+            for (const char* folder : {"SDMMC Card/Books", "이동식디스크"}) {
+                fs::create_directories(root / folder);
+                fs::copy(OZ_TEXT_DEMO_DIR, root / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            }
+        };
+        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+        m_unit->UseInThisProcess();
+        Start(u"\\NAND Flash\\OzMain.exe", u"");
+        Control().WaitWindow("OzMain");
+    }
+
+    void TearDown() override
+    {
+        for (HANDLE process : m_processes) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+
+    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
+    const fs::path& Root() const { return m_unit->Root(); }
+
+    HANDLE Start(const std::u16string& program, std::u16string argument)
+    {
+        PROCESS_INFORMATION info{};
+        EXPECT_TRUE(CreateProcess(program.c_str(), argument.empty() ? nullptr : argument.data(), nullptr, nullptr, FALSE, 0,
+                                  nullptr, nullptr, nullptr, &info));
+        CloseHandle(info.hThread);
+        m_processes.push_back(info.hProcess);
+        return info.hProcess;
+    }
+
+    // Starts the reader and waits until it told the shell it has loaded.
+    HWND StartText(const std::u16string& argument = u"")
+    {
+        const size_t loads = Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0");
+        Start(u"\\NAND Flash\\OzText.exe", argument);
+        // The start-up timer runs on the unit's clock: step it until the reader says it loaded.
+        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") == loads; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Advance(1);
+        }
+        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0"), loads + 1);
+        return FindWindow(nullptr, u"OzText");
+    }
+
+    void Settle() { ASSERT_TRUE(Control().Idle()); }
+    void Advance(uint32_t ms)
+    {
+        Control().ClockAdvance(ms);
+        Settle();
+    }
+
+    size_t Count(const std::string& what)
+    {
+        const auto log = oz::standin::ReadLog(Root(), "OzMain");
+        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
+    }
+
+    void Key(HWND window, WPARAM key)
+    {
+        PostMessage(window, RegisterWindowMessage(OZMSG_KEYDOWN), key, 0);
+        Settle();
+    }
+
+    std::optional<uint32_t> StoredPage() { return Control().GetNumber(u"OZTEXT", u"page"); }
+
+    // Whether the page view shows anything but its back colour.
+    bool ViewShowsText()
+    {
+        const auto screen = Control().Screenshot();
+        const uint16_t back = screen.At(kViewLeft + 1, kViewTop + 1);
+        for (int y = kViewTop; y < kViewTop + kViewHeight; ++y)
+            for (int x = kViewLeft; x < kViewLeft + kViewWidth; ++x)
+                if (screen.At(x, y) != back) return true;
+        return false;
+    }
+
+    // A reopened file is indexed on a worker while the reader's own thread waits idle, so the
+    // unit can be idle before the page is back: wait for the page itself.
+    template <class Condition>
+    bool WaitFor(Condition condition)
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Settle();
+        }
+        return false;
+    }
+    bool ViewComesBack() { return WaitFor([this] { return ViewShowsText(); }); }
+
+    void StoreFile(const std::u16string& path, uint32_t page)
+    {
+        ASSERT_TRUE(Control().SetString(u"OZTEXT", u"fileName", path));
+        ASSERT_TRUE(Control().SetNumber(u"OZTEXT", u"page", page));
+    }
+
+    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::vector<HANDLE> m_processes;
+};
+
+TEST_F(OzTextTest, LifeWithoutStoredFile)
+{
+    const HWND window = StartText();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXECUTE 9 0"), 1u);
+    EXPECT_FALSE(ViewShowsText());
+    // A pop-up of its own, full screen, though it asked to be a child.
+    EXPECT_EQ(GetWindowLong(window, GWL_STYLE) & (WS_CHILD | WS_POPUP), static_cast<LONG>(WS_POPUP));
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 480);
+}
+
+TEST_F(OzTextTest, LifeStoredFileReopensAtItsPageAndClosingRunsOnce)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 2);
+    const HWND window = StartText();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(ViewShowsText());
+    Key(window, OZKEY_DOWN);
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 3u);
+
+    PostMessage(window, WM_CLOSE, 0, 0);
+    PostMessage(window, WM_CLOSE, 0, 0);
+    Control().WaitWindow("OzText", true);
+    Settle();
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 9 18446744073709551615"), 1u);
+    EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 9 0"), 1u);
+    const auto log = oz::standin::ReadLog(Root(), "OzMain");
+    const auto exit = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:APP_EXIT"); });
+    const auto done = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:M_CLOSE_COMPLETE"); });
+    EXPECT_LT(exit - log.begin(), done - log.begin());
+    EXPECT_EQ(StoredPage(), 3u);
+}
+
+TEST_F(OzTextTest, LifeSecondStartWithPathShowsThatFile)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 1);
+    const HWND first = StartText();
+    ASSERT_TRUE(first);
+    const std::u16string other = std::u16string(kBooks) + u"seasons-utf8.txt";
+    StartText(other);
+    Control().WaitWindow("OzText");
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(Control().GetString(u"OZTEXT", u"fileName"), other);
+    EXPECT_TRUE(ViewShowsText());
+    // The new instance opens at the page the old one stored.
+    EXPECT_EQ(StoredPage(), 1u);
+}
+
+TEST_F(OzTextTest, LifeSecondStartWithoutPathActivatesTheFirst)
+{
+    const HWND first = StartText();
+    const size_t actives = Count("msg OZ:MSG:ACTIVE 9 0");
+    const HANDLE second = Start(u"\\NAND Flash\\OzText.exe", u"");
+    EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
+    Settle();
+    EXPECT_EQ(Count("msg OZ:MSG:ACTIVE 9 0"), actives + 1);
+    EXPECT_TRUE(IsWindow(first));
+}
+
+TEST_F(OzTextTest, LifeTemplateWithoutTheViewEndsTheStart)
+{
+    const fs::path tpl = Root() / "NAND Flash" / "skin" / "OzText" / "oztext.tpl";
+    std::ifstream in(tpl, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // UTF-16 template: drop the line of custom 200.
+    const std::string key = std::string("c\0u\0s\0t\0o\0m\0:\0", 14);
+    size_t at = 0;
+    for (size_t found = text.find(key); found != std::string::npos; found = text.find(key, found + 1)) {
+        const size_t end = text.find(std::string("\n\0", 2), found);
+        const std::string line = text.substr(found, end - found);
+        if (line.find(std::string(",\0002\0000\0000\0,\0", 10)) != std::string::npos) {
+            at = found;
+            text.erase(found, end + 2 - found);
+            break;
+        }
+    }
+    ASSERT_NE(at, 0u) << "custom 200 found in the template";
+    std::ofstream(tpl, std::ios::binary | std::ios::trunc) << text;
+
+    const HANDLE process = Start(u"\\NAND Flash\\OzText.exe", u"");
+    EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+    Settle();
+    EXPECT_EQ(FindWindow(nullptr, u"OzText"), nullptr);
+    EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0"), 0u);
+}
+
+TEST_F(OzTextTest, PositionKeysAndTaps)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 0);
+    const HWND window = StartText();
+    Key(window, OZKEY_UP);
+    EXPECT_EQ(StoredPage(), 0u) << "no page before the first";
+    Key(window, OZKEY_DOWN);
+    EXPECT_EQ(StoredPage(), 1u);
+    // Page stores come at most once a second.
+    Key(window, OZKEY_DOWN);
+    EXPECT_EQ(StoredPage(), 1u);
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 2u);
+    Advance(1000);
+    Control().Tap(kViewLeft + 100, kViewTop + 20);
+    Settle();
+    EXPECT_EQ(StoredPage(), 1u) << "the upper half goes back";
+    Advance(1000);
+    Control().Tap(kViewLeft + 100, kViewTop + kViewHeight - 20);
+    Settle();
+    EXPECT_EQ(StoredPage(), 2u) << "the lower half goes on";
+}
+
+TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
+{
+    // One short line each: page k starts at line k x L.
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\n";
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "lines.txt", std::ios::binary) << lines;
+    StoreFile(std::u16string(kBooks) + u"lines.txt", 20);
+    StartText();
+    EXPECT_EQ(StoredPage(), 20u);
+    Control().Tap(196, 446);  // options
+    Control().WaitWindow("option");
+    Settle();
+    for (int i = 0; i < 10; ++i) {
+        Control().Tap(480 + 256 + 24, 34 + 190 + 22);  // the upper and lower margin's +
+        Advance(1000);  // apart, or two taps make a double click
+    }
+    Control().Tap(480 + 16 + 70, 34 + 348 + 29);  // OK
+    Control().WaitWindow("option", true);
+    Settle();
+    EXPECT_EQ(Control().GetNumber(u"OZTEXT", u"top"), 15u);
+    EXPECT_EQ(Control().GetNumber(u"OZTEXT", u"bottom"), 341u);
+    // Fewer lines a page: the page that holds the old first byte lies further on, never back at
+    // 0. The file is indexed again on the worker first.
+    EXPECT_TRUE(WaitFor([this] { return StoredPage() != 20u; }));
+    const auto page = StoredPage();
+    ASSERT_TRUE(page);
+    EXPECT_GT(*page, 20u);
+}
+
+TEST_F(OzTextTest, PositionSurvivesSigkill)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 0);
+    const HWND window = StartText();
+    Key(window, OZKEY_DOWN);
+    Advance(1000);
+    Key(window, OZKEY_DOWN);
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 2u);
+    TerminateProcess(m_processes.back(), 9);
+    Control().WaitWindow("OzText", true);
+    const HWND again = StartText();
+    Key(again, OZKEY_DOWN);
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 3u) << "reopened at page 2";
+}
+
+TEST_F(OzTextTest, StorageCardOutEmptiesInReopensOneSecondLater)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 1);
+    const HWND window = StartText();
+    ASSERT_TRUE(ViewShowsText());
+    Key(window, OZKEY_SD_OUT);
+    EXPECT_FALSE(ViewShowsText());
+    Key(window, OZKEY_SD_IN);
+    EXPECT_FALSE(ViewShowsText());
+    Advance(999);
+    EXPECT_FALSE(ViewShowsText());
+    Advance(1);
+    EXPECT_TRUE(ViewComesBack());
+    Key(window, OZKEY_DOWN);
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 2u) << "back at the stored page";
+}
+
+TEST_F(OzTextTest, StorageDiskOutEmptiesInReopensOrOpensTheChooser)
+{
+    StoreFile(std::u16string(kDisk) + u"사계절.txt", 1);
+    const HWND window = StartText();
+    ASSERT_TRUE(ViewShowsText());
+    Key(window, OZKEY_USB_OUT);
+    EXPECT_FALSE(ViewShowsText());
+    Key(window, OZKEY_USB_IN);
+    EXPECT_TRUE(ViewComesBack());
+    // Gone with the disk: the chooser opens instead.
+    Key(window, OZKEY_USB_OUT);
+    fs::remove(Root() / "이동식디스크" / "사계절.txt");
+    PostMessage(window, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_USB_IN, 0);
+    Control().WaitWindow("OzSelectDlg");
+    // The chooser's wait animation steps on the unit clock while it lists the folder.
+    bool idle = false;
+    for (int i = 0; i < 100 && !idle; ++i) {
+        Control().ClockAdvance(100);
+        idle = Control().Idle(1000);
+    }
+    EXPECT_TRUE(idle);
+}
+
+TEST_F(OzTextTest, StorageCardPulledWhileIndexingEndsCleanly)
+{
+    // Large enough that indexing is still running when the key arrives, or has just ended: the
+    // end state is the same either way.
+    std::string big;
+    for (int i = 0; i < 400000; ++i) big += "line of a long book " + std::to_string(i) + "\n";
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "big.txt", std::ios::binary) << big;
+    StoreFile(std::u16string(kBooks) + u"big.txt", 0);
+    Start(u"\\NAND Flash\\OzText.exe", u"");
+    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow("OzText")));
+    Settle();
+    Control().ClockAdvance(1);
+    PostMessage(window, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_SD_OUT, 0);
+    Settle();
+    for (int i = 0; i < 200 && Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Settle();
+    }
+    EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0"), 1u);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_FALSE(ViewShowsText());
+}
+
+}  // namespace
+
+namespace {
+
+// The screen against text/OzText/tests/golden/<name>.png at zero tolerance; OZ_UPDATE_GOLDEN=1
+// writes the reference instead. On a difference the actual screen and a diff (differing pixels
+// in magenta over a dimmed copy) go to the test-output folder.
+void ExpectScreen(oz::unitctl::UnitControl& control, const std::string& name)
+{
+    const auto screen = control.Screenshot();
+    const fs::path golden = fs::path(OZTEXT_GOLDEN_DIR) / (name + ".png");
+    const auto write = [&](const fs::path& file, const std::vector<uint16_t>& pixels) {
+        fs::create_directories(file.parent_path());
+        std::vector<uint8_t> rgb(pixels.size() * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            rgb[i * 3] = static_cast<uint8_t>((pixels[i] >> 11) << 3);
+            rgb[i * 3 + 1] = static_cast<uint8_t>(((pixels[i] >> 5) & 0x3F) << 2);
+            rgb[i * 3 + 2] = static_cast<uint8_t>((pixels[i] & 0x1F) << 3);
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(screen.width);
+        image.height = static_cast<png_uint_32>(screen.height);
+        image.format = PNG_FORMAT_RGB;
+        png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
+    };
+    if (std::getenv("OZ_UPDATE_GOLDEN")) {
+        write(golden, screen.pixels);
+        return;
+    }
+    std::vector<uint16_t> want;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, golden.c_str())) {
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+            want.resize(rgb.size() / 3);
+            for (size_t i = 0; i < want.size(); ++i)
+                want[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
+        }
+    }
+    if (want == screen.pixels) return;
+    const fs::path out = fs::path(OZTEXT_FAILURE_DIR);
+    write(out / (name + ".actual.png"), screen.pixels);
+    if (want.size() == screen.pixels.size()) {
+        std::vector<uint16_t> diff(want.size());
+        for (size_t i = 0; i < want.size(); ++i) diff[i] = want[i] == screen.pixels[i] ? static_cast<uint16_t>((screen.pixels[i] >> 1) & 0x7BEF) : 0xF81F;
+        write(out / (name + ".diff.png"), diff);
+    }
+    ADD_FAILURE() << name << " differs from " << golden << " (or it is missing); actual in " << out;
+}
+
+TEST_F(OzTextTest, DialogsReaderOptionAndColourMatchTheirReferences)
+{
+    StoreFile(std::u16string(kBooks) + u"사계절.txt", 0);
+    StartText();
+    ExpectScreen(Control(), "reader");
+
+    Control().Tap(196, 446);  // button 103
+    Control().WaitWindow("option");
+    Settle();
+    ExpectScreen(Control(), "option");
+
+    Control().Tap(480 + 132 + 80, 34 + 52 + 20);  // the text colour field
+    Control().WaitWindow("colorselect");
+    Settle();
+    ExpectScreen(Control(), "colour");
+}
+
+}  // namespace
