@@ -73,9 +73,9 @@ BOOL CMSCReader::Start()
     return TRUE;
 }
 
-DWORD CMSCReader::Read(BYTE*& buffer, DWORD& length)
+DWORD CMSCReader::Read(uint8_t** buffer, DWORD* length)
 {
-    length = 0;
+    *length = 0;
     if (!m_bSetup && !Setup(3, 0x8000, 0x6000)) return MSC_READ_SETUP_FAILED;
     if (!m_bStarted && !Start()) return MSC_READ_START_FAILED;
 
@@ -94,8 +94,8 @@ DWORD CMSCReader::Read(BYTE*& buffer, DWORD& length)
     if (answer.index >= m_setup.bufferCount || !m_buffers[answer.index] || answer.length > m_setup.bufferSize) {
         return MSC_READ_FAILED;
     }
-    buffer = m_buffers[answer.index].get();
-    length = answer.length;
+    *buffer = m_buffers[answer.index].get();
+    *length = answer.length;
     return MSC_READ_OK;
 }
 

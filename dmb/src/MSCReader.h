@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "ozkernel.h"
@@ -29,8 +30,9 @@ public:
 
     BOOL Setup(DWORD count, DWORD size, DWORD threshold);
     BOOL Start();
-    // The next filled buffer: `buffer` points into the reader's own memory until the next Read.
-    DWORD Read(BYTE*& buffer, DWORD& length);
+    // 0 with the next filled buffer (the reader's own memory, valid until the next Read) and its
+    // length, or a failure status.
+    DWORD Read(uint8_t** buffer, DWORD* length);
     BOOL Stop();
     void Close();
 

@@ -14,14 +14,14 @@ inline constexpr UINT kTpegForwardTimeoutMs = 2000;
 
 class CTpegEventWnd : public CWnd {
 public:
-    // `navigation` reads the navigation window at each event (it may change at any time).
-    using NavigationSource = HWND (*)();
-
-    CTpegEventWnd(HWND owner, NavigationSource navigation) : m_hOwner(owner), m_pNavigation(navigation) {}
+    CTpegEventWnd() = default;
     CTpegEventWnd(const CTpegEventWnd&) = delete;
     CTpegEventWnd& operator=(const CTpegEventWnd&) = delete;
 
-    BOOL CreateChild(CWnd* owner);
+    // A hidden child of `owner`, whose handle goes out as the sender of the forwarded data.
+    BOOL CreateChild(HWND owner);
+
+    HWND m_hOwner = nullptr;
 
 protected:
     void PostNcDestroy() override {}
@@ -31,9 +31,6 @@ protected:
 
 private:
     void Forward(int code, const TpegEvent& event);
-
-    HWND m_hOwner;
-    NavigationSource m_pNavigation;
 };
 
 // Registered with the decoder; called on its threads with the event window's handle.
