@@ -1,6 +1,7 @@
 #include "TpegEventWnd.h"
 
-#include "BrodixTpegChoice.h"
+#include "BrodixShared.h"
+#include "brodix/TpegChoice.h"
 
 namespace {
 constexpr UINT kEventWindowId = 1000;
@@ -11,9 +12,11 @@ BEGIN_MESSAGE_MAP(CTpegEventWnd, CWnd)
     ON_MESSAGE(WM_TPEG_LOG, OnTpegLog)
 END_MESSAGE_MAP()
 
-BOOL CTpegEventWnd::CreateChild(CWnd* owner)
+BOOL CTpegEventWnd::CreateChild(HWND owner)
 {
-    return Create(nullptr, u"", WS_CHILD, CRect(0, 0, 0, 0), owner, kEventWindowId);
+    m_hOwner = owner;
+    return CreateEx(0, nullptr, u"", WS_CHILD, 0, 0, 0, 0, owner,
+                    reinterpret_cast<HMENU>(static_cast<uintptr_t>(kEventWindowId)));
 }
 
 LRESULT CTpegEventWnd::OnTpegEvent(WPARAM code, LPARAM event)
@@ -31,7 +34,7 @@ void CTpegEventWnd::Forward(int code, const TpegEvent& event)
 {
     const std::optional<uint32_t> kind = brodix::TpegDataKindOf(code);
     if (!kind) return;
-    const HWND navigation = m_pNavigation ? m_pNavigation() : nullptr;
+    const HWND navigation = reinterpret_cast<HWND>(static_cast<uintptr_t>(SharedLoad(Shared().hNaviWnd)));
     if (!navigation) return;
     COPYDATASTRUCT block{*kind, event.length, const_cast<uint8_t*>(event.data)};
     DWORD_PTR result = 0;

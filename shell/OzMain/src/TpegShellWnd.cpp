@@ -38,7 +38,8 @@ END_MESSAGE_MAP()
 
 BOOL CTpegShellWnd::CreateHidden(CWnd* parent)
 {
-    return Create(nullptr, kTpegShellName, WS_POPUP, CRect(0, 0, 0, 0), parent, 0);
+    // CWnd::Create makes children: a popup needs CreateEx.
+    return CreateEx(0, nullptr, kTpegShellName, WS_POPUP, 0, 0, 0, 0, parent ? parent->m_hWnd : nullptr, nullptr);
 }
 
 int CTpegShellWnd::OnCreate(LPCREATESTRUCT createStruct)

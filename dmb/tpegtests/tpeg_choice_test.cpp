@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "BrodixTpegChoice.h"
+#include "brodix/TpegChoice.h"
 
 namespace {
 

@@ -8,12 +8,6 @@
 
 namespace brodix {
 
-// Service ids of the TPEG data services: the compressed pair and the uncompressed pair.
-inline constexpr uint32_t kTpegZipServiceIds[] = {0xF1E00448, 0xF1E00248};
-inline constexpr uint32_t kTpegServiceIds[] = {0xF1E00445, 0xF1E00245};
-
-bool IsTpegService(uint32_t serviceId, bool zip);
-
 // The `TpegDataKind` a decoder event goes out as; none for the events only acknowledged.
 std::optional<uint32_t> TpegDataKindOf(int eventCode);
 

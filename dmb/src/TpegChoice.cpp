@@ -1,15 +1,14 @@
-#include "BrodixTpegChoice.h"
+#include "brodix/TpegChoice.h"
 
 #include <algorithm>
 
+#include "brodix/ChannelTable.h"
+
 namespace brodix {
 
-bool IsTpegService(uint32_t serviceId, bool zip)
-{
-    const std::span<const uint32_t> ids = zip ? std::span<const uint32_t>(kTpegZipServiceIds)
-                                              : std::span<const uint32_t>(kTpegServiceIds);
-    return std::ranges::find(ids, serviceId) != ids.end();
-}
+namespace {
+bool IsTpegService(uint32_t serviceId, bool zip) { return zip ? IsTpegZipId(serviceId) : IsTpegPlainId(serviceId); }
+}  // namespace
 
 std::optional<uint32_t> TpegDataKindOf(int eventCode)
 {
