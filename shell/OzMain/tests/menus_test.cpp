@@ -1,0 +1,156 @@
+// The home menu and the extra menu: taps move the highlight and start through the conflict
+// step, a missing program is told and the menu stays, a dragged button keeps its place, the
+// extra menu by touch and by keys, and a touch puts the launcher bar away or brings it back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "oz/base/utf.h"
+#include "shell_unit.h"
+
+namespace fs = std::filesystem;
+
+namespace ozmain::test {
+namespace {
+
+// Centres of the extra menu's items 0..4 and of its close button, on the screen.
+constexpr POINT kExtraItem[6] = {{295, 93}, {295, 147}, {295, 201}, {295, 255}, {295, 309}, {295, 364}};
+
+void KeyToExtra(WPARAM key)
+{
+    ::SendMessage(::FindWindow(nullptr, u"extra"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0);
+}
+
+TEST(Menus, ATapMovesTheHighlightAndStartsThroughTheConflictStep)
+{
+    ShellUnit shell;
+    fs::remove(shell.Root() / "NAND Flash" / "OzVideo.exe");
+    shell.StartShell();
+    // A missing program: the box tells it, and the menu stays with the tapped button selected.
+    shell.Control().Tap(kMenuButton[4].x, kMenuButton[4].y);
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
+    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage", true));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_TRUE(shell.Visible(u"OzMain"));
+    EXPECT_EQ(SelectedPositions(shell), std::vector<int>{4});
+    EXPECT_EQ(shell.AppState(), u"0;");
+
+    shell.Lay("OzVideo");
+    // The menu shown over a running OzVideo (the shell asked to show itself): a tap on OzAudio
+    // closes OzVideo first.
+    shell.StartDirect("OzVideo");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;"; }));
+    shell.Send(u"OZ:MSG:APP_EXECUTE", 0, 1);
+    ASSERT_TRUE(shell.Visible(u"OzMain"));
+    const size_t mark = shell.LogSize();
+    shell.Control().Tap(kMenuButton[3].x, kMenuButton[3].y);
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    EXPECT_EQ(shell.Count("OzVideo", "msg WM_CLOSE 0 0", mark), 1u);
+    EXPECT_EQ(shell.Count("OzAudio", "start \"\"", mark), 1u);
+    EXPECT_FALSE(shell.Visible(u"OzMain"));
+}
+
+TEST(Menus, ADraggedButtonKeepsItsPlaceAfterAStartAndARestart)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    // A long press on the photo button starts the drag; it moves with the finger.
+    shell.Control().Press(kMenuButton[5].x, kMenuButton[5].y);
+    ASSERT_TRUE(shell.Control().Idle());
+    shell.Control().ClockAdvance(1000);
+    ASSERT_TRUE(shell.Control().Idle());
+    const POINT to{kMenuButton[5].x + 500, kMenuButton[5].y};
+    // The skin follows every third move.
+    for (const int step : {1, 2, 3}) shell.Control().Move(kMenuButton[5].x + 500 * step / 3, kMenuButton[5].y);
+    shell.Control().Release(to.x, to.y);
+    ASSERT_TRUE(shell.Control().Idle());
+    // Any start writes the places back into the template (the skin library takes its time).
+    ::PostMessage(shell.Shell(), ::RegisterWindowMessage(u"OZ:MSG:M_RUN_EXECUTE"), 3, 0);
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }, 100));
+    std::ifstream in(shell.Root() / "NAND Flash" / "skin" / "OzMain" / "OzMain.tpl", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string raw = bytes.str();
+    std::u16string text(raw.size() / 2, u'\0');
+    std::memcpy(text.data(), raw.data(), text.size() * 2);
+    EXPECT_NE(oz::ToUtf8(text).find("button:622.000000,252.000000,790.000000,412.000000,"), std::string::npos) << oz::ToUtf8(text);
+
+    // After a restart the photo button answers at its new place.
+    shell.Reset();
+    shell.KillShell();
+    shell.StartShell();
+    const size_t mark = shell.LogSize();
+    shell.Control().Tap(to.x, to.y);
+    EXPECT_TRUE(shell.WaitLogged("OzPhoto", "start \"\"", mark));
+}
+
+TEST(Menus, TheExtraMenuByTouchAndByKeys)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    // Touch: the extra button opens it, an item starts its program.
+    shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+    ASSERT_TRUE(shell.WaitWindow(u"extra"));
+    ASSERT_TRUE(shell.Control().Idle());
+    size_t mark = shell.LogSize();
+    shell.Control().Tap(kExtraItem[4].x, kExtraItem[4].y);
+    ASSERT_TRUE(shell.WaitLogged("OzCalc", "start \"\"", mark));
+    EXPECT_TRUE(shell.WaitWindow(u"extra", true));
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;11;"; }));
+    shell.Reset();
+
+    // Keys: up from the first item wraps to the last, down wraps back; 13 and 126 run it.
+    struct KeyCase {
+        std::vector<WPARAM> keys;
+        const char* program;
+    };
+    const KeyCase cases[] = {{{38, 13}, "OzCalc"}, {{38, 40, 40, 126}, "OzFile"}, {{40, 40, 13}, "OzText"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        // A fresh shell for each: after the menu ended by a key, the unit loses the next tap on
+        // the home menu (a second one works), which is the window system's to mend.
+        shell.KillShell();
+        shell.StartShell();
+        shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+        ASSERT_TRUE(shell.WaitWindow(u"extra"));
+        ASSERT_TRUE(shell.Control().Idle());
+        mark = shell.LogSize();
+        for (const WPARAM key : c.keys) KeyToExtra(key);
+        EXPECT_TRUE(shell.WaitLogged(c.program, "start \"\"", mark));
+        shell.Reset();
+    }
+    // 128 and the close button put it away: the menu stays, on the extra position.
+    for (const bool byKey : {true, false}) {
+        shell.KillShell();
+        shell.StartShell();
+        shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+        ASSERT_TRUE(shell.WaitWindow(u"extra"));
+        ASSERT_TRUE(shell.Control().Idle());
+        if (byKey)
+            KeyToExtra(128);
+        else
+            shell.Control().Tap(kExtraItem[5].x, kExtraItem[5].y);
+        ASSERT_TRUE(shell.WaitWindow(u"extra", true));
+        ASSERT_TRUE(shell.Control().Idle());
+        EXPECT_TRUE(shell.Visible(u"OzMain"));
+        EXPECT_EQ(SelectedPositions(shell), std::vector<int>{7});
+        EXPECT_EQ(shell.AppState(), u"0;");
+    }
+}
+
+// (The launcher bar's stand-in covers the whole screen, so only its start can be shown here.)
+TEST(Menus, ATouchStartsTheLauncherBarWhenItIsGone)
+{
+    ShellUnit shell;
+    shell.StartShell();  // without a launcher bar to start
+    shell.Lay("OzRun");
+    shell.Control().Press(700, 450);  // the menu's background
+    EXPECT_TRUE(shell.WaitLogged("OzRun", "start \"\"", 0, 100));
+    shell.Control().Release(700, 450);
+}
+
+}  // namespace
+}  // namespace ozmain::test
