@@ -24,7 +24,6 @@ public:
     HWND m_hOwner = nullptr;
 
 protected:
-    void PostNcDestroy() override {}
     LRESULT OnTpegEvent(WPARAM code, LPARAM event);
     LRESULT OnTpegLog(WPARAM kind, LPARAM total);
     DECLARE_MESSAGE_MAP()
