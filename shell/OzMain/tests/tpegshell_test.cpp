@@ -145,6 +145,18 @@ protected:
             if (line.rfind("tpeg status ", 0) == 0) status = std::stoi(line.substr(12));
         return status;
     }
+    // Sets the signal level and waits for the status Rivor hears next to be `status`.
+    void SignalUntilStatus(const char* level, int status)
+    {
+        m_shell.Unit().Unitctl({"signal", level});
+        const size_t from = Rivor().size();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == status; }, 500)) << level;
+    }
+    void Advance(uint32_t ms)
+    {
+        for (uint32_t done = 0; done < ms; done += 60000) m_shell.Control().ClockAdvance(std::min(ms - done, 60000u));
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
     size_t Requests(uint32_t code, uint64_t after)
     {
         size_t n = 0;
@@ -199,12 +211,8 @@ TEST_F(TpegShellTest, TheChannelCommandTunesAndTheStatusFollowsTheChannelAndTheS
     from = Rivor().size();
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data", from) && LastStatus(from) == 1; }, 500));
 
-    m_shell.Unit().Unitctl({"signal", "5"});
-    from = Rivor().size();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == 0; }, 500)) << "weak";
-    m_shell.Unit().Unitctl({"signal", "55"});
-    from = Rivor().size();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == 1; }, 500)) << "good again";
+    SignalUntilStatus("5", 0);
+    SignalUntilStatus("55", 1);
 }
 
 TEST_F(TpegShellTest, AWeakSignalArmsOneRescanAfterTenMinutesEvenWithAutoScanZero)
@@ -216,26 +224,20 @@ TEST_F(TpegShellTest, AWeakSignalArmsOneRescanAfterTenMinutesEvenWithAutoScanZer
     ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
 
     // Weak, then good again before the ten minutes: no scan.
-    m_shell.Unit().Unitctl({"signal", "5"});
-    size_t from = Rivor().size();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == 0; }, 500));
+    SignalUntilStatus("5", 0);
     uint64_t after = m_shell.Control().LastLogSequence();
-    m_shell.Control().ClockAdvance(60000);
-    ASSERT_TRUE(m_shell.Control().Idle());
+    Advance(60000);
     EXPECT_EQ(Requests(kScan, after), 0u) << "a weak signal rescans only after ten minutes";
-    m_shell.Unit().Unitctl({"signal", "55"});
-    from = Rivor().size();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == 1; }, 500));
+    SignalUntilStatus("55", 1);
     after = m_shell.Control().LastLogSequence();
-    for (int minute = 0; minute < 11; ++minute) m_shell.Control().ClockAdvance(60000);
-    ASSERT_TRUE(m_shell.Control().Idle());
+    Advance(11 * 60000);
     EXPECT_EQ(Requests(kScan, after), 0u) << "the good status disarmed the rescan";
 
     // Weak for good: the scan follows ten minutes after the first weak status.
-    m_shell.Unit().Unitctl({"signal", "5"});
-    from = Rivor().size();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == 0; }, 500));
+    SignalUntilStatus("5", 0);
     after = m_shell.Control().LastLogSequence();
+    Advance(9 * 60000);
+    EXPECT_EQ(Requests(kScan, after), 0u);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kScan, after) > 0; }, 5000));
 }
 
