@@ -171,7 +171,10 @@ int CDMBContext::StopTpegModule()
     m_bFeedingOff = 1;
     // Wakes a read the monitor waits in and returns once it has left it.
     TakeReader().reset();
-    if (StopTpegDecoder() != 0) return 0;
+    TpegEventsStopping(true);
+    const int stopped = StopTpegDecoder();
+    TpegEventsStopping(false);
+    if (stopped != 0) return 0;
     if (StopRORUdeode() <= 0) return 0;
     return 1;
 }

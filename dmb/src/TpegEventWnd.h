@@ -32,6 +32,9 @@ private:
     void Forward(int code, const TpegEvent& event);
 };
 
+// Around a stop of the decoder: events not yet taken by the window are completed unforwarded.
+void TpegEventsStopping(bool stopping);
+
 // Registered with the decoder; called on its threads with the event window's handle.
 void TpegEventCallback(HWND window, int code, TpegEvent* event);
 void TpegLogCallback(HWND window, uint32_t kind, uint32_t total);

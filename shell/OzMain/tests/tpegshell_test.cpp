@@ -215,6 +215,22 @@ TEST_F(TpegShellTest, TheChannelCommandTunesAndTheStatusFollowsTheChannelAndTheS
     SignalUntilStatus("55", 1);
 }
 
+TEST_F(TpegShellTest, TheModuleStartsAndStopsAHundredTimesWhileTheMonitorWaitsInARead)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data"); }, 200));
+    // The clock stands still: each stop finds the monitor waiting for packet data and must wake
+    // it, or the command never returns.
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"가람 TV")), 1) << round;
+        ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"누리 FM")), 1) << round;
+    }
+    const size_t from = Rivor().size();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Count("tpeg data", from) >= 3; }, 200)) << "the data flows again";
+}
+
 TEST_F(TpegShellTest, AWeakSignalArmsOneRescanAfterTenMinutesEvenWithAutoScanZero)
 {
     ScanAndSave();
