@@ -105,6 +105,8 @@ BOOL COzMainDlg::OnInitDialog()
     m_bSkinReady = TRUE;
 
     Execute(kLauncherProgram, u"");
+    // Without an owner: a hidden pop-up owned by the dialog stands in its way on this window system.
+    m_TpegShellWnd.CreateHidden(nullptr);
 
     for (UINT id = 1000; id <= 1006; ++id)
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetDraggable(true);
@@ -237,6 +239,7 @@ void COzMainDlg::OnDestroy()
     CDialog::OnDestroy();
     if (const HWND run = FindNamedWindow(AppWindowNames[APP_RUN])) ::DestroyWindow(run);
     if (const HWND volume = FindNamedWindow(kVolumeWindowName)) ::DestroyWindow(volume);
+    if (m_TpegShellWnd.m_hWnd) m_TpegShellWnd.DestroyWindow();
     StopStorageWatch();
     delete m_pSkin;
     m_pSkin = nullptr;

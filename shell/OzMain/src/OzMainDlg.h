@@ -7,6 +7,7 @@
 #include "AppManager.h"
 #include "ShellCommon.h"
 #include "TaskBar.h"
+#include "TpegShellWnd.h"
 #include "ozafx.h"
 
 class CVelvix;
@@ -64,6 +65,7 @@ public:
     BOOL m_bNaviExitGuard = FALSE;
     CAppManager m_AppManager;
     CTaskBar m_TaskBar;
+    CTpegShellWnd m_TpegShellWnd;
 
 protected:
     void OnPaint();

@@ -1,0 +1,275 @@
+// The shell's "TPEGSHELL" with the navigation stand-in Rivor on a headless unit with the demo
+// air and a manual clock: the air's TPEG messages reaching Rivor in order, the replies to its
+// requests, the channel command's result, the status as the signal changes, the rescan a weak
+// signal arms, and the retry of a tuning the tuner refuses. The channel file is made first by
+// a scan of the test's own receiver, as OzDMB's scan leaves it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Brodix.h"
+#include "ShellCommon.h"
+#include "shell_unit.h"
+
+namespace fs = std::filesystem;
+
+namespace ozmain::test {
+namespace {
+
+constexpr DWORD kTune = 0xB9002014;
+constexpr DWORD kScan = 0xB900200C;
+
+// The kinds the air's events go out as; the others are only acknowledged.
+const std::map<int, int> kKinds = {{6124, 1},  {6125, 21}, {6126, 31}, {6128, 41}, {6129, 11},
+                                   {6130, 4},  {6131, 2},  {6132, 3},  {6133, 21}, {6136, 51}};
+
+// What Rivor logs for a block of TPEG data: "tpeg data KIND N bytes HEX" (16 bytes at most).
+std::string DataLine(int kind, const std::string& bytes)
+{
+    std::string hex;
+    for (size_t i = 0; i < bytes.size() && i < 16; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
+        hex += pair;
+    }
+    return "tpeg data " + std::to_string(kind) + " " + std::to_string(bytes.size()) + " bytes " + hex;
+}
+
+// The forwarded messages of one cycle of the air's TPEG stream, as Rivor logs them.
+std::vector<std::string> ForwardedCycle()
+{
+    std::ifstream in(std::string(OZ_DEMO_AIR_DIR) + "/tpeg.messages");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        const auto kind = kKinds.find(std::stoi(line.substr(0, tab)));
+        if (kind != kKinds.end()) lines.push_back(DataLine(kind->second, line.substr(tab + 1)));
+    }
+    return lines;
+}
+
+class TpegShellTest : public ::testing::Test {
+protected:
+    TpegShellTest() : m_shell(kNoPrograms)
+    {
+        const auto loaded = m_shell.Unit().Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
+        EXPECT_EQ(loaded.status, 0) << loaded.err;
+        const fs::path root = m_shell.Root();
+        fs::create_directories(root / "Windows" / "TPEGDATA");
+        fs::create_directories(root / "NAND Flash" / "Rivor");
+        std::ofstream(root / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
+        std::ofstream(root / "NAND Flash" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=100\n";
+        m_shell.LayAt("\\NAND Flash\\Rivor\\Rivor.exe", OZ_RIVOR);
+    }
+    ~TpegShellTest() override
+    {
+        if (m_rivor) {
+            ::TerminateProcess(m_rivor, 1);
+            ::CloseHandle(m_rivor);
+        }
+    }
+
+    // Scans the air with a receiver of the test and saves the channel file, as OzDMB would.
+    void ScanAndSave()
+    {
+        WNDCLASS windowClass{};
+        windowClass.lpfnWndProc = DefWindowProc;
+        windowClass.lpszClassName = u"TpegShellTestOwner";
+        ::RegisterClass(&windowClass);
+        const HWND owner = ::CreateWindowEx(0, u"TpegShellTestOwner", u"scanner", WS_POPUP, 0, 0, 1, 1, nullptr,
+                                            nullptr, nullptr, nullptr);
+        CBrodix scanner;
+        scanner.InitTpegModule(owner, nullptr);
+        scanner.ScanChannel(30);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return scanner.IsScanEnd() && scanner.GetScanIndex() >= 21; }, 50));
+        ASSERT_EQ(scanner.ParseChannelInfo(), 1);
+        ASSERT_EQ(scanner.SaveChannelList(), 1);
+        for (int i = 0; i < scanner.GetCount(); ++i) m_labels.push_back(std::u16string(scanner.GetLabel(i)));
+        scanner.UninitTpegModule();
+        ::DestroyWindow(owner);
+    }
+    int IndexOf(std::u16string_view label) const
+    {
+        for (size_t i = 0; i < m_labels.size(); ++i)
+            if (m_labels[i] == label) return static_cast<int>(i);
+        ADD_FAILURE() << "no such channel";
+        return -1;
+    }
+
+    void StartRivor()
+    {
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                    nullptr, nullptr, &process));
+        ::CloseHandle(process.hThread);
+        m_rivor = process.hProcess;
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg request OPEN"); }, 50));
+    }
+
+    LRESULT Command(int command, LPARAM lParam = 0)
+    {
+        return ::SendMessage(::FindWindow(nullptr, kTpegShellName), ::RegisterWindowMessage(OZMSG_M_TPEG_COMMAND),
+                             static_cast<WPARAM>(command), lParam);
+    }
+
+    // Rivor's debug-log lines (without "[RIVOR]"), from line `from` of its own on.
+    std::vector<std::string> Rivor(size_t from = 0) const
+    {
+        std::ifstream log(m_shell.Root() / ".board" / "debug.log");
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(log, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("[RIVOR]", 0) == 0) lines.push_back(line.substr(7));
+        }
+        lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(from, lines.size())));
+        return lines;
+    }
+    size_t Count(std::string_view prefix, size_t from = 0) const
+    {
+        size_t n = 0;
+        for (const std::string& line : Rivor(from)) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+    bool Has(std::string_view prefix, size_t from = 0) const { return Count(prefix, from) > 0; }
+    // The status Rivor got last, from line `from` on; -1 before any.
+    int LastStatus(size_t from = 0) const
+    {
+        int status = -1;
+        for (const std::string& line : Rivor(from))
+            if (line.rfind("tpeg status ", 0) == 0) status = std::stoi(line.substr(12));
+        return status;
+    }
+    // Sets the signal level and waits for the status Rivor hears next to be `status`.
+    void SignalUntilStatus(const char* level, int status)
+    {
+        m_shell.Unit().Unitctl({"signal", level});
+        const size_t from = Rivor().size();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == status; }, 500)) << level;
+    }
+    void Advance(uint32_t ms)
+    {
+        for (uint32_t done = 0; done < ms; done += 60000) m_shell.Control().ClockAdvance(std::min(ms - done, 60000u));
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    size_t Requests(uint32_t code, uint64_t after)
+    {
+        size_t n = 0;
+        for (const auto& entry : m_shell.Control().Log("DMB1:", after)) n += entry.code == code;
+        return n;
+    }
+
+    ShellUnit m_shell;
+    HANDLE m_rivor = nullptr;
+    std::vector<std::u16string> m_labels;
+};
+
+TEST_F(TpegShellTest, TheAirsMessagesReachRivorInOrderAndItsRequestsAreAnswered)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Count("tpeg data") >= 24; }, 200)) << "data reached Rivor";
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg info"); }, 1000));
+    EXPECT_TRUE(Has("tpeg info 100 130 1 1"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 1000));
+
+    // Every forwarded message, in the air's order from wherever the tuning met the stream; the
+    // acknowledged-only events never arrive.
+    const std::vector<std::string> cycle = ForwardedCycle();
+    std::vector<std::string> data;
+    for (const std::string& line : Rivor())
+        if (line.rfind("tpeg data", 0) == 0) data.push_back(line);
+    const auto start = std::find(cycle.begin(), cycle.end(), data.front());
+    ASSERT_NE(start, cycle.end()) << data.front();
+    size_t at = static_cast<size_t>(start - cycle.begin());
+    for (const std::string& line : data) {
+        EXPECT_EQ(line, cycle[at % cycle.size()]);
+        ++at;
+    }
+}
+
+TEST_F(TpegShellTest, TheChannelCommandTunesAndTheStatusFollowsTheChannelAndTheSignal)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
+
+    EXPECT_EQ(Command(TPEG_COMMAND_SETCH, 50), 0) << "past the list";
+    EXPECT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"가람 TV")), 1);
+    size_t from = Rivor().size();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) == 2; }, 500)) << "off the TPEG ensemble";
+
+    // A radio service of the TPEG ensemble brings the data back.
+    EXPECT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"누리 FM")), 1);
+    from = Rivor().size();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data", from) && LastStatus(from) == 1; }, 500));
+
+    SignalUntilStatus("5", 0);
+    SignalUntilStatus("55", 1);
+}
+
+TEST_F(TpegShellTest, TheModuleStartsAndStopsAHundredTimesWhileTheMonitorWaitsInARead)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data"); }, 200));
+    // The clock stands still: each stop finds the monitor waiting for packet data and must wake
+    // it, or the command never returns.
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"가람 TV")), 1) << round;
+        ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"누리 FM")), 1) << round;
+    }
+    const size_t from = Rivor().size();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Count("tpeg data", from) >= 3; }, 200)) << "the data flows again";
+}
+
+TEST_F(TpegShellTest, AWeakSignalArmsOneRescanAfterTenMinutesEvenWithAutoScanZero)
+{
+    ScanAndSave();
+    m_shell.Control().SetNumber(u"OZDMB", u"DMBAutoScan", 0);
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
+
+    // Weak, then good again before the ten minutes: no scan.
+    SignalUntilStatus("5", 0);
+    uint64_t after = m_shell.Control().LastLogSequence();
+    Advance(60000);
+    EXPECT_EQ(Requests(kScan, after), 0u) << "a weak signal rescans only after ten minutes";
+    SignalUntilStatus("55", 1);
+    after = m_shell.Control().LastLogSequence();
+    Advance(11 * 60000);
+    EXPECT_EQ(Requests(kScan, after), 0u) << "the good status disarmed the rescan";
+
+    // Weak for good: the scan follows ten minutes after the first weak status.
+    SignalUntilStatus("5", 0);
+    after = m_shell.Control().LastLogSequence();
+    Advance(9 * 60000);
+    EXPECT_EQ(Requests(kScan, after), 0u);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kScan, after) > 0; }, 5000));
+}
+
+TEST_F(TpegShellTest, ATuningTheTunerRefusesIsRetriedEveryFiveSeconds)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    m_shell.Control().SetFailure("DMB1:", kTune, true);
+    const uint64_t after = m_shell.Control().LastLogSequence();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, after) >= 1; })) << "OPEN tunes";
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, after) >= 3; }, 500));
+    EXPECT_FALSE(Has("tpeg data"));
+    m_shell.Control().SetFailure("DMB1:", kTune, false);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data"); }, 500)) << "the retry tunes once the tuner works";
+}
+
+}  // namespace
+}  // namespace ozmain::test
