@@ -150,8 +150,11 @@ void CheckDest(const std::string& dest, const std::string& where)
     // folder, and on the SD card the navigation program's folder, where the unit keeps it, the
     // audio player's demo music in "AUDIO", the folder it lists first, and the reader's demo books.
     const bool boardAir = parts.size() > 2 && Lower(parts[0]) == ".board" && Lower(parts[1]) == "air";
-    const bool card = parts.size() > 2 && Lower(parts[0]) == "sdmmc card";
-    const bool cardOwn = card && (Lower(parts[1]) == "rivor" || Lower(parts[1]) == "audio" || Lower(parts[1]) == "books");
+    // The demo music ships as a whole folder; the others file by file, never as the folder itself.
+    const bool onCard = parts.size() >= 2 && Lower(parts[0]) == "sdmmc card";
+    const std::string cardFolder = onCard ? Lower(parts[1]) : std::string();
+    const bool cardOwn = (cardFolder == "audio") ||
+                         (parts.size() > 2 && (cardFolder == "rivor" || cardFolder == "books"));
     if (kUsers.count(Lower(parts.front())) && !boardAir && !cardOwn)
         throw LayoutError(where + ": \"" + dest + "\" lies in " + parts.front() + ", which holds the user's data");
 }
