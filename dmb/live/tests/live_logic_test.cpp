@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "brodix/live_logic.h"
@@ -189,6 +192,40 @@ TEST(CAniStaticLayout, SignalProgressTimersAndSizes)
     EXPECT_EQ(layout.SecondTitle(2, 120, 22), (AniPoint{140, 194}));
     EXPECT_EQ(layout.ProgressFrame(261), (AniPoint{70, 170}));
     EXPECT_EQ(layout.ProgressBlock(2, 261, 8), (AniPoint{96, 176}));
+}
+
+}  // namespace
+}  // namespace oz::brodix
+
+namespace oz::brodix {
+namespace {
+
+std::vector<std::byte> ReadFixture(const char* name)
+{
+    std::ifstream in(std::string(BRODIX_LIVE_FIXTURES) + "/" + name, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> out(bytes.size());
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+}
+
+// slide.jpg: 320 × 240, rows 0..111 red (230, 30, 20), the rest blue (20, 60, 240).
+TEST(LiveGraphSlide, DecodeGivesABottomUpBitmapOrNothing)
+{
+    const std::vector<std::byte> file = ReadFixture("slide.jpg");
+    ASSERT_FALSE(file.empty());
+    const std::vector<uint8_t> slide = DecodeSlide(file);
+    ASSERT_EQ(slide.size(), kSlideBytes24);
+    auto near = [](const uint8_t* pixel, int b, int g, int r) {
+        return std::abs(pixel[0] - b) <= 8 && std::abs(pixel[1] - g) <= 8 && std::abs(pixel[2] - r) <= 8;
+    };
+    const size_t row = kSlideWidth * 3;
+    EXPECT_TRUE(near(&slide[0], 240, 60, 20));                       // first row: the picture's bottom
+    EXPECT_TRUE(near(&slide[(kSlideHeight - 1) * row + 3 * 5], 20, 30, 230));  // last row: its top
+
+    std::vector<std::byte> cut(file.begin(), file.begin() + static_cast<long>(file.size() / 2));
+    std::vector<std::byte> junk(500, std::byte{0x5A});
+    for (const auto& bad : {std::vector<std::byte>{}, cut, junk}) EXPECT_TRUE(DecodeSlide(bad).empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace oz::brodix {
 
@@ -119,5 +120,14 @@ struct AniLayout {
     // Kind 4: the slide above the label band of 48, the label in it.
     int LabelTop() const { return height - 48; }
 };
+
+}  // namespace oz::brodix
+
+namespace oz::brodix {
+
+// A slide file (JPEG) fitted into 320 × 240 as the platform's decoder places it, the rest black,
+// as a bottom-up B, G, R bitmap of kSlideBytes24 bytes; empty when the file is no picture the
+// decoder takes.
+std::vector<uint8_t> DecodeSlide(std::span<const std::byte> file);
 
 }  // namespace oz::brodix
