@@ -299,6 +299,8 @@ TEST(SkinsGenerated, MagentaOnlyWhereTransparencyIsMeant)
     std::set<fs::path> keyed;
     for (const char* icon : kTaskBarIcons) keyed.insert(kSkins / "Common/img" / icon);
     keyed.insert(kSkins / "Common/img/timedatenum.bmp");
+    // The DMB status control draws its signal bars with magenta transparent.
+    for (char n = '1'; n <= '5'; ++n) keyed.insert(kSkins / "OzDMB/img" / (std::string("antena_0") + n + ".bmp"));
     for (const Skin& s : AllSkins()) {
         if (s.PaperNumber(6) == 1 && !s.Paper().fields[5].empty()) keyed.insert(PictureFile(s.folder, s.Paper().fields[5]));
         for (const TemplateLine* line : s.Controls(u"button"))
