@@ -2,6 +2,8 @@
 // sizes travel as two signed 16-bit halves: wParam x | y << 16, lParam width | height << 16.
 #pragma once
 
+#include <string>
+
 #include "ozafx.h"
 
 inline constexpr UINT kOwnerStart = WM_APP + 1;     // StartDMBControl
@@ -27,3 +29,15 @@ inline constexpr int kAniLeft = 200;
 inline constexpr int kAniTop = 100;
 inline constexpr int kAniWidth = 400;
 inline constexpr int kAniHeight = 240;
+
+// How the owner logs a slide's first row: two lowercase hex digits a byte.
+inline std::string Hex(const unsigned char* bytes, size_t count)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 15]);
+    }
+    return text;
+}

@@ -21,17 +21,6 @@ void Log(const std::string& what)
     OutputDebugString(oz::ToUtf16(line).c_str());
 }
 
-std::string Hex(const unsigned char* bytes, size_t count)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 15]);
-    }
-    return text;
-}
-
 const UINT kDmbRun = RegisterWindowMessage(u"OZ:MSG:DMBRUN");
 const UINT kDmbDls = RegisterWindowMessage(u"OZ:MSG:DMBDLS");
 const UINT kDmbSls = RegisterWindowMessage(u"OZ:MSG:DMBSLS");
