@@ -39,6 +39,9 @@ protected:
     void Play(const char16_t* label);
     // The screen's pixels of the status control's area (RGB565).
     std::vector<uint16_t> AniPixels();
+    // The status control's area against the reference picture dmb/tests/ani/<name>.png: at most
+    // `tolerance` pixels may differ (0: exactly). OZ_UPDATE_GOLDEN=1 writes the reference.
+    ::testing::AssertionResult AniMatches(const std::string& name, size_t tolerance = 0);
 
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     HANDLE m_process = nullptr;
