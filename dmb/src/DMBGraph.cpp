@@ -81,9 +81,15 @@ HRESULT CDMBGraph::TakeInterfaces()
         if (!into && FAILED(m_pGB->QueryInterface(iid, reinterpret_cast<void**>(&into)))) into = nullptr;
         return into != nullptr;
     };
-    const bool all = take(IID_IMediaControl, m_pMC) & take(IID_IMediaEventEx, m_pME) & take(IID_IMediaSeeking, m_pMS) &
-                     take(IID_IVideoWindow, m_pVW) & take(IID_IBasicVideo, m_pBV) & take(IID_IBasicAudio, m_pBA);
-    return all ? S_OK : E_FAIL;
+    // Each one is taken even when an earlier one is missing.
+    int missing = 0;
+    missing += take(IID_IMediaControl, m_pMC) ? 0 : 1;
+    missing += take(IID_IMediaEventEx, m_pME) ? 0 : 1;
+    missing += take(IID_IMediaSeeking, m_pMS) ? 0 : 1;
+    missing += take(IID_IVideoWindow, m_pVW) ? 0 : 1;
+    missing += take(IID_IBasicVideo, m_pBV) ? 0 : 1;
+    missing += take(IID_IBasicAudio, m_pBA) ? 0 : 1;
+    return missing == 0 ? S_OK : E_FAIL;
 }
 
 HRESULT CDMBGraph::AddFilters(std::span<IBaseFilter*> into, bool television)
