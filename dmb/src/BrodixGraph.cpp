@@ -1,12 +1,139 @@
-// Graph events, dynamic labels and slides (filled in by the live graph's work).
+// Graph events, dynamic labels and slides.
+#include <mutex>
+
 #include "BrodixShared.h"
 #include "DMBContext.h"
+#include "brodix/live_logic.h"
 
-void CDMBContext::ResetDlsHistory() { m_nDlsIndex = 0; }
+namespace {
 
-LONG CBrodix::OnGraphNotify(unsigned int, LONG) { return 0; }
+using oz::brodix::GraphAction;
 
-int CBrodix::DecodeMotBody() { return 0; }
+// The label history is the process's; each receiver keeps its own index of the newest.
+struct ProcessLabels {
+    std::mutex lock;
+    oz::brodix::DlsHistory history;
+};
+ProcessLabels& Labels()
+{
+    static ProcessLabels labels;
+    return labels;
+}
+
+// A slide object of the carousel is some kilobytes; a file beyond this is no slide.
+constexpr DWORD kLargestSlideFile = 8u << 20;
+
+}  // namespace
+
+void CDMBContext::ResetDlsHistory()
+{
+    std::lock_guard lock(Labels().lock);
+    Labels().history.Clear();
+    m_nDlsIndex = 0;
+}
+
+void CDMBContext::ReadLabel()
+{
+    BYTE* block = m_pGraph->DlsBlock();
+    if (!block) return;
+    const std::u16string text = oz::brodix::DlsText(std::span<const unsigned char, oz::brodix::kDlsBlockBytes>(block, oz::brodix::kDlsBlockBytes));
+    std::fill(std::begin(m_szDLS), std::end(m_szDLS), u'\0');
+    std::copy(text.begin(), text.end(), m_szDLS);
+    bool fresh;
+    {
+        std::lock_guard lock(Labels().lock);
+        fresh = Labels().history.Store(m_nDlsIndex, text);
+    }
+    if (fresh) PostMessage(m_hOwner, BRODIX_MSG_DMBDLS, 0, 0);
+}
+
+void CDMBContext::Reconfigure()
+{
+    CDMBGraph& graph = *m_pGraph;
+    graph.Stop();
+    graph.Disconnect();
+    LONG values[2] = {0, 0};
+    graph.GetParserParameter(19, values);
+    graph.SetParserParameter(3, values);
+    graph.Connect();
+    graph.Run();
+    if (m_pBA) m_pBA->put_Volume(m_lVolume);
+}
+
+bool CDMBContext::RestartGraph()
+{
+    std::lock_guard graphLock(m_graphLock);
+    if (m_bRestarted && GetTickCount() - m_dwLastRestart < kGraphRestartPeriodMs) {
+        m_bRestartDue = true;
+        return false;
+    }
+    m_bRestartDue = false;
+    if (!m_pGraph) return false;
+    m_pGraph->Stop();
+    m_pGraph->Run();
+    m_dwLastRestart = GetTickCount();
+    m_bRestarted = true;
+    return true;
+}
+
+void CDMBContext::RestartIfDue()
+{
+    if (m_bRestartDue) RestartGraph();
+}
+
+LONG CBrodix::OnGraphNotify(unsigned int, LONG)
+{
+    CDMBContext& c = *m_pContext;
+    std::lock_guard graphLock(c.m_graphLock);
+    if (!c.m_pGraph || !c.m_pGraph->m_pME) return 0;
+    CDMBGraph& graph = *c.m_pGraph;
+    const bool television = graph.m_nKind == DMB_GRAPH_TV;
+    LONG result = 0;
+    LONG code = 0;
+    LONG_PTR param1 = 0;
+    LONG_PTR param2 = 0;
+    bool restarted = false;
+    while (graph.m_pME->GetEvent(&code, &param1, &param2, 0) == S_OK) {
+        result = graph.m_pME->FreeEventParams(code, param1, param2);
+        switch (oz::brodix::ActionFor(code, television, c.m_nWeakCount)) {
+        case GraphAction::Restart:
+            // A service that ends at once completes again within this very loop: one restart per
+            // drain, and the period between restarts is kept (RestartGraph).
+            if (restarted) c.m_bRestartDue = true;
+            else restarted = c.RestartGraph();
+            break;
+        case GraphAction::PostRun: PostMessage(c.m_hOwner, BRODIX_MSG_DMBRUN, 0, 0); break;
+        case GraphAction::Reconfigure: c.Reconfigure(); break;
+        case GraphAction::ReadLabel: c.ReadLabel(); break;
+        case GraphAction::PostSlide: PostMessage(c.m_hOwner, BRODIX_MSG_DMBSLS, 0, 0); break;
+        case GraphAction::PostLow: PostMessage(c.m_hOwner, BRODIX_MSG_DMBLOW, 0, 0); break;
+        case GraphAction::PostHigh: PostMessage(c.m_hOwner, BRODIX_MSG_DMBHIGH, 0, 0); break;
+        case GraphAction::None: break;
+        }
+    }
+    return result;
+}
+
+int CBrodix::DecodeMotBody()
+{
+    HANDLE file = CreateFile(u"\\MotBody.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    const DWORD size = GetFileSize(file, nullptr);
+    std::vector<std::byte> bytes;
+    DWORD read = 0;
+    const bool whole = size != INVALID_FILE_SIZE && size <= kLargestSlideFile &&
+                       (bytes.resize(size), ReadFile(file, bytes.data(), size, &read, nullptr)) && read == size;
+    CloseHandle(file);
+    if (!whole) return 0;
+    std::vector<uint8_t> slide = oz::brodix::DecodeSlide(bytes);
+    if (slide.empty()) return 0;
+    CDMBContext& c = *m_pContext;
+    c.m_slide = std::move(slide);
+    c.m_nSlsWidth = oz::brodix::kSlideWidth;
+    c.m_nSlsHeight = oz::brodix::kSlideHeight;
+    c.m_nSlsBpp = 24;
+    return 1;
+}
 
 void CBrodix::GetSLS(unsigned char** pixels, unsigned long* bitsPerPixel)
 {

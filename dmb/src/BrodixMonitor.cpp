@@ -67,6 +67,7 @@ void CDMBContext::MonitorLoop()
     DWORD lastReading = GetTickCount() - kSignalPeriodMs;
     while (!m_bMonitorStop) {
         ReadSignal(signalGood, lastReading);
+        RestartIfDue();
         if (!m_bFeedingOff) FeedPacketData();
         WaitForSingleObject(m_hWakeEvent, kLoopWaitMs);
     }

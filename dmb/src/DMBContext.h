@@ -19,6 +19,7 @@
 
 inline constexpr int DLS_HISTORY = 5;
 inline constexpr int DLS_TEXT_UNITS = 194;
+inline constexpr DWORD kGraphRestartPeriodMs = 2000;
 
 // The tuning of this process (what the last SetChannel or SetTPEGChannel chose).
 struct CurrentTuning {
@@ -51,6 +52,15 @@ public:
 
     // Empties the process's label history and this instance's index (a new tuning).
     void ResetDlsHistory();
+    // Graph events (the owner's thread, under m_graphLock): the label block into the label
+    // buffer and history; the television graph's walk for a new picture format.
+    void ReadLabel();
+    void Reconfigure();
+    // Stops and runs the graph again after it completed. A restart asked for within
+    // kGraphRestartPeriodMs of the last one waits for the monitor's next round, so that a
+    // service which keeps ending at once is not restarted in a loop.
+    bool RestartGraph();
+    void RestartIfDue();
 
     // The scan of this instance, into a table of its own.
     bool StartScan(unsigned long dwell);
@@ -86,6 +96,9 @@ public:
     HWND m_hOwner = nullptr;
     RECT m_rcVideo = {};
     int m_nWeakCount = 0;
+    std::atomic<bool> m_bRestartDue{false};
+    DWORD m_dwLastRestart = 0;
+    bool m_bRestarted = false;
     HANDLE m_hMutex = nullptr;
 
     CTpegEventWnd* m_pTpegWnd = nullptr;

@@ -2,6 +2,8 @@
 // renderer) or radio (DAB source, MP3 decoder, audio renderer) from the board's DMB filters.
 #pragma once
 
+#include <span>
+
 #include "ozmedia.h"
 
 inline constexpr int DMB_GRAPH_RADIO = 0;
@@ -39,4 +41,25 @@ public:
     IVideoWindow* m_pVW = nullptr;
     IBasicVideo* m_pBV = nullptr;
     IBasicAudio* m_pBA = nullptr;
+
+private:
+    // Creates and adds the kind's filters not yet held, in table order; E_FAIL at the first that
+    // cannot be made or added.
+    HRESULT AddFilters(std::span<IBaseFilter*> into, bool television);
+    // Finds both pins by name (E_FAIL when one is missing); an input already connected is left
+    // as it is, otherwise the builder connects them and its failure is not an error.
+    HRESULT Link(IBaseFilter* from, const WCHAR* out, IBaseFilter* to, const WCHAR* in);
+    template <class Call>
+    HRESULT WithParser(Call call);
+    // A private interface of a filter (a reference), null without one.
+    template <class I>
+    static I* Private(IBaseFilter* filter)
+    {
+        I* wanted = nullptr;
+        if (!filter || FAILED(filter->QueryInterface(I::kIid, reinterpret_cast<void**>(&wanted)))) return nullptr;
+        return wanted;
+    }
+
+    IBaseFilter* m_tv[5] = {};     // parser, BSAC decoder, audio renderer, video decoder, video renderer
+    IBaseFilter* m_radio[3] = {};  // DAB source, MP3 decoder, audio renderer
 };

@@ -302,6 +302,8 @@ TEST(SkinsGenerated, MagentaOnlyWhereTransparencyIsMeant)
     // The audio player draws its play-time glyphs and spectrum bar with the key.
     for (const char* picture : {"EQ_num.bmp", "EQ_colon.bmp", "EQ_slash.bmp", "EQ_bar.bmp"})
         keyed.insert(kSkins / "OzAudio/img" / picture);
+    // The DMB status control draws its signal bars with magenta transparent.
+    for (char n = '1'; n <= '5'; ++n) keyed.insert(kSkins / "OzDMB/img" / (std::string("antena_0") + n + ".bmp"));
     for (const Skin& s : AllSkins()) {
         // A slider's thumb is copied with the key over its track.
         for (const TemplateLine* line : s.Controls(u"slider"))

@@ -1,0 +1,21 @@
+#include "brodix/live_logic.h"
+#include "oz/gdi/jpeg_decoder.h"
+
+namespace oz::brodix {
+
+std::vector<uint8_t> DecodeSlide(std::span<const std::byte> file)
+{
+    std::unique_ptr<gdi::JpegDecoder> decoder = gdi::JpegDecoder::Open(file);
+    int width = 0;
+    int height = 0;
+    if (!decoder || !decoder->ReadHeader(width, height)) return {};
+    decoder->SetOutput(gdi::JpegOutput::Rgb24);
+    std::vector<std::byte> rgb(kSlideBytes24);
+    if (!decoder->Decode(rgb, kSlideWidth, kSlideHeight)) return {};
+    std::vector<uint8_t> dib(kSlideBytes24);
+    FlipSlide(std::span<const uint8_t, kSlideBytes24>(reinterpret_cast<const uint8_t*>(rgb.data()), kSlideBytes24),
+              std::span<uint8_t, kSlideBytes24>(dib));
+    return dib;
+}
+
+}  // namespace oz::brodix
