@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layout.h"
@@ -125,6 +126,7 @@ void CloseStandIn(oz::unitctl::TestUnit& unit)
     };
     while (!menuShown()) {
         if (Clock::now() > deadline) throw std::runtime_error("the menu never came back");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!control.Idle()) throw std::runtime_error("the unit never went idle");
 }

@@ -168,7 +168,7 @@ TEST(Conflicts, AfterAGoneProgramTheNextOneIsAskedOnceAndWaitedFor)
     ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "msg WM_CLOSE 0 0", mark));
     ASSERT_TRUE(shell.Control().Idle());  // its late close is timed from here
     shell.Control().ClockAdvance(1000);  // OzVideoIn completes
-    ASSERT_TRUE(shell.WaitLogged("OzAudio", "start \"\"", mark));
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
     ASSERT_TRUE(shell.Control().Idle());
     const auto log = shell.LogSince(mark);
     const auto at = [&](const std::string& window, const std::string& what) {
@@ -182,7 +182,6 @@ TEST(Conflicts, AfterAGoneProgramTheNextOneIsAskedOnceAndWaitedFor)
     for (const char* window : {"OzVideo", "OzSetup", "OzVideoIn"})
         EXPECT_EQ(shell.Count(window, "msg WM_CLOSE 0 0", mark), 1u) << window;
     EXPECT_EQ(shell.Count("OzAudio", "start \"\"", mark), 1u);
-    EXPECT_EQ(shell.AppState(), u"0;3;");
 }
 
 // A program killed mid-close (no completion ever comes) counts as closed once its window is

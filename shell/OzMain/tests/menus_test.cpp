@@ -116,14 +116,15 @@ TEST(Menus, TheExtraMenuByTouchAndByKeys)
         mark = shell.LogSize();
         for (const WPARAM key : c.keys) KeyToExtra(key);
         EXPECT_TRUE(shell.WaitLogged(c.program, "start \"\"", mark));
+        // Its window too, or the reset finds nothing to close.
+        ASSERT_TRUE(shell.WaitWindow(oz::ToUtf16(c.program).c_str()));
         shell.Reset();
     }
     // 128 and the close button put it away: the menu stays, on the extra position. (A tap on the
     // button already selected draws it normal, so OzAudio's run moves the selection away first.)
     for (const bool byKey : {true, false}) {
-        mark = shell.LogSize();
         shell.Control().Tap(kMenuButton[3].x, kMenuButton[3].y);
-        ASSERT_TRUE(shell.WaitLogged("OzAudio", "start \"\"", mark));
+        ASSERT_TRUE(shell.WaitWindow(u"OzAudio"));
         shell.Reset();
         shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
         ASSERT_TRUE(shell.WaitWindow(u"extra"));
