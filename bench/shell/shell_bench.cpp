@@ -12,6 +12,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layout.h"
@@ -108,23 +109,43 @@ private:
     std::string m_root, m_socket;
 };
 
-// Each tap is timed on a freshly booted menu: the first tap on the menu that comes back after a
-// program's exit is lost (reported), and a menu that was never left is what a person meets
-// first. Each bare start has a fresh unit too, so both start from the same state.
+// Closes the stand-in as a person's close button would (WM_CLOSE) and waits until the home menu is
+// back and the unit idle.
+void CloseStandIn(oz::unitctl::TestUnit& unit)
+{
+    constexpr uint32_t kWmClose = 0x0010;
+    auto& control = unit.Control();
+    oz::unitctl::RawClient poster(unit.Socket(), 1);
+    poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("VOVI"), 0, kWmClose, 0, 0});
+    control.WaitWindow("VOVI", true);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto menuShown = [&] {
+        for (const auto& w : control.Windows())
+            if (w.title == "OzMain" && w.depth == 0) return w.visible != 0;
+        return false;
+    };
+    while (!menuShown()) {
+        if (Clock::now() > deadline) throw std::runtime_error("the menu never came back");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!control.Idle()) throw std::runtime_error("the unit never went idle");
+}
+
+// The taps go to one booted shell, each on the menu that came back after the stand-in it started
+// was closed; each bare start has a fresh unit, so it starts from nothing running.
 void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
 {
     std::vector<double> tapMs, createMs;
+    oz::unitctl::TestUnitOptions options;
+    options.boot = "\\NAND Flash\\OzMain.exe";
+    options.prepare = LayUnit;
+    oz::unitctl::TestUnit booted(options);
+    auto& shell = booted.Control();
+    shell.WaitWindow("OzMain");
+    shell.Idle();
     for (auto _ : state) {
-        {
-            oz::unitctl::TestUnitOptions options;
-            options.boot = "\\NAND Flash\\OzMain.exe";
-            options.prepare = LayUnit;
-            oz::unitctl::TestUnit unit(options);
-            auto& shell = unit.Control();
-            shell.WaitWindow("OzMain");
-            shell.Idle();
-            tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
-        }
+        tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
+        CloseStandIn(booted);
         oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
             oz::standin::Lay(root, "OzDMB");
         }});

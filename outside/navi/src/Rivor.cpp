@@ -3,6 +3,7 @@
 // "Rivor.ini" beside it, and shows and logs what it receives.
 #include <string>
 
+#include "IniFile.h"
 #include "RivorConfig.h"
 #include "RivorLog.h"
 #include "RivorWnd.h"
@@ -11,21 +12,6 @@
 namespace {
 
 constexpr const char16_t* kIniPath = u"\\SDMMC Card\\Rivor\\Rivor.ini";
-
-// The file's text; empty when it is missing or unreadable (the defaults then hold).
-std::string ReadIni()
-{
-    const HANDLE file = ::CreateFile(kIniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    // An INI of a few lines; anything past 64 KiB is not one.
-    while (text.size() < 65536 && ::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    ::CloseHandle(file);
-    return text;
-}
 
 class CRivorApp : public CWinApp {
 public:
@@ -36,7 +22,7 @@ public:
             ::SetForegroundWindow(running);
             return FALSE;
         }
-        const rivor::ParsedConfig parsed = rivor::ParseRivorConfig(ReadIni());
+        const rivor::ParsedConfig parsed = rivor::ParseRivorConfig(inifile::ReadFile(kIniPath));
         for (const std::string& problem : parsed.problems) rivor::Log("Rivor.ini " + problem);
         m_window = std::make_unique<CRivorWnd>(parsed.config);
         if (!m_window->CreateMain()) {

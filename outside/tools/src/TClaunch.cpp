@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "IniFile.h"
 #include "ToolConfig.h"
 #include "ToolWnd.h"
 #include "TClaunchTargets.h"
@@ -13,21 +14,6 @@ namespace {
 
 constexpr char16_t kIniPath[] = u"\\Windows\\TClaunch.ini";
 constexpr char16_t kTouchKey[] = u"\\HARDWARE\\DEVICEMAP\\TOUCH";
-
-// The file's text; empty when it is missing or unreadable (the defaults then hold).
-std::string ReadIni()
-{
-    const HANDLE file = ::CreateFile(kIniPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    // An INI of a few lines; anything past 64 KiB is not one.
-    while (text.size() < 65536 && ::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    ::CloseHandle(file);
-    return text;
-}
 
 void ClearCalibrationFlag()
 {
@@ -73,7 +59,7 @@ class CTClaunchApp : public CToolApp {
 protected:
     CToolWnd* MakeWindow() override
     {
-        const tools::ToolConfig config = tools::ParseToolConfig(ReadIni(), "TClaunch");
+        const tools::ToolConfig config = tools::ParseToolConfig(inifile::ReadFile(kIniPath), "TClaunch");
         if (config.result == tools::ToolResult::Fail) {
             m_nExitCode = 1;
             return nullptr;

@@ -193,6 +193,9 @@ void WindowSystem::Activate(uint32_t topLevel, uint32_t how)
     if (topLevel == m_foreground) return;
     const uint32_t old = m_foreground;
     m_foreground = topLevel;
+    // The unit clock may not have moved since the last press (a program started and ended at
+    // once): without this the menu that comes back takes its next tap as a double click.
+    m_touch.lastDownWindow = 0;
     const Window* previous = m_windows.Find(old);
     if (previous) SystemMessage(*previous, kWmActivate, kWaInactive, topLevel);
     SystemMessage(*w, kWmActivate, how, previous ? old : 0);
@@ -213,6 +216,7 @@ void WindowSystem::ActivateAnother(uint32_t leaving)
         if (eligible(m_windows.Find(top))) return Activate(top, kWaActive);
     }
     m_foreground = 0;
+    m_touch.lastDownWindow = 0;
     if (gone) SystemMessage(*gone, kWmActivate, kWaInactive, 0);
     Focus(0);
 }
@@ -240,6 +244,12 @@ void WindowSystem::Capture(uint32_t hwnd)
 void WindowSystem::ReleaseCaptureWithin(uint32_t hwnd)
 {
     if (m_capture != 0 && (m_capture == hwnd || m_windows.IsAncestor(hwnd, m_capture))) Capture(0);
+}
+
+void WindowSystem::EndDoubleClickWithin(uint32_t hwnd)
+{
+    const uint32_t last = m_touch.lastDownWindow;
+    if (last != 0 && (last == hwnd || m_windows.IsAncestor(hwnd, last))) m_touch.lastDownWindow = 0;
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const FocusSetForeground& m)

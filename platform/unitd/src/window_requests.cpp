@@ -182,6 +182,7 @@ void WindowSystem::SetVisible(Window& w, bool visible)
         w.style |= kStyleVisible;
     } else {
         w.style &= ~kStyleVisible;
+        EndDoubleClickWithin(w.handle);
     }
     Changed(w.handle, visible ? kChangedShown : kChangedHidden);
 }
@@ -266,6 +267,7 @@ uint32_t WindowSystem::ApplyStyle(Window& w, uint32_t style)
     w.style = (style & ~kStyleChild) | (old & kStyleChild);
     uint32_t bits = kChangedStyle;
     if ((old ^ w.style) & kStyleVisible) bits |= w.Visible() ? kChangedShown : kChangedHidden;
+    if (bits & kChangedHidden) EndDoubleClickWithin(w.handle);
     if ((old ^ w.style) & kStyleDisabled) bits |= kChangedEnabled;
     return bits;
 }

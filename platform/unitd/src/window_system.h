@@ -145,7 +145,9 @@ private:
         bool down = false;
         int32_t x = 0;
         int32_t y = 0;
-        uint32_t lastDownWindow = 0;  // for double clicks
+        // For double clicks: the window of the last press, until the window leaves the screen
+        // or the foreground moves, after which the next press is a first one again.
+        uint32_t lastDownWindow = 0;
         uint64_t lastDownTime = 0;
         int32_t lastDownX = 0;
         int32_t lastDownY = 0;
@@ -211,6 +213,8 @@ private:
     void Capture(uint32_t hwnd);
     // A window being disabled loses the capture it or one of its children holds.
     void ReleaseCaptureWithin(uint32_t hwnd);
+    // A window being hidden ends the double click that a press on it or its children began.
+    void EndDoubleClickWithin(uint32_t hwnd);
 
     // ---- Picture, waits, idle ----
     void ComposeNow();

@@ -183,6 +183,48 @@ TEST_F(InputTest, DoubleClicksComeOnlyToClassesThatAskWithinTheTimeOnTheUnitCloc
     EXPECT_EQ(presses(plain), (std::vector<uint32_t>{kWmLButtonDown, kWmLButtonDown}));
 }
 
+// A menu whose tap started a program, shown again when the program ends (at once on the manual
+// clock): the next tap is a new press, not the second half of a double click.
+TEST_F(InputTest, APressAfterItsWindowLeftTheScreenOrTheForegroundIsNoDoubleClick)
+{
+    const struct {
+        const char* what;
+        bool hideMenu;    // the menu hides itself while the program runs
+        bool showOther;   // the program's window is shown (and activated) over it
+    } cases[] = {
+        {"the menu hidden and shown again", true, false},
+        {"another window in front and gone", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shell = Client(100);
+        auto program = ClientOfAnotherProcess(200);
+        WindowCreate menu = TopLevel("Menu", 0, 0, 800, 480);
+        menu.classStyle = kClassDoubleClicks;
+        const uint32_t menus = Create(shell, menu);
+        ASSERT_EQ(Show(shell, menus, kSwShow), 0u);
+        Tap(304, 142);
+        if (c.hideMenu) {
+            ASSERT_EQ(Show(shell, menus, kSwHide), 0u);
+        }
+        if (c.showOther) {
+            const uint32_t other = Create(program, TopLevel("Other", 0, 0, 800, 480, 0));
+            ASSERT_EQ(Show(program, other, kSwShow), 0u);
+            ASSERT_EQ(program.Call<WindowDestroyedReply>(WindowDestroyed{other}).error, 0u);
+        }
+        if (c.hideMenu) {
+            ASSERT_EQ(Show(shell, menus, kSwShow), 0u);
+        }
+        Tap(304, 142);
+        std::vector<uint32_t> msgs;
+        for (const auto& e : shell.Drain<InputEvent>())
+            if (e.msg != kWmLButtonUp) msgs.push_back(e.msg);
+        EXPECT_EQ(msgs, (std::vector<uint32_t>{kWmLButtonDown, kWmLButtonDown}));
+        ASSERT_EQ(shell.Call<WindowDestroyedReply>(WindowDestroyed{menus}).error, 0u);
+    }
+}
+
 TEST_F(InputTest, MovesWaitingToBeReadAreCoalescedButNeverAcrossAPressOrRelease)
 {
     auto a = Client(100);

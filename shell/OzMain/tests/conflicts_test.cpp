@@ -133,6 +133,57 @@ TEST(Conflicts, AProgramGoneBeforeItsTurnIsPassedOverAndTheNewOneStartsOnce)
     EXPECT_EQ(shell.Count("OzVideo", "msg WM_CLOSE 0 0", mark), 1u) << "nothing is asked again, unwaited";
 }
 
+// The gone program's turn is the shell's own completion, sent to itself; the step that it runs
+// asks the next program to close and must be the last thing that completion does. Were the frame
+// that sent it to go on down the list, the program after the next one would be asked unwaited
+// (or the new one started while the next one is still closing).
+TEST(Conflicts, AfterAGoneProgramTheNextOneIsAskedOnceAndWaitedFor)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    for (const char16_t* program : {u"OzVideo", u"OzSetup", u"OzVideoIn"})
+        shell.Control().SetString(u"STANDIN", program, u"CloseLate");
+    shell.Control().SetNumber(u"STANDIN", u"Delay", 1000);
+    shell.StartDirect("OzVideo");
+    const HANDLE dmb = shell.StartDirect("OzDMB");
+    shell.StartDirect("OzSetup");
+    shell.StartDirect("OzVideoIn");
+    // OzAudio's row: OzVideo, OzDMB, OzSetup, OzVideoIn.
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;2;6;7;"; }));
+    const size_t mark = shell.LogSize();
+    shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 3);
+    ASSERT_TRUE(shell.WaitLogged("OzVideo", "msg WM_CLOSE 0 0", mark));
+    ::TerminateProcess(dmb, 9);
+    ASSERT_TRUE(shell.WaitWindow(u"VOVI", true));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Count("OzSetup", "msg WM_CLOSE 0 0", mark), 0u) << "asked before OzVideo completed";
+
+    shell.Control().ClockAdvance(1000);  // OzVideo completes; OzDMB's turn passes; OzSetup is asked
+    ASSERT_TRUE(shell.WaitLogged("OzSetup", "msg WM_CLOSE 0 0", mark));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Count("OzVideoIn", "msg WM_CLOSE 0 0", mark), 0u) << "asked before OzSetup completed";
+    EXPECT_EQ(shell.Count("OzAudio", "start \"\"", mark), 0u) << "started while OzSetup was still closing";
+
+    shell.Control().ClockAdvance(1000);  // OzSetup completes; OzVideoIn is asked
+    ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "msg WM_CLOSE 0 0", mark));
+    ASSERT_TRUE(shell.Control().Idle());  // its late close is timed from here
+    shell.Control().ClockAdvance(1000);  // OzVideoIn completes
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    ASSERT_TRUE(shell.Control().Idle());
+    const auto log = shell.LogSince(mark);
+    const auto at = [&](const std::string& window, const std::string& what) {
+        const auto it =
+            std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.window == window && e.what == what; });
+        return it == log.end() ? UINT64_MAX : it->time;
+    };
+    EXPECT_GE(at("OzSetup", "msg WM_CLOSE 0 0"), at("OzVideo", "sent OZ:MSG:M_CLOSE_COMPLETE 4 0"));
+    EXPECT_GE(at("OzVideoIn", "msg WM_CLOSE 0 0"), at("OzSetup", "sent OZ:MSG:M_CLOSE_COMPLETE 6 0"));
+    EXPECT_GE(at("OzAudio", "start \"\""), at("OzVideoIn", "sent OZ:MSG:M_CLOSE_COMPLETE 7 0"));
+    for (const char* window : {"OzVideo", "OzSetup", "OzVideoIn"})
+        EXPECT_EQ(shell.Count(window, "msg WM_CLOSE 0 0", mark), 1u) << window;
+    EXPECT_EQ(shell.Count("OzAudio", "start \"\"", mark), 1u);
+}
+
 // A program killed mid-close (no completion ever comes) counts as closed once its window is
 // gone; one that never closes is passed over after 10 s. Later starts work either way.
 TEST(Conflicts, AProgramThatDiesOrHangsMidCloseDoesNotHoldLaterStarts)

@@ -110,22 +110,22 @@ TEST(Menus, TheExtraMenuByTouchAndByKeys)
     const KeyCase cases[] = {{{38, 13}, "OzCalc"}, {{38, 40, 40, 126}, "OzFile"}, {{40, 40, 13}, "OzText"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
-        // A fresh shell for each: after the menu ended by a key, the unit loses the next tap on
-        // the home menu (a second one works), which is the window system's to mend.
-        shell.KillShell();
-        shell.StartShell();
         shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
         ASSERT_TRUE(shell.WaitWindow(u"extra"));
         ASSERT_TRUE(shell.Control().Idle());
         mark = shell.LogSize();
         for (const WPARAM key : c.keys) KeyToExtra(key);
         EXPECT_TRUE(shell.WaitLogged(c.program, "start \"\"", mark));
+        // Its window too, or the reset finds nothing to close.
+        ASSERT_TRUE(shell.WaitWindow(oz::ToUtf16(c.program).c_str()));
         shell.Reset();
     }
-    // 128 and the close button put it away: the menu stays, on the extra position.
+    // 128 and the close button put it away: the menu stays, on the extra position. (A tap on the
+    // button already selected draws it normal, so OzAudio's run moves the selection away first.)
     for (const bool byKey : {true, false}) {
-        shell.KillShell();
-        shell.StartShell();
+        shell.Control().Tap(kMenuButton[3].x, kMenuButton[3].y);
+        ASSERT_TRUE(shell.WaitWindow(u"OzAudio"));
+        shell.Reset();
         shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
         ASSERT_TRUE(shell.WaitWindow(u"extra"));
         ASSERT_TRUE(shell.Control().Idle());
@@ -138,6 +138,25 @@ TEST(Menus, TheExtraMenuByTouchAndByKeys)
         EXPECT_TRUE(shell.Visible(u"OzMain"));
         EXPECT_EQ(SelectedPositions(shell), std::vector<int>{7});
         EXPECT_EQ(shell.AppState(), u"0;");
+    }
+}
+
+// The unit clock stands still here, so the tap on the menu that comes back would pair with the
+// tap that started the program if the window system took them for a double click.
+TEST(Menus, TheMenuThatComesBackAfterAProgramTakesItsFirstTap)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const size_t mark = shell.LogSize();
+        shell.Control().Tap(kMenuButton[2].x, kMenuButton[2].y);
+        ASSERT_TRUE(shell.WaitLogged("VOVI", "start \"\"", mark));
+        ASSERT_TRUE(shell.WaitWindow(u"VOVI"));
+        ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(shell.WaitWindow(u"VOVI", true));
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.Visible(u"OzMain"); }));
+        ASSERT_TRUE(shell.Control().Idle());
     }
 }
 
