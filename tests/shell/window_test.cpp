@@ -2,6 +2,7 @@
 // from the build's own unit root, driven with real mouse clicks and key presses (xdotool). What
 // the X window shows is what `unitctl screenshot` says the screen holds, at the scale shown.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <memory>
@@ -16,6 +17,15 @@
 
 namespace oz::standin {
 namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OZ_WINDOW_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OZ_WINDOW_TEST_ASAN 1
+#endif
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 480;
@@ -51,6 +61,16 @@ protected:
         if (!FindOnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
         m_display = std::make_unique<XDisplay>(1920, 1080);
         m_display->UseInThisProcess();
+#ifdef OZ_WINDOW_TEST_ASAN
+        // SDL's default renderer under Xvfb is OpenGL on llvmpipe, whose JIT registers the frames
+        // of the code it makes with libgcc's unwinder. The address sanitizer, unwinding whole
+        // stacks at every allocation (as the leak suppressions need), then calls that unwinder
+        // from inside it: libgcc allocates while it holds its frame lock, and unitd locks
+        // itself up before it answers. The software renderer (and a window framebuffer of X's
+        // own) presents the same picture without a JIT.
+        ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
         unitctl::TestUnitOptions options;
         options.headless = false;
         options.boot = "\\NAND Flash\\OzMain.exe";

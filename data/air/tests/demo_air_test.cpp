@@ -4,6 +4,7 @@
 #include <gst/pbutils/pbutils.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -155,6 +156,48 @@ std::vector<Stream> Discover(const fs::path& file, GstClockTime& duration) {
     return streams;
 }
 
+// Where the last frame of the MPEG audio FILE ends. The radio files carry no length header, so
+// the discoverer's figure for them is an estimate from the frames its parser has read when it
+// asks, which may be none yet; every frame parsed to the end is no estimate.
+GstClockTime AudioLength(const fs::path& file) {
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    gchar* location = g_strescape(file.c_str(), nullptr);
+    const std::string description =
+        std::string("filesrc location=\"") + location + "\" ! mpegaudioparse ! fakesink name=sink sync=false";
+    g_free(location);
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+    if (error) g_error_free(error);
+    if (!pipeline) return 0;
+    GstClockTime end = 0;
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
+                auto* last = static_cast<GstClockTime*>(data);
+                *last = std::max(*last, GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &end, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
+    gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return end;
+}
+
 TEST(DemoAir, TvIsH264AndAacInTsRadioIsMp3) {
     struct Expected {
         const char* file;
@@ -183,7 +226,7 @@ TEST(DemoAir, TvIsH264AndAacInTsRadioIsMp3) {
         const std::vector<Stream> streams = Discover(fs::path(OZ_DEMO_AIR_DIR) / file, duration);
         ASSERT_EQ(streams.size(), 1u);
         EXPECT_NE(streams[0].caps.find("layer=(int)3"), std::string::npos) << streams[0].caps;
-        EXPECT_NEAR(static_cast<double>(duration) / GST_SECOND, 20.0, 0.5);
+        EXPECT_NEAR(static_cast<double>(AudioLength(fs::path(OZ_DEMO_AIR_DIR) / file)) / GST_SECOND, 20.0, 0.5);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "filters.h"
 #include "gst_support.h"
@@ -265,7 +266,7 @@ public:
     {
         LiveStream::Hooks hooks;
         hooks.pictureSize = [this](int width, int height, uint32_t tune) { PictureSize(width, height, tune); };
-        hooks.blank = [this] { Blank(); };
+        hooks.blank = [this](GstClockTime sentUntil) { Blank(sentUntil); };
         return MakeLiveFragment("dmb-parser", LiveMedia::Television,
                                 {"video/x-h264,stream-format=byte-stream", "audio/mpeg,mpegversion=4"},
                                 std::move(hooks));
@@ -289,17 +290,33 @@ private:
         Raise(EC_MES_FORMAT_CHANGED);
     }
 
-    // Nothing is received: the picture goes black. The renderer is found as the board wires it,
-    // behind the video decoder.
-    void Blank()
+    // Nothing is received: the sound stops and the picture goes black, in that order, so that
+    // no late sound comes once the picture is black. The renderers are found downstream,
+    // behind the decoders and whatever the graph put after them.
+    void Blank(GstClockTime sentUntil)
     {
-        Pin* decoderIn = PinAt(0).Peer();
-        if (decoderIn == nullptr) return;
-        FilterBase& decoder = decoderIn->Owner();
-        for (size_t i = 0; i < decoder.PinCount(); ++i) {
-            Pin& pin = decoder.PinAt(i);
+        std::vector<VideoRenderer*> pictures;
+        std::vector<AudioRenderer*> sounds;
+        FindRenderers(*this, pictures, sounds, 0);
+        for (AudioRenderer* sound : sounds) sound->Blank(sentUntil);
+        for (VideoRenderer* picture : pictures) picture->Blank(sentUntil);
+    }
+
+    static void FindRenderers(FilterBase& filter, std::vector<VideoRenderer*>& pictures,
+                              std::vector<AudioRenderer*>& sounds, int depth)
+    {
+        constexpr int kDeepest = 8;  // a graph is a few filters long; a loop must not recurse
+        if (depth > kDeepest) return;
+        for (size_t i = 0; i < filter.PinCount(); ++i) {
+            Pin& pin = filter.PinAt(i);
             if (pin.Direction() != PINDIR_OUTPUT || pin.Peer() == nullptr) continue;
-            if (VideoRenderer* renderer = pin.Peer()->Owner().AsVideoRenderer()) renderer->Blank();
+            FilterBase& next = pin.Peer()->Owner();
+            if (VideoRenderer* picture = next.AsVideoRenderer())
+                pictures.push_back(picture);
+            else if (AudioRenderer* sound = next.AsAudioRenderer())
+                sounds.push_back(sound);
+            else
+                FindRenderers(next, pictures, sounds, depth + 1);
         }
     }
 

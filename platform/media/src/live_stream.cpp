@@ -219,7 +219,7 @@ void LiveStream::Run()
             // What was sent is shown and heard up to the pipeline's latency after its time.
             if (!running || *running >= end + Latency() + kBlankMargin) {
                 blankPending = false;
-                if (m_hooks.blank) m_hooks.blank();
+                if (m_hooks.blank) m_hooks.blank(end);
             }
         }
         if (m_hooks.tick) m_hooks.tick(tune, now - startedAt, fresh);

@@ -36,8 +36,10 @@ public:
         // The H.264 stream's picture size as its headers give it; `tune` counts the services
         // this stream has begun to play.
         std::function<void(int width, int height, uint32_t tune)> pictureSize;
-        // Nothing is received any more and what was sent has been played.
-        std::function<void()> blank;
+        // Nothing is received any more and what was sent, which ends at the running time
+        // `sentUntil`, has had its time to play. What of it comes later (decoders that fell
+        // behind) is neither shown nor heard.
+        std::function<void(GstClockTime sentUntil)> blank;
     };
 
     // `outputs` are the appsrcs (television: video then audio; radio: audio), referenced while

@@ -18,6 +18,16 @@ constexpr const char* kPictureCaps = "video/x-raw,format=RGB16";
 // Balance needs a left and a right, and the mixer takes no more: more channels are mixed down.
 constexpr const char* kPcmCaps = "audio/x-raw,format=S16LE,layout=interleaved,channels=[1,2]";
 
+// Whether the sample begins before `before` on the running time.
+bool StartsBefore(GstSample* sample, GstClockTime before)
+{
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (before == 0 || buffer == nullptr || segment == nullptr || !GST_BUFFER_PTS_IS_VALID(buffer)) return false;
+    const GstClockTime start = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    return GST_CLOCK_TIME_IS_VALID(start) && start < before;
+}
+
 LONGLONG StreamTime(GstSample* sample, GstBuffer* buffer)
 {
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
@@ -69,9 +79,10 @@ HRESULT VideoRenderer::SetOutputRect(INT x, INT y, INT width, INT height, INT as
     return S_OK;
 }
 
-void VideoRenderer::Blank()
+void VideoRenderer::Blank(GstClockTime sentUntil)
 {
     std::lock_guard guard(m_showLock);
+    m_staleBefore = sentUntil;
     m_output->Stopped();
 }
 
@@ -119,6 +130,7 @@ void VideoRenderer::StateChanged(FILTER_STATE state)
     std::lock_guard guard(m_showLock);
     const FILTER_STATE before = m_state.exchange(state);
     if (state == State_Stopped) {
+        m_staleBefore = 0;
         m_output->Stopped();
     } else if (state == State_Paused && before == State_Stopped && m_sink != nullptr) {
         // The picture that waits in the renderer is shown when the graph pauses.
@@ -150,7 +162,8 @@ GstFlowReturn VideoRenderer::OnSample(GstAppSink* sink, gpointer self)
     auto* renderer = static_cast<VideoRenderer*>(self);
     if (sample == nullptr) return GST_FLOW_OK;
     std::lock_guard guard(renderer->m_showLock);
-    if (renderer->m_state.load() != State_Stopped) renderer->Show(sample.get());
+    if (renderer->m_state.load() != State_Stopped && !StartsBefore(sample.get(), renderer->m_staleBefore))
+        renderer->Show(sample.get());
     return GST_FLOW_OK;
 }
 
@@ -225,7 +238,15 @@ void AudioRenderer::OnEndOfStream(GstAppSink* sink, gpointer self)
 
 void AudioRenderer::StateChanged(FILTER_STATE state)
 {
-    if (state == State_Stopped) m_output->Flush();
+    if (state != State_Stopped) return;
+    m_output->Flush();
+    m_staleBefore = 0;
+}
+
+void AudioRenderer::Blank(GstClockTime sentUntil)
+{
+    std::lock_guard guard(m_blankLock);
+    m_staleBefore = sentUntil;
 }
 
 void AudioRenderer::Flushing()
@@ -247,6 +268,8 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     auto* renderer = static_cast<AudioRenderer*>(self);
     if (sample == nullptr) return GST_FLOW_OK;
+    std::lock_guard blankGuard(renderer->m_blankLock);
+    if (StartsBefore(sample.get(), renderer->m_staleBefore.load())) return GST_FLOW_OK;
     GstAudioInfo info;
     GstCaps* caps = gst_sample_get_caps(sample.get());
     GstBuffer* buffer = gst_sample_get_buffer(sample.get());

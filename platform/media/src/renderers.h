@@ -29,8 +29,9 @@ public:
     void StateChanged(FILTER_STATE state) override;
     VideoRenderer* AsVideoRenderer() override { return this; }
 
-    // Nothing is received any more: the picture leaves the plane until the next one.
-    void Blank();
+    // Nothing is received any more: the picture leaves the plane until the next one, and a
+    // picture of what was sent before `sentUntil` (running time) that comes late stays away.
+    void Blank(GstClockTime sentUntil);
     // Changes the placement and hands the result to the output.
     void ChangePlacement(const std::function<void(VideoPlacement&)>& change);
     VideoPlacement Placement() const;
@@ -53,6 +54,9 @@ private:
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};
     GstElement* m_sink = nullptr;
+    // Pictures before this running time are late ones of a blanked stream (under m_showLock);
+    // a stop starts the running time again, and clears it.
+    GstClockTime m_staleBefore = 0;
 };
 
 class AudioRenderer final : public FilterBase {
@@ -65,6 +69,9 @@ public:
     AudioRenderer* AsAudioRenderer() override { return this; }
 
     void SetLevel(const AudioLevel& level);
+    // Nothing is received any more: sound of what was sent before `sentUntil` (running time)
+    // that comes late is not heard.
+    void Blank(GstClockTime sentUntil);
 
 private:
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
@@ -78,6 +85,11 @@ private:
     std::mutex m_levelLock;
     AudioLevel m_level;
     std::vector<std::byte> m_scaled;  // the streaming thread's own
+    // As the video renderer's. The lock is held from the look at it to the hand-over, so that
+    // no late sound is handed over once Blank has returned; a stop clears it without the lock,
+    // as a hand-over may wait for the output until the stop flushes it.
+    std::mutex m_blankLock;
+    std::atomic<GstClockTime> m_staleBefore{0};
 };
 
 // Converts between GStreamer's nanoseconds and the graphs' 100 ns units.

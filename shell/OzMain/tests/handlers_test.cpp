@@ -159,7 +159,8 @@ TEST(Handlers, TheNavigationProgramsEvents)
     const uint64_t started = shell.Control().ClockAdvance(13000);
     ASSERT_TRUE(shell.WaitLogged("OzSetup", "msg 0x218E 1013 0", mark));
     EXPECT_EQ(shell.LogSince(mark, "OzSetup").back().time, started);
-    EXPECT_EQ(shell.Control().BoardValue("output enable"), 1u);
+    // The broadcast may reach the stand-in before the shell's own window.
+    EXPECT_TRUE(shell.WaitUntil([&] { return shell.Control().BoardValue("output enable") == 1u; }));
     // The program's own report comes first: the shell's is not sent.
     mark = shell.LogSize();
     Broadcast(kNaviMessage, kNaviLoadStart, 0);
@@ -185,6 +186,7 @@ TEST(Handlers, TheNavigationProgramsEvents)
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;"; }));
     // With OzDMB there, the request changes nothing.
     shell.StartDirect("OzDMB");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }));
     mark = shell.LogSize();
     Broadcast(kNaviMessage, kMultiMode, 1);
     shell.Control().ClockAdvance(3000);
@@ -232,7 +234,14 @@ TEST(Handlers, TheFirmwareUpdateClosesEveryProgramAndEndsTheShell)
     const uint64_t asked = shell.Control().ClockAdvance(1);
     ::PostMessage(shell.Shell(), ::RegisterWindowMessage(u"OZ:MSG:M_FIRMWARE_UPGREADE"), 0, 0);
     EXPECT_TRUE(shell.WaitLogged("OzAudio", "msg WM_CLOSE 0 0", mark));
-    ASSERT_TRUE(shell.WaitWindow(u"OzMain", true, 100));
+    // The clock moves only while the shell waits for unit time, so that no step passes while it
+    // still works: first the pause between the two rounds, then its wait for the storage
+    // watcher, which ends with the watcher's slice under way.
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.ShellSleeps(); }));
+    shell.Control().ClockAdvance(100);
+    ASSERT_TRUE(shell.WaitUntil([&] { return !shell.Visible(u"OzMain") && shell.ShellWaitsForTime(); }));
+    shell.Control().ClockAdvance(1000);
+    ASSERT_TRUE(shell.WaitWindow(u"OzMain", true));
     // 100 ms between the two rounds, then the storage watcher's stop (at most 1100 ms).
     EXPECT_LE(shell.Control().ClockAdvance(1) - asked, 1300u);
 }

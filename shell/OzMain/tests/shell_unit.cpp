@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "oz/base/utf.h"
 #include "ozkernel.h"
 #include "oz/unit/board_protocol.h"
+#include "oz/unit/window_protocol.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +72,7 @@ void ShellUnit::LaunchShell()
     ::CloseHandle(process.hThread);
     if (m_shell) ::CloseHandle(m_shell);
     m_shell = process.hProcess;
+    m_shellPid = process.dwProcessId;
 }
 
 void ShellUnit::StartShell()
@@ -82,6 +88,7 @@ void ShellUnit::KillShell()
     ::TerminateProcess(m_shell, 1);
     ::CloseHandle(m_shell);
     m_shell = nullptr;
+    m_shellPid = 0;
     ASSERT_TRUE(WaitWindow(u"OzMain", true));
 }
 
@@ -111,6 +118,51 @@ void ShellUnit::Reset()
 LRESULT ShellUnit::Send(const char16_t* name, WPARAM wParam, LPARAM lParam)
 {
     return ::SendMessage(Shell(), ::RegisterWindowMessage(name), wParam, lParam);
+}
+
+namespace {
+
+// The futex wait the process's main thread is blocked in, if it is.
+struct FutexWait {
+    uint64_t address = 0;
+    bool timed = false;
+};
+
+std::optional<FutexWait> MainThreadFutexWait(DWORD pid)
+{
+    if (!pid) return std::nullopt;
+    // "NR ARG1 ... ARG6 SP PC" for a blocked thread, "running" otherwise. The kernel's timed
+    // waits pass a time-out; locks and waits without a limit pass none.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string address, operation, value, timeout;
+    if (!(file >> number >> address >> operation >> value >> timeout) || number != SYS_futex) return std::nullopt;
+    return FutexWait{std::stoull(address, nullptr, 16), std::stoull(timeout, nullptr, 16) != 0};
+}
+
+}  // namespace
+
+bool ShellUnit::ShellWaitsForTime() const
+{
+    const auto wait = MainThreadFutexWait(m_shellPid);
+    return wait && wait->timed;
+}
+
+bool ShellUnit::ShellSleeps() const
+{
+    const auto wait = MainThreadFutexWait(m_shellPid);
+    if (!wait || !wait->timed) return false;
+    // Where the process maps the unit's clock page: "START-END PERMS OFFSET DEVICE INODE PATH".
+    const std::string clock = (fs::canonical(Root()) / ".board" / oz::unit::kClockFileName).string();
+    std::ifstream maps("/proc/" + std::to_string(m_shellPid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (!line.ends_with(" " + clock)) continue;
+        const size_t dash = line.find('-');
+        const uint64_t start = std::stoull(line.substr(0, dash), nullptr, 16);
+        const uint64_t end = std::stoull(line.substr(dash + 1), nullptr, 16);
+        if (wait->address >= start && wait->address < end) return true;
+    }
+    return false;
 }
 
 std::u16string ShellUnit::AppState()

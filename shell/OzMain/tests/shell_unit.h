@@ -51,6 +51,13 @@ public:
     // Starts a stand-in directly, as a program started by something other than the shell.
     HANDLE StartDirect(const std::string& program, const std::u16string& argument = u"");
     HWND Shell() const { return ::FindWindow(nullptr, u"OzMain"); }
+    // Whether the shell's main thread is blocked in a wait with a time limit (a wait for an
+    // object bounded in unit time, or a Sleep), as opposed to running or waiting for a message
+    // or a lock; and whether it sleeps on the unit clock itself (a Sleep). With the manual
+    // clock, a step taken only then is a step the shell sees whole: moving the clock while it
+    // still works on the last step lets unit time pass that it never waited.
+    bool ShellWaitsForTime() const;
+    bool ShellSleeps() const;
 
     // Closes every stand-in of the stack and waits until the stack is the shell's alone.
     void Reset();
@@ -76,6 +83,7 @@ public:
 private:
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     HANDLE m_shell = nullptr;
+    DWORD m_shellPid = 0;
     std::vector<HANDLE> m_direct;
 };
 

@@ -89,10 +89,18 @@ TEST(Startup, ACardThatNeverMountsHoldsStartUpForTenSeconds)
             if (!request.input.empty() && request.input[0] == 45) return true;
         return false;
     }));
-    const uint64_t waiting = shell.Control().ClockAdvance(1);
-    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0", 0, 100));
-    EXPECT_GE(shell.Log("OzVol").back().time, waiting - 1 + 10000);
-    EXPECT_LE(shell.Log("OzVol").back().time, waiting + 10100);
+    // The clock moves only while the shell sleeps between two looks at the slot, so that every
+    // step is one it waited through.
+    const auto sleeping = [&] { return shell.WaitUntil([&] { return shell.ShellSleeps(); }); };
+    ASSERT_TRUE(sleeping());
+    const uint64_t waiting = shell.Control().ClockAdvance(9999) - 9999;
+    ASSERT_TRUE(sleeping());
+    EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"), 0u) << "start-up went on before 10 s";
+    // The last sleep of the wait ends within its 10 ms.
+    const uint64_t held = shell.Control().ClockAdvance(10);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"));
+    EXPECT_GE(shell.Log("OzVol").back().time, waiting + 10000);
+    EXPECT_LE(shell.Log("OzVol").back().time, held);
 }
 
 TEST(Startup, AWriteProtectedCardShowsTheCriticalBoxUntilItCloses)
