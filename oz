@@ -20,11 +20,12 @@ build_main() {   # [targets...]: everything when none is named
     cmake --build build -j "$jobs" ${1:+--target "$@"}
 }
 
-run_tests() {   # dir
+run_tests() {   # dir tests-per-core
     # Most tests wait on other processes (a unit, a program, a media clock) more than they
-    # compute, so several run on each core. Every test has its own time-out as well; this one
-    # only guards against a forgotten one.
-    (cd "$1" && ctest --output-on-failure --timeout 120 -j "$((jobs * 4))")
+    # compute, so several run on each core; the sanitizer tree's processes compute several times
+    # more, so fewer of them share a core. Every test has its own time-out as well; this one only
+    # guards against a forgotten one.
+    (cd "$1" && ctest --output-on-failure --timeout 120 -j "$((jobs * $2))")
 }
 
 cmd="${1:-}"
@@ -55,14 +56,14 @@ test)
     shift
     scripts/setup.sh
     build_main
-    run_tests build
+    run_tests build 4
     # The second tree: clang with address and undefined-behaviour sanitizers, fuzz targets too.
     # It uses the data the GCC tree generated rather than building and running the generators.
     configure build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
         -DCMAKE_CXX_COMPILER=clang++-14 -DOZ_SANITIZE=ON -DOZ_FUZZ=ON -DOZ_WERROR=ON \
         -DOZ_DATA_DIR="$top/build/data"
     cmake --build build-san -j "$jobs"
-    run_tests build-san
+    run_tests build-san 2
     ;;
 *)
     echo "usage: ./oz run | ./oz test" >&2
