@@ -4,8 +4,10 @@
 
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "oz/base/utf.h"
@@ -106,11 +108,43 @@ HANDLE ShellUnit::StartDirect(const std::string& program, const std::u16string& 
     return process.hProcess;
 }
 
+bool ShellUnit::StandInRunning() const
+{
+    const std::string programs = (Root() / "NAND Flash").string() + "/";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string first;
+        if (!std::getline(cmdline, first, '\0') || first.rfind(programs, 0) != 0) continue;
+        const std::string name = first.substr(programs.size());
+        if (std::find_if(kPrograms.begin(), kPrograms.end(), [&](const std::string& p) { return name == p + ".exe"; }) ==
+            kPrograms.end())
+            continue;
+        // A zombie has ended; it waits only for its reaper.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t paren = line.rfind(')');
+        if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') continue;
+        return true;
+    }
+    return false;
+}
+
 void ShellUnit::Reset()
 {
-    for (const auto& program : kPrograms)
-        if (const HWND window = ::FindWindow(nullptr, WindowOf(program).c_str())) ::PostMessage(window, WM_CLOSE, 0, 0);
-    for (const auto& program : kPrograms) ASSERT_TRUE(WaitWindow(WindowOf(program).c_str(), true));
+    // A program the shell has just started may not have its window yet: the stack is settled only
+    // when no stand-in process is left, and each window that appears meanwhile is asked once.
+    std::set<HWND> asked;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& program : kPrograms)
+            if (const HWND window = ::FindWindow(nullptr, WindowOf(program).c_str());
+                window && asked.insert(window).second)
+                ::PostMessage(window, WM_CLOSE, 0, 0);
+        return !StandInRunning();
+    }));
     ASSERT_TRUE(WaitUntil([&] { return AppState() == u"0;"; }, 100));
     ASSERT_TRUE(Control().Idle());
 }

@@ -61,6 +61,8 @@ public:
 
     // Closes every stand-in of the stack and waits until the stack is the shell's alone.
     void Reset();
+    // Whether a stand-in of the stack still runs, with or without a window.
+    bool StandInRunning() const;
 
     // Sends a registered message to the shell and returns its result.
     LRESULT Send(const char16_t* name, WPARAM wParam, LPARAM lParam = 0);
