@@ -95,7 +95,10 @@ void COzCalcDlg::OnTimer(UINT_PTR id)
 {
     if (id == kLoadTimer) {
         KillTimer(kLoadTimer);
-        if (!LoadSkin()) return;
+        const BOOL loaded = LoadSkin();
+        // The skin replaces the start picture: paint it, which also places the displays.
+        Invalidate(FALSE);
+        if (!loaded) return;
         m_Keypad.ResetState();
         SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_CALC, 0);
     }

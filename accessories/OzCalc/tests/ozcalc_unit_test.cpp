@@ -1,0 +1,199 @@
+// OzCalc on a headless unit with a manual clock and a recording "OzMain" stand-in: keys from the
+// shell and taps on the pad reach the display; its life with the shell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ShellProtocol.h"
+#include "oz/unitctl/test_unit.h"
+#include "ozkernel.h"
+#include "ozuser.h"
+#include "standin_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The main display's place in OzCalc.TPL and the pad's keys (column, row of the 5 x 5 grid).
+constexpr int kDisplayLeft = 92, kDisplayTop = 58, kDisplayWidth = 680, kDisplayHeight = 76;
+struct Spot {
+    int x, y;
+};
+Spot KeyAt(int column, int row) { return Spot{16 + column * 154 + 73, 148 + row * 66 + 31}; }
+const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), kAdd = KeyAt(3, 4), kSubtract = KeyAt(3, 3), kMultiply = KeyAt(3, 2),
+             kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3), kDelete = KeyAt(4, 1);
+
+}  // namespace
+
+class OzCalcTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oz::unitctl::TestUnitOptions options;
+        options.manualClock = true;
+        options.prepare = [](const fs::path& root) {
+            const fs::path flash = root / "NAND Flash";
+            fs::create_directories(flash);
+            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM);
+            oz::standin::Lay(root, "OzMain");
+        };
+        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+        m_unit->UseInThisProcess();
+        Start(u"\\NAND Flash\\OzMain.exe");
+        Control().WaitWindow("OzMain");
+    }
+
+    void TearDown() override
+    {
+        for (HANDLE process : m_processes) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+
+    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
+
+    HANDLE Start(const std::u16string& program)
+    {
+        PROCESS_INFORMATION info{};
+        EXPECT_TRUE(CreateProcess(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+        CloseHandle(info.hThread);
+        m_processes.push_back(info.hProcess);
+        return info.hProcess;
+    }
+
+    HWND StartCalc()
+    {
+        Start(u"\\NAND Flash\\OzCalc.exe");
+        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 11 0") == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Advance(1);
+        }
+        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 11 0"), 1u);
+        Advance(1);
+        return FindWindow(nullptr, u"OzCalc");
+    }
+
+    void Settle() { ASSERT_TRUE(Control().Idle()); }
+    void Advance(uint32_t ms)
+    {
+        Control().ClockAdvance(ms);
+        Settle();
+    }
+
+    size_t Count(const std::string& what)
+    {
+        const auto log = oz::standin::ReadLog(m_unit->Root(), "OzMain");
+        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
+    }
+
+    // Digits as the shell hands them on (OZKEY_NUM0 + digit); anything else is a tap.
+    void Type(HWND calc, const std::string& digits)
+    {
+        for (const char c : digits) {
+            PostMessage(calc, RegisterWindowMessage(OZMSG_KEYDOWN), 96 + (c - '0'), 0);
+            Settle();
+        }
+    }
+    // Apart in time, so that no two taps make a double click.
+    void Tap(Spot key)
+    {
+        Advance(1000);
+        Control().Tap(key.x, key.y);
+        Settle();
+    }
+
+    // The display's pixels, and how many of them are the number's yellow.
+    std::vector<uint16_t> Display()
+    {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> pixels;
+        for (int y = kDisplayTop; y < kDisplayTop + kDisplayHeight; ++y)
+            for (int x = kDisplayLeft; x < kDisplayLeft + kDisplayWidth; ++x) pixels.push_back(screen.At(x, y));
+        return pixels;
+    }
+    static size_t Yellow(const std::vector<uint16_t>& pixels) { return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFE0)); }
+
+    void SavePicture(const std::string& name)
+    {
+        fs::create_directories(OZCALC_OUTPUT_DIR);
+        const auto png = Control().ScreenshotPng();
+        std::ofstream(fs::path(OZCALC_OUTPUT_DIR) / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+
+    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::vector<HANDLE> m_processes;
+};
+
+TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
+{
+    const HWND calc = StartCalc();
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXECUTE 11 0") > 0, true);
+    EXPECT_EQ(Yellow(Display()), 0u);
+
+    Type(calc, "12345");
+    Tap(kPoint);
+    Type(calc, "25");
+    const auto decimal = Display();
+    SavePicture("decimal.png");
+    EXPECT_GT(Yellow(decimal), 0u);
+
+    Tap(kDivide);
+    Type(calc, "0");
+    Tap(kEquals);
+    const auto error = Display();
+    SavePicture("error.png");
+    EXPECT_GT(Yellow(error), 0u);
+    EXPECT_NE(error, decimal);
+
+    Type(calc, "99999");
+    Tap(kMultiply);
+    Type(calc, "99999");
+    Tap(kEquals);
+    const auto big = Display();
+    SavePicture("big.png");
+    EXPECT_NE(big, error);
+
+    Type(calc, "3");
+    Tap(kSubtract);
+    Type(calc, "10");
+    Tap(kEquals);
+    const auto negative = Display();
+    SavePicture("negative.png");
+    EXPECT_GT(Yellow(negative), 0u);
+    EXPECT_NE(negative, big);
+
+    // 12 + DEL shows 1, the second step arriving through the posted command.
+    Tap(kClear);
+    Type(calc, "1");
+    const auto one = Display();
+    Tap(kClear);
+    Type(calc, "12");
+    Tap(kAdd);
+    Tap(kDelete);
+    SavePicture("delete.png");
+    EXPECT_EQ(Display(), one);
+}
+
+TEST_F(OzCalcTest, TheBackKeyClosesOnceAndASecondStartRaisesTheFirst)
+{
+    const HWND calc = StartCalc();
+    ASSERT_NE(calc, nullptr);
+    const HANDLE second = Start(u"\\NAND Flash\\OzCalc.exe");
+    EXPECT_EQ(WaitForSingleObject(second, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(Count("msg OZ:MSG:ACTIVE 11 0"), 1u);
+    EXPECT_EQ(FindWindow(nullptr, u"OzCalc"), calc);
+
+    PostMessage(calc, RegisterWindowMessage(OZMSG_KEYDOWN), 128, 0);
+    Control().WaitWindow("OzCalc", true);
+    Settle();
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 11 18446744073709551615"), 1u);
+    EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 11 0"), 1u);
+}
