@@ -23,11 +23,11 @@ BOOL CCalcDisplay::Create(LPCTSTR className, LPCTSTR title, DWORD style, const R
 void CCalcDisplay::FreeBackground()
 {
     if (m_dcBackground.GetSafeHdc()) {
-        m_dcBackground.SelectObject(m_pOldBitmap);
+        ::SelectObject(m_dcBackground.GetSafeHdc(), m_hOldBitmap);
         m_dcBackground.DeleteDC();
     }
     m_hbmBackground.DeleteObject();
-    m_pOldBitmap = nullptr;
+    m_hOldBitmap = nullptr;
 }
 
 BOOL CCalcDisplay::DestroyWindow()
@@ -54,7 +54,7 @@ void CCalcDisplay::CaptureBackground(CDC* dc, const CRect& rect)
     FreeBackground();
     if (!dc || rect.Width() <= 0 || rect.Height() <= 0 || !m_dcBackground.CreateCompatibleDC(dc)) return;
     m_hbmBackground.CreateCompatibleBitmap(dc, rect.Width(), rect.Height());
-    m_pOldBitmap = m_dcBackground.SelectObject(&m_hbmBackground);
+    m_hOldBitmap = ::SelectObject(m_dcBackground.GetSafeHdc(), m_hbmBackground.GetSafeHandle());
     m_dcBackground.BitBlt(0, 0, rect.Width(), rect.Height(), dc, rect.left, rect.top, SRCCOPY);
 }
 

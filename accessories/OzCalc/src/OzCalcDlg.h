@@ -42,7 +42,6 @@ private:
     void ShowKeypad();
     void PlaceDisplay(CCalcDisplay* display, UINT id, CDC* dc);
 
-    HICON m_hIcon = nullptr;
     BOOL m_bSkinLoaded = FALSE;
     CVelvix* m_pSkin = nullptr;
     CCalcDisplay* m_pDisplay = nullptr;
