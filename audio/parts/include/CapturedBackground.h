@@ -21,6 +21,8 @@ public:
 private:
     CDC m_DC;
     CBitmap m_Bitmap;
-    CBitmap* m_pOld = nullptr;
+    // A handle, not the temporary object SelectObject gives back: that one is gone once the
+    // thread next goes idle, and the capture lasts as long as the control.
+    HGDIOBJ m_hOld = nullptr;
     CSize m_Size;
 };

@@ -26,6 +26,16 @@ protected:
     }
 };
 
+// The capture is kept across messages; the thread's temporary objects are not.
+TEST_F(PlayerDisplaysTest, ACaptureIsFreedAfterTheThreadWentIdle)
+{
+    CCapturedBackground background;
+    WithHostDC([&](CDC* dc) { ASSERT_TRUE(background.Capture(dc, CRect(0, 0, 40, 20))); });
+    AfxDeleteTempObjects();  // as the message loop does whenever it finds nothing to do
+    background.Free();
+    EXPECT_FALSE(background.IsCaptured());
+}
+
 TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsOfBoth)
 {
     struct Case {
