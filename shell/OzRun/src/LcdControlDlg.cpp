@@ -152,6 +152,9 @@ void CLcdControlDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
     CDialog::OnActivate(state, other, minimized);
     if (state != WA_INACTIVE || (other && other->GetSafeHwnd() == m_pLauncher->GetSafeHwnd())) return;
+    // Hidden it has nothing to give up: the activation it lost at its creation says nothing of
+    // the bar.
+    if (!IsWindowVisible()) return;
     KillTimer(kHideTimer);
     ShowWindow(SW_HIDE);
     m_pLauncher->ReloadAppState();

@@ -210,12 +210,7 @@ TEST_F(OzVolTest, ShellRequestsTakeTheirValuesAsTheyCome)
 TEST_F(OzVolTest, SecondStartShowsTheRunningOverlayAndEnds)
 {
     StartVol();
-    const HANDLE second = Start(u"\\NAND Flash\\OzVol.exe");
-    EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
-    Settle();
-    size_t overlays = 0;
-    for (const auto& w : Control().Windows()) overlays += w.depth == 0 && w.title == "OzVol";
-    EXPECT_EQ(overlays, 1u);
+    EXPECT_EQ(StartAgain(u"\\NAND Flash\\OzVol.exe", "OzVol"), 1u);
     const auto shown = Find("OzVol");
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->visible);

@@ -7,6 +7,8 @@
 #include "oz/display/pixel_format.h"
 #include "oz/display/png.h"
 #include "ozkernel.h"
+#include "oz/base/utf.h"
+#include "standin_names.h"
 #include "standin_support.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +69,15 @@ void OverlayUnit::StartStandIn(const std::string& window, const std::u16string& 
     Settle();
 }
 
+size_t OverlayUnit::StartAgain(const std::u16string& program, const std::string& title)
+{
+    EXPECT_EQ(WaitForSingleObject(Start(program), 30000), WAIT_OBJECT_0);
+    Settle();
+    size_t windows = 0;
+    for (const auto& window : Control().Windows()) windows += window.depth == 0 && window.title == title;
+    return windows;
+}
+
 void OverlayUnit::Settle() { ASSERT_TRUE(Control().Idle()); }
 
 void OverlayUnit::Advance(uint32_t ms)
@@ -105,6 +116,17 @@ size_t OverlayUnit::Count(const std::string& window, const std::string& what)
 {
     const auto heard = Heard(window);
     return static_cast<size_t>(std::count(heard.begin(), heard.end(), what));
+}
+
+std::string OverlayUnit::MsgName(const char16_t* message)
+{
+    return "msg " + oz::ToUtf8(oz::standin::MessageName(RegisterWindowMessage(message))) + " ";
+}
+
+std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lParam)
+{
+    return MsgName(message) + std::to_string(static_cast<unsigned long long>(wParam)) + " " +
+           std::to_string(static_cast<unsigned long long>(lParam));
 }
 
 ::testing::AssertionResult OverlayUnit::ScreenMatches(const std::string& goldenDir, const std::string& name)

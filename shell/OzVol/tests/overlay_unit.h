@@ -28,6 +28,10 @@ protected:
     // Starts a stand-in laid on the root under its program name and waits for its window.
     void StartStandIn(const std::string& window, const std::u16string& program);
 
+    // Starts the program a second time and waits for that start to end; the number of top-level
+    // windows of the title then.
+    size_t StartAgain(const std::u16string& program, const std::string& title);
+
     void Settle();
     void Advance(uint32_t ms);
     void Tap(int x, int y);
@@ -38,6 +42,10 @@ protected:
     // What a stand-in logged ("msg OZ:MSG:MUTE 0 0", ...), oldest first.
     std::vector<std::string> Heard(const std::string& window);
     size_t Count(const std::string& window, const std::string& what);
+    // How a stand-in writes a registered message it got: "msg <name> <wParam> <lParam>", the
+    // name as it knows it (a number for the ones it does not).
+    static std::string Msg(const char16_t* message, WPARAM wParam, LPARAM lParam);
+    static std::string MsgName(const char16_t* message);
 
     // The screen against <golden dir>/<name>.png at zero tolerance; OZ_UPDATE_GOLDEN=1 writes it.
     ::testing::AssertionResult ScreenMatches(const std::string& goldenDir, const std::string& name);
