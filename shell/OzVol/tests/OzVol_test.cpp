@@ -186,8 +186,10 @@ TEST_F(OzVolTest, HidesTwoSecondsAfterTheLastTouchOrRequest)
 TEST_F(OzVolTest, ShellRequestsTakeTheirValuesAsTheyCome)
 {
     ASSERT_TRUE(Control().SetNumber(u"OZSETUP", u"Mute", 1));
+    ASSERT_TRUE(Control().SetNumber(u"OZSETUP", u"Volume", 3));
     StartVol();
-    // The shell stored 7 and un-muted: the save that ends OzVol's mute keeps the 7.
+    // The shell stored 7 and un-muted: the save that ends OzVol's mute keeps the 7, not the 3
+    // OzVol read before.
     ASSERT_TRUE(Control().SetNumber(u"OZSETUP", u"Volume", 7));
     Send(OZMSG_AUDIOUPDATE, AUDIO_UPDATE_VOLUME, 7);
     EXPECT_EQ(Stored(u"Volume"), 7u);
@@ -197,6 +199,10 @@ TEST_F(OzVolTest, ShellRequestsTakeTheirValuesAsTheyCome)
     Send(OZMSG_AUDIOUPDATE, AUDIO_UPDATE_OUTPUT, 0);
     Send(OZMSG_AUDIOUPDATE, AUDIO_UPDATE_VOLUME, 1000);
     EXPECT_EQ(Stored(u"Volume"), 11u);
+    Show();
+    Press(kMuteX, kButtonY);  // the next save writes the copy
+    EXPECT_EQ(Stored(u"Volume"), 11u);
+    Press(kMuteX, kButtonY);
 
     // A mute from the shell: the codec stays as the shell set it and nothing is echoed back.
     const size_t told = Heard("OzMain").size();

@@ -63,7 +63,7 @@ std::array<bool, kSlots> RunningMarkers(const std::vector<int>& list, int start)
     std::array<bool, kSlots> marked{};
     for (size_t i = 1; i + 1 < list.size(); ++i) {
         const int slot = SlotOf(list[i], start);
-        if (IsProgram(list[i]) && slot >= 0) marked[static_cast<size_t>(slot)] = true;
+        if (slot >= 0) marked[static_cast<size_t>(slot)] = true;
     }
     return marked;
 }
