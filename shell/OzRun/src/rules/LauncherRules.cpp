@@ -88,8 +88,9 @@ Selection MoveSelection(Selection selection, bool down)
 
 int SlotOf(int program, int start)
 {
-    const int slot = program - start;
-    return slot >= 0 && slot < kSlots ? slot : -1;
+    // Wide: a stored id may be any int.
+    const long long slot = static_cast<long long>(program) - start;
+    return slot >= 0 && slot < kSlots ? static_cast<int>(slot) : -1;
 }
 
 }  // namespace launcher
