@@ -128,6 +128,14 @@ TEST_F(OzRunTest, AutoHideOnlyInModeFour)
     EXPECT_FALSE(Visible("OzLCDControl"));
     Advance(10000);
     EXPECT_TRUE(Visible("OzRun"));
+
+    // A key restarts the timers, but the hidden popup's none: nothing announces the bar gone.
+    ShowMode(2);
+    const size_t gone = Count("OzAudio", Msg(OZMSG_M_RUN_STATE, 0, 0));
+    Key(OZKEY_DOWN);
+    Advance(4000);
+    EXPECT_TRUE(Visible("OzRun"));
+    EXPECT_EQ(Count("OzAudio", Msg(OZMSG_M_RUN_STATE, 0, 0)), gone);
 }
 
 TEST_F(OzRunTest, SlotTapRequestsItsProgramAndAnnouncesTheBarGone)
