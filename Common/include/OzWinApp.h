@@ -10,4 +10,8 @@ public:
     // Releases the thread's object runtime, which InitInstance took with CoInitializeEx, and
     // gives the framework's exit code.
     int ExitInstance() override;
+
+protected:
+    // For a program whose main window was made with new and lives until the program ends.
+    void DestroyMainWindow();
 };

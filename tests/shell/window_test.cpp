@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -136,7 +137,12 @@ TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsT
     Control().WaitWindow("TClaunch", true);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL"), 0u);
-    EXPECT_EQ(Control().Windows().front().title, "OzMain");
+    // The shell is the top of what shows; the volume overlay and the launcher bar wait hidden
+    // in the topmost band.
+    const auto windows = Control().Windows();
+    const auto shown = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.depth == 0 && w.visible; });
+    ASSERT_NE(shown, windows.end());
+    EXPECT_EQ(shown->title, "OzMain");
     ExpectWindowShowsScreen();
 
     // At twice the size the picture is scaled, and so are the touches.

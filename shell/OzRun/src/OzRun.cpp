@@ -1,0 +1,38 @@
+// OzRun, the launcher bar: hidden from boot until the shell shows it over a program.
+#include "LauncherWnd.h"
+#include "OzWinApp.h"
+#include "ozcom.h"
+
+namespace {
+
+constexpr LPCTSTR kLauncherWindow = u"OzRun";
+
+class COzRunApp : public COzWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        if (const HWND running = ::FindWindow(nullptr, kLauncherWindow)) {
+            ::SetForegroundWindow(running);
+            if (const HWND popup = ::FindWindow(nullptr, u"OzLCDControl")) ::SetForegroundWindow(popup);
+            return FALSE;
+        }
+        ::CoInitializeEx(nullptr, 0);
+        auto* window = new CLauncherWnd;
+        if (!window->CreateEx(WS_EX_TOPMOST, nullptr, kLauncherWindow, WS_CHILD, CRect(0, 0, 0, 0), nullptr, 0)) {
+            delete window;
+            return FALSE;
+        }
+        m_pMainWnd = window;
+        return TRUE;
+    }
+
+    int ExitInstance() override
+    {
+        DestroyMainWindow();
+        return COzWinApp::ExitInstance();
+    }
+};
+
+COzRunApp theApp;
+
+}  // namespace

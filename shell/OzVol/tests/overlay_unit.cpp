@@ -1,0 +1,157 @@
+#include "overlay_unit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "oz/display/pixel_format.h"
+#include "oz/display/png.h"
+#include "ozkernel.h"
+#include "oz/base/utf.h"
+#include "standin_names.h"
+#include "standin_support.h"
+
+namespace fs = std::filesystem;
+
+namespace overlay_test {
+
+namespace {
+
+void WriteScreen(const fs::path& path, const std::vector<uint16_t>& pixels, int width, int height)
+{
+    fs::create_directories(path.parent_path());
+    oz::display::WritePng(path, oz::display::Image565{pixels.data(), width, height, width});
+}
+
+}  // namespace
+
+void OverlayUnit::SetUp()
+{
+    oz::unitctl::TestUnitOptions options;
+    options.manualClock = true;
+    options.prepare = [](const fs::path& root) {
+        const fs::path flash = root / "NAND Flash";
+        fs::create_directories(flash);
+        fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzVol.exe", OZ_VOL_PROGRAM);
+        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzRun.exe", OZ_RUN_PROGRAM);
+        for (const char* program : {"OzMain", "OzSetup", "OzAudio", "OzVideo"}) oz::standin::Lay(root, program);
+        // The navigation program's file is where the shell looks for it; its window only when a
+        // test starts it.
+        oz::unitctl::LayProgram(root, "\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    };
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit->UseInThisProcess();
+    StartStandIn("OzMain", u"\\NAND Flash\\OzMain.exe");
+}
+
+void OverlayUnit::TearDown()
+{
+    for (HANDLE process : m_processes) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
+HANDLE OverlayUnit::Start(const std::u16string& program)
+{
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcess(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    CloseHandle(info.hThread);
+    m_processes.push_back(info.hProcess);
+    return info.hProcess;
+}
+
+void OverlayUnit::StartStandIn(const std::string& window, const std::u16string& program)
+{
+    Start(program);
+    Control().WaitWindow(window);
+    Settle();
+}
+
+size_t OverlayUnit::StartAgain(const std::u16string& program, const std::string& title)
+{
+    EXPECT_EQ(WaitForSingleObject(Start(program), 30000), WAIT_OBJECT_0);
+    Settle();
+    size_t windows = 0;
+    for (const auto& window : Control().Windows()) windows += window.depth == 0 && window.title == title;
+    return windows;
+}
+
+void OverlayUnit::Settle() { ASSERT_TRUE(Control().Idle()); }
+
+void OverlayUnit::Advance(uint32_t ms)
+{
+    Control().ClockAdvance(ms);
+    Settle();
+}
+
+void OverlayUnit::Tap(int x, int y)
+{
+    Control().Tap(x, y);
+    Settle();
+}
+
+std::optional<oz::unit::WindowSummary> OverlayUnit::Find(const std::string& title)
+{
+    for (const auto& window : Control().Windows())
+        if (window.depth == 0 && window.title == title) return window;
+    return std::nullopt;
+}
+
+bool OverlayUnit::Visible(const std::string& title)
+{
+    const auto window = Find(title);
+    return window && window->visible;
+}
+
+std::vector<std::string> OverlayUnit::Heard(const std::string& window)
+{
+    std::vector<std::string> heard;
+    for (const auto& entry : oz::standin::ReadLog(Root(), window)) heard.push_back(entry.what);
+    return heard;
+}
+
+size_t OverlayUnit::Count(const std::string& window, const std::string& what)
+{
+    const auto heard = Heard(window);
+    return static_cast<size_t>(std::count(heard.begin(), heard.end(), what));
+}
+
+std::string OverlayUnit::MsgName(const char16_t* message)
+{
+    return "msg " + oz::ToUtf8(oz::standin::MessageName(RegisterWindowMessage(message))) + " ";
+}
+
+std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lParam)
+{
+    return MsgName(message) + std::to_string(static_cast<unsigned long long>(wParam)) + " " +
+           std::to_string(static_cast<unsigned long long>(lParam));
+}
+
+::testing::AssertionResult OverlayUnit::ScreenMatches(const std::string& goldenDir, const std::string& name)
+{
+    const auto shown = Control().Screenshot();
+    const fs::path golden = fs::path(goldenDir) / (name + ".png");
+    const char* update = std::getenv("OZ_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        WriteScreen(golden, shown.pixels, shown.width, shown.height);
+        return ::testing::AssertionSuccess();
+    }
+    oz::display::RgbImage expected;
+    try {
+        expected = oz::display::ReadPng(golden);
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "no readable reference " << golden << " (" << e.what()
+                                             << "; OZ_UPDATE_GOLDEN=1 writes it)";
+    }
+    size_t differing = expected.width == shown.width && expected.height == shown.height ? 0 : shown.pixels.size();
+    for (size_t i = 0; differing == 0 && i < shown.pixels.size(); ++i)
+        if (oz::display::Pack565(expected.pixels[i]) != shown.pixels[i]) ++differing;
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const fs::path actual = fs::path(OZ_OVERLAY_FAILURE_DIR) / (name + ".actual.png");
+    WriteScreen(actual, shown.pixels, shown.width, shown.height);
+    return ::testing::AssertionFailure() << name << " differs from " << golden << "; actual in " << actual;
+}
+
+}  // namespace overlay_test
