@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -255,6 +256,60 @@ TEST_F(TpegShellTest, AWeakSignalArmsOneRescanAfterTenMinutesEvenWithAutoScanZer
     Advance(9 * 60000);
     EXPECT_EQ(Requests(kScan, after), 0u);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kScan, after) > 0; }, 5000));
+}
+
+TEST_F(TpegShellTest, TheRescanOfAWeakSignalSavesTheChannelFileAndTunesAgain)
+{
+    ScanAndSave();
+    const fs::path file = m_shell.Root() / "NAND Flash" / "dmb.chi";
+    std::ifstream saved(file, std::ios::binary);
+    const std::string scanned((std::istreambuf_iterator<char>(saved)), {});
+    m_shell.StartShell();
+    EXPECT_EQ(::GetWindow(::FindWindow(nullptr, kTpegShellName), GW_OWNER), m_shell.Shell());
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
+    // The shell holds its table: only the rescan's save can bring the file back.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(65536, '\0');
+
+    SignalUntilStatus("5", 0);
+    const uint64_t before = m_shell.Control().LastLogSequence();
+    Advance(10 * 60000);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kScan, before) > 0; }, 1000));
+    m_shell.Unit().Unitctl({"signal", "55"});
+    // The next status after the scan's end saves the list and tunes the TPEG service.
+    const uint64_t scanning = m_shell.Control().LastLogSequence();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, scanning) > 0; }, 3000));
+    std::ifstream written(file, std::ios::binary);
+    const std::string rescanned((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_TRUE(rescanned == scanned) << "the saved list is the scanned one";
+    const size_t from = Rivor().size();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data", from) && LastStatus(from) == 1; }, 500));
+}
+
+TEST_F(TpegShellTest, WhileTheDmbProgramRunsItIsAskedToScanAndNothingIsTuned)
+{
+    ScanAndSave();
+    m_shell.Lay("OzDMB");
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
+    SignalUntilStatus("5", 0);  // the rescan is armed before the DMB program comes
+
+    ASSERT_TRUE(m_shell.StartDirect("OzDMB"));
+    const uint64_t after = m_shell.Control().LastLogSequence();
+    const size_t mark = m_shell.LogSize();
+    Advance(10 * 60000);
+    ASSERT_TRUE(m_shell.WaitLogged("VOVI", "msg OZ:MSG:KEYDOWN 127 0", mark, 1000)) << "the scan key went to it";
+    // TPEG_SETCH from the DMB program tunes, but an OPEN while it runs does not.
+    ::TerminateProcess(m_rivor, 1);
+    ::CloseHandle(m_rivor);
+    m_rivor = nullptr;
+    ASSERT_TRUE(m_shell.WaitWindow(u"Rivor", true));
+    const size_t from = Rivor().size();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) >= 0; }, 1000)) << "the new OPEN was served";
+    EXPECT_EQ(Requests(kScan, after), 0u);
+    EXPECT_EQ(Requests(kTune, after), 0u);
 }
 
 TEST_F(TpegShellTest, ATuningTheTunerRefusesIsRetriedEveryFiveSeconds)
