@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Brodix.h"
+#include "BrodixOwner.h"
 #include "ShellCommon.h"
 #include "shell_unit.h"
 
@@ -69,9 +70,10 @@ protected:
     }
     ~TpegShellTest() override
     {
-        if (m_rivor) {
-            ::TerminateProcess(m_rivor, 1);
-            ::CloseHandle(m_rivor);
+        for (HANDLE process : {m_rivor, m_direct}) {
+            if (!process) continue;
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
         }
     }
 
@@ -165,8 +167,23 @@ protected:
         return n;
     }
 
+    // Whether the test owner program logged this line ("[OWNER] <tick> what").
+    bool OwnerSaid(std::string_view what) const
+    {
+        std::ifstream log(m_shell.Root() / ".board" / "debug.log");
+        std::string line;
+        while (std::getline(log, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("[OWNER] ", 0) != 0) continue;
+            const size_t space = line.find(' ', 8);
+            if (space != std::string::npos && std::string_view(line).substr(space + 1) == what) return true;
+        }
+        return false;
+    }
+
     ShellUnit m_shell;
     HANDLE m_rivor = nullptr;
+    HANDLE m_direct = nullptr;
     std::vector<std::u16string> m_labels;
 };
 
@@ -310,6 +327,35 @@ TEST_F(TpegShellTest, WhileTheDmbProgramRunsItIsAskedToScanAndNothingIsTuned)
     ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) >= 0; }, 1000)) << "the new OPEN was served";
     EXPECT_EQ(Requests(kScan, after), 0u);
     EXPECT_EQ(Requests(kTune, after), 0u);
+}
+
+TEST_F(TpegShellTest, TheDmbProgramScansAndTunesThroughTheShellsWindow)
+{
+    // A root whose channel file holds nothing yet: only the scan TPEGSHELL runs for the DMB
+    // program's side (the test owner program, "VOVI") gives it a list.
+    m_shell.LayAt("\\NAND Flash\\BrodixOwner.exe", BRODIX_OWNER);
+    m_shell.StartShell();
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\BrodixOwner.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                nullptr, nullptr, &process));
+    ::CloseHandle(process.hThread);
+    m_direct = process.hProcess;
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("ready"); }));
+
+    const uint64_t before = m_shell.Control().LastLogSequence();
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), kOwnerShellScan, 0, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("shell scan 0"); }));
+    CBrodix reader;
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return reader.IsScanEnd() && reader.GetScanIndex() >= 21; }, 50));
+    EXPECT_GT(Requests(kScan, before), 0u) << "the shell's receiver scanned";
+    ASSERT_EQ(reader.ParseChannelInfo(), 1);
+    for (int i = 0; i < reader.GetCount(); ++i) m_labels.push_back(std::u16string(reader.GetLabel(i)));
+
+    const uint64_t scanned = m_shell.Control().LastLogSequence();
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), kOwnerShellTune, static_cast<WPARAM>(IndexOf(u"누리 TV")), 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("shell tune 1 1 start 1"); }));
+    EXPECT_GT(Requests(kTune, scanned), 0u);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("DMBRUN"); }, 100)) << "the live picture started";
 }
 
 TEST_F(TpegShellTest, ATuningTheTunerRefusesIsRetriedEveryFiveSeconds)
