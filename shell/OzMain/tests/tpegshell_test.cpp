@@ -358,6 +358,31 @@ TEST_F(TpegShellTest, TheDmbProgramScansAndTunesThroughTheShellsWindow)
     EXPECT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("DMBRUN"); }, 100)) << "the live picture started";
 }
 
+TEST_F(TpegShellTest, NothingIsForwardedBeforeTheNavigationProgramOpens)
+{
+    ScanAndSave();
+    // Rivor's window is there long before its OPEN.
+    fs::create_directories(m_shell.Root() / "SDMMC Card" / "Rivor");
+    std::ofstream(m_shell.Root() / "SDMMC Card" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=600000\n";
+    m_shell.StartShell();
+    ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"누리 FM")), 1) << "the module runs on the TPEG service";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                nullptr, nullptr, &process));
+    ::CloseHandle(process.hThread);
+    m_rivor = process.hProcess;
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("loading 600000 ms"); }));
+    // A whole cycle of the air's TPEG stream (64 kbit/s) decoded with no navigation window known.
+    for (int second = 0; second < 40; ++second) {
+        m_shell.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    EXPECT_FALSE(Has("tpeg data"));
+    EXPECT_FALSE(Has("tpeg request OPEN"));
+    Advance(600000);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data"); }, 500)) << "after the OPEN the data arrives";
+}
+
 TEST_F(TpegShellTest, ATuningTheTunerRefusesIsRetriedEveryFiveSeconds)
 {
     ScanAndSave();
