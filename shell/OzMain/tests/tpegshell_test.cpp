@@ -106,12 +106,19 @@ protected:
 
     void StartRivor()
     {
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                                    nullptr, nullptr, &process));
-        ::CloseHandle(process.hThread);
-        m_rivor = process.hProcess;
+        LaunchRivor();
         ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg request OPEN"); }, 50));
+    }
+    void LaunchRivor() { m_rivor = Launch(u"\\NAND Flash\\Rivor\\Rivor.exe"); }
+    static HANDLE Launch(const char16_t* program)
+    {
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcess(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process)) {
+            ADD_FAILURE() << "cannot start " << oz::ToUtf8(program);
+            return nullptr;
+        }
+        ::CloseHandle(process.hThread);
+        return process.hProcess;
     }
 
     LRESULT Command(int command, LPARAM lParam = 0)
@@ -335,11 +342,7 @@ TEST_F(TpegShellTest, TheDmbProgramScansAndTunesThroughTheShellsWindow)
     // program's side (the test owner program, "VOVI") gives it a list.
     m_shell.LayAt("\\NAND Flash\\BrodixOwner.exe", BRODIX_OWNER);
     m_shell.StartShell();
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\BrodixOwner.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, nullptr, &process));
-    ::CloseHandle(process.hThread);
-    m_direct = process.hProcess;
+    m_direct = Launch(u"\\NAND Flash\\BrodixOwner.exe");
     ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("ready"); }));
 
     const uint64_t before = m_shell.Control().LastLogSequence();
@@ -366,11 +369,7 @@ TEST_F(TpegShellTest, NothingIsForwardedBeforeTheNavigationProgramOpens)
     std::ofstream(m_shell.Root() / "SDMMC Card" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=600000\n";
     m_shell.StartShell();
     ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"누리 FM")), 1) << "the module runs on the TPEG service";
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, nullptr, &process));
-    ::CloseHandle(process.hThread);
-    m_rivor = process.hProcess;
+    LaunchRivor();
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("loading 600000 ms"); }));
     // A whole cycle of the air's TPEG stream (64 kbit/s) decoded with no navigation window known.
     for (int second = 0; second < 40; ++second) {
