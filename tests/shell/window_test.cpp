@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -136,7 +137,11 @@ TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsT
     Control().WaitWindow("TClaunch", true);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL"), 0u);
-    EXPECT_EQ(Control().Windows().front().title, "OzMain");
+    // In front of what is shown (the shell's hidden "TPEGSHELL" lies above its owner).
+    const auto windows = Control().Windows();
+    const auto shown = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.visible; });
+    ASSERT_NE(shown, windows.end());
+    EXPECT_EQ(shown->title, "OzMain");
     ExpectWindowShowsScreen();
 
     // At twice the size the picture is scaled, and so are the touches.
