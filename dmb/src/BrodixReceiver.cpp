@@ -173,7 +173,9 @@ void CBrodix::MoveVideoWindow(int x, int y, int width, int height)
 {
     CDMBContext& c = *m_pContext;
     if (c.m_pVW) c.m_pVW->SetWindowPosition(x, y, width, height);
-    if (c.m_pBV) c.m_pBV->SetDestinationPosition(x, y, width, height);
+    // The picture's place is measured inside the video window, which already stands at (x, y):
+    // it fills the window, or the offset would count twice.
+    if (c.m_pBV) c.m_pBV->SetDestinationPosition(0, 0, width, height);
     c.m_rcVideo = RECT{x, y, x + width, y + height};
 }
 

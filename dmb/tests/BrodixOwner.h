@@ -17,7 +17,11 @@ inline constexpr UINT kOwnerPlay = WM_APP + 8;      // Play(wParam)
 inline constexpr UINT kOwnerPattern = WM_APP + 9;   // SetSLS of a four-quarter pattern, wParam bits
 inline constexpr UINT kOwnerNoSlide = WM_APP + 10;  // SetSLS(null, 24)
 inline constexpr UINT kOwnerParser = WM_APP + 11;  // logs the graph's parser parameter calls
-inline constexpr UINT kOwnerLast = kOwnerParser;
+// As the DMB program does through the shell's "TPEGSHELL": a scan (30 ms a frequency), and the
+// tuning of channel wParam after parsing the list the scan left, then StartDMBControl.
+inline constexpr UINT kOwnerShellScan = WM_APP + 12;
+inline constexpr UINT kOwnerShellTune = WM_APP + 13;
+inline constexpr UINT kOwnerLast = kOwnerShellTune;
 
 // WM_COPYDATA kinds: UTF-16 text for the status control.
 inline constexpr ULONG_PTR kTextTitle1 = 1;

@@ -27,17 +27,18 @@ using LiveGraph = OwnerFixture;
 TEST_F(LiveGraph, TelevisionShowsAtTheVideoRectangleAndWalksTheNewFormatOnce)
 {
     Play(u"누리 TV");
-    // At the owner's corner: MoveVideoWindow hands the same rectangle to the video window and,
-    // as the picture's place inside it, to the renderer, so only there do both agree.
-    Command(kOwnerVideo, Pair(0, 0), Pair(400, 240));
+    // Away from the owner's corner, so that an offset counted twice would show: the picture
+    // fills (200, 120)-(600, 360) and nothing else.
+    Command(kOwnerVideo, Pair(200, 120), Pair(400, 240));
     ASSERT_TRUE(WaitLog("DMBRUN"));
     // The station's band at the top of the picture, inside the rectangle only.
     bool shown = false;
     for (int tries = 0; !shown && tries < 2000; ++tries) {
         Control().Idle();
         const auto screen = Control().Screenshot();
-        shown = Near(screen.At(200, 240 / 6), 0xE0, 0x20, 0x20) && Near(screen.At(600, 240 / 6), 0, 0, 0) &&
-                Near(screen.At(200, 300), 0, 0, 0);
+        shown = Near(screen.At(400, 120 + 240 / 6), 0xE0, 0x20, 0x20) && Near(screen.At(100, 120 + 240 / 6), 0, 0, 0) &&
+                Near(screen.At(700, 120 + 240 / 6), 0, 0, 0) && Near(screen.At(400, 400), 0, 0, 0) &&
+                Near(screen.At(400, 60), 0, 0, 0);
     }
     EXPECT_TRUE(shown);
     // The picture's size was announced once: parameter 19 read, the same two values set as 3,

@@ -9,6 +9,8 @@
 #include "Brodix.h"
 #include "BrodixOwner.h"
 #include "DMBContext.h"
+#include "ShellProtocol.h"
+#include "TpegRequest.h"
 #include "oz/base/utf.h"
 #include "common.h"
 #include "ozafx.h"
@@ -112,10 +114,24 @@ private:
         case kOwnerPattern: SetPattern(static_cast<int>(wParam)); break;
         case kOwnerNoSlide: m_ani.SetSLS(nullptr, 24); break;
         case kOwnerParser: LogParser(); break;
+        case kOwnerShellScan: Log("shell scan " + std::to_string(TpegCommand(TPEG_COMMAND_SCAN, 1))); break;
+        case kOwnerShellTune: {
+            const int parsed = m_brodix->ParseChannelInfo();
+            const LRESULT tuned = TpegCommand(TPEG_COMMAND_SETCH, static_cast<LPARAM>(wParam));
+            Log("shell tune " + std::to_string(parsed) + " " + std::to_string(tuned) + " start " +
+                std::to_string(m_brodix->StartDMBControl()));
+            break;
+        }
         default: break;
         }
         Log("done " + std::to_string(command - kOwnerStart));
         return 0;
+    }
+    static LRESULT TpegCommand(int command, LPARAM lParam)
+    {
+        const HWND shell = ::FindWindow(nullptr, kTpegShellName);
+        if (!shell) return -1;
+        return ::SendMessage(shell, ::RegisterWindowMessage(OZMSG_M_TPEG_COMMAND), static_cast<WPARAM>(command), lParam);
     }
     // The parser's parameter calls as the board's filter recorded them, and parameter 19 now.
     void LogParser()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -355,6 +356,68 @@ TEST_F(ReceiverTest, DeletingAReceiverEndsItsThreads)
 }
 
 // ---- Stored channel ----
+
+// An air of two ensembles, 8A and 8C, each with a television and a radio service (list indices
+// 0 to 3) and the packet services given as "id subchannel" of 8A, then of 8C: the list takes
+// them from index 4 on, in that order.
+std::string ChoiceAir(const std::vector<std::pair<uint32_t, int>>& packetsOf8A,
+                      const std::vector<std::pair<uint32_t, int>>& packetsOf8C)
+{
+    const std::string media = std::string(OZ_DEMO_AIR_DIR) + "/";
+    std::string text = "[air]\nscan-time = 200\ninit-status = 0\n";
+    int label = 0;
+    for (const auto& [block, packets] : {std::pair{"8A", packetsOf8A}, std::pair{"8C", packetsOf8C}}) {
+        text += std::string("\n[ensemble ") + block + "]\nlabel = E" + block + "\nlevel = 55\n";
+        text += "\n[service]\nlabel = TV" + std::to_string(++label) + "\nkind = tv\nid = 0xE1A10101\nsubchannel = 1\n"
+                "bitrate = 544\ncomponent = 1 0 1 24\nmedia = " + media + "nuri_tv.ts\n";
+        text += "\n[service]\nlabel = FM" + std::to_string(++label) + "\nkind = radio\nid = 0xE1A1\nsubchannel = 2\n"
+                "bitrate = 128\ncomponent = 0 0 2 0\nmedia = " + media + "nuri_fm.mp3\n";
+        for (const auto& [id, subchannel] : packets) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", id);
+            text += "\n[service]\nlabel = P" + std::to_string(++label) + "\nkind = packet\nid = " + hex +
+                    "\nsubchannel = " + std::to_string(subchannel) + "\nbitrate = 64\ncomponent = 3 0 " +
+                    std::to_string(subchannel) + " 5\nmedia = " + media + "tpeg.pkt\naddress = 1\n";
+        }
+    }
+    return text;
+}
+
+// SetTPEGChannel over the list a scan of the air leaves: two compressed services take turns,
+// an uncompressed one alone is chosen each time.
+TEST_F(ReceiverTest, TheTpegServiceChosenOnTestAirs)
+{
+    constexpr uint32_t kZip = 0xF1E00448, kZip2 = 0xF1E00248, kPlain = 0xF1E00445;
+    struct Case {
+        const char* name;
+        std::string air;
+        std::vector<uint32_t> subchannels;  // tuned by successive calls
+    } cases[] = {
+        {"compressed at 4 and 9",
+         ChoiceAir({{kZip, 4}, {0xF1E00101, 5}, {0xF1E00102, 6}, {0xF1E00103, 7}, {0xF1E00104, 8}}, {{kZip2, 9}}),
+         {4, 9, 4}},
+        {"uncompressed only, at 5", ChoiceAir({{0xF1E00101, 4}}, {{kPlain, 5}}), {5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_unit.Scratch() / "choice";
+        fs::create_directories(folder);
+        std::ofstream(folder / "air.txt", std::ios::trunc) << c.air;
+        const auto loaded = m_unit.Unitctl({"air", "load", folder.string()});
+        ASSERT_EQ(loaded.status, 0) << loaded.err;
+        auto receiver = Tuner();
+        FullScan(*receiver);
+        ASSERT_EQ(receiver->ParseChannelInfo(), 1);
+        std::vector<uint32_t> tuned;
+        for (size_t call = 0; call < c.subchannels.size(); ++call) {
+            EXPECT_EQ(receiver->SetTPEGChannel(), 1);
+            EXPECT_TRUE(receiver->IsTpegChannel());
+            tuned.push_back(Tuning().nSubChId);
+        }
+        EXPECT_EQ(tuned, c.subchannels);
+        receiver->UninitTpegModule();
+    }
+}
 
 TEST_F(ReceiverTest, TheStoredChannel)
 {

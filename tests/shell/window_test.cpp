@@ -137,8 +137,8 @@ TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsT
     Control().WaitWindow("TClaunch", true);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL"), 0u);
-    // The shell is the top of what shows; the volume overlay and the launcher bar wait hidden
-    // in the topmost band.
+    // The shell is the top of what shows: the volume overlay and the launcher bar wait hidden in
+    // the topmost band, and the shell's hidden "TPEGSHELL" lies above its owner.
     const auto windows = Control().Windows();
     const auto shown = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.depth == 0 && w.visible; });
     ASSERT_NE(shown, windows.end());

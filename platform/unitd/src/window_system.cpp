@@ -216,7 +216,7 @@ void WindowSystem::AskToDestroy(Window& w)
     Deliver(id);
 }
 
-void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by)
+void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by, bool byGone)
 {
     Window* root = m_windows.Find(hwnd);
     if (!root) return;
@@ -246,9 +246,11 @@ void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by)
         m_windows.ForEach([&](Window& other) {
             if (other.owner != *it) return;
             other.owner = 0;
-            if (other.connection != by || std::find(going.begin(), going.end(), other.handle) == going.end()) {
-                AskToDestroy(other);
-            }
+            // A window of a connection that is going goes with it: asked, it would leave a send
+            // that nobody answers, and the unit would never be idle again.
+            if (other.connection == by && (byGone || std::find(going.begin(), going.end(), other.handle) != going.end()))
+                return;
+            AskToDestroy(other);
         });
         Forget(*w);
     }
@@ -291,7 +293,7 @@ void WindowSystem::Disconnected(uint64_t serial)
     m_windows.ForEach([&](Window& w) {
         if (w.connection == serial) windows.push_back(w.handle);
     });
-    for (const uint32_t h : windows) DestroyTree(h, serial);
+    for (const uint32_t h : windows) DestroyTree(h, serial, true);
     m_hotKeys.DropConnection(serial);
     std::erase_if(m_idleWaiters, [&](const IdleWaiter& w) { return w.connection == serial; });
     std::erase_if(m_windowWaiters, [&](const WindowWaiter& w) { return w.connection == serial; });

@@ -188,7 +188,8 @@ private:
     void SetVisible(Window& w, bool visible);
     uint32_t ApplyStyle(Window& w, uint32_t style);
     void Forget(Window& w);
-    void DestroyTree(uint32_t hwnd, uint64_t by);
+    // `byGone`: the connection `by` itself is going, and its other windows with it.
+    void DestroyTree(uint32_t hwnd, uint64_t by, bool byGone = false);
     void AskToDestroy(Window& w);
     bool OwnerChainHas(uint32_t start, uint32_t handle) const;
     size_t WindowsOfProcess(pid_t pid) const;

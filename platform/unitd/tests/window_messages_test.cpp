@@ -125,6 +125,23 @@ TEST_F(WindowTest, AReceiverThatGoesAwayFailsTheSendsWaitingForItAtOnce)
     EXPECT_EQ(sender.Take<MessageSendResult>()->error, kErrorInvalidWindowHandle);
 }
 
+TEST_F(WindowTest, AProcessThatEndsWithAHiddenPopupItOwnsLeavesNothingToWaitFor)
+{
+    // The shell's main window and its hidden service window, owned by it, in one thread that is
+    // killed: both go with the connection, and no request to destroy the popup is left pending
+    // for a thread that no longer answers, so the unit goes idle.
+    auto shell = std::make_unique<RawClient>(Client(100));
+    const uint32_t main = Create(*shell, TopLevel("OzMain", 0, 0, 800, 480));
+    const uint32_t tpeg = Create(*shell, TopLevel("TPEGSHELL", 0, 0, 0, 0, 0, 0, main));
+    ASSERT_EQ(Info(*shell, tpeg).state.owner, main);
+    shell->Send(shell->IdleNotice());
+    ASSERT_TRUE(m_unit.Control().Idle());
+    shell.reset();
+    ASSERT_EQ(m_unit.Control().WaitWindow("OzMain", true), 0u);
+    ASSERT_EQ(m_unit.Control().WaitWindow("TPEGSHELL", true), 0u);
+    EXPECT_TRUE(m_unit.Control().Idle());
+}
+
 TEST_F(WindowTest, ABoundedSendFailsWhenTheUnitClockPassesItsTimeOut)
 {
     auto sender = Client(100);

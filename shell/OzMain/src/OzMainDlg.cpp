@@ -105,8 +105,7 @@ BOOL COzMainDlg::OnInitDialog()
     m_bSkinReady = TRUE;
 
     Execute(kLauncherProgram, u"");
-    // Without an owner: a hidden pop-up owned by the dialog stands in its way on this window system.
-    m_TpegShellWnd.CreateHidden(nullptr);
+    m_TpegShellWnd.CreateHidden(this);
 
     for (UINT id = 1000; id <= 1006; ++id)
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetDraggable(true);

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Brodix.h"
+#include "BrodixOwner.h"
 #include "ShellCommon.h"
 #include "shell_unit.h"
 
@@ -68,9 +70,10 @@ protected:
     }
     ~TpegShellTest() override
     {
-        if (m_rivor) {
-            ::TerminateProcess(m_rivor, 1);
-            ::CloseHandle(m_rivor);
+        for (HANDLE process : {m_rivor, m_direct}) {
+            if (!process) continue;
+            ::TerminateProcess(process, 1);
+            ::CloseHandle(process);
         }
     }
 
@@ -103,12 +106,19 @@ protected:
 
     void StartRivor()
     {
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
-                                    nullptr, nullptr, &process));
-        ::CloseHandle(process.hThread);
-        m_rivor = process.hProcess;
+        LaunchRivor();
         ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg request OPEN"); }, 50));
+    }
+    void LaunchRivor() { m_rivor = Launch(u"\\NAND Flash\\Rivor\\Rivor.exe"); }
+    static HANDLE Launch(const char16_t* program)
+    {
+        PROCESS_INFORMATION process{};
+        if (!::CreateProcess(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process)) {
+            ADD_FAILURE() << "cannot start " << oz::ToUtf8(program);
+            return nullptr;
+        }
+        ::CloseHandle(process.hThread);
+        return process.hProcess;
     }
 
     LRESULT Command(int command, LPARAM lParam = 0)
@@ -164,8 +174,23 @@ protected:
         return n;
     }
 
+    // Whether the test owner program logged this line ("[OWNER] <tick> what").
+    bool OwnerSaid(std::string_view what) const
+    {
+        std::ifstream log(m_shell.Root() / ".board" / "debug.log");
+        std::string line;
+        while (std::getline(log, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("[OWNER] ", 0) != 0) continue;
+            const size_t space = line.find(' ', 8);
+            if (space != std::string::npos && std::string_view(line).substr(space + 1) == what) return true;
+        }
+        return false;
+    }
+
     ShellUnit m_shell;
     HANDLE m_rivor = nullptr;
+    HANDLE m_direct = nullptr;
     std::vector<std::u16string> m_labels;
 };
 
@@ -255,6 +280,106 @@ TEST_F(TpegShellTest, AWeakSignalArmsOneRescanAfterTenMinutesEvenWithAutoScanZer
     Advance(9 * 60000);
     EXPECT_EQ(Requests(kScan, after), 0u);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kScan, after) > 0; }, 5000));
+}
+
+TEST_F(TpegShellTest, TheRescanOfAWeakSignalSavesTheChannelFileAndTunesAgain)
+{
+    ScanAndSave();
+    const fs::path file = m_shell.Root() / "NAND Flash" / "dmb.chi";
+    std::ifstream saved(file, std::ios::binary);
+    const std::string scanned((std::istreambuf_iterator<char>(saved)), {});
+    m_shell.StartShell();
+    EXPECT_EQ(::GetWindow(::FindWindow(nullptr, kTpegShellName), GW_OWNER), m_shell.Shell());
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
+    // The shell holds its table: only the rescan's save can bring the file back.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(65536, '\0');
+
+    SignalUntilStatus("5", 0);
+    const uint64_t before = m_shell.Control().LastLogSequence();
+    Advance(10 * 60000);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kScan, before) > 0; }, 1000));
+    m_shell.Unit().Unitctl({"signal", "55"});
+    // The next status after the scan's end saves the list and tunes the TPEG service.
+    const uint64_t scanning = m_shell.Control().LastLogSequence();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, scanning) > 0; }, 3000));
+    std::ifstream written(file, std::ios::binary);
+    const std::string rescanned((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_TRUE(rescanned == scanned) << "the saved list is the scanned one";
+    const size_t from = Rivor().size();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data", from) && LastStatus(from) == 1; }, 500));
+}
+
+TEST_F(TpegShellTest, WhileTheDmbProgramRunsItIsAskedToScanAndNothingIsTuned)
+{
+    ScanAndSave();
+    m_shell.Lay("OzDMB");
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus() == 1; }, 500));
+    SignalUntilStatus("5", 0);  // the rescan is armed before the DMB program comes
+
+    ASSERT_TRUE(m_shell.StartDirect("OzDMB"));
+    const uint64_t after = m_shell.Control().LastLogSequence();
+    const size_t mark = m_shell.LogSize();
+    Advance(10 * 60000);
+    ASSERT_TRUE(m_shell.WaitLogged("VOVI", "msg OZ:MSG:KEYDOWN 127 0", mark, 1000)) << "the scan key went to it";
+    // TPEG_SETCH from the DMB program tunes, but an OPEN while it runs does not.
+    ::TerminateProcess(m_rivor, 1);
+    ::CloseHandle(m_rivor);
+    m_rivor = nullptr;
+    ASSERT_TRUE(m_shell.WaitWindow(u"Rivor", true));
+    const size_t from = Rivor().size();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return LastStatus(from) >= 0; }, 1000)) << "the new OPEN was served";
+    EXPECT_EQ(Requests(kScan, after), 0u);
+    EXPECT_EQ(Requests(kTune, after), 0u);
+}
+
+TEST_F(TpegShellTest, TheDmbProgramScansAndTunesThroughTheShellsWindow)
+{
+    // A root whose channel file holds nothing yet: only the scan TPEGSHELL runs for the DMB
+    // program's side (the test owner program, "VOVI") gives it a list.
+    m_shell.LayAt("\\NAND Flash\\BrodixOwner.exe", BRODIX_OWNER);
+    m_shell.StartShell();
+    m_direct = Launch(u"\\NAND Flash\\BrodixOwner.exe");
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("ready"); }));
+
+    const uint64_t before = m_shell.Control().LastLogSequence();
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), kOwnerShellScan, 0, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("shell scan 0"); }));
+    CBrodix reader;
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return reader.IsScanEnd() && reader.GetScanIndex() >= 21; }, 50));
+    EXPECT_GT(Requests(kScan, before), 0u) << "the shell's receiver scanned";
+    ASSERT_EQ(reader.ParseChannelInfo(), 1);
+    for (int i = 0; i < reader.GetCount(); ++i) m_labels.push_back(std::u16string(reader.GetLabel(i)));
+
+    const uint64_t scanned = m_shell.Control().LastLogSequence();
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), kOwnerShellTune, static_cast<WPARAM>(IndexOf(u"누리 TV")), 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("shell tune 1 1 start 1"); }));
+    EXPECT_GT(Requests(kTune, scanned), 0u);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return OwnerSaid("DMBRUN"); }, 100)) << "the live picture started";
+}
+
+TEST_F(TpegShellTest, NothingIsForwardedBeforeTheNavigationProgramOpens)
+{
+    ScanAndSave();
+    // Rivor's window is there long before its OPEN.
+    fs::create_directories(m_shell.Root() / "SDMMC Card" / "Rivor");
+    std::ofstream(m_shell.Root() / "SDMMC Card" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=600000\n";
+    m_shell.StartShell();
+    ASSERT_EQ(Command(TPEG_COMMAND_SETCH, IndexOf(u"누리 FM")), 1) << "the module runs on the TPEG service";
+    LaunchRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("loading 600000 ms"); }));
+    // A whole cycle of the air's TPEG stream (64 kbit/s) decoded with no navigation window known.
+    for (int second = 0; second < 40; ++second) {
+        m_shell.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    EXPECT_FALSE(Has("tpeg data"));
+    EXPECT_FALSE(Has("tpeg request OPEN"));
+    Advance(600000);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data"); }, 500)) << "after the OPEN the data arrives";
 }
 
 TEST_F(TpegShellTest, ATuningTheTunerRefusesIsRetriedEveryFiveSeconds)
