@@ -34,6 +34,7 @@ protected:
             const fs::path flash = root / "NAND Flash";
             fs::create_directories(flash);
             fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            fs::copy(OZ_SOUNDS_DIR, flash / "Sound", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             oz::unitctl::LayProgram(root, "\\NAND Flash\\OzText.exe", OZ_TEXT_PROGRAM);
             oz::standin::Lay(root, "OzMain");
             for (const char* folder : {"SDMMC Card/Books", "이동식디스크"}) {
@@ -250,6 +251,38 @@ TEST_F(OzTextTest, PositionKeysAndTaps)
     Control().Tap(kViewLeft + 100, kViewTop + kViewHeight - 20);
     Settle();
     EXPECT_EQ(StoredPage(), 2u) << "the lower half goes on";
+}
+
+TEST_F(OzTextTest, PositionTapsClickOnlyWhenThePageTurns)
+{
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "short.txt", std::ios::binary) << "one line\n";
+    StoreFile(std::u16string(kBooks) + u"short.txt", 0);
+    StartText();
+    struct TapCase {
+        const char* what;
+        int y;
+        bool clicks;
+    };
+    const int upper = kViewTop + 20, lower = kViewTop + kViewHeight - 20;
+    const auto tapAll = [&](std::initializer_list<TapCase> cases) {
+        for (const TapCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Control().SoundsHeard(true);
+            Control().Tap(kViewLeft + 100, c.y);
+            Settle();
+            std::vector<std::string> heard;
+            for (const auto& sound : Control().SoundsHeard(true)) heard.push_back(sound.source);
+            EXPECT_EQ(heard, c.clicks ? std::vector<std::string>{"\\NAND Flash\\Sound\\ClickSound1.wav"} : std::vector<std::string>{});
+        }
+    };
+    tapAll({{"one page: upper half", upper, false}, {"one page: lower half", lower, false}});
+
+    StartText(std::u16string(kBooks) + u"사계절.txt");
+    tapAll({{"first page: upper half", upper, false},
+            {"first page: lower half", lower, true},
+            {"second page: upper half", upper, true}});
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 0u);
 }
 
 TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
