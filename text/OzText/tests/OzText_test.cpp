@@ -12,7 +12,7 @@
 #include "ozkernel.h"
 #include "oz/unitctl/test_unit.h"
 #include "ozuser.h"
-#include <png.h>
+#include "ReferencePicture.h"
 #include "standin_support.h"
 
 namespace fs = std::filesystem;
@@ -425,18 +425,7 @@ void ExpectScreen(oz::unitctl::UnitControl& control, const std::string& name)
         write(golden, screen.pixels);
         return;
     }
-    std::vector<uint16_t> want;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, golden.c_str())) {
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-            want.resize(rgb.size() / 3);
-            for (size_t i = 0; i < want.size(); ++i)
-                want[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
-        }
-    }
+    const std::vector<uint16_t> want = oztext_test::ReadPng565(golden);
     if (want == screen.pixels) return;
     const fs::path out = fs::path(OZTEXT_FAILURE_DIR);
     write(out / (name + ".actual.png"), screen.pixels);

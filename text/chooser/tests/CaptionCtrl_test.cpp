@@ -19,17 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kRunMessage = WM_APP + 1;
+constexpr UINT kCaptionDoor = WM_APP + 1;
 // The host's place on the screen; the caption fills its top left as in oztext.tpl (540 x 36).
-constexpr int kX = 0, kY = 100, kWidth = 540, kHeight = 36;
-constexpr uint16_t kWhite = 0xFFFF;
+constexpr int kHostX = 0, kHostY = 100, kCaptionWidth = 540, kCaptionHeight = 36;
+constexpr uint16_t kTextWhite = 0xFFFF;
 
 // The host pop-up with a door for the test: a call run on its thread.
 class CCaptionHost : public CWnd {
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kRunMessage) {
+        if (message == kCaptionDoor) {
             (*reinterpret_cast<const std::function<void()>*>(lParam))();
             return 0;
         }
@@ -49,7 +49,7 @@ protected:
         m_thread = std::thread([this, &made] {
             CoInitializeEx(nullptr, 0);
             CCaptionHost host;
-            host.CreateEx(0, nullptr, u"CaptionHost", WS_POPUP | WS_VISIBLE, CRect(kX, kY, kX + 800, kY + 60), nullptr, 0);
+            host.CreateEx(0, nullptr, u"CaptionHost", WS_POPUP | WS_VISIBLE, CRect(kHostX, kHostY, kHostX + 800, kHostY + 60), nullptr, 0);
             m_host = &host;
             made.set_value(host.GetSafeHwnd());
             MSG message;
@@ -62,7 +62,7 @@ protected:
             CoUninitialize();
         });
         m_hHost = made.get_future().get();
-        Make(kWidth);
+        Make(kCaptionWidth);
     }
 
     void TearDown() override
@@ -74,14 +74,14 @@ protected:
         DialogTest::TearDown();
     }
 
-    void Run(const std::function<void()>& call) { ::SendMessage(m_hHost, kRunMessage, 0, reinterpret_cast<LPARAM>(&call)); }
+    void Run(const std::function<void()>& call) { ::SendMessage(m_hHost, kCaptionDoor, 0, reinterpret_cast<LPARAM>(&call)); }
 
     // A new caption of that width in place of the last.
     void Make(int width)
     {
         Run([&] {
             m_caption = std::make_unique<CCaptionCtrl>();
-            CRect rect(0, 0, width, kHeight);
+            CRect rect(0, 0, width, kCaptionHeight);
             m_caption->Init(nullptr, m_host, 300, rect);
             m_caption->SetTapHandler([this] { ++m_taps; });
         });
@@ -106,9 +106,9 @@ protected:
     // and only where a glyph covers a pixel whole, whatever lies under it.
     std::vector<int> WhiteColumns()
     {
-        const auto pixels = Region(kX, kY, m_nWidth, kHeight);
+        const auto pixels = Region(kHostX, kHostY, m_nWidth, kCaptionHeight);
         std::vector<int> columns(static_cast<size_t>(m_nWidth));
-        for (size_t i = 0; i < pixels.size(); ++i) columns[i % columns.size()] += pixels[i] == kWhite;
+        for (size_t i = 0; i < pixels.size(); ++i) columns[i % columns.size()] += pixels[i] == kTextWhite;
         return columns;
     }
     static bool Blank(const std::vector<int>& columns)
@@ -130,7 +130,7 @@ constexpr char16_t kLongName[] = u"\\SDMMC Card\\Books\\봄 여름 가을 겨울
 
 TEST_F(CaptionTest, ShowsTheNameOfThePathOverItsBackgroundAndNothingForAnEmptyPath)
 {
-    const auto background = Region(kX, kY, kWidth, kHeight);
+    const auto background = Region(kHostX, kHostY, kCaptionWidth, kCaptionHeight);
     EXPECT_TRUE(Blank(WhiteColumns())) << "empty until the first path";
 
     SetPath(u"\\SDMMC Card\\Books\\사계절.txt");
@@ -150,7 +150,7 @@ TEST_F(CaptionTest, ShowsTheNameOfThePathOverItsBackgroundAndNothingForAnEmptyPa
     EXPECT_EQ(WhiteColumns(), columns) << "a name that fits stays still";
 
     SetPath(u"");
-    EXPECT_EQ(Region(kX, kY, kWidth, kHeight), background);
+    EXPECT_EQ(Region(kHostX, kHostY, kCaptionWidth, kCaptionHeight), background);
     SetPath(u"plain.txt");  // no folder: the whole text is the name
     Run([&] { name = oz::ToUtf8(oz::WideView(m_caption->m_strName.GetString())); });
     EXPECT_EQ(name, "plain.txt");
@@ -161,7 +161,7 @@ TEST_F(CaptionTest, ALongNameScrollsFivePixelsEvery300MsAndComesInAgainFromTheRi
     SetPath(kLongName);
     int extent = 0;
     Run([&] { extent = m_caption->m_szText.cx; });
-    ASSERT_GT(extent, kWidth);
+    ASSERT_GT(extent, kCaptionWidth);
     ASSERT_LT(extent, 800);
     auto before = WhiteColumns();
     Advance(299);
@@ -208,7 +208,7 @@ TEST_F(CaptionTest, ATapClicksAndRunsTheHandler)
 {
     SetPath(u"\\SDMMC Card\\a.txt");
     Control().SoundsHeard(true);
-    Control().Tap(kX + 200, kY + kHeight / 2);
+    Control().Tap(kHostX + 200, kHostY + kCaptionHeight / 2);
     Settle();
     EXPECT_EQ(m_taps, 1);
     const auto heard = Control().SoundsHeard(true);
