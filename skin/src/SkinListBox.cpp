@@ -321,11 +321,20 @@ void CSkinListBox::OnLButtonUp(UINT flags, CPoint point)
     if (*alive) CListBox::OnLButtonUp(flags, point);
 }
 
-void CSkinListBox::OnLButtonDblClk(UINT flags, CPoint point)
+void CSkinListBox::OnLButtonDblClk(UINT, CPoint point)
 {
     const std::shared_ptr<bool> alive = m_pAlive;
     velvix::NotifySkinHost(*this, SKN_LIST_DBLCLK);
-    if (*alive) CListBox::OnLButtonDblClk(flags, point);
+    if (!*alive) return;
+    // The list box's double-click notice, for the row under the finger as this list lays its
+    // rows out: the list box's own rows lack the margin and the scrolled top, so on a short list
+    // it would find no row under a double tap on the lower ones.
+    CPoint pointer = PointerPoint(point);
+    const int row = ItemFromPoint2(pointer);
+    const int64_t index = static_cast<int64_t>(row) + m_nTopIndex;
+    if (row == -1 || index < 0 || index > GetCount() - 1) return;
+    SetSel(static_cast<int>(index), TRUE);
+    velvix::NotifySkinHost(*this, LBN_DBLCLK);
 }
 
 BOOL CSkinListBox::OnSelchangeReflect()

@@ -12,7 +12,7 @@
 #include "ozkernel.h"
 #include "oz/unitctl/test_unit.h"
 #include "ozuser.h"
-#include <png.h>
+#include "ReferencePicture.h"
 #include "standin_support.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +34,7 @@ protected:
             const fs::path flash = root / "NAND Flash";
             fs::create_directories(flash);
             fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            fs::copy(OZ_SOUNDS_DIR, flash / "Sound", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
             oz::unitctl::LayProgram(root, "\\NAND Flash\\OzText.exe", OZ_TEXT_PROGRAM);
             oz::standin::Lay(root, "OzMain");
             for (const char* folder : {"SDMMC Card/Books", "이동식디스크"}) {
@@ -252,6 +253,38 @@ TEST_F(OzTextTest, PositionKeysAndTaps)
     EXPECT_EQ(StoredPage(), 2u) << "the lower half goes on";
 }
 
+TEST_F(OzTextTest, PositionTapsClickOnlyWhenThePageTurns)
+{
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "short.txt", std::ios::binary) << "one line\n";
+    StoreFile(std::u16string(kBooks) + u"short.txt", 0);
+    StartText();
+    struct TapCase {
+        const char* what;
+        int y;
+        bool clicks;
+    };
+    const int upper = kViewTop + 20, lower = kViewTop + kViewHeight - 20;
+    const auto tapAll = [&](std::initializer_list<TapCase> cases) {
+        for (const TapCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Control().SoundsHeard(true);
+            Control().Tap(kViewLeft + 100, c.y);
+            Settle();
+            std::vector<std::string> heard;
+            for (const auto& sound : Control().SoundsHeard(true)) heard.push_back(sound.source);
+            EXPECT_EQ(heard, c.clicks ? std::vector<std::string>{"\\NAND Flash\\Sound\\ClickSound1.wav"} : std::vector<std::string>{});
+        }
+    };
+    tapAll({{"one page: upper half", upper, false}, {"one page: lower half", lower, false}});
+
+    StartText(std::u16string(kBooks) + u"사계절.txt");
+    tapAll({{"first page: upper half", upper, false},
+            {"first page: lower half", lower, true},
+            {"second page: upper half", upper, true}});
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 0u);
+}
+
 TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
 {
     // One short line each: page k starts at line k x L.
@@ -392,18 +425,7 @@ void ExpectScreen(oz::unitctl::UnitControl& control, const std::string& name)
         write(golden, screen.pixels);
         return;
     }
-    std::vector<uint16_t> want;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, golden.c_str())) {
-        image.format = PNG_FORMAT_RGB;
-        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-        if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-            want.resize(rgb.size() / 3);
-            for (size_t i = 0; i < want.size(); ++i)
-                want[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
-        }
-    }
+    const std::vector<uint16_t> want = oztext_test::ReadPng565(golden);
     if (want == screen.pixels) return;
     const fs::path out = fs::path(OZTEXT_FAILURE_DIR);
     write(out / (name + ".actual.png"), screen.pixels);

@@ -395,10 +395,15 @@ BOOL DirSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDOK:  // not bound in this variant
         return TRUE;
     case IDC_DIRSELECT_LIST:
-        // The second press of a quick double tap comes as the list's double click: it is the
-        // second tap on the row all the same.
-        if (code == SKN_LIST_SELECT || code == SKN_LIST_DBLCLK) OnSelChangeDirList();
-        return TRUE;
+        // The second press of a quick double tap comes as the list box's double click: it is the
+        // second tap on the row all the same. Code 1 (the list box's own selection notice on a
+        // release, and the skin's double-click notice) is the list's to consume by reflection:
+        // taken as a tap, a single tap on a row would open it.
+        if (code == SKN_LIST_SELECT || code == LBN_DBLCLK) {
+            OnSelChangeDirList();
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
     case IDC_DIRSELECT_UP:
         OnBtnUp();
         return TRUE;
@@ -478,6 +483,9 @@ void DirSelectDlg::OnPaint()
 {
     CPaintDC dc(this);
     if (m_pSkin && m_bSkinLoaded) m_pSkin->Draw(&dc, nullptr);
+    // The skin's picture covers the slider, which drew itself when it was placed before this
+    // first paint and is not told again: it draws once more over the picture.
+    if (CSkinSlider* slider = Slider()) slider->Invalidate(FALSE);
     if (!m_bListFilled && m_pList) {
         m_bListFilled = TRUE;
         FillList();

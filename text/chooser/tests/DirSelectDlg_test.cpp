@@ -107,11 +107,26 @@ TEST_F(ChooserTest, FirstTapSelectsAndASecondTapOnTheSameRowOpens)
 
 TEST_F(ChooserTest, AQuickDoubleTapOpensTheRow)
 {
-    Lay({"SDMMC Card/a.txt", "SDMMC Card/b.txt"});
+    Lay({"SDMMC Card/a.txt", "SDMMC Card/b.txt", "SDMMC Card/c.txt", "SDMMC Card/d.txt", "SDMMC Card/e.txt"});
     Open(DirSelectConfig::ForText(), "\\SDMMC Card");
-    TapRow(2);
-    TapRow(2);
-    EXPECT_EQ(Result(), std::make_pair(INT_PTR{IDOK}, std::string("\\SDMMC Card\\b.txt")));
+    // The lowest row too, where the list box's own rows (without the skin's margin) end.
+    TapRow(5);
+    TapRow(5);
+    EXPECT_EQ(Result(), std::make_pair(INT_PTR{IDOK}, std::string("\\SDMMC Card\\e.txt")));
+}
+
+TEST_F(ChooserTest, ATapOnAnotherRowOnlySelectsIt)
+{
+    Lay({"SDMMC Card/a.txt", "SDMMC Card/b.txt", "SDMMC Card/c.txt", "SDMMC Card/d.txt", "SDMMC Card/e.txt"});
+    Open(DirSelectConfig::ForText(), "\\SDMMC Card");  // [..], a, b, c, d, e
+    for (const int row : {1, 2, 3, 4, 5, 0}) {
+        SCOPED_TRACE(row);
+        TapRow(row);
+        ASSERT_FALSE(Ended());
+        EXPECT_EQ(State().sel, row);
+        EXPECT_EQ(State().folder, "\\SDMMC Card");
+        Advance(1000);  // no double tap
+    }
 }
 
 TEST_F(ChooserTest, TapAndButtonsMoveTheSliderByTheirOwnArithmetic)
@@ -139,6 +154,35 @@ TEST_F(ChooserTest, DraggingTheSliderToItsEndSelectsTheRowBeforeTheLast)
                             reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
     });
     EXPECT_EQ(State().sel, 48);
+}
+
+TEST_F(ChooserTest, TheSliderFollowsARealDragAndDrawsItsThumbWhereItStands)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 49; ++i) files.push_back("SDMMC Card/Many/" + std::to_string(100 + i) + ".txt");
+    Lay(files);
+    Open(DirSelectConfig::ForText(), "\\SDMMC Card\\Many");  // 50 rows
+    // The slider of fileselect.TPL on the screen, and its thumb's rows at a position.
+    constexpr int kLeft = 451 + 292, kTop = 42 + 110, kWidth = 46, kLength = 182, kThumb = 26;
+    const auto thumbAt = [&](int position) { return Region(kLeft, kTop + (kLength - kThumb) * position / 100, kWidth, kThumb); };
+    const auto thumb = thumbAt(0);
+    EXPECT_NE(thumb, Region(kLeft, kTop + kLength / 2, kWidth, kThumb)) << "the thumb is drawn at the start";
+
+    Control().Press(kLeft + kWidth / 2, kTop + 5);
+    Settle();
+    Control().Move(kLeft + kWidth / 2, kTop + kLength / 2);  // position 50
+    Settle();
+    EXPECT_EQ(State().sel, 24);
+    EXPECT_EQ(State().slider, 50);
+    EXPECT_EQ(thumbAt(50), thumb) << "the thumb follows the finger";
+    EXPECT_NE(thumbAt(0), thumb);
+    Control().Move(kLeft + kWidth / 2, kTop + kLength + 40);  // past the end
+    Settle();
+    Control().Release(kLeft + kWidth / 2, kTop + kLength + 40);
+    Settle();
+    EXPECT_EQ(State().sel, 48);
+    EXPECT_EQ(thumbAt(100), thumb);
+    EXPECT_FALSE(Ended());
 }
 
 TEST_F(ChooserTest, StorageKeysListAgainAfterTheirTimers)
