@@ -167,3 +167,51 @@ TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)
 
 }  // namespace
 }  // namespace ozmain::test
+
+namespace ozmain::test {
+namespace {
+
+// The navigation program on top: digits become its keys (5 its select, an Enter each time),
+// BACK its close request, and the mode button on its screen opens the launcher bar.
+TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
+{
+    ShellUnit shell({"OzRun"});
+    shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    shell.StartShell();
+    EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
+    ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
+    ::SendMessage(HWND_BROADCAST, NAVI_MESSAGE, NAVI_LOAD_END, 0);
+    ASSERT_TRUE(shell.Control().Idle());
+
+    size_t mark = shell.LogSize();
+    for (const uint32_t vk : {0x62u, 0x65u, 0x65u, 0x68u}) Key(shell, vk);
+    ASSERT_TRUE(shell.WaitLogged("Rivor", "msg WM_KEYDOWN 40 0", mark));
+    std::vector<std::string> keys;
+    for (const auto& e : shell.LogSince(mark, "Rivor"))
+        if (e.what.starts_with("msg WM_KEY")) keys.push_back(e.what.substr(4, e.what.rfind(' ') - 4));
+    EXPECT_EQ(keys, (std::vector<std::string>{"WM_KEYDOWN 38", "WM_KEYDOWN 13", "WM_KEYUP 13", "WM_KEYDOWN 13",
+                                              "WM_KEYUP 13", "WM_KEYDOWN 40"}));
+
+    // The mode button: a child of the navigation window on its title strip.
+    const auto windows = shell.Control().Windows();
+    uint32_t rivor = 0;
+    for (const auto& w : windows)
+        if (w.depth == 0 && w.title == "Rivor") rivor = w.hwnd;
+    const auto button = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.title == "mode"; });
+    ASSERT_NE(button, windows.end());
+    EXPECT_EQ(button->parent, rivor);
+    EXPECT_EQ(std::vector<int>({button->x, button->y, button->cx, button->cy}), std::vector<int>({109, 0, 68, 41}));
+    mark = shell.LogSize();
+    shell.Control().Tap(140, 20);
+    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 1 4", mark));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 1 4", mark), 1u);
+
+    mark = shell.LogSize();
+    Key(shell, 0x80);
+    ASSERT_TRUE(shell.WaitLogged("Rivor", "msg WM_KEYUP 199 0", mark));
+}
+
+}  // namespace
+}  // namespace ozmain::test
