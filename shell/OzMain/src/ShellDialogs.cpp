@@ -18,7 +18,10 @@ const AfxDialogTemplates g_shellDialogTemplates{
 };
 
 constexpr UINT_PTR kShutdownTimer = 1;
-constexpr DWORD kPassGapMs = 100;
+constexpr UINT_PTR kSecondPassTimer = 2;
+constexpr UINT_PTR kCloseWaitTimer = 3;
+constexpr UINT kPassGapMs = 100;
+constexpr UINT kCloseCheckMs = 10;
 constexpr DWORD kCloseWaitMs = 3000;
 constexpr DWORD kFadeStepMs = 50;
 constexpr int kFadeStep = 10;
@@ -60,32 +63,45 @@ void CShutdownDlg::OnPaint()
     if (m_Picture.IsLoaded()) m_Picture.Draw(paint.GetSafeHdc(), 0, 0);
 }
 
+// The sequence runs in timer steps rather than in sleeps: a closing program tells the shell of
+// its exit with a send, which must be answered before its window can go.
 void CShutdownDlg::OnTimer(UINT_PTR id)
 {
-    if (id != kShutdownTimer) return;
-    KillTimer(kShutdownTimer);
-    RunShutdown();
-    EndDialog(IDOK);
+    KillTimer(id);
+    switch (id) {
+    case kShutdownTimer:
+        for (AppId app = APP_CALC; app >= APP_NAVI; --app) {
+            const HWND window = FindAppWindow(app);
+            if (!window) continue;
+            if (app == APP_NAVI)
+                SendNaviKey(NAVIKEYCODE_CLOSE);
+            else
+                ::PostMessage(window, WM_CLOSE, 0, 0);
+        }
+        SetTimer(kSecondPassTimer, kPassGapMs);
+        break;
+    case kSecondPassTimer:
+        for (AppId app = APP_NAVI; app <= APP_CALC; ++app)
+            if (const HWND window = FindAppWindow(app)) ::PostMessage(window, WM_CLOSE, 0, 0);
+        m_dwClosesAsked = ::GetTickCount();
+        SetTimer(kCloseWaitTimer, kCloseCheckMs);
+        break;
+    case kCloseWaitTimer:
+        // The lines go off only once the programs have let go of the screen and the sound, or
+        // when they keep us waiting too long.
+        if (AnyProgramWindow() && ::GetTickCount() - m_dwClosesAsked < kCloseWaitMs) {
+            SetTimer(kCloseWaitTimer, kCloseCheckMs);
+            break;
+        }
+        Fade();
+        EndDialog(IDOK);
+        break;
+    default: break;
+    }
 }
 
-void CShutdownDlg::RunShutdown()
+void CShutdownDlg::Fade()
 {
-    for (AppId id = APP_CALC; id >= APP_NAVI; --id) {
-        const HWND window = FindAppWindow(id);
-        if (!window) continue;
-        if (id == APP_NAVI)
-            SendNaviKey(NAVIKEYCODE_CLOSE);
-        else
-            ::PostMessage(window, WM_CLOSE, 0, 0);
-    }
-    ::Sleep(kPassGapMs);
-    for (AppId id = APP_NAVI; id <= APP_CALC; ++id)
-        if (const HWND window = FindAppWindow(id)) ::PostMessage(window, WM_CLOSE, 0, 0);
-    // The lines go off only once the programs have let go of the screen and the sound, or when
-    // they keep us waiting too long.
-    const DWORD start = ::GetTickCount();
-    while (AnyProgramWindow() && ::GetTickCount() - start < kCloseWaitMs) ::Sleep(10);
-
     DWORD level = kDefaultBrightnessLevel;
     CCommon::ReadSetting(u"OZSETUP", u"Brightness", 4, &level);
     if (!IsBrightnessLevel(level)) level = kDefaultBrightnessLevel;

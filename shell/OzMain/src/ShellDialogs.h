@@ -21,9 +21,10 @@ protected:
     void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnDestroy();
-    void RunShutdown();
+    void Fade();
 
     CImageLoader m_Picture;
+    DWORD m_dwClosesAsked = 0;
 
     DECLARE_MESSAGE_MAP()
 };
