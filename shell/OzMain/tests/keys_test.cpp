@@ -219,6 +219,14 @@ TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
     ASSERT_NE(button, windows.end());
     EXPECT_EQ(button->parent, rivor);
     EXPECT_EQ(std::vector<int>({button->x, button->y, button->cx, button->cy}), std::vector<int>({109, 0, 68, 41}));
+    // Drawn over the navigation screen (the stand-in fills its window with one colour).
+    const auto screen = shell.Control().Screenshot();
+    const uint16_t naviFill = screen.At(60, 20);
+    EXPECT_EQ(screen.At(200, 20), naviFill);
+    int drawn = 0;
+    for (int x = 109; x < 177; x += 4)
+        for (int y = 0; y < 41; y += 4) drawn += screen.At(x, y) != naviFill;
+    EXPECT_GT(drawn, 17 * 11 / 2) << "most of the button is its own picture";
     mark = shell.LogSize();
     shell.Control().Tap(140, 20);
     ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 1 4", mark));
