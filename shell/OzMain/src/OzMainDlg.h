@@ -136,7 +136,7 @@ protected:
     LRESULT OnRunHide(WPARAM wParam, LPARAM lParam);
     LRESULT OnOnMode(WPARAM wParam, LPARAM lParam);
 
-    ozmain::KeyState GatherKeyState() const;
+    ozmain::KeyState GatherKeyState(uint32_t id) const;
     void RunKeyEffect(const ozmain::KeyEffect& effect, ozmain::KeyTarget target);
     HWND TargetWindow(ozmain::KeyTarget target) const;
     void RunPowerOffQuery();

@@ -49,7 +49,7 @@ void COzMainDlg::UnregisterHotKeys()
     for (const auto& key : kHotkeys) ::UnregisterHotKey(m_hWnd, static_cast<int>(key.id));
 }
 
-KeyState COzMainDlg::GatherKeyState() const
+KeyState COzMainDlg::GatherKeyState(uint32_t id) const
 {
     KeyState s;
     s.backViewOn = m_bBackViewOn;
@@ -73,20 +73,28 @@ KeyState COzMainDlg::GatherKeyState() const
     s.endDmb = m_bEndDMB;
     s.naviExitGuard = m_bNaviExitGuard;
     s.multiMode = m_bMultiMode;
-    s.dmbPipMode = m_AppManager.GetPipMode(APP_DMB);
+    if (KeyReadsDmbMode(id)) s.dmbPipMode = m_AppManager.GetPipMode(APP_DMB);
     s.powerOffQuery = m_bPowerOffQuery;
     s.screenOffTimerRunning = m_bScreenOffTimer;
-    s.volume = static_cast<int>(std::min<DWORD>(ReadAudioSetting(u"Volume", kDefaultVolume), 1000));
-    s.mute = ReadAudioSetting(u"Mute", 0) != 0;
+    if (KeyReadsVolume(id)) {
+        s.volume = static_cast<int>(std::min<DWORD>(ReadAudioSetting(u"Volume", kDefaultVolume), 1000));
+        s.mute = ReadAudioSetting(u"Mute", 0) != 0;
+    }
     s.currentSel = m_CurrentSel;
     return s;
 }
 
 LRESULT COzMainDlg::OnHotkey(WPARAM wParam, LPARAM lParam)
 {
-    const KeyState state = GatherKeyState();
-    const KeyDecision decision =
-        DecideHotkey(static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam), state, m_KeySequence);
+    const auto id = static_cast<uint32_t>(wParam);
+    const auto bits = static_cast<uint32_t>(lParam);
+    // Most arrivals are releases that do nothing: the windows are looked up only for a key that
+    // can act.
+    KeyState state;
+    state.backViewOn = m_bBackViewOn;
+    state.screenOn = m_bScreenOn;
+    if (KeyPassesGates(id, bits, state.backViewOn, state.screenOn)) state = GatherKeyState(id);
+    const KeyDecision decision = DecideHotkey(id, bits, state, m_KeySequence);
     for (const KeyEffect& effect : decision.effects) RunKeyEffect(effect, decision.target);
     return decision.result;
 }

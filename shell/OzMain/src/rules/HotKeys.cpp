@@ -192,17 +192,29 @@ KeyTarget ChooseTarget(const KeyState& s)
     return KeyTarget::Broadcast;
 }
 
+bool KeyPassesGates(uint32_t id, uint32_t lParam, bool backViewOn, bool screenOn)
+{
+    if (backViewOn && !PassesRearView(id)) return false;
+    if (!screenOn && !PassesScreenOff(id)) return false;
+    return !IsRelease(lParam) || id == HK_POWER || (id == HK_MENU && lParam == kComponentRelease);
+}
+
+bool KeyReadsVolume(uint32_t id)
+{
+    return id == HK_VOL_UP || id == HK_VOL_DOWN || id == HK_VOL_UP_QUIET || id == HK_VOL_DOWN_QUIET;
+}
+
+bool KeyReadsDmbMode(uint32_t id) { return id == HK_DMB; }
+
 KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySequence& sequence)
 {
     KeyDecision d;
     Effects add(d);
-    if (s.backViewOn && !PassesRearView(id)) {
-        d.result = 1;
+    if (!KeyPassesGates(id, lParam, s.backViewOn, s.screenOn)) {
+        d.result = s.backViewOn && !PassesRearView(id) ? 1 : 0;
         return d;
     }
-    if (!s.screenOn && !PassesScreenOff(id)) return d;
     const bool release = IsRelease(lParam);
-    if (release && id != HK_POWER && !(id == HK_MENU && lParam == kComponentRelease)) return d;
     if (s.messageBox && (id == HK_OK || id == HK_BACK)) {
         add(KeyOp::BoxKey, id == HK_OK ? kKeyOk : kKeyBack);
         d.result = 1;

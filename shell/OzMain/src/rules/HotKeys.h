@@ -188,6 +188,13 @@ struct KeyDecision {
 // release, the two keys whose meaning lies in how long they are held.
 bool IsRelease(uint32_t lParam);
 
+// Whether a key gets past the gates and the release rule to any action or to the message box
+// (only the two flags of the state matter for that).
+bool KeyPassesGates(uint32_t id, uint32_t lParam, bool backViewOn, bool screenOn);
+// Whether the decision of a key reads the stored volume and mute, or OzDMB's picture mode.
+bool KeyReadsVolume(uint32_t id);
+bool KeyReadsDmbMode(uint32_t id);
+
 // Decides one key. `sequence` is the service recogniser, fed by the digit and scan keys.
 KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& state, KeySequence& sequence);
 
