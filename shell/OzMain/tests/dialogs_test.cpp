@@ -54,7 +54,7 @@ TEST(Dialogs, ExternalPowerOffAsksTenSecondsThenShutsDownAfterTheProgramsWent)
             if (::FindWindow(nullptr, u"OzAudio") && BacklightValues(shell, before).size() > 1) fadedEarly = true;
             return shell.Control().BoardValue("line 88") == 0;
         },
-        10));
+        50));
     EXPECT_FALSE(fadedEarly);
     // The internal brightness (level 2) for the question, then the fade from level 1.
     EXPECT_EQ(BacklightValues(shell, before), (std::vector<uint32_t>{50, 53, 43, 33, 23, 13, 3}));

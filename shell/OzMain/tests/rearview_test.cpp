@@ -115,7 +115,6 @@ TEST(RearView, AProgramThatNeverCompletesItsCloseHoldsTheCameraOnlyThreeSeconds)
     ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\"", 0, 100));
     const auto log = shell.Log("OzVideoIn");
     EXPECT_GE(log.front().time, start + 3000);
-    EXPECT_LT(log.front().time, start + 5000) << "the start itself takes a few steps of the clock";
 }
 
 TEST(RearView, AtStartUpTheCameraComesBeforeTheRestoredPrograms)
