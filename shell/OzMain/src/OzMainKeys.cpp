@@ -294,7 +294,7 @@ void COzMainDlg::OnModeKey()
     BoundedSend(FindAppWindow(APP_AUDIO), WM_OZ_M_RUN_STATE, 1, 0);
     const int pip = m_AppManager.GetPipMode(top);
     if (top != APP_DMB && top != APP_VIDEO) {
-        ::PostMessage(run, WM_OZ_M_RUN_SHOW, wTop, 4);
+        if (run) ::PostMessage(run, WM_OZ_M_RUN_SHOW, wTop, 4);
         return;
     }
     HWND video = FindAppWindow(APP_DMB);
