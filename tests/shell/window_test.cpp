@@ -156,13 +156,13 @@ TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsT
     ASSERT_TRUE(Control().Idle());
     ExpectWindowShowsScreen();
 
-    // Keys: the back key reaches the program in front (the shell takes no hot key of its own
-    // yet), and the earphone's key reaches the board, whose line follows it.
+    // Keys: the back key reaches the program in front through the shell, which owns it, and the
+    // earphone's key reaches the board, whose line follows it.
     X().Xdotool({"key", "Escape"});
     X().Xdotool({"key", "h"});
     ASSERT_TRUE(Control().Idle());
     bool back = false;
-    for (const Entry& e : ReadLog(m_unit->Root(), "VOVI")) back = back || e.what.starts_with("msg WM_KEYDOWN 128 ");
+    for (const Entry& e : ReadLog(m_unit->Root(), "VOVI")) back = back || e.what == "msg OZ:MSG:KEYDOWN 128 0";
     EXPECT_TRUE(back);
     EXPECT_EQ(m_unit->Unitctl({"line", "89"}).out, "1\n");
 }

@@ -30,6 +30,13 @@ public:
     int GetPipMode(int id) const;
     void ClosePopupWindows();
 
+    // The rear view begins and ends (AppBackView.cpp). The waits for a closing program and for
+    // OzDMB's window are bounded; past them the decision is taken as if the wait were over.
+    void OnBackView();
+    void OffBackView();
+    DWORD m_dwBackViewWait = 0;
+    BOOL m_bBackViewWaiting = FALSE;
+
     // Recovery.
     BOOL LoadAppState();
     void NextRecoveryApp();

@@ -55,6 +55,17 @@ void ClearCalibrationFlag()
     ::RegCloseKey(key);
 }
 
+UINT g_keyComponentEvent = ::RegisterWindowMessage(DMSYS_MSG_EVENT);
+
+// The service code: the setting's when it names four different digits.
+KeySequence::Code ServiceCode()
+{
+    WCHAR text[256] = {};
+    if (CCommon::ReadSetting(u"OZMAIN", u"SERVICECODE", 1, text))
+        if (const auto code = KeySequence::ParseCode(text)) return *code;
+    return KeySequence::DefaultCode();
+}
+
 }  // namespace
 
 COzMainDlg* ShellDialog() { return static_cast<COzMainDlg*>(AfxGetMainWnd()); }
@@ -91,6 +102,12 @@ BEGIN_MESSAGE_MAP(COzMainDlg, CDialog)
     ON_REGISTERED_MESSAGE(WM_OZ_LCD_BRIGHT_UPDATE, OnLcdBrightUpdate)
     ON_REGISTERED_MESSAGE(WM_OZ_SCREENSAVER_UPDATE, OnScreenSaverUpdate)
     ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
+    ON_REGISTERED_MESSAGE(WM_OZ_MUTE, OnMute)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_RUN_HIDE, OnRunHide)
+    ON_REGISTERED_MESSAGE(WM_OZ_M_ON_MODE, OnOnMode)
+    ON_REGISTERED_MESSAGE(g_keyComponentEvent, OnHotkey)
+    ON_MESSAGE(WM_HOTKEY, OnHotkey)
+    ON_COMMAND(1016, OnModeKey)
 END_MESSAGE_MAP()
 
 BOOL COzMainDlg::OnInitDialog()
@@ -105,16 +122,21 @@ BOOL COzMainDlg::OnInitDialog()
     m_bSkinReady = TRUE;
 
     Execute(kLauncherProgram, u"");
+    // Without an owner: the overlay must be able to lie over every program while the dialog
+    // itself is hidden.
+    m_ScreenOffDlg.Create(IDD_SCREENOFF_DIALOG, nullptr);
     m_TpegShellWnd.CreateHidden(this);
 
     for (UINT id = 1000; id <= 1006; ++id)
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetDraggable(true);
 
     RunTouchCalibration();
+    RegisterHotKeys();
     ApplySettings();
     CCommon::SetRemoteEnable(1);
     CCommon::SetOutputEnable2(1);
     SetMenuPicture(m_CurrentSel, true);
+    m_KeySequence = KeySequence(ServiceCode());
 
     m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
     m_bMainActive = TRUE;
@@ -122,7 +144,9 @@ BOOL COzMainDlg::OnInitDialog()
     WaitForStorageCard();
 
     // The camera no longer holds start-up: the first recovery step waits for it (timer 14000).
-    if (m_AppManager.LoadAppState()) SetTimer(TIMER_RECOVERY_START, 1);
+    const BOOL recovery = m_AppManager.LoadAppState();
+    if (CCommon::GetVIPStatus()) OnHotkey(HK_BACKVIEW_ON, 0);
+    if (recovery) SetTimer(TIMER_RECOVERY_START, 1);
 
     StartStorageWatch(m_hWnd);
     m_Storage.Init();
@@ -144,6 +168,12 @@ void COzMainDlg::RunTouchCalibration()
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     WriteNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
+}
+
+void COzMainDlg::OnCalibrationKey()
+{
+    if (m_nCalPress == 0) SetTimer(TIMER_CALIBRATION_RESET, kCalibrationGestureMs);
+    if (++m_nCalPress == 3 && Execute(kCalibrationTool, nullptr)) ClearCalibrationFlag();
 }
 
 void COzMainDlg::WaitForStorageCard()
@@ -210,6 +240,21 @@ void COzMainDlg::OnTimer(UINT_PTR id)
             m_AppManager.NextRecoveryApp();
         break;
     case TIMER_AUDIO_ON: CCommon::SetAudioOutput(1); break;
+    case TIMER_KEY_SEQUENCE:
+        if (m_KeySequence.OnTick() == KeySequence::Timer::Start) SetTimer(TIMER_KEY_SEQUENCE, kKeySequenceTickMs);
+        break;
+    case TIMER_SCREEN_OFF:
+        m_bScreenOffTimer = FALSE;
+        ToggleScreen();
+        break;
+    case TIMER_BACKVIEW: OnBackViewTimer(); break;
+    case TIMER_CALIBRATION_RESET: m_nCalPress = 0; break;
+    case TIMER_DMB_KEY: m_bStartDMB = FALSE; break;
+    case TIMER_BACKVIEW_DMB:
+    case TIMER_BACKVIEW_CLOSING: m_AppManager.OnBackView(); break;
+    case TIMER_MENU_CALIBRATION:
+        if (m_bMainActive && Execute(kCalibrationTool, nullptr)) ClearCalibrationFlag();
+        break;
     case TIMER_MULTIMODE_DMB: {
         const int top = m_AppManager.GetTopApp();
         if (top == APP_DMB || top == APP_NAVI) ExecuteApp(APP_DMB, CString(kArgMultiMode));
@@ -240,6 +285,9 @@ void COzMainDlg::OnDestroy()
     if (const HWND volume = FindNamedWindow(kVolumeWindowName)) ::DestroyWindow(volume);
     if (m_TpegShellWnd.m_hWnd) m_TpegShellWnd.DestroyWindow();
     StopStorageWatch();
+    UnregisterHotKeys();
+    if (m_ScreenOffDlg.m_hWnd) m_ScreenOffDlg.DestroyWindow();
+    if (m_ModeButtonDlg.m_hWnd) m_ModeButtonDlg.DestroyWindow();
     delete m_pSkin;
     m_pSkin = nullptr;
 }

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "AppManager.h"
+#include "HotKeys.h"
+#include "ShellDialogs.h"
 #include "ShellCommon.h"
 #include "TaskBar.h"
 #include "TpegShellWnd.h"
@@ -18,10 +20,18 @@ inline constexpr UINT WM_RUN_MENU_APP = 12024;
 // The timers of the dialog (ids are their own periods' names on the unit).
 enum ShellTimerId : UINT_PTR {
     TIMER_NAVI_LOAD_END = 1000,
+    TIMER_KEY_SEQUENCE = 3000,
     TIMER_RECOVERY_START = 4000,
+    TIMER_SCREEN_OFF = 5000,
+    TIMER_BACKVIEW = 6000,
+    TIMER_CALIBRATION_RESET = 7000,
+    TIMER_DMB_KEY = 8000,
     TIMER_NAVI_EXIT_GUARD = 9000,
     TIMER_END_DMB = 10000,
+    TIMER_BACKVIEW_DMB = 12000,
     TIMER_RECOVERY_CAMERA = 14000,
+    TIMER_BACKVIEW_CLOSING = 15000,
+    TIMER_MENU_CALIBRATION = 16000,
     TIMER_AUDIO_ON = 17000,
     TIMER_MULTIMODE_DMB = 17002,
     TIMER_RECOVERY_DMB = 17003,
@@ -47,6 +57,23 @@ public:
     BOOL LoadWallpaper(int index);
     void SetLayer0(int id, int mode);
 
+    // The keys (OzMainKeys.cpp).
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    LRESULT OnHotkey(WPARAM wParam, LPARAM lParam);
+    void MoveMenuSelect(int up);
+    int VolumeUp();
+    int VolumeDown();
+    void ToggleMute();
+    void ToggleScreen();
+    void OnModeKey();
+    void OnCalibrationKey();
+    // The rear-view switches with their debounce.
+    void BackViewSwitch(BOOL on);
+    void OnBackViewTimer();
+    // "OzRun", started first when it is not running (its window awaited, bounded).
+    HWND FindLauncher();
+
     // Read by the application manager.
     BOOL m_bMultiMode = FALSE;
     BOOL m_bSkipMenuOnce = FALSE;
@@ -63,6 +90,16 @@ public:
     int m_OldSel = 5;
     BOOL m_bEndDMB = FALSE;
     BOOL m_bNaviExitGuard = FALSE;
+    BOOL m_bBackViewOn = FALSE;
+    BOOL m_bBackViewApplied = FALSE;
+    BOOL m_bStartBackView = FALSE;
+    BOOL m_bStartDMB = FALSE;
+    BOOL m_bPowerOffQuery = FALSE;
+    BOOL m_bMute = FALSE;
+    int m_nCalPress = 0;
+    ozmain::KeySequence m_KeySequence;
+    CScreenOffDlg m_ScreenOffDlg;
+    CModeButtonDlg m_ModeButtonDlg;
     CAppManager m_AppManager;
     CTaskBar m_TaskBar;
     CTpegShellWnd m_TpegShellWnd;
@@ -77,7 +114,6 @@ protected:
     void OnDestroy();
     BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
     void OnExeApp(UINT id);
-    void OnModeButton();
     LRESULT OnRunMenuApp(WPARAM wParam, LPARAM lParam);
     LRESULT OnStorageChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnNaviMessage(WPARAM wParam, LPARAM lParam);
@@ -96,6 +132,15 @@ protected:
     LRESULT OnLcdBrightUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnScreenSaverUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMute(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRunHide(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOnMode(WPARAM wParam, LPARAM lParam);
+
+    ozmain::KeyState GatherKeyState(uint32_t id) const;
+    void RunKeyEffect(const ozmain::KeyEffect& effect, ozmain::KeyTarget target);
+    HWND TargetWindow(ozmain::KeyTarget target) const;
+    void RunPowerOffQuery();
+    void SendNaviSelect();
 
     void RunMenuPosition();
     void RunTouchCalibration();
@@ -104,6 +149,8 @@ protected:
     BOOL m_bScreenOn = TRUE;
     // The navigation program's load report is awaited (handled once per start).
     BOOL m_bNaviLoadPending = FALSE;
+    // The power key's hold timer is running (its release then mutes).
+    BOOL m_bScreenOffTimer = FALSE;
 
     DECLARE_MESSAGE_MAP()
 };

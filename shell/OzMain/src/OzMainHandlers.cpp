@@ -253,8 +253,11 @@ LRESULT COzMainDlg::OnFirmwareUpgrade(WPARAM, LPARAM)
 LRESULT COzMainDlg::OnLcdBrightUpdate(WPARAM wParam, LPARAM)
 {
     const auto level = static_cast<int64_t>(static_cast<int32_t>(wParam));
-    // -1 (the screen toggle) comes with the power key's handling; other values out of the
-    // table are no level at all.
+    if (level == -1) {
+        ToggleScreen();
+        return 0;
+    }
+    // Other values out of the table are no level at all.
     if (!IsBrightnessLevel(level) || !CCommon::IsExternalPower()) return 0;
     const auto value = static_cast<DWORD>(level);
     CCommon::WriteSetting(u"OZSETUP", u"BrightnessOut", 4, &value);
@@ -309,6 +312,8 @@ LRESULT COzMainDlg::OnNaviMessage(WPARAM wParam, LPARAM lParam)
         KillTimer(TIMER_NAVI_LOAD_END);
         if (!m_bNaviLoadPending) break;
         m_bNaviLoadPending = FALSE;
+        if (const HWND navi = FindAppWindow(APP_NAVI); navi && !m_ModeButtonDlg.m_hWnd)
+            m_ModeButtonDlg.Create(IDD_MODEBUTTON_DIALOG, CWnd::FromHandle(navi));
         m_AppManager.OnNaviLoadDue();
         CCommon::SetAudioOutput(1);
         m_AppManager.NextRecoveryApp();
@@ -317,6 +322,7 @@ LRESULT COzMainDlg::OnNaviMessage(WPARAM wParam, LPARAM lParam)
         m_bNaviExitGuard = TRUE;
         SetTimer(TIMER_NAVI_EXIT_GUARD, kNaviExitGuardMs);
         m_AppManager.m_bNaviVisible = FALSE;
+        if (m_ModeButtonDlg.m_hWnd) m_ModeButtonDlg.DestroyWindow();
         OnAppExit(APP_NAVI, 1);
         ::SendMessage(m_hWnd, WM_OZ_M_CLOSE_COMPLETE, APP_NAVI, 0);
         if (m_AppManager.GetTopApp() == APP_AUDIO) BringForward(APP_AUDIO);

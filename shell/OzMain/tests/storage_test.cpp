@@ -1,5 +1,5 @@
 // The storage watcher in the shell: a USB disk coming and going is told to every program once
-// each way; the storage card and other folders are not.
+// each way; the storage card is told by its own keys, and other folders not at all.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,7 +24,7 @@ TEST(Storage, AUsbDiskIsToldOnceEachWayAndNothingElseIs)
     shell.StartDirect("OzAudio");  // hears every broadcast
     const size_t mark = shell.LogSize();
 
-    // The card and a folder of no medium: no word from the shell.
+    // The card and a folder of no medium: the watcher says nothing (the card's keys do).
     shell.Control().BoardInput(kBoardSdCard, true);
     std::ofstream(shell.Root() / "SDMMC Card" / "photo.jpg") << "x";
     shell.Control().BoardInput(kBoardSdCard, false);
@@ -36,9 +36,10 @@ TEST(Storage, AUsbDiskIsToldOnceEachWayAndNothingElseIs)
     shell.Control().BoardInput(kBoardUsbDisk, false);
     ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 118 0", mark));
     ASSERT_TRUE(shell.Control().Idle());
-    size_t told = 0;
-    for (const auto& e : shell.LogSince(mark, "OzAudio")) told += e.what.rfind("msg OZ:MSG:KEYDOWN", 0) == 0;
-    EXPECT_EQ(told, 2u);
+    std::vector<std::string> told;
+    for (const auto& e : shell.LogSince(mark, "OzAudio"))
+        if (e.what.starts_with("msg OZ:MSG:KEYDOWN")) told.push_back(e.what.substr(19));
+    EXPECT_EQ(told, (std::vector<std::string>{"130 0", "131 0", "117 0", "118 0"}));
 }
 
 }  // namespace

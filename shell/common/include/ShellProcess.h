@@ -18,7 +18,7 @@ BOOL CheckAppFile(AppId id);
 
 // Posts the key of a NaviKeyCode to the window "Rivor" (looked up at each call): 0 ... 9 as
 // the shell's key table, -1 the close request (the window is brought forward first), 5 the
-// select key, which injects Enter on every other call, starting with the first. Any other code
+// select key, which injects Enter (press and release) on every call. Any other code
 // sends nothing.
 void SendNaviKey(int code);
 

@@ -1,7 +1,6 @@
 // Starting programs and the navigation program's keys.
 #include "ShellProcess.h"
 
-#include <atomic>
 
 #include "FileFinder.h"
 #include "OzUtil.h"
@@ -11,7 +10,6 @@ namespace {
 constexpr char16_t kNaviWindow[] = u"Rivor";
 
 // Code 5 injects Enter on the first call and every other one after it.
-std::atomic<bool> g_naviSelectArmed{true};
 
 struct NaviKey {
     UINT message;
@@ -65,13 +63,11 @@ void SendNaviKey(int code)
         return;
     }
     if (code == NAVIKEYCODE_SELECT) {
-        if (g_naviSelectArmed.exchange(false)) {
-            SetForegroundWindow(FindWindow(nullptr, kNaviWindow));
-            keybd_event(VK_RETURN, 0, KEYEVENTF_SILENT, 0);
-            keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
-        } else {
-            g_naviSelectArmed = true;
-        }
+        // One Enter for every call: the shell calls once per key press, so a toggle would lose
+        // every other select.
+        SetForegroundWindow(FindWindow(nullptr, kNaviWindow));
+        keybd_event(VK_RETURN, 0, KEYEVENTF_SILENT, 0);
+        keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
         return;
     }
     if (code < 0 || code > 9) return;

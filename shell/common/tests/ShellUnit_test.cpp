@@ -136,7 +136,7 @@ TEST_F(ShellUnit, NaviCloseBringsRivorForwardBeforeItsCloseKey)
     EXPECT_EQ(GetForegroundWindow(), navi);
 }
 
-TEST_F(ShellUnit, NaviSelectInjectsEnterOnEveryOtherCallStartingWithTheFirst)
+TEST_F(ShellUnit, NaviSelectInjectsEnterOnEveryCall)
 {
     HWND navi = Window(u"Rivor");
     HWND other = Window(u"OzAudio");
@@ -145,8 +145,8 @@ TEST_F(ShellUnit, NaviSelectInjectsEnterOnEveryOtherCallStartingWithTheFirst)
     // Input keeps its order: once this key has come, every Enter before it has too.
     keybd_event(VK_F1, 0, KEYEVENTF_SILENT, 0);
     ASSERT_TRUE(PumpUntil([&] { return Count(navi, WM_KEYDOWN, VK_F1) == 1; }));
-    EXPECT_EQ(Count(navi, WM_KEYDOWN, VK_RETURN), 2u);
-    EXPECT_EQ(Count(navi, WM_KEYUP, VK_RETURN), 2u);
+    EXPECT_EQ(Count(navi, WM_KEYDOWN, VK_RETURN), 3u);
+    EXPECT_EQ(Count(navi, WM_KEYUP, VK_RETURN), 3u);
     EXPECT_EQ(Count(other, WM_KEYDOWN, VK_RETURN), 0u);
     EXPECT_EQ(GetForegroundWindow(), navi);
 }

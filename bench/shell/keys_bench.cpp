@@ -1,0 +1,137 @@
+// The shell's key paths, each beside its floor in the same run:
+// - reverse gear until the camera program (the stand-in as OzVideoIn) is drawn and the unit idle,
+//   against a bare CreateProcess of that program on a unit without a shell, drawn;
+// - an arrow key until the program on top has handled the shell's "OZ:MSG:KEYDOWN" and the unit
+//   is idle, against a key message posted to that program from another process, handled.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "layout.h"
+#include "oz/unit/board_protocol.h"
+#include "oz/unitctl/raw_client.h"
+#include "oztestunit.h"
+#include "standin_support.h"
+
+namespace {
+
+using KeyClock = std::chrono::steady_clock;
+
+double KeyMillis(KeyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double KeyMean(const std::vector<double>& samples)
+{
+    double sum = 0;
+    for (const double s : samples) sum += s;
+    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
+}
+
+// The shipped unit, calibrated, with the stand-in as the camera program and as OzAudio.
+oz::unitctl::TestUnitOptions ShellUnitOptions()
+{
+    oz::unitctl::TestUnitOptions options;
+    options.boot = "\\NAND Flash\\OzMain.exe";
+    options.prepare = [](const std::filesystem::path& root) {
+        oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
+        std::filesystem::remove(root / "Windows" / "TClaunch.exe");
+        oz::standin::Lay(root, "OzVideoIn");
+        oz::standin::Lay(root, "OzAudio");
+    };
+    return options;
+}
+
+void Idle(oz::unitctl::UnitControl& control)
+{
+    if (!control.Idle()) throw std::runtime_error("the unit never went idle");
+}
+
+void PostTo(oz::unitctl::TestUnit& unit, uint32_t window, uint32_t message, uint64_t wParam)
+{
+    oz::unitctl::RawClient poster(unit.Socket(), 1);
+    poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{window, 0, message, wParam, 0});
+}
+
+// Starts a laid program on `unit` from this process, without waiting for it.
+void StartOn(oz::unitctl::TestUnit& unit, const char16_t* path)
+{
+    unit.UseInThisProcess();
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcess(path, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info))
+        throw std::runtime_error("cannot start the stand-in");
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+}
+
+constexpr uint32_t kWmClose = 0x0010;
+constexpr uint32_t kWmKeyDown = 0x0100;
+// The gear's debounce window on the real clock, with a margin.
+constexpr auto kDebounce = std::chrono::milliseconds(1600);
+
+void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
+{
+    std::vector<double> gearMs, createMs;
+    oz::unitctl::TestUnit booted(ShellUnitOptions());
+    auto& shell = booted.Control();
+    shell.WaitWindow("OzMain");
+    Idle(shell);
+    for (auto _ : state) {
+        const auto begin = KeyClock::now();
+        shell.BoardInput(oz::unit::board::kBoardGear, true);
+        shell.WaitWindow("OzVideoIn");
+        Idle(shell);
+        gearMs.push_back(KeyMillis(KeyClock::now() - begin));
+        std::this_thread::sleep_for(kDebounce);
+        shell.BoardInput(oz::unit::board::kBoardGear, false);
+        PostTo(booted, shell.WaitWindow("OzVideoIn"), kWmClose, 0);
+        shell.WaitWindow("OzVideoIn", true);
+        std::this_thread::sleep_for(kDebounce);
+        Idle(shell);
+
+        oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{
+            .prepare = [](const std::filesystem::path& root) { oz::standin::Lay(root, "OzVideoIn"); }});
+        const auto start = KeyClock::now();
+        StartOn(bare, u"\\NAND Flash\\OzVideoIn.exe");
+        bare.Control().WaitWindow("OzVideoIn");
+        Idle(bare.Control());
+        createMs.push_back(KeyMillis(KeyClock::now() - start));
+    }
+    state.counters["gear_ms"] = KeyMean(gearMs);
+    state.counters["create_process_ms"] = KeyMean(createMs);
+    state.counters["ratio"] = KeyMean(gearMs) / KeyMean(createMs);
+}
+BENCHMARK(BM_GearToCameraAgainstCreateProcess)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_KeyToProgramAgainstPost(benchmark::State& state)
+{
+    std::vector<double> keyMs, postMs;
+    oz::unitctl::TestUnit booted(ShellUnitOptions());
+    auto& shell = booted.Control();
+    shell.WaitWindow("OzMain");
+    Idle(shell);
+    StartOn(booted, u"\\NAND Flash\\OzAudio.exe");
+    const uint32_t audio = shell.WaitWindow("OzAudio");
+    Idle(shell);
+    // The overlay and the launcher the shell started would take the keys while shown.
+    for (const char* overlay : {"OzVol", "OzRun"})
+        for (const auto& w : shell.Windows())
+            if (w.depth == 0 && w.title == overlay && w.visible) throw std::runtime_error("an overlay is shown");
+    for (auto _ : state) {
+        auto begin = KeyClock::now();
+        shell.Key(0x26);
+        Idle(shell);
+        keyMs.push_back(KeyMillis(KeyClock::now() - begin));
+        begin = KeyClock::now();
+        PostTo(booted, audio, kWmKeyDown, 0x26);
+        Idle(shell);
+        postMs.push_back(KeyMillis(KeyClock::now() - begin));
+    }
+    state.counters["key_ms"] = KeyMean(keyMs);
+    state.counters["post_ms"] = KeyMean(postMs);
+    state.counters["ratio"] = KeyMean(keyMs) / KeyMean(postMs);
+}
+BENCHMARK(BM_KeyToProgramAgainstPost)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace

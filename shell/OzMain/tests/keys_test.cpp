@@ -1,0 +1,242 @@
+// The shell's keys on a headless unit: keys pressed and released as the hardware gives them, the
+// key component's events, and what the stand-ins, the settings and the board show of them.
+#include <gtest/gtest.h>
+
+#include "oz/unit/board_protocol.h"
+#include "shell_unit.h"
+
+namespace ozmain::test {
+namespace {
+
+using oz::unitctl::KeyEdge;
+
+constexpr uint32_t kVkVolUp = 0x70, kVkVolDown = 0x71, kVkMute = 0x72, kVkUp = 0x26, kVkDown = 0x28;
+constexpr uint32_t kVkBack = 0x80, kVkOk = 0x7E, kVkF16 = 0x7F, kVkHome = 0x24, kVkEnd = 0x23;
+constexpr uint32_t kPowerKey = 0x2021, kMenuKey = 0x2000;
+constexpr uint32_t kComponentPress = 0x790000, kComponentRelease = 0x791000;
+
+uint32_t Number(ShellUnit& shell, const char16_t* name, uint32_t fallback)
+{
+    return shell.Control().GetNumber(u"OZSETUP", name).value_or(fallback);
+}
+
+// A key as the hardware gives it, press then release, once the shell has handled both.
+void Key(ShellUnit& shell, uint32_t vk)
+{
+    shell.Control().Key(vk);
+    ASSERT_TRUE(shell.Control().Idle());
+}
+
+std::vector<std::string> KeysOf(ShellUnit& shell, std::string_view window, size_t from)
+{
+    std::vector<std::string> keys;
+    for (const auto& e : shell.LogSince(from, window))
+        if (e.what.starts_with("msg OZ:MSG:KEYDOWN ")) keys.push_back(e.what.substr(19));
+    return keys;
+}
+
+// The screen-off overlay: the shell's untitled full-screen window, topmost and in front of all.
+bool ScreenCovered(ShellUnit& shell)
+{
+    uint32_t shellPid = 0;
+    const auto windows = shell.Control().Windows();
+    for (const auto& w : windows)
+        if (w.depth == 0 && w.title == "OzMain") shellPid = w.pid;
+    for (const auto& w : windows) {
+        if (w.depth != 0 || !w.visible) continue;
+        return w.pid == shellPid && w.title.empty() && w.topmost && w.cx == 800 && w.cy == 480;
+    }
+    return false;
+}
+
+class Keys : public ::testing::Test {
+protected:
+    Keys() : shell({"OzAudio", "OzDMB", "OzVideo", "OzVideoIn", "OzVol", "OzRun"})
+    {
+        shell.Control().SetNumber(u"OZSETUP", u"Volume", 7);
+        shell.Control().SetNumber(u"OZSETUP", u"Mute", 0);
+        shell.StartShell();
+    }
+    ShellUnit shell;
+};
+
+TEST_F(Keys, VolumeAndMuteActOncePerPressAndStopAtTheLimits)
+{
+    size_t mark = shell.LogSize();
+    Key(shell, kVkVolUp);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 0 8", mark));
+    EXPECT_EQ(Number(shell, u"Volume", 0), 8u) << "one step for a press and its release";
+    EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 1 0", mark), 1u);
+
+    // Two mutes: the setting comes back, each broadcast once.
+    mark = shell.LogSize();
+    Key(shell, kVkMute);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 3 1", mark));
+    EXPECT_EQ(Number(shell, u"Mute", 0), 1u);
+    Key(shell, kVkMute);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 3 0", mark));
+    EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+    EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:AUDIOUPDATE 3 1", mark), 1u);
+
+    // Up at 11 while muted only lifts the mute; down at 0 changes nothing.
+    shell.Control().SetNumber(u"OZSETUP", u"Volume", 11);
+    shell.Control().SetNumber(u"OZSETUP", u"Mute", 1);
+    mark = shell.LogSize();
+    Key(shell, kVkVolUp);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 3 0", mark));
+    EXPECT_EQ(Number(shell, u"Volume", 0), 11u);
+    shell.Control().SetNumber(u"OZSETUP", u"Volume", 0);
+    Key(shell, kVkVolDown);
+    EXPECT_EQ(Number(shell, u"Volume", 9), 0u);
+    EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+
+    // The quiet keys a program injects: a step without the overlay.
+    mark = shell.LogSize();
+    shell.Control().SetNumber(u"OZSETUP", u"Volume", 5);
+    Key(shell, kVkHome);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 0 6", mark));
+    Key(shell, kVkEnd);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 0 5", mark));
+    EXPECT_EQ(Number(shell, u"Volume", 0), 5u);
+    EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 1 0", mark), 0u);
+}
+
+TEST_F(Keys, ArrowsWalkTheMenuAndReachTheProgramOnTop)
+{
+    // The stand-ins of the overlay and the launcher are shown always, over the menu, and a
+    // visible overlay would take the keys.
+    for (const char16_t* name : {u"OzVol", u"OzRun"}) {
+        ::PostMessage(::FindWindow(nullptr, name), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(shell.WaitWindow(name, true));
+    }
+    Key(shell, kVkUp);
+    EXPECT_EQ(SelectedPositions(shell), std::vector<int>{7}) << "up from 1 wraps to 7";
+    Key(shell, kVkDown);
+    EXPECT_EQ(SelectedPositions(shell), std::vector<int>{1});
+
+    shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    const size_t mark = shell.LogSize();
+    for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, 0x63u, kVkF16}) Key(shell, vk);
+    Key(shell, kVkBack);
+    ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 128 0", mark));
+    EXPECT_EQ(KeysOf(shell, "OzAudio", mark), (std::vector<std::string>{"38 0", "40 0", "126 0", "99 0", "127 0", "128 0"}));
+    shell.Reset();
+}
+
+TEST_F(Keys, PowerMutesOnAShortPressAndTurnsTheScreenOffOnALongOne)
+{
+    shell.Control().Event(kPowerKey, kComponentPress);
+    shell.Control().Event(kPowerKey, kComponentRelease);
+    ASSERT_TRUE(shell.WaitUntil([&] { return Number(shell, u"Mute", 0) == 1; }));
+
+    shell.Control().Event(kPowerKey, kComponentPress);
+    ASSERT_TRUE(shell.Control().Idle());
+    shell.Control().ClockAdvance(2000);
+    ASSERT_TRUE(shell.WaitUntil([&] { return ScreenCovered(shell); }));
+    ASSERT_TRUE(shell.Control().Idle());
+    shell.Control().Event(kPowerKey, kComponentRelease);
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(Number(shell, u"Mute", 0), 1u) << "the release after the hold does not mute";
+    // The overlay takes the tap that brings the screen back; keys but power and screen do
+    // nothing meanwhile.
+    Key(shell, kVkMute);
+    EXPECT_EQ(Number(shell, u"Mute", 0), 1u);
+    shell.Control().Tap(400, 240);
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_FALSE(ScreenCovered(shell));
+    Key(shell, kVkMute);
+    EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+}
+
+TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)
+{
+    size_t mark = shell.LogSize();
+    shell.Control().Event(kMenuKey, 0);
+    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 0 3", mark));
+
+    ::PostMessage(::FindWindow(nullptr, u"OzRun"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitWindow(u"OzRun", true));
+    mark = shell.LogSize();
+    shell.Control().Event(kMenuKey, kComponentPress);
+    shell.Control().Event(kMenuKey, kComponentRelease);
+    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 0 3", mark, 10));
+    EXPECT_EQ(shell.Count("OzRun", "start \"\"", mark), 1u);
+    EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 0 3", mark), 1u);
+}
+
+TEST_F(Keys, TheModeKeyBringsAHiddenDmbPictureForwardBeforeItShowsTheBar)
+{
+    shell.Control().SetNumber(u"OZDMB", u"PIPMODE", 1);
+    shell.StartDirect("OzDMB");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
+    const HWND vovi = ::FindWindow(nullptr, u"VOVI");
+    ASSERT_TRUE(::SetForegroundWindow(::FindWindow(nullptr, u"OzRun")));
+    size_t mark = shell.LogSize();
+    shell.Control().Event(kMenuKey, 0);
+    ASSERT_TRUE(shell.WaitUntil([&] { return ::GetForegroundWindow() == vovi; }));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark), 0u);
+    shell.Control().Event(kMenuKey, 0);
+    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark));
+    shell.Reset();
+}
+
+}  // namespace
+}  // namespace ozmain::test
+
+namespace ozmain::test {
+namespace {
+
+// The navigation program on top: digits become its keys (5 its select, an Enter each time),
+// BACK its close request, and the mode button on its screen opens the launcher bar.
+TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
+{
+    ShellUnit shell({"OzRun"});
+    shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    shell.StartShell();
+    EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
+    ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
+    ::SendMessage(HWND_BROADCAST, NAVI_MESSAGE, NAVI_LOAD_END, 0);
+    ASSERT_TRUE(shell.Control().Idle());
+
+    size_t mark = shell.LogSize();
+    for (const uint32_t vk : {0x62u, 0x65u, 0x65u, 0x68u}) Key(shell, vk);
+    ASSERT_TRUE(shell.WaitLogged("Rivor", "msg WM_KEYDOWN 40 0", mark));
+    std::vector<std::string> keys;
+    for (const auto& e : shell.LogSince(mark, "Rivor"))
+        if (e.what.starts_with("msg WM_KEY")) keys.push_back(e.what.substr(4, e.what.rfind(' ') - 4));
+    EXPECT_EQ(keys, (std::vector<std::string>{"WM_KEYDOWN 38", "WM_KEYDOWN 13", "WM_KEYUP 13", "WM_KEYDOWN 13",
+                                              "WM_KEYUP 13", "WM_KEYDOWN 40"}));
+
+    // The mode button: a child of the navigation window on its title strip.
+    const auto windows = shell.Control().Windows();
+    uint32_t rivor = 0;
+    for (const auto& w : windows)
+        if (w.depth == 0 && w.title == "Rivor") rivor = w.hwnd;
+    const auto button = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.title == "mode"; });
+    ASSERT_NE(button, windows.end());
+    EXPECT_EQ(button->parent, rivor);
+    EXPECT_EQ(std::vector<int>({button->x, button->y, button->cx, button->cy}), std::vector<int>({109, 0, 68, 41}));
+    // Drawn over the navigation screen (the stand-in fills its window with one colour).
+    const auto screen = shell.Control().Screenshot();
+    const uint16_t naviFill = screen.At(60, 20);
+    EXPECT_EQ(screen.At(200, 20), naviFill);
+    int drawn = 0;
+    for (int x = 109; x < 177; x += 4)
+        for (int y = 0; y < 41; y += 4) drawn += screen.At(x, y) != naviFill;
+    EXPECT_GT(drawn, 17 * 11 / 2) << "most of the button is its own picture";
+    mark = shell.LogSize();
+    shell.Control().Tap(140, 20);
+    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 1 4", mark));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 1 4", mark), 1u);
+
+    mark = shell.LogSize();
+    Key(shell, 0x80);
+    ASSERT_TRUE(shell.WaitLogged("Rivor", "msg WM_KEYUP 199 0", mark));
+}
+
+}  // namespace
+}  // namespace ozmain::test
