@@ -116,7 +116,13 @@ TEST(Recovery, TheCameraHoldsTheChainUntilItsPictureEnds)
         shell.Control().ClockAdvance(500);
         ASSERT_TRUE(shell.Control().Idle());
     }
-    EXPECT_TRUE(Starts(shell).empty());
+    // Only the camera's program has started.
+    ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\""));
+    ASSERT_TRUE(shell.Control().Idle());
+    const auto held = Starts(shell);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.front().window, "OzVideoIn");
+    EXPECT_EQ(held.front().what, "start \"4\"");
     shell.Control().BoardInput(kBoardCamera, false);
     // The next retry comes within 500 ms.
     const uint64_t off = shell.Control().ClockAdvance(500);
