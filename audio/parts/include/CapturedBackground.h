@@ -21,6 +21,6 @@ public:
 private:
     CDC m_DC;
     CBitmap m_Bitmap;
-    CBitmap* m_pOld = nullptr;
+    HBITMAP m_hOld = nullptr;
     CSize m_Size;
 };

@@ -6,7 +6,8 @@ BOOL CCapturedBackground::Capture(CDC* owner, const CRect& rect)
     if (!owner || rect.Width() <= 0 || rect.Height() <= 0) return FALSE;
     if (!m_DC.CreateCompatibleDC(owner)) return FALSE;
     m_Bitmap.CreateCompatibleBitmap(owner, rect.Width(), rect.Height());
-    m_pOld = m_DC.SelectObject(&m_Bitmap);
+    // The DC's own bitmap by handle: the framework's wrapper for it is temporary, gone at idle.
+    m_hOld = static_cast<HBITMAP>(::SelectObject(m_DC.GetSafeHdc(), m_Bitmap.m_hObject));
     m_DC.BitBlt(0, 0, rect.Width(), rect.Height(), owner, rect.left, rect.top, SRCCOPY);
     m_Size = CSize(rect.Width(), rect.Height());
     return TRUE;
@@ -15,10 +16,10 @@ BOOL CCapturedBackground::Capture(CDC* owner, const CRect& rect)
 void CCapturedBackground::Free()
 {
     if (m_DC.GetSafeHdc()) {
-        m_DC.SelectObject(m_pOld);
+        if (m_hOld) ::SelectObject(m_DC.GetSafeHdc(), m_hOld);
         m_DC.DeleteDC();
     }
     m_Bitmap.DeleteObject();
-    m_pOld = nullptr;
+    m_hOld = nullptr;
     m_Size = CSize(0, 0);
 }
