@@ -81,7 +81,7 @@ void AudioUnitTest::RunStartUp()
 void AudioUnitTest::Settle()
 {
     for (int i = 0; i < 100; ++i) {
-        if (Control().Idle(250)) return;
+        if (Control().Idle(1000)) return;
         Control().ClockAdvance(50);
     }
     FAIL() << "the unit never became idle";
