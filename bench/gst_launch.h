@@ -1,10 +1,16 @@
 // Starting gst-launch-1.0, the benchmarks' baseline, as a child process.
 #pragma once
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -21,6 +27,28 @@ inline pid_t SpawnGstLaunch(std::vector<std::string> pipeline)
     argv.push_back(nullptr);
     pid_t child = 0;
     return posix_spawnp(&child, "gst-launch-1.0", nullptr, nullptr, argv.data(), environ) == 0 ? child : 0;
+}
+
+// Runs gst-launch-1.0 for `span` of real time and interrupts it: the child's CPU seconds (user +
+// system), or nothing with the reason in `error`.
+inline std::optional<double> GstLaunchCpu(std::vector<std::string> pipeline, std::chrono::steady_clock::duration span,
+                                          std::string& error)
+{
+    const pid_t child = SpawnGstLaunch(std::move(pipeline));
+    if (child == 0) {
+        error = "gst-launch-1.0 is not installed (Debian package gstreamer1.0-tools)";
+        return std::nullopt;
+    }
+    std::this_thread::sleep_for(span);
+    kill(child, SIGINT);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        error = "gst-launch-1.0 was lost";
+        return std::nullopt;
+    }
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace oz::bench

@@ -12,13 +12,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../gst_launch.h"
+#include "../process_cpu.h"
 #include "oz/air/air.h"
 #include "ozkernel.h"
 #include "ozmedia.h"
@@ -46,28 +45,6 @@ double OwnCpu()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return Seconds(usage.ru_utime, usage.ru_stime);
-}
-
-// User and system time of another process, from /proc.
-double ProcessCpu(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t end = line.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream fields(line.substr(end + 2));
-    std::string field;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) user = std::stoull(field);
-        if (index == 15) {
-            system = std::stoull(field);
-            break;
-        }
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 bool Tune(const char* block, DWORD subchannel)
@@ -168,12 +145,12 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
             while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_MES_STARTED) {
             }
             const double client = OwnCpu();
-            const double unitd = ProcessCpu(unit.Pid());
+            const double unitd = oz::bench::ProcessCpu(unit.Pid());
             PumpFor(kPlaying);
             const double seconds = std::chrono::duration<double>(kPlaying).count();
             state.counters["client_cpu_per_s"] = (OwnCpu() - client) / seconds;
-            state.counters["unitd_cpu_per_s"] = (ProcessCpu(unit.Pid()) - unitd) / seconds;
-            state.SetIterationTime(OwnCpu() - client + ProcessCpu(unit.Pid()) - unitd);
+            state.counters["unitd_cpu_per_s"] = (oz::bench::ProcessCpu(unit.Pid()) - unitd) / seconds;
+            state.SetIterationTime(OwnCpu() - client + oz::bench::ProcessCpu(unit.Pid()) - unitd);
             control->Stop();
         }
         DestroyWindow(owner);
@@ -188,27 +165,19 @@ void BM_GstLaunchRealTime(benchmark::State& state)
 {
     const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
     for (auto _ : state) {
-        const pid_t child = oz::bench::SpawnGstLaunch({
+        std::string error;
+        const auto cpu = oz::bench::GstLaunchCpu({
             "filesrc", "location=" + ts, "!", "tsdemux", "name=d",
             "d.", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
             "video/x-raw,format=RGB16", "!", "fakesink", "sync=true",
             "d.", "!", "queue", "!", "aacparse", "!", "avdec_aac", "!", "audioconvert", "!", "audioresample", "!",
-            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"});
-        if (child == 0) {
-            state.SkipWithError("gst-launch-1.0 is not installed (Debian package gstreamer1.0-tools)");
+            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"}, kPlaying, error);
+        if (!cpu) {
+            state.SkipWithError(error.c_str());
             break;
         }
-        std::this_thread::sleep_for(kPlaying);
-        kill(child, SIGINT);
-        int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child) {
-            state.SkipWithError("gst-launch-1.0 was lost");
-            break;
-        }
-        const double cpu = Seconds(usage.ru_utime, usage.ru_stime);
-        state.counters["gst_cpu_per_s"] = cpu / std::chrono::duration<double>(kPlaying).count();
-        state.SetIterationTime(cpu);
+        state.counters["gst_cpu_per_s"] = *cpu / std::chrono::duration<double>(kPlaying).count();
+        state.SetIterationTime(*cpu);
     }
 }
 BENCHMARK(BM_GstLaunchRealTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

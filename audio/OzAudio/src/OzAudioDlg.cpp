@@ -254,7 +254,10 @@ void COzAudioDlg::OnMouseMove(UINT flags, CPoint point)
 void COzAudioDlg::OnClose()
 {
     if (m_EqualizerDlg.m_hWnd) m_EqualizerDlg.SendMessage(WM_CLOSE, 0, 0);
-    CDialog::OnClose();
+    // Closed here and now, not when the modal loop unwinds: a second start with a file waits in
+    // its WM_CLOSE, and the resume point and the shell's APP_EXIT must come before it starts.
+    EndDialog(IDCANCEL);
+    DestroyWindow();
 }
 
 void COzAudioDlg::OnTimer(UINT_PTR id)
@@ -530,6 +533,7 @@ void COzAudioDlg::OnBtnModeCommand() { OnBtnMode(); }
 
 BOOL COzAudioDlg::DestroyWindow()
 {
+    if (!m_hWnd) return FALSE;
     SaveSettings(255);
     StopMP3();
     // The streaming thread paints the bars: it is stopped (callback unregistered) before the

@@ -370,7 +370,11 @@ void COzEqualizerDlg::OnTimer(UINT_PTR id)
         m_TitleImage.Init(m_hWnd);
         m_TitleImage.Free();
         if (const char16_t* title = EqPresetTitle(m_nPreset)) m_TitleImage.LoadFile(Picture(title));
-        if (InitControls()) SetTimer(TIMER_PLACE, 1, nullptr);
+        if (InitControls()) {
+            // The first paint came before the skin existed: the face is drawn again with its keys.
+            Invalidate(FALSE);
+            SetTimer(TIMER_PLACE, 1, nullptr);
+        }
         break;
     case TIMER_PLACE: {
         KillTimer(TIMER_PLACE);

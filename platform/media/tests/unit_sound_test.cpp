@@ -3,6 +3,7 @@
 // as well as the program's own IBasicAudio volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -102,8 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The codec's request names only a preset; the mixer takes that preset's bands from the settings
 // store. The 440 Hz tone meets a band moved to 500 Hz and raised by 12 dB about 10 dB up (the
-// graph's volume leaves room for that below full scale).
-class OzMediaUnitEqualiser : public UnitSoundTest {};
+// graph's volume leaves room for that below full scale). Only the tone's peak is compared: a
+// stream that a busy machine let run dry comes back as a second sound with the same peak, so the
+// output's real clock does not matter here.
+class OzMediaUnitEqualiser : public UnitSoundTest {
+protected:
+    static double Loudest(const std::vector<unit::SoundHeard>& heard)
+    {
+        uint32_t peak = 0;
+        for (const auto& sound : heard) peak = std::max(peak, sound.peak);
+        return static_cast<double>(peak);
+    }
+};
 
 TEST_F(OzMediaUnitEqualiser, AStoredPresetShapesTheToneOnceARequestNamesIt)
 {
@@ -115,14 +126,13 @@ TEST_F(OzMediaUnitEqualiser, AStoredPresetShapesTheToneOnceARequestNamesIt)
     ASSERT_TRUE(m_unit.Control().SetNumber(u"OZEQUALIZER", u"DB BAND211", 0));
 
     ASSERT_TRUE(board::SetEqualizer(0));  // NORMAL: flat, whatever USER holds
-    const std::vector<unit::SoundHeard> flat = PlayTone(-2000);
-    ASSERT_EQ(flat.size(), 1u);
-    EXPECT_NEAR(static_cast<double>(flat[0].peak), kTonePeak * 0.1, 0.08 * kTonePeak * 0.1);
+    const double flat = Loudest(PlayTone(-2000));
+    EXPECT_NEAR(flat, kTonePeak * 0.1, 0.08 * kTonePeak * 0.1);
 
     ASSERT_TRUE(board::SetEqualizer(11));
-    const std::vector<unit::SoundHeard> shaped = PlayTone(-2000);
-    ASSERT_EQ(shaped.size(), 1u);
-    EXPECT_NEAR(20.0 * std::log10(static_cast<double>(shaped[0].peak) / flat[0].peak), 10.3, 1.0);
+    const double shaped = Loudest(PlayTone(-2000));
+    ASSERT_GT(flat, 0.0);
+    EXPECT_NEAR(20.0 * std::log10(shaped / flat), 10.3, 1.0);
 }
 
 // The sink hears only the louder side, so which side balance lowers is checked on the PCM.

@@ -1,0 +1,241 @@
+#include "audio_unit_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "ShellProtocol.h"
+#include "oz/display/png.h"
+#include "ozkernel.h"
+#include "standin_support.h"
+
+namespace fs = std::filesystem;
+
+namespace ozaudio_test {
+
+std::u16string LongTrack(int index)
+{
+    return std::u16string(kLongFolder) + static_cast<char16_t>(u'1' + index) + u" long.mp3";
+}
+
+void AudioUnitTest::SetUp()
+{
+    oz::unitctl::TestUnitOptions options;
+    options.manualClock = true;
+    options.prepare = [](const fs::path& root) {
+        const fs::path flash = root / "NAND Flash";
+        fs::create_directories(flash);
+        fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
+        oz::standin::Lay(root, "OzMain");
+        oz::standin::Lay(root, "OzVideoIn");
+        const fs::path media = OZ_TEST_MEDIA_DIR;
+        for (const char* folder : {"SDMMC Card/AUDIO", "이동식디스크/AUDIO"}) {
+            fs::create_directories(root / folder);
+            fs::copy(media / "AUDIO", root / folder, fs::copy_options::recursive);
+        }
+        fs::create_directories(root / "SDMMC Card/LONG");
+        for (int i = 0; i < kLongTracks; ++i)
+            fs::copy_file(media / "tone60s.mp3", root / "SDMMC Card/LONG" / (std::to_string(i + 1) + " long.mp3"));
+    };
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit->UseInThisProcess();
+    ASSERT_TRUE(OpenCodec());
+    Start(u"\\NAND Flash\\OzMain.exe", u"");
+    Control().WaitWindow("OzMain");
+}
+
+void AudioUnitTest::TearDown()
+{
+    for (HANDLE process : m_processes) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}
+
+HANDLE AudioUnitTest::Start(const std::u16string& program, std::u16string argument)
+{
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcess(program.c_str(), argument.empty() ? nullptr : argument.data(), nullptr, nullptr, FALSE, 0,
+                              nullptr, nullptr, nullptr, &info));
+    CloseHandle(info.hThread);
+    m_processes.push_back(info.hProcess);
+    return info.hProcess;
+}
+
+HWND AudioUnitTest::StartAudio(const std::u16string& argument)
+{
+    m_audio = Start(kProgram, argument);
+    Control().WaitWindow("OzAudio");
+    RunStartUp();
+    return Window();
+}
+
+void AudioUnitTest::RunStartUp()
+{
+    Settle();
+    for (int i = 0; i < 15; ++i) Advance(10);
+}
+
+void AudioUnitTest::Settle()
+{
+    for (int i = 0; i < 100; ++i) {
+        if (Control().Idle(1000)) return;
+        Control().ClockAdvance(50);
+    }
+    FAIL() << "the unit never became idle";
+}
+
+void AudioUnitTest::Advance(uint32_t ms)
+{
+    Control().ClockAdvance(ms);
+    Settle();
+}
+
+void AudioUnitTest::AdvanceTo(uint64_t time)
+{
+    for (uint64_t now = Control().ClockAdvance(0); now < time; now = Control().ClockAdvance(0))
+        Advance(static_cast<uint32_t>(time - now));
+}
+
+void AudioUnitTest::Key(WPARAM key) { Post(OZMSG_KEYDOWN, key); }
+
+void AudioUnitTest::Command(UINT id)
+{
+    PostMessage(Window(), WM_COMMAND, id, 0);
+    Settle();
+}
+
+void AudioUnitTest::Post(const char16_t* registeredName, WPARAM wParam, LPARAM lParam)
+{
+    PostMessage(Window(), RegisterWindowMessage(registeredName), wParam, lParam);
+    Settle();
+}
+
+size_t AudioUnitTest::Count(const std::string& what, const std::string& window)
+{
+    const auto log = oz::standin::ReadLog(Root(), window);
+    return static_cast<size_t>(
+        std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what.find(what) != std::string::npos; }));
+}
+
+std::optional<size_t> AudioUnitTest::Find(const std::string& what, size_t from)
+{
+    const auto log = oz::standin::ReadLog(Root(), "OzMain");
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].what.find(what) != std::string::npos) return i;
+    return std::nullopt;
+}
+
+uint64_t AudioUnitTest::FramesHeard()
+{
+    uint64_t frames = 0;
+    for (const auto& sound : Control().SoundsHeard())
+        if (sound.source.starts_with("media ")) frames += sound.frames;
+    return frames;
+}
+
+bool AudioUnitTest::WaitPlaying()
+{
+    const uint64_t before = FramesHeard();
+    // A tenth of a second of new sound, however slowly the machine lets it come.
+    return WaitFor([&] { return FramesHeard() > before + 4410; }, 3000);
+}
+
+bool AudioUnitTest::WaitSilent()
+{
+    uint64_t last = FramesHeard();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const uint64_t now = FramesHeard();
+        if (now == last) return true;
+        last = now;
+    }
+    return false;
+}
+
+void AudioUnitTest::Store(const std::u16string& path, std::optional<uint32_t> percent)
+{
+    ASSERT_TRUE(Control().SetString(u"OZAUDIO", u"PLAYED PATH", path));
+    if (percent) {
+        ASSERT_TRUE(Control().SetNumber(u"OZAUDIO", u"PLAYED TIME", *percent));
+    }
+}
+
+std::optional<std::u16string> AudioUnitTest::StoredPath() { return Control().GetString(u"OZAUDIO", u"PLAYED PATH"); }
+std::optional<uint32_t> AudioUnitTest::StoredTime() { return Control().GetNumber(u"OZAUDIO", u"PLAYED TIME"); }
+
+std::optional<uint32_t> AudioUnitTest::PauseAndReadTime()
+{
+    Advance(200);
+    Key(OZKEY_OK);
+    return StoredTime();
+}
+
+::testing::AssertionResult AudioUnitTest::ScreenMatches(const std::string& name, const RECT& mask)
+{
+    const std::vector<uint8_t> png = Control().ScreenshotPng();
+    const fs::path golden = fs::path(OZAUDIO_GOLDEN_DIR) / (name + ".png");
+    const auto save = [&png](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                    static_cast<std::streamsize>(png.size()));
+    };
+    if (std::getenv("OZ_UPDATE_GOLDEN")) {
+        save(golden);
+        return ::testing::AssertionSuccess();
+    }
+    const fs::path actual = fs::path(OZAUDIO_FAILURE_DIR) / (name + ".actual.png");
+    std::ifstream in(golden, std::ios::binary);
+    if (!in) {
+        save(actual);
+        return ::testing::AssertionFailure() << golden << " is missing; the screen is in " << actual;
+    }
+    const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto a = oz::display::DecodePng(png);
+    const auto b = oz::display::DecodePng(want);
+    size_t differing = 0;
+    if (a.width != b.width || a.height != b.height) {
+        differing = a.pixels.size() + 1;
+    } else {
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const bool masked = x >= mask.left && x < mask.left + mask.right && y >= mask.top && y < mask.top + mask.bottom;
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x);
+                if (!masked && !(a.pixels[at] == b.pixels[at])) ++differing;
+            }
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    save(actual);
+    return ::testing::AssertionFailure() << differing << " pixels differ from " << golden << "; the screen is in " << actual;
+}
+
+namespace {
+
+bool Send(LPCWSTR device, DWORD code, std::initializer_list<DWORD> words)
+{
+    HANDLE handle = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::vector<DWORD> input(words);
+    const BOOL ok = DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size() * sizeof(DWORD)), nullptr,
+                                    0, nullptr, nullptr);
+    CloseHandle(handle);
+    return ok != FALSE;
+}
+
+}  // namespace
+
+bool OpenCodec()
+{
+    constexpr DWORD kCodecRegisterHigh = 0xF0002010;
+    constexpr DWORD kCodecMute = 0xF0002018;
+    constexpr DWORD kOutputEnable = 0xE2002438;
+    constexpr DWORD kOutputEnable2 = 0xE2002448;
+    constexpr DWORD kRemoteEnable = 0xE3002404;
+    return Send(u"I2S1:", kCodecRegisterHigh, {7, 0}) && Send(u"I2S1:", kCodecMute, {0}) &&
+           Send(u"RMC0:", kRemoteEnable, {1}) && Send(u"TBT0:", kOutputEnable, {1}) &&
+           Send(u"TBT0:", kOutputEnable2, {1});
+}
+
+}  // namespace ozaudio_test

@@ -1,0 +1,342 @@
+// OzAudio as the unit runs it: its life with the shell, the resume point (also across SIGKILL),
+// the system pauses, the storage keys and the screens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "ShellProtocol.h"
+#include "audio_unit_fixture.h"
+#include "oz/unit/board_protocol.h"
+#include "oz/base/utf.h"
+#include "ozkernel.h"
+
+namespace fs = std::filesystem;
+
+namespace ozaudio_test {
+namespace {
+
+const std::u16string kDemoTrack = std::u16string(kDemoFolder) + u"04 고음.mp3";
+
+// A stored path as a device path: the explorer keeps them without the leading "\".
+std::u16string DevicePath(const std::optional<std::u16string>& stored)
+{
+    if (!stored) return u"(none)";
+    return stored->starts_with(u"\\") ? *stored : u"\\" + *stored;
+}
+
+// ---- Life ----
+
+TEST_F(AudioUnitTest, LifeFirstStartLoadsOnceAndClosesThroughTheShell)
+{
+    const HWND window = StartAudio();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(Count("OZ:MSG:APP_EXECUTE 3 0"), 1u);
+    EXPECT_EQ(Count("OZ:MSG:M_LOAD_COMPLETE 3 0"), 1u);
+
+    Key(OZKEY_BACK);
+    Control().WaitWindow("OzAudio", true);
+    Settle();
+    const auto exit = Find("OZ:MSG:APP_EXIT 3 18446744073709551615");
+    const auto done = Find("OZ:MSG:M_CLOSE_COMPLETE 3 0");
+    ASSERT_TRUE(exit && done);
+    EXPECT_LT(*exit, *done);
+    EXPECT_EQ(Count("OZ:MSG:APP_EXIT 3"), 1u);
+}
+
+TEST_F(AudioUnitTest, LifeSecondStartWithoutFileRaisesTheFirst)
+{
+    const HWND first = StartAudio();
+    const HANDLE second = Start(kProgram, u"");
+    EXPECT_EQ(WaitForSingleObject(second, 30000), WAIT_OBJECT_0);
+    Settle();
+    EXPECT_EQ(Count("OZ:MSG:ACTIVE 3 0"), 1u);
+    EXPECT_TRUE(IsWindow(first));
+    EXPECT_EQ(Count("OZ:MSG:M_LOAD_COMPLETE 3 0"), 1u);
+}
+
+TEST_F(AudioUnitTest, LifeSecondStartWithFileReplacesTheFirstAndPlaysIt)
+{
+    const HWND first = StartAudio();
+    const size_t executes = Count("OZ:MSG:APP_EXECUTE 3 0");
+    Start(kProgram, kDemoTrack);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(first); }, 3000));
+    Control().WaitWindow("OzAudio");
+    RunStartUp();
+    EXPECT_TRUE(WaitPlaying());
+    // The old one said goodbye before the new one said hello.
+    const auto exit = Find("OZ:MSG:APP_EXIT 3");
+    const auto done = Find("OZ:MSG:M_CLOSE_COMPLETE 3 0");
+    const auto execute = Find("OZ:MSG:APP_EXECUTE 3 0", *Find("OZ:MSG:APP_EXECUTE 3 0") + 1);
+    ASSERT_TRUE(exit && done && execute);
+    EXPECT_LT(*exit, *execute);
+    EXPECT_LT(*done, *execute);
+    EXPECT_EQ(Count("OZ:MSG:APP_EXECUTE 3 0"), executes + 1);
+    EXPECT_EQ(Count("OZ:MSG:M_LOAD_COMPLETE 3 0"), 1u) << "a start with a file does not announce a load";
+    // Closing stores what it played.
+    Key(OZKEY_BACK);
+    Control().WaitWindow("OzAudio", true);
+    Settle();
+    EXPECT_EQ(DevicePath(StoredPath()), kDemoTrack);
+}
+
+TEST_F(AudioUnitTest, LifeWithoutItsTemplateKeysAndCommandsAreHarmless)
+{
+    fs::remove(Root() / "NAND Flash" / "skin" / "OzAudio" / "OzAudio.TPL");
+    Store(kDemoTrack, 10);
+    const HWND window = StartAudio();
+    ASSERT_TRUE(window);
+    for (int key : std::initializer_list<int>{OZKEY_OK, OZKEY_UP, OZKEY_DOWN, 129, OZKEY_SD_OUT, OZKEY_USB_IN,
+                                              OZKEY_BACKVIEW_ON, OZKEY_BACKVIEW_OFF})
+        Key(static_cast<WPARAM>(key));
+    for (UINT id : {2001u, 2002u, 2003u, 2016u, 2004u, 2005u, 2006u, 2015u, 2014u})
+        Command(id);
+    Post(OZMSG_M_RUN_STATE, 1);
+    Post(OZMSG_OPTIONUPDATE, 0, 3);
+    Advance(5000);
+    EXPECT_EQ(WaitForSingleObject(AudioProcess(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(IsWindow(window));
+}
+
+// ---- Resume ----
+
+TEST_F(AudioUnitTest, ResumeStartsTheStoredFileAtItsPercent)
+{
+    Store(LongTrack(1), 50);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    const auto percent = PauseAndReadTime();
+    ASSERT_TRUE(percent);
+    EXPECT_GE(*percent, 50u);
+    EXPECT_LE(*percent, 53u);
+    EXPECT_EQ(DevicePath(StoredPath()), LongTrack(1));
+}
+
+TEST_F(AudioUnitTest, ResumeWaitsForcePausedUnderTheCameraAndTheNextResumeStartsIt)
+{
+    Control().BoardInput(oz::unit::board::kBoardCamera, true);
+    Store(LongTrack(0), 40);
+    StartAudio();
+    EXPECT_TRUE(WaitSilent());
+    EXPECT_EQ(FramesHeard(), 0u);
+    Post(OZMSG_M_RUN_STATE, 0);
+    ASSERT_TRUE(WaitPlaying());
+    const auto percent = PauseAndReadTime();
+    ASSERT_TRUE(percent);
+    EXPECT_GE(*percent, 40u);
+    EXPECT_LE(*percent, 43u);
+}
+
+// A power cut at any moment: the next start plays a file it played, at a point no older than
+// the save interval, and never a new file at the old file's point.
+TEST_F(AudioUnitTest, ResumeSurvivesSigkillWhilePlayingSeekingAndChangingTracks)
+{
+    std::mt19937 random(19);
+    Store(LongTrack(0), 10);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto path = StoredPath();
+        const auto time = StoredTime();
+        ASSERT_TRUE(path && time);
+        StartAudio();
+        ASSERT_TRUE(WaitPlaying());
+        const auto resumed = PauseAndReadTime();
+        ASSERT_TRUE(resumed);
+        EXPECT_EQ(DevicePath(StoredPath()), DevicePath(path)) << "the stored file plays again";
+        // The position is read back in whole seconds: up to 2 % of a minute below the point.
+        EXPECT_GE(*resumed + 2, *time);
+        EXPECT_LE(*resumed, *time + 3);
+        Key(OZKEY_OK);
+
+        switch (random() % 3) {
+        case 0: {
+            // Plays on past the save interval: the point is written again once it has moved.
+            Advance(5200);
+            EXPECT_TRUE(WaitFor([&] {
+                Advance(200);
+                const auto kept = StoredTime();
+                return kept && *kept > *resumed;
+            }, 100));
+            break;
+        }
+        case 1:
+            // The seek bar released at 80 %.
+            Control().Tap(16 + 768 * 80 / 100, 379);
+            Settle();
+            Advance(500);
+            break;
+        default: {
+            Command(2003);
+            EXPECT_NE(DevicePath(StoredPath()), DevicePath(path));
+            EXPECT_EQ(StoredTime(), 0u) << "a new file starts at its beginning";
+            break;
+        }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+        TerminateProcess(AudioProcess(), 9);
+        Control().WaitWindow("OzAudio", true);
+        Settle();
+        EXPECT_TRUE(DevicePath(StoredPath()).starts_with(kLongFolder)) << oz::ToUtf8(DevicePath(StoredPath()));
+    }
+}
+
+// ---- System pause ----
+
+struct PauseStep {
+    enum Kind { kRunState, kNavi, kKey, kUserPlay } kind;
+    WPARAM value;
+    bool playing;  // afterwards
+};
+
+struct PauseCase {
+    const char* name;
+    std::vector<PauseStep> steps;
+};
+
+class AudioSystemPause : public AudioUnitTest, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(AudioSystemPause, PausesAndResumesInTheOrderTheSystemAsks)
+{
+    Store(LongTrack(2), 5);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    for (size_t i = 0; i < GetParam().steps.size(); ++i) {
+        const PauseStep& step = GetParam().steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        switch (step.kind) {
+        case PauseStep::kRunState:
+            Post(OZMSG_M_RUN_STATE, step.value);
+            break;
+        case PauseStep::kNavi:
+            PostMessage(Window(), NAVI_MESSAGE, step.value, 0);
+            Settle();
+            break;
+        case PauseStep::kKey:
+            Key(step.value);
+            break;
+        case PauseStep::kUserPlay:
+            Key(OZKEY_OK);
+            break;
+        }
+        if (step.playing) {
+            EXPECT_TRUE(WaitPlaying());
+        } else {
+            EXPECT_TRUE(WaitSilent());
+        }
+    }
+}
+
+constexpr PauseStep Run(WPARAM shown, bool playing) { return {PauseStep::kRunState, shown, playing}; }
+constexpr PauseStep Navi(WPARAM event, bool playing) { return {PauseStep::kNavi, event, playing}; }
+constexpr PauseStep Press(WPARAM key, bool playing) { return {PauseStep::kKey, key, playing}; }
+constexpr PauseStep User(bool playing) { return {PauseStep::kUserPlay, 0, playing}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AudioSystemPause,
+    ::testing::Values(
+        PauseCase{"Launcher", {Run(1, false), Run(0, true)}},
+        PauseCase{"LauncherWhileNaviLoads", {Navi(NAVI_LOAD_START, false), Run(1, false), Run(0, false),
+                                              Navi(NAVI_LOAD_END, true)}},
+        PauseCase{"NaviLoadsUnderTheLauncher", {Run(1, false), Navi(NAVI_LOAD_START, false), Run(0, false),
+                                                 Navi(NAVI_LOAD_END, true)}},
+        PauseCase{"NaviLoading", {Navi(NAVI_LOAD_START, false), Navi(NAVI_LOAD_END, true)}},
+        PauseCase{"Key129Toggles", {Press(129, false), Press(129, true)}},
+        PauseCase{"UserResumeTakesOver", {Run(1, false), User(true), Run(0, true), Navi(NAVI_LOAD_END, true)}},
+        PauseCase{"UserPauseTakesOver", {Run(1, false), User(true), User(false), Run(0, false)}},
+        PauseCase{"RearViewWhileNaviLoads", {Navi(NAVI_LOAD_START, false), Press(OZKEY_BACKVIEW_ON, false),
+                                              Navi(NAVI_LOAD_END, false), Press(OZKEY_BACKVIEW_OFF, true)}},
+        PauseCase{"LauncherUnderRearView", {Press(OZKEY_BACKVIEW_ON, false), Run(0, false),
+                                             Press(OZKEY_BACKVIEW_OFF, true)}}),
+    [](const ::testing::TestParamInfo<PauseCase>& param) { return std::string(param.param.name); });
+
+TEST_F(AudioUnitTest, RearViewStartsTheCameraWithFourAndEndsItWithBack)
+{
+    Store(LongTrack(2), 5);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    Key(OZKEY_BACKVIEW_ON);
+    Control().WaitWindow("OzVideoIn");
+    Settle();
+    EXPECT_EQ(Count("start \"4\"", "OzVideoIn"), 1u);
+    Key(OZKEY_BACKVIEW_OFF);
+    EXPECT_EQ(Count("msg OZ:MSG:KEYDOWN 128 0", "OzVideoIn"), 1u);
+    EXPECT_TRUE(WaitPlaying());
+}
+
+// ---- Storage ----
+
+struct StorageCase {
+    const char* name;
+    const char16_t* folder;
+    WPARAM key;
+    bool acts;
+    uint32_t reloadMs;
+    uint32_t closeMs;
+};
+
+class AudioStorage : public AudioUnitTest, public ::testing::WithParamInterface<StorageCase> {};
+
+TEST_P(AudioStorage, AKeyOfTheListedMediumShowsItsBoxAndReloads)
+{
+    const StorageCase& c = GetParam();
+    Store(c.folder, std::nullopt);
+    StartAudio();
+    const size_t loads = Count("OZ:MSG:M_LOAD_COMPLETE 3 0");
+    ASSERT_EQ(loads, 1u);
+    Key(c.key);
+    const uint64_t pressed = Control().ClockAdvance(0);
+    Advance(1);
+    EXPECT_EQ(FindWindow(nullptr, u"OzMessage") != nullptr, c.acts);
+    if (!c.acts) {
+        Advance(10000);
+        EXPECT_EQ(Count("OZ:MSG:M_LOAD_COMPLETE 3 0"), loads);
+        return;
+    }
+    AdvanceTo(pressed + c.reloadMs - 1);
+    EXPECT_EQ(Count("OZ:MSG:M_LOAD_COMPLETE 3 0"), loads);
+    Advance(1);
+    EXPECT_EQ(Count("OZ:MSG:M_LOAD_COMPLETE 3 0"), loads + 1);
+    AdvanceTo(pressed + c.closeMs - 1);
+    EXPECT_NE(FindWindow(nullptr, u"OzMessage"), nullptr);
+    Advance(1);
+    Control().WaitWindow("OzMessage", true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AudioStorage,
+    ::testing::Values(StorageCase{"CardIn", kDemoFolder, OZKEY_SD_IN, true, 2000, 4000},
+                      StorageCase{"CardOut", kDemoFolder, OZKEY_SD_OUT, true, 4000, 6000},
+                      StorageCase{"DiskInWhileOnCard", kDemoFolder, OZKEY_USB_IN, false, 0, 0},
+                      StorageCase{"DiskOutWhileOnCard", kDemoFolder, OZKEY_USB_OUT, false, 0, 0},
+                      StorageCase{"DiskIn", kDiskFolder, OZKEY_USB_IN, true, 1500, 4000},
+                      StorageCase{"DiskOut", kDiskFolder, OZKEY_USB_OUT, true, 4500, 6000},
+                      StorageCase{"CardInWhileOnDisk", kDiskFolder, OZKEY_SD_IN, false, 0, 0},
+                      StorageCase{"CardOutWhileOnDisk", kDiskFolder, OZKEY_SD_OUT, false, 0, 0}),
+    [](const ::testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.name); });
+
+// ---- Screens ----
+
+TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
+{
+    StartAudio();
+    EXPECT_TRUE(ScreenMatches("stopped"));
+
+    Command(2003);  // the first file of the folder, playing
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitPlaying());
+    Settle();
+    // The bars move with the sound, on the streaming thread.
+    EXPECT_TRUE(ScreenMatches("playing", RECT{446, 172, 332, 120}));
+
+    Control().Tap(528 + 39, 406 + 32);  // button 2010
+    Control().WaitWindow("OzEqualizer");
+    for (int i = 0; i < 5; ++i) Advance(10);
+    // RESET gives the preset its factory values: labels, band pictures and sliders.
+    Control().Tap(608 + 84, 220 + 28);
+    Settle();
+    EXPECT_TRUE(ScreenMatches("equaliser"));
+}
+
+}  // namespace
+}  // namespace ozaudio_test
