@@ -1,0 +1,10 @@
+// The names the explorers hide, upper-case: folders at any level, files anywhere. One list for
+// OzAudio's explorer and the file manager's panes. No window header.
+#pragma once
+
+#include <span>
+
+#include "oz/base/types.h"
+
+std::span<const LPCTSTR> ExcludedFolderList();
+std::span<const LPCTSTR> ExcludedFileList();
