@@ -3,8 +3,12 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "oz/base/types.h"
 
 std::span<const LPCTSTR> ExcludedFolderList();
 std::span<const LPCTSTR> ExcludedFileList();
+
+// Whether a name is on a list, compared upper-cased.
+bool IsExcludedName(std::span<const LPCTSTR> list, std::u16string_view name);

@@ -314,20 +314,12 @@ BOOL CExplorer::IsOnRemovableDisk() const
 
 BOOL CExplorer::IsExcludedFolder(const CString& name) const
 {
-    const CString upper = Upper(name);
-    for (int i = 0; i < m_ExcludeFolders.GetSize(); ++i) {
-        if (upper == m_ExcludeFolders[i]) return TRUE;
-    }
-    return FALSE;
+    return IsExcludedName(ExcludedFolderList(), static_cast<LPCTSTR>(name));
 }
 
 BOOL CExplorer::IsExcludedFile(const CString& name) const
 {
-    const CString upper = Upper(name);
-    for (int i = 0; i < m_ExcludeFiles.GetSize(); ++i) {
-        if (upper == m_ExcludeFiles[i]) return TRUE;
-    }
-    return FALSE;
+    return IsExcludedName(ExcludedFileList(), static_cast<LPCTSTR>(name));
 }
 
 int CExplorer::GetScrollPercent(int index, int count)
