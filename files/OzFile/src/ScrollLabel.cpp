@@ -43,7 +43,11 @@ void CScrollLabel::SetText(const CString& text)
 {
     m_nOffset = 0;
     m_strText = text;
-    if (m_hWnd) Invalidate(FALSE);
+    if (m_hWnd) {
+        // The window's text is the caption's, for whoever reads it from outside.
+        SetWindowText(text);
+        Invalidate(FALSE);
+    }
 }
 
 void CScrollLabel::EnableScroll(int value)
