@@ -10,6 +10,7 @@
 
 #include "ShellProtocol.h"
 #include "oz/base/utf.h"
+#include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,41 @@ TEST_F(OzFileUnit, ACloseRequestDuringAMoveWaitsForItsEnd)
     ASSERT_TRUE(m_shell->WaitWindow(u"OzFile", true, 1));
     EXPECT_FALSE(fs::exists(Disk() / "big.bin"));
     EXPECT_EQ(fs::file_size(Disk() / "backup" / "big.bin"), 1u << 20);
+}
+
+TEST_F(OzFileUnit, ADiskPulledMidCopyIsAFailureAndLosesNothing)
+{
+    Write("big.bin", std::string(1 << 20, 'b'));
+    Write("backup/big.bin", "the older copy");
+    ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
+    StartFile();
+    ::unsetenv("OZ_SHFILEOP_THROTTLE_MS");
+    Tap(kOpenLeft);
+    Tap(kOpenRight);
+    Down(kRightDown, 1);
+    Tap(kOpenRight);
+    Down(kLeftDown, 5);
+    ASSERT_EQ(Caption(5002).substr(0, 8), u"big 1MB ");
+    m_shell->Control().ClockAdvance(600);
+    m_shell->Control().Tap(kCopyRight.x, kCopyRight.y);
+    ASSERT_TRUE(m_shell->WaitUntil([&] {
+        for (const auto& entry : fs::directory_iterator(Disk() / "backup"))
+            if (entry.path().filename().string().starts_with(".oz-copy-")) return true;
+        return false;
+    }));
+    m_shell->Control().BoardInput(oz::unit::board::kBoardUsbDisk, false);
+    // Reported as failed: OzFile's own box is up, and the back key reaches the box alone.
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+    ::PostMessage(File(), KeyMessage(), OZKEY_BACK, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+    EXPECT_NE(File(), nullptr);
+
+    m_shell->Control().BoardInput(oz::unit::board::kBoardUsbDisk, true);
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::exists(Disk() / "big.bin"); }, 20));
+    EXPECT_EQ(Read("big.bin"), std::string(1 << 20, 'b'));
+    EXPECT_EQ(Read("backup/big.bin"), "the older copy");
+    for (const auto& entry : fs::recursive_directory_iterator(Disk()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".oz-copy-")) << entry.path();
 }
 
 TEST_F(OzFileUnit, TheBackKeyClosesAndTheShellHearsTheExit)
