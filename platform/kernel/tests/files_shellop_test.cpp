@@ -114,11 +114,11 @@ TEST_F(ShellFileOperation, ReplacesATargetOnlyWithACompleteCopy)
 
 TEST_F(ShellFileOperation, RefusesListsAndOtherFunctions)
 {
-    const std::u16string two = u"\\SDMMC Card\\memo0.emf\0\\SDMMC Card\\음악\\a.mp3\0\0";
+    static const char16_t two[] = u"\\SDMMC Card\\memo0.emf\0\\SDMMC Card\\음악\\a.mp3\0";
     const std::u16string to = List(u"\\이동식디스크");
     SHFILEOPSTRUCT op{};
     op.wFunc = FO_COPY;
-    op.pFrom = two.c_str();
+    op.pFrom = two;
     op.pTo = to.c_str();
     EXPECT_NE(SHFileOperation(&op), 0);
     EXPECT_NE(Operate(FO_MOVE, u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크"), 0);
