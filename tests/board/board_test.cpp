@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <functional>
 #include <future>
@@ -234,6 +235,7 @@ TEST_F(BoardTest, ARemovedCardLeavesTheRootAndWakesItsWatcher)
 {
     const auto card = m_unit.Root() / "SDMMC Card";
     std::filesystem::create_directories(card / "AUDIO");
+    std::ofstream(card / "AUDIO" / ".oz-copy-Ab12Cd") << "half a copy";
     HANDLE watch = FindFirstChangeNotificationW(_T("\\"), FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
     ASSERT_NE(watch, INVALID_HANDLE_VALUE);
 
@@ -247,6 +249,7 @@ TEST_F(BoardTest, ARemovedCardLeavesTheRootAndWakesItsWatcher)
     Unitctl({"storage", "sd", "in"});
     EXPECT_EQ(WaitForSingleObject(watch, 10000), WAIT_OBJECT_0);
     EXPECT_TRUE(std::filesystem::is_directory(card / "AUDIO")) << "the card comes back as it went";
+    EXPECT_FALSE(std::filesystem::exists(card / "AUDIO" / ".oz-copy-Ab12Cd")) << "less what a cut copy left";
     EXPECT_EQ(CCommon::GetGPIO(45), 0u);
     FindCloseChangeNotification(watch);
 }

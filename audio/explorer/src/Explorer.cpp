@@ -1,5 +1,7 @@
 #include "Explorer.h"
 
+#include "ExplorerExclusions.h"
+
 #include "PlayerDisplays.h"
 #include "FileFinder.h"
 #include "Velvix.h"
@@ -11,12 +13,6 @@ constexpr COLORREF kFolderColour = RGB(255, 255, 255);
 constexpr COLORREF kFileColour = RGB(0, 0, 0);
 constexpr COLORREF kLabelColour = 0x00FFFF;
 LPCTSTR const kUp = _T("[..]");
-
-LPCTSTR const kExcludedFolders[] = {_T("네트워크"),     _T("NAND FLASH"),    _T("RECYCLED"),
-                                    _T("응용 프로그램 데이터"), _T("MY DOCUMENTS"), _T("PROGRAM FILES"),
-                                    _T("TEMP"),        _T("WINDOWS"),       _T("DOCUMENTS AND SETTINGS")};
-LPCTSTR const kExcludedFiles[] = {_T("제어판.LNK"), _T("OZAUDIO.LST"), _T("OZAUDIO_MP3.LST"), _T("OZVIDEO.LST"),
-                                  _T("OZPHOTO.LST")};
 
 CString Upper(const CString& text)
 {
@@ -66,8 +62,8 @@ void CExplorer::Init()
     m_saPathList.RemoveAll();
     m_ExcludeFolders.RemoveAll();
     m_ExcludeFiles.RemoveAll();
-    for (LPCTSTR name : kExcludedFolders) m_ExcludeFolders.Add(name);
-    for (LPCTSTR name : kExcludedFiles) m_ExcludeFiles.Add(name);
+    for (LPCTSTR name : ExcludedFolderList()) m_ExcludeFolders.Add(name);
+    for (LPCTSTR name : ExcludedFileList()) m_ExcludeFiles.Add(name);
     m_nFolderCount = 0;
     m_nLastSel = -1;
 }
@@ -318,20 +314,12 @@ BOOL CExplorer::IsOnRemovableDisk() const
 
 BOOL CExplorer::IsExcludedFolder(const CString& name) const
 {
-    const CString upper = Upper(name);
-    for (int i = 0; i < m_ExcludeFolders.GetSize(); ++i) {
-        if (upper == m_ExcludeFolders[i]) return TRUE;
-    }
-    return FALSE;
+    return IsExcludedName(ExcludedFolderList(), static_cast<LPCTSTR>(name));
 }
 
 BOOL CExplorer::IsExcludedFile(const CString& name) const
 {
-    const CString upper = Upper(name);
-    for (int i = 0; i < m_ExcludeFiles.GetSize(); ++i) {
-        if (upper == m_ExcludeFiles[i]) return TRUE;
-    }
-    return FALSE;
+    return IsExcludedName(ExcludedFileList(), static_cast<LPCTSTR>(name));
 }
 
 int CExplorer::GetScrollPercent(int index, int count)

@@ -21,3 +21,4 @@
 #include "oz/kernel/device.h"
 #include "oz/kernel/escape.h"
 #include "oz/kernel/sound.h"
+#include "oz/kernel/shell_fileop.h"

@@ -23,7 +23,8 @@ public:
     explicit TemporaryFile(const std::string& target)
     {
         const size_t slash = target.rfind('/');
-        m_path = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/.oz-copy-XXXXXX";
+        m_path = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/" +
+                 std::string(kCopyTemporaryPrefix) + "XXXXXX";
         m_fd.Reset(::mkostemp(m_path.data(), O_CLOEXEC));
         if (!m_fd.Valid()) m_path.clear();
     }
@@ -61,14 +62,21 @@ private:
     UniqueFd m_fd;
 };
 
-bool CopyData(int from, int to)
+bool CopyData(int from, int to, const CopyOptions& options)
 {
     off_t in = 0;
     off_t out = 0;
+    const size_t chunk = options.betweenChunks ? size_t{1} << 16 : size_t{1} << 30;
     for (;;) {
-        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t{1} << 30, 0);
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, chunk, 0);
         if (n == 0) return true;
-        if (n > 0) continue;
+        if (n > 0) {
+            if (options.betweenChunks && !options.betweenChunks()) {
+                errno = ECANCELED;
+                return false;
+            }
+            continue;
+        }
         if (errno == EINTR) continue;
         if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
         break;  // the host cannot copy between these files itself
@@ -91,24 +99,31 @@ bool CopyData(int from, int to)
             out += w;
         }
         in += n;
+        if (options.betweenChunks && !options.betweenChunks()) {
+            errno = ECANCELED;
+            return false;
+        }
     }
 }
 
 }  // namespace
 
-DWORD CopyToPath(int source, const std::string& target, bool replace)
+DWORD CopyToPath(int source, const std::string& target, bool replace, const CopyOptions& options)
 {
     struct stat st;
     if (::fstat(source, &st) != 0) return ErrorFromErrno(errno);
     TemporaryFile copy(target);
     if (!copy.Valid()) return ErrorFromErrno(errno);
-    if (!CopyData(source, copy.Fd())) return ErrorFromErrno(errno);
+    if (!CopyData(source, copy.Fd(), options)) return errno == ECANCELED ? ERROR_OPERATION_ABORTED : ErrorFromErrno(errno);
     // The kept bits first: a read-only copy would refuse them.
     if (const auto kept = ReadKeptBitsFd(source); kept && !WriteKeptBitsFd(copy.Fd(), *kept))
         return ErrorFromErrno(errno);
     const struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
     if (::futimens(copy.Fd(), times) != 0 || ::fchmod(copy.Fd(), st.st_mode & 07777) != 0)
         return ErrorFromErrno(errno);
+    if (options.flush && ::fsync(copy.Fd()) != 0) return ErrorFromErrno(errno);
+    if (options.beforePublish)
+        if (const DWORD error = options.beforePublish(); error != ERROR_SUCCESS) return error;
     return copy.Publish(target, replace);
 }
 

@@ -1,16 +1,34 @@
 // Copying a file's data and identity to a new place, whole or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "oz/base/types.h"
 
 namespace oz::kernel::files {
 
+// The prefix of a copy's temporary name: such files are never listed, and unitd removes the
+// ones an ended process left behind.
+inline constexpr std::string_view kCopyTemporaryPrefix = ".oz-copy-";
+inline bool IsCopyTemporaryName(std::string_view name) { return name.starts_with(kCopyTemporaryPrefix); }
+
+struct CopyOptions {
+    // The data reaches the medium before the copy takes its name.
+    bool flush = false;
+    // Called between chunks of the data; false aborts the copy (with ERROR_OPERATION_ABORTED).
+    // Set, it makes the chunks small.
+    std::function<bool()> betweenChunks;
+    // Called once the data is written, before the copy takes its name: the last error to fail
+    // with, or ERROR_SUCCESS.
+    std::function<DWORD()> beforePublish;
+};
+
 // Copies the open file `source` (data, kept attributes, permissions, last-write time) to
 // `target` through a temporary file in the target's folder that takes the target's name only
 // when complete. Without `replace` an existing target fails with ERROR_FILE_EXISTS. Returns
 // ERROR_SUCCESS or the last error to give.
-DWORD CopyToPath(int source, const std::string& target, bool replace);
+DWORD CopyToPath(int source, const std::string& target, bool replace, const CopyOptions& options = {});
 
 }  // namespace oz::kernel::files

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files_attributes.h"
+#include "files_copy.h"
 #include "files_dir.h"
 #include "host_errors.h"
 #include "files_path.h"
@@ -107,6 +108,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData)
         if (!dir.Valid()) return Refuse(ErrorFromErrno(errno));
         while (const char* entry = dir.Next()) {
             if (mapped.isRoot && IsBoardFolderName(entry)) continue;
+            if (IsCopyTemporaryName(entry)) continue;  // a copy not yet (or never) complete
             if (MatchesPattern(leaf, oz::ToUtf16(entry))) names.emplace_back(entry);
         }
         std::sort(names.begin(), names.end());

@@ -12,6 +12,7 @@ oz_test(ozkernel_files_tests
         ${OZKERNEL_FILES_TEST_DIR}/files_ops_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_share_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_notify_test.cpp
+        ${OZKERNEL_FILES_TEST_DIR}/files_shellop_test.cpp
     LIBS ozkernel
     DEPENDS ozkernel_files_holder)
 # The tests reach a few internals (the wildcard matcher, stream devices, the mapping hook).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "board_drivers.h"
 #include "oz/base/types.h"
@@ -32,6 +33,20 @@ constexpr const char* kDiskFolder = "\xEC\x9D\xB4\xEB\x8F\x99\xEC\x8B\x9D\xEB\x9
 constexpr const char* kRemovedFolder = "removed media";
 constexpr const char* kAirFolder = "air";
 
+// Removes what copies cut short left in a medium: the temporaries a copy writes before its file
+// takes its real name (the kernel never lists them).
+void RemoveCopyLeftovers(const std::filesystem::path& medium)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (auto it = std::filesystem::recursive_directory_iterator(medium, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename().string().starts_with(".oz-copy-") && it->is_regular_file(ec))
+            leftovers.push_back(it->path());
+    }
+    for (const auto& path : leftovers) std::filesystem::remove(path, ec);
+}
+
 }  // namespace
 
 BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::path& boardFolder,
@@ -47,6 +62,7 @@ BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::p
         if (std::filesystem::exists(stash, ec) && std::filesystem::is_empty(shown, ec)) {
             std::filesystem::remove(shown, ec);
         }
+        RemoveCopyLeftovers(shown);
     }
     m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
     m_tuner = std::make_unique<Tuner>(m_windows.Clock());
@@ -153,6 +169,7 @@ void BoardUnit::MoveMedium(const char* name, bool present)
         if (std::filesystem::exists(shown, ec)) return;
         if (std::filesystem::exists(stash, ec)) {
             std::filesystem::rename(stash, shown, ec);
+            RemoveCopyLeftovers(shown);
         } else {
             std::filesystem::create_directory(shown, ec);
         }

@@ -4,6 +4,7 @@
 
 #include "handles.h"
 #include "marshal.h"
+#include "oz/kernel/shell_fileop.h"
 #include "oz/kernel/threads.h"
 #include "oz/unit/window_protocol.h"
 #include "oz/user/errors.h"
@@ -99,6 +100,21 @@ void HandleIncoming(ThreadContext& context)
         HandleOne(context, in);
     }
 }
+
+namespace {
+
+// The kernel's long waits (the shell's file operation) answer sends as a send's wait does.
+bool PumpSends(int timeoutMs)
+{
+    ThreadContext* context = ThreadContext::Existing();
+    if (!context || !context->Alive()) return false;
+    if (!HandleIncomingSends(*context) && context->Read(timeoutMs)) HandleIncomingSends(*context);
+    return true;
+}
+
+const bool g_pumpSet = (oz::kernel::SetSentMessagePump(&PumpSends), true);
+
+}  // namespace
 
 bool HandleIncomingSends(ThreadContext& context)
 {

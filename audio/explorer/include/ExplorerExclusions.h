@@ -1,0 +1,14 @@
+// The names the explorers hide, upper-case: folders at any level, files anywhere. One list for
+// OzAudio's explorer and the file manager's panes. No window header.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "oz/base/types.h"
+
+std::span<const LPCTSTR> ExcludedFolderList();
+std::span<const LPCTSTR> ExcludedFileList();
+
+// Whether a name is on a list, compared upper-cased.
+bool IsExcludedName(std::span<const LPCTSTR> list, std::u16string_view name);

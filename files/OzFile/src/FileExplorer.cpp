@@ -1,0 +1,432 @@
+#include "FileExplorer.h"
+
+#include <memory>
+
+#include "ExplorerExclusions.h"
+#include "FileFinder.h"
+#include "FileRules.h"
+#include "OpenFileRequest.h"
+#include "OzUtil.h"
+#include "ScrollLabel.h"
+#include "Velvix.h"
+#include "common.h"
+
+namespace {
+
+constexpr COLORREF kFolderColour = 0xFFFF;  // yellow
+constexpr COLORREF kFileColour = 0;
+LPCTSTR const kUp = _T("[..]");
+
+ExplorerMessageBox g_box = nullptr;
+
+int Box(std::u16string_view text, int type)
+{
+    const CString message(std::u16string(text).c_str());
+    return g_box ? g_box(message, type) : CMessageDlg::OzMessageBox(message, type, nullptr);
+}
+
+CString Pattern(const CString& path)
+{
+    if (path.IsEmpty()) return _T("\\*.*");
+    return path.Right(1) == _T("\\") ? path + _T("*.*") : path + _T("\\*.*");
+}
+
+std::u16string Wide(const CString& text) { return std::u16string(static_cast<LPCTSTR>(text)); }
+
+// The shell's file operation on one path, with the wait dialog up while it runs.
+int RunShellOperation(UINT function, const CString& from, const CString& to)
+{
+    std::u16string fromList = Wide(from);
+    fromList.append(2, u'\0');
+    std::u16string toList = Wide(to);
+    toList.append(2, u'\0');
+    SHFILEOPSTRUCT op{};
+    CWnd* main = AfxGetMainWnd();
+    op.hwnd = main ? main->m_hWnd : nullptr;
+    op.wFunc = function;
+    op.pFrom = fromList.c_str();
+    op.pTo = function == FO_COPY ? toList.c_str() : nullptr;
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+    auto wait = std::make_unique<CWaitCurserDlg>(main);
+    wait->Create(IDD_WAITCURSERDLG, main);
+    const int result = SHFileOperation(&op);
+    wait->DestroyWindow();
+    return result;
+}
+
+// Every file of a tree (or the one file) with its size, relative to the tree.
+struct TreeEntry {
+    CString relative;
+    std::uint64_t size;
+    bool folder;
+};
+bool Walk(const CString& path, const CString& relative, CArray<TreeEntry, const TreeEntry&>& out)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data)) return false;
+    const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    out.Add(TreeEntry{relative, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, folder});
+    if (!folder) return true;
+    CFileFinder finder;
+    BOOL more = finder.FindFile(Pattern(path));
+    while (more) {
+        more = finder.FindNextFile();
+        if (!Walk(finder.GetFilePath(), relative + _T("\\") + finder.GetFileName(), out)) return false;
+    }
+    return true;
+}
+
+// The copy at target holds every file of the source at its size.
+bool CopyIsWhole(const CString& source, const CString& copy)
+{
+    CArray<TreeEntry, const TreeEntry&> from;
+    if (!Walk(source, _T(""), from)) return false;
+    for (int i = 0; i < from.GetSize(); ++i) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesEx(copy + from[i].relative, GetFileExInfoStandard, &data)) return false;
+        const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        if (folder != from[i].folder || (!folder && size != from[i].size)) return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> FreeBytes(const CString& target)
+{
+    ULARGE_INTEGER toCaller{}, total{}, totalFree{};
+    if (!GetDiskFreeSpaceEx(target, &toCaller, &total, &totalFree)) return std::nullopt;
+    return totalFree.QuadPart;
+}
+
+}  // namespace
+
+void SetExplorerMessageBox(ExplorerMessageBox box) { g_box = box; }
+
+CExplorerItem::CExplorerItem(const CString& fullPath, const CString& name, std::uint64_t size, const CTime& time,
+                             BOOL isFile)
+    : m_strFullPath(fullPath), m_strName(name), m_nSize(size), m_Time(time), m_bIsFile(isFile)
+{
+    if (isFile) m_strTitle = CString(ozfile::TitleOf(Wide(name)).c_str());
+}
+
+void CExplorerItem::Reset()
+{
+    m_strFullPath.Empty();
+    m_strName.Empty();
+    m_strTitle.Empty();
+    m_nSize = 0;
+    m_Time = CTime();
+    m_bIsFile = TRUE;
+}
+
+CExplorer::CExplorer() { Init(); }
+
+CExplorer::~CExplorer() = default;
+
+void CExplorer::Init()
+{
+    m_Items.RemoveAll();
+    m_saPathList.RemoveAll();
+    m_saPathList.Add(_T(""));
+    m_ExcludeFolders.RemoveAll();
+    m_ExcludeFiles.RemoveAll();
+    for (LPCTSTR name : ExcludedFolderList()) m_ExcludeFolders.Add(name);
+    for (LPCTSTR name : ExcludedFileList()) m_ExcludeFiles.Add(name);
+}
+
+void CExplorer::Clear()
+{
+    if (m_pFolderLabel) m_pFolderLabel->SetText(_T("\\"));
+    if (m_pDetailLabel) m_pDetailLabel->SetText(_T(""));
+    if (m_pSkinLBExplorer) m_pSkinLBExplorer->ResetContent();
+    if (m_pScrollSlider) m_pScrollSlider->SetPos(0);
+    m_Items.RemoveAll();
+}
+
+BOOL CExplorer::LoadExplorer(const CString& path)
+{
+    if (!m_pSkinLBExplorer) return FALSE;
+    Clear();
+    if (m_pFolderLabel) m_pFolderLabel->SetText(path.IsEmpty() ? CString(_T("\\")) : path);
+    int folders = 0;
+    if (!path.IsEmpty()) {
+        m_Items.Add(CExplorerItem(path, kUp, 0, CTime(), FALSE));
+        m_pSkinLBExplorer->AddString(kUp);
+        m_pSkinLBExplorer->SetItemColor(0, kFolderColour);
+        folders = 1;
+    }
+    CFileFinder finder;
+    BOOL more = finder.FindFile(Pattern(path));
+    if (!more) {
+        if (m_pSkinLBExplorer->GetCount() > 0) m_pSkinLBExplorer->SetCurSel(0);
+        return FALSE;
+    }
+    while (more) {
+        more = finder.FindNextFile();
+        const CString name = finder.GetFileName();
+        if (finder.IsDirectory()) {
+            if (IsExcludedFolder(name)) continue;
+            m_pSkinLBExplorer->InsertString(folders, _T("[") + name + _T("]"));
+            m_pSkinLBExplorer->SetItemColor(folders, kFolderColour);
+            m_Items.InsertAt(folders, CExplorerItem(finder.GetFilePath(), name, 0, CTime(), FALSE));
+            ++folders;
+        } else if (!IsExcludedFile(name)) {
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            std::uint64_t size = 0;
+            CTime time;
+            if (GetFileAttributesEx(finder.GetFilePath(), GetFileExInfoStandard, &data)) {
+                size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+                time = CTime(data.ftLastWriteTime);
+            }
+            const int row = m_pSkinLBExplorer->AddString(name);
+            m_pSkinLBExplorer->SetItemColor(row, kFileColour);
+            m_Items.Add(CExplorerItem(finder.GetFilePath(), name, size, time, TRUE));
+        }
+    }
+    finder.Close();
+    if (m_pSkinLBExplorer->GetCount() > 0) m_pSkinLBExplorer->SetCurSel(0);
+    return TRUE;
+}
+
+BOOL CExplorer::ShowRoot()
+{
+    m_saPathList.RemoveAll();
+    m_saPathList.Add(_T(""));
+    return LoadExplorer(_T(""));
+}
+
+BOOL CExplorer::Refresh() { return LoadExplorer(GetCurrentFolder()); }
+
+BOOL CExplorer::GoUp()
+{
+    if (m_saPathList.GetSize() > 1) m_saPathList.RemoveAt(m_saPathList.GetSize() - 1);
+    return LoadExplorer(GetCurrentFolder());
+}
+
+CString CExplorer::GetCurrentFolder() const
+{
+    return m_saPathList.GetSize() > 0 ? m_saPathList[m_saPathList.GetSize() - 1] : CString();
+}
+
+int CExplorer::GetCurSel() { return m_pSkinLBExplorer ? m_pSkinLBExplorer->GetCurSel() : -1; }
+
+int CExplorer::GetCount() { return m_pSkinLBExplorer ? m_pSkinLBExplorer->GetCount() : 0; }
+
+void CExplorer::SetCurSel(int index)
+{
+    if (m_pSkinLBExplorer) m_pSkinLBExplorer->SetCurSel(index);
+}
+
+const CExplorerItem* CExplorer::GetSelectedItem()
+{
+    const int index = GetCurSel();
+    if (index < 0 || index >= m_Items.GetSize()) return nullptr;
+    return &m_Items[index];
+}
+
+CString CExplorer::GetSelectedName()
+{
+    const CExplorerItem* item = GetSelectedItem();
+    return item ? item->GetDisplayName() : CString();
+}
+
+CString CExplorer::GetSelectedPath()
+{
+    const CExplorerItem* item = GetSelectedItem();
+    return item ? item->GetFullPath() : CString();
+}
+
+void CExplorer::OnBtnUp()
+{
+    const int index = GetCurSel() - 1;
+    if (index < 0) return;
+    SetCurSel(index);
+    ShowDetail(TRUE);
+}
+
+void CExplorer::OnBtnDown()
+{
+    const int index = GetCurSel() + 1;
+    if (index >= GetCount()) return;
+    SetCurSel(index);
+    ShowDetail(TRUE);
+}
+
+void CExplorer::SelectFromSlider()
+{
+    if (!m_pScrollSlider) return;
+    const int count = GetCount();
+    if (count <= 1) {
+        m_pScrollSlider->SetPos(0);
+        return;
+    }
+    const int row = count * m_pScrollSlider->GetPos() / 100;
+    if (row != GetCurSel() && row < count) {
+        SetCurSel(row);
+        ShowDetail(FALSE);
+    }
+}
+
+int CExplorer::GetScrollPercent(int index, int count) { return ozfile::ScrollPercent(index, count); }
+
+BOOL CExplorer::IsExcludedFolder(const CString& name) const
+{
+    return IsExcludedName(ExcludedFolderList(), Wide(name));
+}
+
+BOOL CExplorer::IsExcludedFile(const CString& name) const
+{
+    return IsExcludedName(ExcludedFileList(), Wide(name));
+}
+
+int CExplorer::GetFileKind() { return ozfile::FileKind(Wide(GetSelectedName())); }
+
+BOOL CExplorer::OpenItem()
+{
+    CCommon::SetAudioOutput(0);
+    BOOL result = TRUE;
+    if (const CExplorerItem* selected = GetSelectedItem()) {
+        const CExplorerItem item = *selected;
+        if (item.IsFolder()) {
+            if (item.GetDisplayName() == kUp) {
+                GoUp();
+            } else {
+                m_saPathList.Add(item.GetFullPath());
+                LoadExplorer(item.GetFullPath());
+            }
+        } else if (const int kind = GetFileKind(); kind < 0) {
+            result = FALSE;
+        } else if (!ozfile::FitsOpenRequest(Wide(item.GetFullPath()))) {
+            // The block holds 260 units: a longer path is neither cut nor overrun.
+            result = FALSE;
+        } else if (const HWND shell = ::FindWindow(nullptr, _T("OzMain"))) {
+            CCommon::SetAudioOutput(0);
+            std::vector<std::byte> block = EncodeOpenFileRequest(Wide(item.GetFullPath()), kind);
+            COPYDATASTRUCT data{};
+            data.dwData = 0;
+            data.cbData = static_cast<DWORD>(block.size());
+            data.lpData = block.data();
+            ::SendMessage(shell, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        }
+    }
+    CCommon::SetAudioOutput(1);
+    return result;
+}
+
+void CExplorer::SelectAfterRefresh(int index)
+{
+    const int row = ozfile::SelectionAfterRefresh(index, GetCount());
+    if (row >= 0) SetCurSel(row);
+}
+
+CString CExplorer::DeleteSelected()
+{
+    const CString name = GetSelectedName();
+    if (name == kUp || name == _T("SDMMC Card") || name == _T("이동식디스크")) return _T("");
+    if (Box(ozfile::kDeleteQuestionText, MSGBOX_QUESTION) != IDOK) return _T("");
+    const CString path = GetSelectedPath();
+    const int index = GetCurSel();
+    if (RunShellOperation(FO_DELETE, path, _T("")) != 0) {
+        Box(ozfile::kDeleteErrorText, MSGBOX_CRITICAL);
+        // What could go went: the list shows what stays.
+        Refresh();
+        SelectAfterRefresh(index);
+        return _T("");
+    }
+    Refresh();
+    SelectAfterRefresh(index);
+    return path;
+}
+
+BOOL CExplorer::CopyThroughShell(const CExplorerItem& item, const CString& target)
+{
+    if (RunShellOperation(FO_COPY, item.GetFullPath(), target) != 0) return FALSE;
+    return CopyIsWhole(item.GetFullPath(), target + item.GetDisplayName());
+}
+
+BOOL CExplorer::CopySelectedTo(const CString& target)
+{
+    const CExplorerItem* selected = GetSelectedItem();
+    if (!selected) return TRUE;
+    const CExplorerItem item = *selected;
+    if (item.GetDisplayName() == kUp || target == _T("\\")) return FALSE;
+    if (!item.IsFolder()) {
+        const auto space = FreeBytes(target);
+        if (space && *space < item.GetSize()) {
+            Box(ozfile::kNoSpaceText, MSGBOX_CRITICAL);
+            return FALSE;
+        }
+    }
+    // A failed copy leaves no partial file under a real name and a replaced file whole: there is
+    // nothing of ours to remove, and what was there before stays.
+    if (!CopyThroughShell(item, target)) Box(ozfile::kCopyErrorText, MSGBOX_CRITICAL);
+    return TRUE;
+}
+
+BOOL CExplorer::MoveSelectedTo(const CString& target)
+{
+    const CExplorerItem* selected = GetSelectedItem();
+    if (!selected) return TRUE;
+    const CExplorerItem item = *selected;
+    if (item.GetDisplayName() == kUp) return FALSE;
+    if (!item.IsFolder()) {
+        const auto space = FreeBytes(target);
+        if (space && *space < item.GetSize()) {
+            Box(ozfile::kNoSpaceText, MSGBOX_CRITICAL);
+            return FALSE;
+        }
+    }
+    const int index = GetCurSel();
+    // The source goes only once the copy is whole; one that will not go leaves both copies.
+    bool removed = false;
+    if (CopyThroughShell(item, target)) {
+        const CString source = item.GetFullPath();
+        if (item.IsFolder())
+            DeleteTree(source);
+        else
+            ::DeleteFile(source);
+        removed = ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES;
+    }
+    if (!removed) Box(ozfile::kMoveErrorText, MSGBOX_CRITICAL);
+    Refresh();
+    SelectAfterRefresh(index);
+    return TRUE;
+}
+
+BOOL CExplorer::DeleteTree(const CString& path)
+{
+    CString pattern = path;
+    if (pattern.Right(1) != _T("\\")) pattern += _T("\\");
+    pattern += _T("*.*");
+    CFileFinder finder;
+    BOOL more = finder.FindFile(pattern);
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots()) continue;
+        if (finder.IsDirectory()) {
+            DeleteTree(finder.GetFilePath());
+            ::RemoveDirectory(finder.GetFilePath());
+        } else {
+            ::DeleteFile(finder.GetFilePath());
+        }
+    }
+    finder.Close();
+    return ::RemoveDirectory(pattern.Left(pattern.ReverseFind(_T('\\'))));
+}
+
+void CExplorer::ShowDetail(BOOL updateSlider)
+{
+    const CExplorerItem* item = GetSelectedItem();
+    if (!item) return;
+    CString text;
+    if (item->IsFolder()) {
+        text = _T("Folder");
+    } else {
+        const CTime time = item->GetTime();
+        const ozfile::Moment when{time.GetYear(), time.GetMonth(), time.GetDay(), time.GetHour(), time.GetMinute()};
+        text = CString(ozfile::DetailText(Wide(item->GetDisplayName()), item->GetSize(), when).c_str());
+    }
+    if (updateSlider && m_pScrollSlider && GetCount() > 0)
+        m_pScrollSlider->SetPos(GetScrollPercent(GetCurSel(), GetCount()));
+    if (m_pDetailLabel) m_pDetailLabel->SetText(text);
+}

@@ -1,0 +1,39 @@
+// CScrollLabel: the file manager's caption. Yellow bold text over a copy of the dialog's pixels
+// under it; a text wider than the caption moves 5 px to the left every 200 ms while scrolling
+// is enabled, and re-enters from the right edge once it has left.
+#pragma once
+
+#include "ozafx.h"
+
+class CScrollLabel : public CWnd {
+public:
+    CScrollLabel() = default;
+    ~CScrollLabel() override;
+
+    BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                LPVOID param = nullptr) override;
+    BOOL DestroyWindow() override;
+
+    void SetText(const CString& text);
+    CString GetText() const { return m_strText; }
+    void EnableScroll(int value);
+    int IsScrollEnabled() const { return m_bScroll ? 1 : 0; }
+    int GetOffset() const { return m_nOffset; }
+    void CaptureBackground(CDC* parentDC, const CRect& rect);
+
+protected:
+    void OnPaint();
+    void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void FreeBackground();
+
+    CString m_strText;
+    CDC m_dcBackground;
+    CBitmap m_bmBackground;
+    CBitmap* m_pOldBitmap = nullptr;
+    CFont m_Font;
+    int m_nOffset = 0;
+    BOOL m_bScroll = TRUE;
+};

@@ -1,0 +1,198 @@
+// OzFile on a headless unit with the real shell, a manual clock and recording stand-ins for the
+// viewers: start-up, walking a folder, opening through the shell, copy and move into the other
+// pane, a close request during a slow move, the back key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ShellProtocol.h"
+#include "oz/base/utf.h"
+#include "oz/unit/board_protocol.h"
+#include "shell_unit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ozmain::test::ShellUnit;
+
+// Registered once the test's unit is up (a static registration would precede it).
+UINT KeyMessage() { return ::RegisterWindowMessage(OZMSG_KEYDOWN); }
+
+// The generated skin's places (data/skins/OzFile.skin).
+constexpr POINT kOpenLeft{48, 440}, kDeleteLeft{136, 440}, kCopyRight{224, 440}, kMoveRight{312, 440},
+    kClose{400, 440}, kOpenRight{752, 440}, kLeftDown{360, 288}, kRightDown{756, 288};
+
+class OzFileUnit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_shell = std::make_unique<ShellUnit>(std::vector<std::string>{"OzText", "OzAudio", "OzPhoto"});
+        m_shell->LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
+        const fs::path disk = Disk();
+        fs::create_directories(disk / "backup");
+        fs::create_directories(disk / "Temp");
+        Write("PIC.JPG", "jpeg");
+        Write("a.txt", "some text");
+        Write("b.mp3", std::string(3000, 'm'));
+        Write("photo.jpeg", "jpeg");
+        m_shell->StartShell();
+    }
+
+    fs::path Disk() const { return m_shell->Root() / fs::u8path("이동식디스크"); }
+    void Write(const std::string& name, const std::string& content)
+    {
+        std::ofstream(Disk() / fs::u8path(name), std::ios::binary) << content;
+    }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(Disk() / fs::u8path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void StartFile()
+    {
+        m_shell->StartDirect("OzFile");
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->AppState() == u"0;8;"; }, 1));
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 1));
+    }
+
+    HWND File() const { return ::FindWindow(nullptr, u"OzFile"); }
+    std::u16string Caption(int id) const
+    {
+        const HWND caption = ::GetDlgItem(File(), id);
+        if (!caption) return u"?";
+        char16_t text[300] = {};
+        ::GetWindowText(caption, text, 300);
+        return text;
+    }
+    // Taps apart by more than a double tap's time, so that each counts alone. The wait dialog
+    // of an operation steps on the unit clock: the clock moves on until the unit is idle.
+    void Tap(POINT at)
+    {
+        m_shell->Control().ClockAdvance(600);
+        m_shell->Control().Tap(at.x, at.y);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+    }
+    void Down(POINT button, int times)
+    {
+        for (int i = 0; i < times; ++i) Tap(button);
+    }
+
+    std::unique_ptr<ShellUnit> m_shell;
+};
+
+TEST_F(OzFileUnit, WalksAFolderAndOpensFilesThroughTheShell)
+{
+    StartFile();
+    EXPECT_EQ(Caption(5001), u"\\");
+    // The storage list holds the disk alone (the shell's unit has no card): open it.
+    Tap(kOpenLeft);
+    EXPECT_EQ(Caption(5000), u"\\이동식디스크");
+    // "[..]", "[backup]" (Temp hidden), then the files in the finder's order.
+    Down(kLeftDown, 1);
+    EXPECT_EQ(Caption(5002), u"Folder");
+    Down(kLeftDown, 1);
+    EXPECT_EQ(Caption(5002).substr(0, 11), u"PIC 4Byte 2");
+    const size_t mark = m_shell->LogSize();
+    Tap(kOpenLeft);
+    ASSERT_TRUE(m_shell->WaitLogged("OzPhoto", "start \"\\이동식디스크\\PIC.JPG\"", mark, 1));
+}
+
+TEST_F(OzFileUnit, CopiesAndMovesIntoTheOtherPanesFolder)
+{
+    StartFile();
+    Tap(kOpenLeft);
+    Tap(kOpenRight);
+    Down(kRightDown, 1);
+    Tap(kOpenRight);  // the right pane shows "backup"
+    ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+    Down(kLeftDown, 3);  // a.txt
+    Tap(kCopyRight);
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::exists(Disk() / "backup" / "a.txt"); }, 1));
+    EXPECT_EQ(Read("backup/a.txt"), "some text");
+    EXPECT_EQ(Read("a.txt"), "some text");
+
+    Down(kLeftDown, 1);  // b.mp3
+    Tap(kMoveRight);
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return !fs::exists(Disk() / "b.mp3"); }, 1));
+    EXPECT_EQ(Read("backup/b.mp3"), std::string(3000, 'm'));
+    for (const auto& entry : fs::recursive_directory_iterator(Disk()))
+        EXPECT_EQ(entry.path().filename().string().find(".oz-copy-"), std::string::npos);
+}
+
+TEST_F(OzFileUnit, ACloseRequestDuringAMoveWaitsForItsEnd)
+{
+    Write("big.bin", std::string(1 << 20, 'b'));
+    ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
+    StartFile();
+    ::unsetenv("OZ_SHFILEOP_THROTTLE_MS");
+    Tap(kOpenLeft);
+    Tap(kOpenRight);
+    Down(kRightDown, 1);
+    Tap(kOpenRight);
+    Down(kLeftDown, 5);  // big.bin, after b.mp3 in the finder's order
+    ASSERT_EQ(Caption(5002).substr(0, 8), u"big 1MB ");
+    m_shell->Control().Tap(kMoveRight.x, kMoveRight.y);
+    // Mid-copy: a sent message is answered, a posted close waits.
+    ASSERT_TRUE(m_shell->WaitUntil([&] {
+        for (const auto& entry : fs::directory_iterator(Disk() / "backup"))
+            if (entry.path().filename().string().starts_with(".oz-copy-")) return true;
+        return false;
+    }));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(::SendMessageTimeout(File(), KeyMessage(), OZKEY_BACKVIEW_OFF, 0, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_TRUE(fs::exists(Disk() / "big.bin"));
+    ::PostMessage(File(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzFile", true, 1));
+    EXPECT_FALSE(fs::exists(Disk() / "big.bin"));
+    EXPECT_EQ(fs::file_size(Disk() / "backup" / "big.bin"), 1u << 20);
+}
+
+TEST_F(OzFileUnit, ADiskPulledMidCopyIsAFailureAndLosesNothing)
+{
+    Write("big.bin", std::string(1 << 20, 'b'));
+    Write("backup/big.bin", "the older copy");
+    ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
+    StartFile();
+    ::unsetenv("OZ_SHFILEOP_THROTTLE_MS");
+    Tap(kOpenLeft);
+    Tap(kOpenRight);
+    Down(kRightDown, 1);
+    Tap(kOpenRight);
+    Down(kLeftDown, 5);
+    ASSERT_EQ(Caption(5002).substr(0, 8), u"big 1MB ");
+    m_shell->Control().ClockAdvance(600);
+    m_shell->Control().Tap(kCopyRight.x, kCopyRight.y);
+    ASSERT_TRUE(m_shell->WaitUntil([&] {
+        for (const auto& entry : fs::directory_iterator(Disk() / "backup"))
+            if (entry.path().filename().string().starts_with(".oz-copy-")) return true;
+        return false;
+    }));
+    m_shell->Control().BoardInput(oz::unit::board::kBoardUsbDisk, false);
+    // Reported as failed: OzFile's own box is up, and the back key reaches the box alone.
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+    ::PostMessage(File(), KeyMessage(), OZKEY_BACK, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+    EXPECT_NE(File(), nullptr);
+
+    m_shell->Control().BoardInput(oz::unit::board::kBoardUsbDisk, true);
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::exists(Disk() / "big.bin"); }, 20));
+    EXPECT_EQ(Read("big.bin"), std::string(1 << 20, 'b'));
+    EXPECT_EQ(Read("backup/big.bin"), "the older copy");
+    for (const auto& entry : fs::recursive_directory_iterator(Disk()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".oz-copy-")) << entry.path();
+}
+
+TEST_F(OzFileUnit, TheBackKeyClosesAndTheShellHearsTheExit)
+{
+    StartFile();
+    ::PostMessage(File(), KeyMessage(), OZKEY_BACK, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzFile", true, 1));
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->AppState() == u"0;"; }, 1));
+}
+
+}  // namespace

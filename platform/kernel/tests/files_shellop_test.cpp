@@ -1,0 +1,201 @@
+// The shell's file operation: copies never lose the only copy, never leave a partial file under a
+// real name, never copy a tree into itself; deletes of files and trees.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files_copy.h"
+#include "files_path.h"
+#include "files_support.h"
+#include "unique_fd.h"
+
+namespace oz::kernel::testing {
+namespace {
+
+// A double-zero-terminated list of one path.
+std::u16string List(std::u16string path)
+{
+    path.push_back(u'\0');
+    return path;
+}
+
+int Operate(UINT function, const std::u16string& from, const std::u16string& to = {})
+{
+    const std::u16string fromList = List(from);
+    const std::u16string toList = List(to);
+    SHFILEOPSTRUCT op{};
+    op.wFunc = function;
+    op.pFrom = fromList.c_str();
+    op.pTo = function == FO_COPY ? toList.c_str() : nullptr;
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+    return SHFileOperation(&op);
+}
+
+// Every name under a host folder, relative, sorted (temporaries included: none may stay).
+std::vector<std::string> Tree(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        names.push_back(std::filesystem::relative(it->path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ShellFileOperation : public UnitRootTest {
+protected:
+    void SetUp() override
+    {
+        UnitRootTest::SetUp();
+        MakeFile("SDMMC Card/음악/a.mp3", "song a");
+        MakeFile("SDMMC Card/음악/sub/b.txt", "text b");
+        MakeFile("SDMMC Card/memo0.emf", "new memo");
+        MakeFolder("이동식디스크");
+    }
+};
+
+TEST_F(ShellFileOperation, CopiesFilesAndTreesAndRefusesWhatCannotEnd)
+{
+    struct Case {
+        const char* what;
+        std::u16string from;
+        std::u16string to;
+        bool ok;
+        std::vector<std::string> diskAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a file into a folder", u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크", true, {"memo0.emf"}},
+        {"a file into a missing folder", u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크\\new", true,
+         {"new", "new/memo0.emf"}},
+        {"a tree", u"\\SDMMC Card\\음악", u"\\이동식디스크\\", true,
+         {"음악", "음악/a.mp3", "음악/sub", "음악/sub/b.txt"}},
+        {"a tree into itself", u"\\SDMMC Card\\음악", u"\\SDMMC Card\\음악", false, {}},
+        {"a tree below itself", u"\\SDMMC Card\\음악", u"\\sdmmc card\\음악\\SUB", false, {}},
+        {"a file onto itself", u"\\SDMMC Card\\memo0.emf", u"\\SDMMC Card", false, {}},
+        {"a missing file", u"\\SDMMC Card\\none.txt", u"\\이동식디스크", false, {}},
+        {"into the root", u"\\SDMMC Card\\memo0.emf", u"\\", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Host("이동식디스크"));
+        MakeFolder("이동식디스크");
+        const auto cardBefore = Tree(Host("SDMMC Card"));
+        EXPECT_EQ(Operate(FO_COPY, c.from, c.to) == 0, c.ok);
+        EXPECT_EQ(Tree(Host("이동식디스크")), c.diskAfter);
+        EXPECT_EQ(Tree(Host("SDMMC Card")), cardBefore);
+        EXPECT_EQ(ReadHost("SDMMC Card/음악/sub/b.txt"), "text b");
+    }
+    EXPECT_EQ(ReadHost("SDMMC Card/memo0.emf"), "new memo");
+}
+
+TEST_F(ShellFileOperation, ReplacesATargetOnlyWithACompleteCopy)
+{
+    MakeFile("이동식디스크/memo0.emf", "old memo, longer than the new one");
+    ASSERT_EQ(Operate(FO_COPY, u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크"), 0);
+    EXPECT_EQ(ReadHost("이동식디스크/memo0.emf"), "new memo");
+
+    // A copy that stops midway keeps the old bytes and leaves no temporary behind.
+    MakeFile("이동식디스크/memo0.emf", "old memo");
+    MakeFile("SDMMC Card/big.bin", std::string(1 << 20, 'x'));
+    UniqueFd source(::open(Host("SDMMC Card/big.bin").c_str(), O_RDONLY));
+    files::CopyOptions stopping;
+    int chunks = 0;
+    stopping.betweenChunks = [&] { return ++chunks < 3; };
+    EXPECT_EQ(files::CopyToPath(source.Get(), Host("이동식디스크/memo0.emf").string(), true, stopping),
+              static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(ReadHost("이동식디스크/memo0.emf"), "old memo");
+    EXPECT_EQ(Tree(Host("이동식디스크")), std::vector<std::string>{"memo0.emf"});
+}
+
+TEST_F(ShellFileOperation, RefusesListsAndOtherFunctions)
+{
+    static const char16_t two[] = u"\\SDMMC Card\\memo0.emf\0\\SDMMC Card\\음악\\a.mp3\0";
+    const std::u16string to = List(u"\\이동식디스크");
+    SHFILEOPSTRUCT op{};
+    op.wFunc = FO_COPY;
+    op.pFrom = two;
+    op.pTo = to.c_str();
+    EXPECT_NE(SHFileOperation(&op), 0);
+    EXPECT_NE(Operate(FO_MOVE, u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크"), 0);
+    EXPECT_TRUE(Tree(Host("이동식디스크")).empty());
+}
+
+TEST_F(ShellFileOperation, DeletesTreesAndReportsWhatStays)
+{
+    EXPECT_EQ(Operate(FO_DELETE, u"\\SDMMC Card\\memo0.emf"), 0);
+    EXPECT_FALSE(Exists("SDMMC Card/memo0.emf"));
+    {
+        // A file held open stays, and so does its folder; the rest goes.
+        Handle held(Open(u"\\SDMMC Card\\음악\\sub\\b.txt", GENERIC_READ, FILE_SHARE_READ));
+        ASSERT_TRUE(held.Valid());
+        EXPECT_NE(Operate(FO_DELETE, u"\\SDMMC Card\\음악"), 0);
+        EXPECT_EQ(Tree(Host("SDMMC Card/음악")), (std::vector<std::string>{"sub", "sub/b.txt"}));
+    }
+    EXPECT_EQ(Operate(FO_DELETE, u"\\SDMMC Card\\음악"), 0);
+    EXPECT_FALSE(Exists("SDMMC Card/음악"));
+    EXPECT_NE(Operate(FO_DELETE, u"\\SDMMC Card\\음악"), 0);
+}
+
+TEST_F(ShellFileOperation, LeftoverTemporariesAreNeverListed)
+{
+    MakeFile("SDMMC Card/.oz-copy-AbC123", "half");
+    WIN32_FIND_DATAW data;
+    std::vector<std::u16string> names;
+    const HANDLE find = FindFirstFile(u"\\SDMMC Card\\*.*", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do names.emplace_back(data.cFileName);
+    while (FindNextFile(find, &data));
+    FindClose(find);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"memo0.emf", u"음악"}));
+}
+
+// The target a small tmpfs in a private mount namespace (a child process, so the test's own view
+// of the file system never changes).
+TEST_F(ShellFileOperation, AFullMediumKeepsTheReplacedFileAndTheSource)
+{
+    MakeFile("SDMMC Card/big.bin", std::string(256 * 1024, 'n'));
+    MakeFile("SDMMC Card/tree/one.bin", std::string(40 * 1024, '1'));
+    MakeFile("SDMMC Card/tree/two.bin", std::string(40 * 1024, '2'));
+    MakeFile("SDMMC Card/tree/three.bin", std::string(40 * 1024, '3'));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+        const std::string disk = Host("이동식디스크").string();
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=100k") != 0) ::_exit(77);
+        const auto write = [&](const char* name, const std::string& content) {
+            std::FILE* out = std::fopen((disk + "/" + name).c_str(), "wb");
+            std::fwrite(content.data(), 1, content.size(), out);
+            std::fclose(out);
+        };
+        write("big.bin", "old big");
+        int failures = 0;
+        // Larger than the medium: fails, the old file keeps its bytes.
+        if (Operate(FO_COPY, u"\\SDMMC Card\\big.bin", u"\\이동식디스크") == 0) failures |= 1;
+        if (ReadHost("이동식디스크/big.bin") != "old big") failures |= 2;
+        // A tree that fills the medium midway: fails; what has a real name is whole.
+        if (Operate(FO_COPY, u"\\SDMMC Card\\tree", u"\\이동식디스크") == 0) failures |= 4;
+        for (const auto& name : Tree(disk)) {
+            if (name.find(".oz-copy-") != std::string::npos) failures |= 8;
+            if (name.ends_with(".bin") && name != "big.bin" &&
+                std::filesystem::file_size(Host("이동식디스크") / name) != 40 * 1024)
+                failures |= 16;
+        }
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here (unshare or mount refused)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits " << WEXITSTATUS(status);
+    EXPECT_EQ(ReadHost("SDMMC Card/big.bin"), std::string(256 * 1024, 'n'));
+}
+
+}  // namespace
+}  // namespace oz::kernel::testing
