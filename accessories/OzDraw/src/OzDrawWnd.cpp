@@ -194,6 +194,7 @@ void COzDrawWnd::Sample()
                         client.y <= memo::kAreaBottom;
     // Asked only when a stroke could start, as the window under the stylus costs a round trip.
     std::lock_guard lock(m_lock);
+    if (!m_pLiveDC) return;
     const bool onPad = down && inArea && !m_Recorder.penDown && ::WindowFromPoint(screen) == m_hWnd;
     switch (m_Recorder.Sample(down, client.x, client.y, onPad)) {
     case memo::Recorder::Ink::Start:
