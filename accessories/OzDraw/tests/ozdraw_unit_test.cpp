@@ -271,3 +271,30 @@ TEST_F(OzDrawTest, SecondStartsRaiseOrReplaceAndTheBackKeyClosesOnce)
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 10 18446744073709551615"), 2u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 10 0"), 2u);
 }
+
+TEST_F(OzDrawTest, SamplesTakenWhileScrollingAndRepaintingAreAllKept)
+{
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    constexpr int kSamples = 40;
+    Control().Press(100, 200);
+    Advance(5);
+    for (int i = 1; i < kSamples; ++i) {
+        Control().Move(100 + i * 10, 200 + (i % 5) * 20);
+        // The window's thread scrolls and repaints between samples.
+        PostMessage(draw, RegisterWindowMessage(OZMSG_KEYDOWN), i % 2 ? OZKEY_DOWN : OZKEY_UP, 0);
+        RedrawWindow(draw, nullptr, nullptr, RDW_INVALIDATE);
+        Advance(5);
+    }
+    Control().Release(500, 200);
+    Advance(5);
+    Advance(1000);
+    Tap(kSaveX, kButtonsY);
+    FileWork();
+    Acknowledge(draw);
+    memo::Memo saved;
+    ASSERT_EQ(memo::Read(Bytes(Card() / "memo0.emf"), saved), memo::ReadError::None);
+    ASSERT_EQ(saved.points.size(), static_cast<size_t>(kSamples));
+    EXPECT_EQ(saved.points.front(), (memo::Point{-100, 200}));
+    for (int i = 1; i < kSamples; ++i) EXPECT_EQ(saved.points[static_cast<size_t>(i)].x, 100 + i * 10);
+}
