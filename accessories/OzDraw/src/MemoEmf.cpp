@@ -172,10 +172,12 @@ ReadError Read(std::span<const uint8_t> bytes, Memo& memo)
         case kMoveTo:
         case kLineTo: {
             if (!in.Has(8)) return ReadError::Truncated;
-            const auto x = static_cast<int32_t>(in.U32());
+            auto x = static_cast<int32_t>(in.U32());
             const auto y = static_cast<int32_t>(in.U32());
-            // INT32_MIN has no negation; it is no page coordinate either.
-            const int32_t stored = type == kMoveTo ? (x == INT32_MIN ? INT32_MAX : -x) : x;
+            // INT32_MIN has no negation (a stroke start is stored negated); it is no page
+            // coordinate either.
+            if (x == INT32_MIN) x = -INT32_MAX;
+            const int32_t stored = type == kMoveTo ? -x : x;
             memo.points.push_back(Point{stored, y});
             break;
         }
