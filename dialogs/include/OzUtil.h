@@ -159,6 +159,9 @@ protected:
     // per dialog, so that two wait dialogs of one process never stop each other's thread.
     std::atomic<int32_t> m_nRun{0};
     HANDLE m_hThread = nullptr;
+    // Set by the destruction, so that the thread ends at once instead of after its step (which a
+    // manual unit clock would hold up until it moves).
+    HANDLE m_hStop = nullptr;
     // The two threads never draw a frame picture at the same time.
     std::mutex m_drawLock;
 

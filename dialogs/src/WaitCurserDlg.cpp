@@ -51,6 +51,7 @@ BOOL CWaitCurserDlg::OnInitDialog()
         m_imgFrames[i].LoadFile(FramePath(i));
         }
     m_nRun = 1;
+    m_hStop = ::CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hThread = ::CreateThread(nullptr, 0, &CWaitCurserDlg::ThreadDraw, this, 0, nullptr);
     if (m_hThread) ::SetThreadPriority(m_hThread, THREAD_PRIORITY_NORMAL);
     return TRUE;
@@ -70,7 +71,10 @@ DWORD CWaitCurserDlg::ThreadDraw(LPVOID dialog)
                 self->m_nRun = 1;
                 return 0;
             }
-            ::Sleep(kStepMs);
+            if (self->m_hStop)
+                ::WaitForSingleObject(self->m_hStop, kStepMs);
+            else
+                ::Sleep(kStepMs);
         }
     }
     self->m_nRun = 1;
@@ -102,6 +106,7 @@ BOOL CWaitCurserDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 void CWaitCurserDlg::OnDestroy()
 {
     m_nRun = 0;
+    if (m_hStop) ::SetEvent(m_hStop);
     if (!m_nKeepAudio) CCommon::SetAudioOutput(1);
     // The thread's end is its acknowledgement: no frame is drawn once this returns. A dialog
     // whose thread never started has nothing to wait for.
@@ -109,6 +114,10 @@ void CWaitCurserDlg::OnDestroy()
         ::WaitForSingleObject(m_hThread, INFINITE);
         ::CloseHandle(m_hThread);
         m_hThread = nullptr;
+    }
+    if (m_hStop) {
+        ::CloseHandle(m_hStop);
+        m_hStop = nullptr;
     }
     for (CImageLoader& picture : m_imgFrames) picture.Release();
     CDialog::OnDestroy();

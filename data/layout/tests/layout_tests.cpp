@@ -124,6 +124,7 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
         {"the card's navigation folder itself", "SDMMC Card/Rivor\t" + source},
         {"a card folder beside the navigation program's", "SDMMC Card/RivorMaps/x\t" + source},
         {"the card's demo books folder itself", "SDMMC Card/Books\t" + source},
+        {"the card's sample memo folder itself", "SDMMC Card/Memo\t" + source},
         {"the disk", "이동식디스크/x\t" + source},
         {"the board's folder", ".board/settings\t" + source},
         {"the board's air folder itself", ".board/air\t" + source},

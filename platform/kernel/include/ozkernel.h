@@ -15,6 +15,7 @@
 #include "oz/kernel/section.h"
 #include "oz/kernel/process.h"
 #include "oz/kernel/time.h"
+#include "oz/kernel/mmtimer.h"
 #include "oz/kernel/registry.h"
 #include "oz/kernel/debug.h"
 #include "oz/kernel/sysinfo.h"

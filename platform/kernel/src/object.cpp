@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "oz/kernel/time.h"
@@ -159,4 +160,33 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
         return WAIT_FAILED;
     }
     return object->Wait(milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
+{
+    if (waitAll || count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
+        SetLastError(waitAll ? ERROR_NOT_SUPPORTED : ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<KernelObject>> objects;
+    for (DWORD i = 0; i < count; ++i) {
+        objects.push_back(FindObject(handles[i]));
+        if (!objects.back()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+    }
+    // The kernel's objects each wait in their own way (condition, futex, poll); looking at each
+    // in turns keeps them as they are.
+    constexpr DWORD kTurnMs = 2;
+    const Deadline deadline(milliseconds);
+    for (;;) {
+        for (DWORD i = 0; i < count; ++i) {
+            const DWORD result = objects[i]->Wait(0);
+            if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return result + i;
+            if (result == WAIT_FAILED) return WAIT_FAILED;
+        }
+        if (deadline.Expired()) return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(deadline.Remaining(), kTurnMs)));
+    }
 }

@@ -116,6 +116,29 @@ TEST(Events, PulseReleasesAWaiterThatIsBlocked)
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
 }
 
+TEST(Events, WaitForAnyReturnsTheLowestSignalledAndConsumesOnlyIt)
+{
+    Handle first(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+    Handle second(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+    const HANDLE both[] = {first, second};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 20), WAIT_TIMEOUT);
+
+    std::thread setter([&] { SetEvent(second); });
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    setter.join();
+
+    SetEvent(first);
+    SetEvent(second);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // left as it was
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT);
+
+    const HANDLE closed[] = {first, nullptr};
+    EXPECT_EQ(WaitForMultipleObjects(2, closed, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
 TEST(Events, NamedEventsAndBadHandlesAreRefused)
 {
     SetLastError(0);

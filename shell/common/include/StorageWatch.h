@@ -8,15 +8,15 @@
 #include "ShellProtocol.h"
 
 // Clears the stop and done flags and starts the watcher thread at normal priority for the
-// owner, on the root or (for tests) another folder. The thread waits in slices of 1000 ms of
-// unit time, counted from its start; when the change notification cannot be made it still
-// waits for the stop in the same slices. Returns once the thread watches, so that every
+// owner, on the root or (for tests) another folder; when the change notification cannot be
+// made the thread only waits for the stop. Returns once the thread watches, so that every
 // change after it is reported. FALSE when the thread could not be started. One watcher runs
 // in a process at a time.
 BOOL StartStorageWatch(HWND owner, LPCWSTR folder = u"\\");
 
-// Asks the thread to stop and returns once it has closed its notification: at the end of the
-// slice under way, so within 1000 ms of unit time. Returns at once when no thread runs.
+// Wakes the thread and returns once it has closed its notification, without waiting for the
+// unit clock to move (and at most 3000 ms of unit time for a thread that does not answer).
+// Returns at once when no thread runs.
 void StopStorageWatch();
 
 enum class StorageWatchState { Stopped, Running, Stopping };

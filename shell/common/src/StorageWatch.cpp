@@ -6,15 +6,17 @@
 
 namespace {
 
-constexpr DWORD kWaitSliceMs = 1000;
-constexpr DWORD kStopPollMs = 100;
+// How long a stop waits for the thread: it wakes at once, so this bounds only a thread stuck in
+// its post.
+constexpr DWORD kStopWaitMs = 3000;
 
 // Written by one side each: the owner asks for the stop, the thread reports done. Atomic, as
 // the two threads read each other's flag without a lock.
 std::atomic<bool> g_stopRequested{false};
 std::atomic<bool> g_done{true};
-// Set with the done flag, so that the stop returns as soon as the thread ends rather than at
-// its next poll.
+// Set with the stop flag, so that the thread wakes at once rather than at the end of a wait.
+HANDLE g_stopEvent = nullptr;
+// Set with the done flag, so that the stop returns as soon as the thread ends.
 HANDLE g_doneEvent = nullptr;
 // Set once the thread watches, so that no change after StartStorageWatch goes unseen.
 HANDLE g_armedEvent = nullptr;
@@ -23,31 +25,22 @@ HANDLE g_armedEvent = nullptr;
 HWND g_owner = nullptr;
 std::u16string g_folder;
 
-// Slices end every 1000 ms after the thread's start, whenever a wait began: a stop asked
-// for at any moment is seen at the end of the slice under way.
-DWORD UntilSliceEnd(DWORD start)
-{
-    const DWORD elapsed = GetTickCount() - start;
-    return kWaitSliceMs - elapsed % kWaitSliceMs;
-}
-
 DWORD StorageWatchThread(LPVOID)
 {
-    const DWORD start = GetTickCount();
     const HWND owner = g_owner;
     HANDLE change = FindFirstChangeNotification(g_folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_DIR_NAME);
     if (change == INVALID_HANDLE_VALUE) change = nullptr;
     SetEvent(g_armedEvent);
+    // Without a notification there is nothing to report, but the stop is still honoured.
+    const HANDLE waits[] = {g_stopEvent, change};
+    const DWORD count = change ? 2 : 1;
     while (!g_stopRequested) {
-        bool signalled = false;
-        if (change) FindNextChangeNotification(change);
-        while (!g_stopRequested && !signalled) {
-            if (change)
-                signalled = WaitForSingleObject(change, UntilSliceEnd(start)) == WAIT_OBJECT_0;
-            else
-                Sleep(UntilSliceEnd(start));  // nothing to report, but the stop is still honoured
+        const DWORD woken = WaitForMultipleObjects(count, waits, FALSE, INFINITE);
+        if (woken == WAIT_FAILED) break;
+        if (woken == WAIT_OBJECT_0 + 1 && !g_stopRequested) {
+            PostMessage(owner, WM_STORAGE_CHANGE, 0, 0);
+            FindNextChangeNotification(change);
         }
-        if (signalled && !g_stopRequested) PostMessage(owner, WM_STORAGE_CHANGE, 0, 0);
     }
     if (change) FindCloseChangeNotification(change);
     g_done = true;
@@ -61,7 +54,9 @@ BOOL StartStorageWatch(HWND owner, LPCWSTR folder)
 {
     if (!g_doneEvent) g_doneEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     if (!g_armedEvent) g_armedEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    if (!g_stopEvent) g_stopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     ResetEvent(g_doneEvent);
+    ResetEvent(g_stopEvent);
     ResetEvent(g_armedEvent);
     g_stopRequested = false;
     g_done = false;
@@ -80,8 +75,10 @@ BOOL StartStorageWatch(HWND owner, LPCWSTR folder)
 
 void StopStorageWatch()
 {
+    if (g_done) return;
     g_stopRequested = true;
-    while (!g_done) WaitForSingleObject(g_doneEvent, kStopPollMs);
+    SetEvent(g_stopEvent);
+    WaitForSingleObject(g_doneEvent, kStopWaitMs);
 }
 
 StorageWatchState GetStorageWatchState()

@@ -257,9 +257,9 @@ TEST_F(ShellUnit, UsbDiskInAndOutBroadcastOnceEachAndOtherFoldersNothing)
     EXPECT_EQ(GetStorageWatchState(), StorageWatchState::Stopped);
 }
 
-// The stop is asked for while the clock stands still; it must come back once the clock reaches
-// the end of the slice under way, 1000 ms after the watch started, and nothing later.
-void StopWithinOneSlice(oz::unitctl::UnitControl& control)
+// The stop is asked for while the clock stands still; it must come back without the clock
+// moving at all, the thread woken and ended.
+void StopWithoutTheClockMoving()
 {
     const DWORD started = GetTickCount();
     std::atomic<bool> returned = false;
@@ -267,36 +267,34 @@ void StopWithinOneSlice(oz::unitctl::UnitControl& control)
         StopStorageWatch();
         returned = true;
     });
-    while (GetStorageWatchState() == StorageWatchState::Running) std::this_thread::yield();
-    control.ClockAdvance(1000);
     // A stop that never returns fails here rather than hanging the test.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!returned && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     if (!returned) {
         stopper.detach();
-        FAIL() << "the stop did not return at the end of the slice";
+        FAIL() << "the stop waited for the clock";
     }
     stopper.join();
-    EXPECT_EQ(GetTickCount() - started, 1000u);
+    EXPECT_EQ(GetTickCount(), started);
     EXPECT_EQ(GetStorageWatchState(), StorageWatchState::Stopped);
 }
 
-TEST_F(ShellUnitManualClock, StopReturnsWithinOneSlice)
+TEST_F(ShellUnitManualClock, StopReturnsWithoutTheClockMoving)
 {
     HWND owner = Window(u"OzMain");
     ASSERT_TRUE(StartStorageWatch(owner));
-    StopWithinOneSlice(Control());
+    StopWithoutTheClockMoving();
 }
 
-TEST_F(ShellUnitManualClock, StopReturnsWithinOneSliceWithoutANotification)
+TEST_F(ShellUnitManualClock, StopReturnsWithoutTheClockMovingWithoutANotification)
 {
     HWND owner = Window(u"OzMain");
     ASSERT_TRUE(StartStorageWatch(owner, u"\\No Such Folder"));
-    StopWithinOneSlice(Control());
+    StopWithoutTheClockMoving();
     // A second watch starts from cleared flags.
     ASSERT_TRUE(StartStorageWatch(owner));
     EXPECT_NE(GetStorageWatchState(), StorageWatchState::Stopped);
-    StopWithinOneSlice(Control());
+    StopWithoutTheClockMoving();
 }
 
 TEST(StorageWatch, StopWithoutAWatchReturnsAtOnce)

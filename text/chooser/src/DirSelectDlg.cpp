@@ -103,7 +103,7 @@ DirSelectConfig DirSelectConfig::ForDraw()
     DirSelectConfig config = ForText();
     config.strTemplate = u"\\NAND Flash\\skin\\OzDraw\\fileselect.TPL";
     config.fileEndings = {u".EMF"};
-    config.activation = Activation::ByBracket;
+    config.activation = Activation::ByFolderCount;
     config.slider = Slider::Release;
     config.storage = Storage::Watcher;
     config.start = Start::AsGiven;

@@ -256,7 +256,7 @@ TEST_F(ChooserTest, VideoChooserReturnsTheRememberedPath)
     EXPECT_EQ(Result(), std::make_pair(INT_PTR{IDOK}, std::string("\\SDMMC Card\\V\\clip.avi")));
 }
 
-TEST_F(ChooserTest, DrawingChooserOpensAtTheCardAndTakesBracketedFilesForFolders)
+TEST_F(ChooserTest, DrawingChooserOpensAtTheCardAndTellsFilesByTheFolderRows)
 {
     Lay({"SDMMC Card/[note].emf", "SDMMC Card/memo.EMF"});
     auto config = DirSelectConfig::ForDraw();
@@ -266,7 +266,6 @@ TEST_F(ChooserTest, DrawingChooserOpensAtTheCardAndTakesBracketedFilesForFolders
     EXPECT_EQ(shown.folder, "\\SDMMC Card");
     EXPECT_EQ(shown.rows, (Rows{"[..]", "[note].emf", "memo.EMF"}));
     Key(OZKEY_DOWN);
-    Key(OZKEY_OK);  // "[note].emf" is entered as a folder, which lists nothing
-    EXPECT_EQ(State().folder, "\\SDMMC Card\\note].em");
-    EXPECT_FALSE(Ended());
+    Key(OZKEY_OK);  // "[note].emf" lies past the folder rows: a memo, not a folder
+    EXPECT_EQ(Result(), std::make_pair(INT_PTR{IDOK}, std::string("\\SDMMC Card\\[note].emf")));
 }

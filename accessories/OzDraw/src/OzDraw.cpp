@@ -1,0 +1,59 @@
+// OzDraw, the memo pad: one instance; a second start without a path brings the running one to
+// the front, with a path it replaces it.
+#include "OzDrawWnd.h"
+#include "OzWinApp.h"
+#include "RegisteredMessages.h"
+#include "ShellCommon.h"
+#include "ozcom.h"
+
+namespace {
+
+class COzDrawApp : public COzWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        const CString argument = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
+        if (const HWND running = ::FindWindow(nullptr, kOzDrawWindow)) {
+            if (argument.IsEmpty()) {
+                if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
+                    ::SendMessage(shell, WM_OZ_ACTIVE, APP_DRAW, 0);
+                ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+                ::SetForegroundWindow(running);
+                return FALSE;
+            }
+            ::DestroyWindow(running);
+        }
+        if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
+        const CString skin = kOzDrawSkinDir;
+        for (const char16_t* file : {u"img\\line_N_3bt.bmp", u"img\\line_A_3bt.bmp", u"img\\line_N_5bt.bmp",
+                                     u"img\\line_A_5bt.bmp", u"img\\line_N_1bt.bmp", u"img\\line_A_1bt.bmp", u"ozdraw.tpl"}) {
+            if (CanReadFile(skin + file)) continue;
+            CMessageDlg::OzMessageBox(u"실행에 필요한 화일이 없습니다.", MSGBOX_CRITICAL, nullptr);
+            if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
+                ::SendMessage(shell, WM_OZ_APP_EXIT, APP_DRAW, -1);
+            return FALSE;
+        }
+        auto* window = new COzDrawWnd;
+        window->SetStartPath(argument);
+        if (!window->CreateEx(0x80000000, nullptr, kOzDrawWindow, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0)) {
+            delete window;
+            return FALSE;
+        }
+        m_pMainWnd = window;
+        return TRUE;
+    }
+
+    int ExitInstance() override
+    {
+        if (m_pMainWnd) {
+            if (::IsWindow(m_pMainWnd->m_hWnd)) m_pMainWnd->DestroyWindow();
+            delete m_pMainWnd;
+            m_pMainWnd = nullptr;
+        }
+        return COzWinApp::ExitInstance();
+    }
+};
+
+COzDrawApp theApp;
+
+}  // namespace
