@@ -304,6 +304,10 @@ TEST(SkinsGenerated, MagentaOnlyWhereTransparencyIsMeant)
         keyed.insert(kSkins / "OzAudio/img" / picture);
     // The DMB status control draws its signal bars with magenta transparent.
     for (char n = '1'; n <= '5'; ++n) keyed.insert(kSkins / "OzDMB/img" / (std::string("antena_0") + n + ".bmp"));
+    // The photo viewer draws its selection rings and file-type icons with the key.
+    for (const char* picture : {"thumb_A.bmp", "thumb_N.bmp", "ico_bmp.bmp", "ico_jpg.bmp", "ico_gif.bmp", "ico_ico.bmp",
+                                "ico_png.bmp"})
+        keyed.insert(kSkins / "OzPhoto/img" / picture);
     for (const Skin& s : AllSkins()) {
         // A slider's thumb is copied with the key over its track.
         for (const TemplateLine* line : s.Controls(u"slider"))

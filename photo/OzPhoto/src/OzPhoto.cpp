@@ -1,0 +1,115 @@
+// OzPhoto, the photo viewer: one instance; a second start without a picture raises the first, a
+// start with a picture replaces it.
+#include <chrono>
+#include <thread>
+
+#include "OzWinApp.h"
+#include "PhotoDialogs.h"
+#include "PhotoState.h"
+#include "RegisteredMessages.h"
+#include "ShellProtocol.h"
+#include "Velvix.h"
+#include "ozcom.h"
+
+CSkinCustom* CAppSkin::CreateCustom(UINT type)
+{
+    switch (m_kind) {
+    case Kind::Page:
+        if (type == 200) return new CThumbnail;
+        if (type == 300) return new CFileNameCtrl;
+        if (type == 400) return new CInfoTextCtrl;
+        break;
+    case Kind::FullView:
+        if (type == 100) return new CImageCtl;
+        if (type == 102) return new CInfoTextCtrl;
+        break;
+    case Kind::Slide:
+        if (type == 101) return new CImageCtl(1, CRect(0, 0, 800, 480));
+        break;
+    case Kind::Chooser:
+        if (type == 100) return new CInfoTextCtrl;
+        break;
+    }
+    return CVelvix::CreateCustom(type);
+}
+
+BEGIN_MESSAGE_MAP(CPhotoDialog, CDialog)
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+void CPhotoDialog::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_bSkinLoaded) m_pSkin->OnLButtonDown(point);
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void CPhotoDialog::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_bSkinLoaded) m_pSkin->OnLButtonUp(point);
+    CDialog::OnLButtonUp(flags, point);
+}
+
+void CPhotoDialog::OnMouseMove(UINT flags, CPoint point)
+{
+    if (m_bSkinLoaded) m_pSkin->OnMouseMove(point);
+    CDialog::OnMouseMove(flags, point);
+}
+
+namespace {
+
+// How long a replacing start waits for the window it destroyed to be gone.
+constexpr auto kOldInstanceWait = std::chrono::seconds(10);
+
+class COzPhotoApp : public COzWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        const CString command = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
+        const HWND running = ::FindWindow(nullptr, u"OzPhoto");
+        if (command.IsEmpty() && running) {
+            // 1 tells the shell the picture covers the screen: the slide show, or full screen.
+            LPARAM covering = 0;
+            if (::FindWindow(nullptr, u"SlideDlg")) {
+                covering = 1;
+            } else if (const HWND full = ::FindWindow(nullptr, u"fullview"); full && ::IsWindowVisible(full)) {
+                // In full screen the picture view covers the whole window.
+                RECT view{};
+                const HWND picture = ::GetDlgItem(full, 100);
+                covering = picture && ::GetWindowRect(picture, &view) && view.right - view.left == 800 &&
+                                   view.bottom - view.top == 480
+                               ? 1
+                               : 0;
+            }
+            if (::FindWindow(nullptr, u"OzMain")) SendToShell(WM_OZ_ACTIVE, APP_PHOTO, covering);
+            ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+            if (const HWND slide = ::FindWindow(nullptr, u"SlideDlg")) ::ShowWindow(slide, SW_SHOW);
+            ::SetForegroundWindow(running);
+            return FALSE;
+        }
+        if (!command.IsEmpty()) {
+            if (running) {
+                // The old instance reports its exit to the shell before this one reports its start.
+                ::DestroyWindow(running);
+                const auto until = std::chrono::steady_clock::now() + kOldInstanceWait;
+                while (::IsWindow(running) && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            CString folder, name, extension;
+            CVelvix::ParsePath(command, folder, name, extension);
+            g_strPhotoFolder = folder + u"*.*";
+            g_FileMgSelFile = command;
+        }
+        ::CoInitializeEx(nullptr, 0);
+        OzPhotoDlg dialog;
+        m_pMainWnd = &dialog;
+        dialog.DoModal();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+};
+
+COzPhotoApp theApp;
+
+}  // namespace

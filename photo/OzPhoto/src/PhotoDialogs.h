@@ -1,0 +1,201 @@
+// OzPhoto's dialogs: the thumbnail page "OzPhoto", the full view "fullview" and the slide show
+// "SlideDlg".
+#pragma once
+
+#include <memory>
+
+#include "ImageLoader.h"
+#include "PageLoader.h"
+#include "PhotoControls.h"
+#include "PhotoRules.h"
+#include "TaskBar.h"
+#include "ozafx.h"
+
+class CAppSkin;
+class CSkinSlider;
+
+inline constexpr UINT IDD_OZPHOTO_DIALOG = 102;
+inline constexpr UINT IDD_FULLVIEW = 129;
+inline constexpr UINT IDD_SLIDEDLG = 131;
+// The slide show re-reads its interval.
+inline constexpr UINT WM_SLIDE_RELOAD_TIME = WM_USER + 100;
+
+// The skin of OzPhoto's dialogs: each makes its own custom controls.
+class CAppSkin : public CVelvix {
+public:
+    enum class Kind { Page, FullView, Slide, Chooser };
+    CAppSkin(CWnd* host, Kind kind) : CVelvix(host), m_kind(kind) {}
+
+protected:
+    CSkinCustom* CreateCustom(UINT type) override;
+
+private:
+    Kind m_kind;
+};
+
+// The wallpaper command of both dialogs. fromFullView: the full view's variant (boxes parented
+// to it, the audio latch held while storing, the close posted).
+void StoreWallpaper(CWnd* dialog, const CString& source, bool fromFullView);
+
+class OzPhotoDlg;
+
+// A dialog whose taps reach its skin once the template is loaded.
+class CPhotoDialog : public CDialog {
+public:
+    using CDialog::CDialog;
+
+protected:
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+    CAppSkin* m_pSkin = nullptr;
+    BOOL m_bSkinLoaded = FALSE;
+};
+
+class CFullViewDlg : public CPhotoDialog {
+public:
+    CFullViewDlg() : CPhotoDialog(IDD_FULLVIEW) {}
+    ~CFullViewDlg() override;
+
+    BOOL OnInitDialog() override;
+    BOOL ShowPicture(BOOL show, const CString& path);
+    BOOL ShowNextPicture();
+    BOOL ShowPrevPicture();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    BOOL IsFullScreen() const { return m_pImageCtl && m_pImageCtl->m_ViewKind == 2; }
+    CImageCtl* ImageCtl() { return m_pImageCtl; }
+    CTaskBar& TaskBar() { return m_TaskBar; }
+    void BackToThumbnails();
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnBtnFullScreen();
+    void OnBtnBack();
+    void OnBtnZoomIn();
+    void OnBtnZoomOut();
+    void OnBtnRotate();
+    void OnBtnPrev();
+    void OnBtnNext();
+    void OnBtnWallpaper();
+    void OnBtnMode();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void MeasurePath();
+    CRect CustomRect(UINT id);
+
+    CTaskBar m_TaskBar;
+    CImageCtl* m_pImageCtl = nullptr;
+    CImageLoader m_Image;
+    int m_nScroll = 0;
+    BOOL m_bScroll = FALSE;
+    CSize m_TextSize;
+    CFont m_Font;
+};
+
+class CSlideDlg : public CPhotoDialog {
+public:
+    CSlideDlg() : CPhotoDialog(IDD_SLIDEDLG) {}
+    ~CSlideDlg() override;
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void LoadSlideTime();
+
+    int m_nIndex = 0;
+    int m_nCount = 0;
+    int m_nSlideTime = 1;
+
+protected:
+    void OnPaint();
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnLButtonDown(UINT flags, CPoint point);
+    LRESULT OnOzKeyDown(WPARAM key, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ShowSlide();
+
+    CImageCtl* m_pImageCtl = nullptr;
+};
+
+class OzPhotoDlg : public CPhotoDialog {
+public:
+    OzPhotoDlg();
+    ~OzPhotoDlg() override;
+
+    BOOL OnInitDialog() override;
+
+    void ShowCurrentPage();
+    void SelectSlot(int slot);
+    void OnSelectFolder();
+    // A thumbnail was tapped: select it, or open the full view on the selected one.
+    void OnThumbnailTap(int slot);
+    int SelectedSlot() const { return m_pos.slot; }
+
+    CFullViewDlg m_FullView;
+    BOOL m_bForceReload = FALSE;
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnClose();
+    LRESULT OnOzKeyDown(WPARAM key, LPARAM lParam);
+    LRESULT OnPause(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnThumbnailReady(WPARAM generation, LPARAM slot);
+    void OnBtnClose();
+    void OnBtnFolder();
+    void OnSlideShow();
+    void OnBtnPrevPage();
+    void OnBtnNextPage();
+    void OnChangePos();
+    void OnBtnWallpaper();
+    void OnBtnMode();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void FirstLoad();
+    // Scans the nearest existing folder of `folder` on a worker into g_FileList while this
+    // thread answers its messages.
+    void Rescan(const CString& folder);
+    void UpdateScroll();
+    void Apply(const photo::Position& next);
+    void DrawSelect(CDC* dc = nullptr);
+    void DrawUnselect(CDC* dc = nullptr);
+    void DrawIcon(CDC& dc, int slot);
+    void DrawPicture(CDC& dc, LPCTSTR name, int x, int y);
+    void UpdateInfo();
+    void StorageHandling(int key);
+    void ScheduleStorage(int key);
+    void OpenSelected();
+    void CloseFullView();
+    CRect SlotRect(int slot);
+    CSkinSlider* PageSlider();
+    void SetSlider(int value);
+
+    CTaskBar m_TaskBar;
+    DWORD m_CancelTime = 0;
+    BOOL m_bUpdating = TRUE;
+    BOOL m_bFirstPaint = TRUE;
+    BOOL m_bScanning = FALSE;
+    photo::Position m_pos;
+    CThumbnail* m_pThumbnail[photo::kSlots]{};
+    CFileNameCtrl* m_pFileName[photo::kSlots]{};
+    CInfoTextCtrl* m_pInfoText = nullptr;
+    int m_nPendingStorageKey = 0;
+    int m_nGeneration = 0;
+    std::unique_ptr<CPageLoader> m_pLoader;
+};
+
+OzPhotoDlg* MainDialog();

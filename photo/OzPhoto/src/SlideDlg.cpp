@@ -1,0 +1,112 @@
+// The slide show "SlideDlg": the list's pictures one after another over the whole screen.
+#include "OzUtil.h"
+#include "PhotoDialogs.h"
+#include "PhotoState.h"
+#include "RegisteredMessages.h"
+#include "ShellProtocol.h"
+#include "common.h"
+
+namespace {
+
+const AfxDialogTemplates g_slideTemplates{
+    {IDD_SLIDEDLG, WS_POPUP, 0, 0, 0, 800, 480, u"SlideDlg", nullptr, 0, {}},
+};
+
+constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzPhoto\\OzPhotSlidShow.TPL";
+constexpr UINT_PTR TIMER_SLIDE = 1;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSlideDlg, CPhotoDialog)
+    ON_WM_PAINT()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzKeyDown)
+END_MESSAGE_MAP()
+
+CSlideDlg::~CSlideDlg() { delete m_pSkin; }
+
+BOOL CSlideDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(u"SlideDlg");
+    CWaitCurserDlg wait(this);
+    wait.Create(IDD_WAITCURSERDLG, this);
+    m_pSkin = new CAppSkin(this, CAppSkin::Kind::Slide);
+    m_pSkin->Load(kSkinPath);
+    m_pImageCtl = dynamic_cast<CImageCtl*>(m_pSkin->GetCustom(101));
+    if (!m_pImageCtl) {
+        if (wait.m_hWnd) wait.DestroyWindow();
+        return -1;
+    }
+    m_bSkinLoaded = TRUE;
+    SetWindowPos(&CWnd::wndTopMost, 0, 0, 800, 480, SWP_SHOWWINDOW);
+    m_nCount = FileCount();
+    if (m_nCount > 0) ShowSlide();
+    LoadSlideTime();
+    if (wait.m_hWnd) wait.DestroyWindow();
+    return TRUE;
+}
+
+void CSlideDlg::ShowSlide()
+{
+    if (!m_pImageCtl->LoadImage(FileAt(m_nIndex), FALSE)) m_pImageCtl->LoadImage(kBigImage, FALSE);
+    m_pImageCtl->Invalidate(TRUE);
+}
+
+void CSlideDlg::LoadSlideTime()
+{
+    DWORD seconds = 0;
+    const BOOL found = CCommon::ReadSetting(u"OzPhoto", u"SlideTime", 4, &seconds);
+    const UINT interval = photo::SlideInterval(found, seconds);
+    m_nSlideTime = static_cast<int>(interval / 1000);
+    KillTimer(TIMER_SLIDE);
+    SetTimer(TIMER_SLIDE, interval, nullptr);
+}
+
+LRESULT CSlideDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SLIDE_RELOAD_TIME) LoadSlideTime();
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CSlideDlg::OnTimer(UINT_PTR)
+{
+    if (m_nCount != 0) {
+        m_nIndex = photo::NextSlide(m_nIndex, m_nCount);
+        ShowSlide();
+    }
+}
+
+LRESULT CSlideDlg::OnOzKeyDown(WPARAM key, LPARAM)
+{
+    if (key == OZKEY_OK || key == OZKEY_BACK || key == OZKEY_SD_OUT) EndDialog(IDOK);
+    return 0;
+}
+
+void CSlideDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_pSkin) {
+        CRect all(0, 0, 800, 480);
+        m_pSkin->Draw(&dc, &all);
+    }
+}
+
+void CSlideDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    CPhotoDialog::OnLButtonDown(flags, point);
+    EndDialog(IDOK);
+}
+
+
+
+void CSlideDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    if (const HWND again = ::FindWindow(nullptr, u"SlideDlg"); again && again != m_hWnd) ::PostMessage(again, WM_CLOSE, 0, 0);
+    delete m_pSkin;
+    m_pSkin = nullptr;
+    m_bSkinLoaded = FALSE;
+}
