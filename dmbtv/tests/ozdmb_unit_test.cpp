@@ -154,5 +154,22 @@ TEST_F(OzDmbStart, ShowsTheFirstTelevisionServiceInThePictureAreaAndTellsTheShel
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; })) << oz::ToUtf8(m_shell.AppState());
 }
 
+TEST_F(OzDmbStart, WithoutAChannelFileScansSavesTheFileAndCompletesItsStart)
+{
+    // The flash's channel file as shipped: zeros, which no copy's CRC matches.
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("scan"));
+    EXPECT_FALSE(Logged("started"));
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    // The start completes at the scan's end: the shell is told and takes OzDMB on its stack, and
+    // the first channel is tuned and saved.
+    ASSERT_TRUE(WaitLogged("started"));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; }, 10)) << oz::ToUtf8(m_shell.AppState());
+    ASSERT_TRUE(WaitLogged("tune 0 1"));
+    CBrodix reader;
+    EXPECT_EQ(reader.LoadChannelList(), 1);
+}
+
 }  // namespace
 }  // namespace ozdmb::test
