@@ -93,6 +93,7 @@ private:
     bool m_bDMB = true;
     bool m_bDMBRun = false;
     bool m_bTimer300 = false;
+    bool m_bTunePending = false;  // a selection waits for its tuning timer
     CImageLoader m_NormalBg;
     CImageLoader m_MultiBg;
     CTaskBar m_TaskBar;

@@ -300,6 +300,9 @@ LRESULT COzDmbDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
 {
+    // The graph of the last tuning reporting after a new selection: the new tuning restarts the
+    // graph, and its timer must not be killed by the old report.
+    if (m_bTunePending) return 0;
     if (m_bDMB && m_bMoveVideo && m_nScreenMode == 0) {
         CRect area;
         if (m_pDMB && PictureArea(area)) m_pDMB->MoveVideoWindow(area);

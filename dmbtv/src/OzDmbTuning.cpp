@@ -117,6 +117,7 @@ void COzDmbDlg::SelectChannel(int index)
     m_Current = index;
     m_bDMB = m_pDMB && index < m_pDMB->GetDMBCount();
     m_bSignalLow = false;
+    m_bTunePending = true;
     for (UINT timer : {kTimerTune, kTimerSave, kTimerWatchdog}) KillTimer(timer);
     SetTimer(kTimerTune, 10, nullptr);
 }
@@ -177,6 +178,7 @@ void COzDmbDlg::OnSliderChange()
 void COzDmbDlg::OnTune()
 {
     KillTimer(kTimerTune);
+    m_bTunePending = false;
     m_bTimer300 = true;
     m_bDMBRun = false;
     if (m_bBackView || m_bScanning || !m_pDMB) {

@@ -96,6 +96,29 @@ protected:
         return m_shell.WaitUntil([&] { return Logged(what); }, stepMs);
     }
 
+    // The channels tuned so far, in order, with the shell's answer.
+    std::vector<std::string> Tunes() const
+    {
+        std::vector<std::string> tunes;
+        for (const std::string& line : DmbLines())
+            if (line.rfind("tune ", 0) == 0) tunes.push_back(line.substr(5));
+        return tunes;
+    }
+    // Starts OzDMB on the scanned channel file and waits until channel 0 is tuned and the
+    // buttons are unlocked.
+    void StartOnChannelFile()
+    {
+        ScanAndSave();
+        m_shell.StartShell();
+        StartDmb();
+        ASSERT_TRUE(WaitLogged("started"));
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return !Tunes().empty(); }, 10));
+        m_shell.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    // Moves the clock in small steps until the number of tunings reaches `count`.
+    bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
+
     ShellUnit m_shell;
     HANDLE m_dmb = nullptr;
     std::vector<std::u16string> m_labels;
@@ -169,6 +192,54 @@ TEST_F(OzDmbStart, WithoutAChannelFileScansSavesTheFileAndCompletesItsStart)
     ASSERT_TRUE(WaitLogged("tune 0 1"));
     CBrodix reader;
     EXPECT_EQ(reader.LoadChannelList(), 1);
+}
+
+TEST_F(OzDmbStart, ArrowKeysWrapAndASecondChannelTapWithinTheLockIsIgnored)
+{
+    constexpr uint32_t kVkUp = 0x26, kVkDown = 0x28;
+    StartOnChannelFile();
+    const std::string last = std::to_string(m_labels.size() - 1);
+    // The hardware arrows through the shell to the program on top.
+    struct Step {
+        uint32_t vk;
+        std::string tuned;
+    } steps[] = {{kVkUp, last}, {kVkDown, "0"}, {kVkDown, "1"}, {kVkUp, "0"}};
+    for (const Step& step : steps) {
+        const size_t before = Tunes().size();
+        m_shell.Control().Key(step.vk);
+        ASSERT_TRUE(WaitTunes(before + 1)) << step.tuned;
+        EXPECT_EQ(Tunes().back(), step.tuned + " 1");
+    }
+    // Channel buttons 0..7 stand in a column at x 556..788 from y 52, 48 apart.
+    const auto tap = [&](int button) { m_shell.Control().Tap(556 + 116, 52 + 48 * button + 22); };
+    size_t before = Tunes().size();
+    tap(2);
+    ASSERT_TRUE(WaitTunes(before + 1));
+    EXPECT_EQ(Tunes().back(), "2 1");
+    // Within 700 ms of that tap a second one changes nothing.
+    tap(1);
+    m_shell.Control().ClockAdvance(100);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_EQ(Tunes().size(), before + 1);
+    m_shell.Control().ClockAdvance(600);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    tap(1);
+    ASSERT_TRUE(WaitTunes(before + 2));
+    EXPECT_EQ(Tunes().back(), "1 1");
+}
+
+TEST_F(OzDmbStart, TheLastTuningsRunningReportAfterANewSelectionDoesNotCancelIt)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    StartOnChannelFile();
+    const size_t before = Tunes().size();
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    // The graph of channel 0 reports late, once the arrow has been taken but before its tuning.
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:DMBRUN"), 0, 0);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    ASSERT_TRUE(WaitTunes(before + 1));
+    EXPECT_EQ(Tunes().back(), "1 1");
 }
 
 }  // namespace
