@@ -98,6 +98,7 @@ private:
     CImageLoader m_MultiBg;
     CTaskBar m_TaskBar;
     bool m_bBackView = false;
+    int m_nExitCode = 0;  // "OZ:MSG:APP_EXIT"'s lParam: 1 when closed by the back key
     bool m_bSkinLoaded = false;
     CString m_strCommand;
     bool m_bVideoShown = false;

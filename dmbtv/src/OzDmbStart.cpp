@@ -6,6 +6,7 @@
 #include "OzDmbDlg.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
+#include "TpegRequest.h"
 #include "common.h"
 #include "oz/base/utf.h"
 
@@ -264,11 +265,35 @@ BOOL COzDmbDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 void COzDmbDlg::OnDestroy()
 {
     KillTimer(kTimerSignal);
+    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    if (m_bScanning) {
+        m_bScanning = false;
+        if (m_pDMB) m_pDMB->ScanEnd();
+    }
+    delete m_pSkin;
+    m_pSkin = nullptr;
+    m_pSlider = nullptr;
+    for (CSkinButton*& button : m_pChannelButton) button = nullptr;
     if (m_pDMB) {
-        m_pDMB->StopDMBControl();
+        m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
         if (m_bSourceInit) m_pDMB->DeinitDMBLiveSource();
         m_bSourceInit = false;
+        delete m_pDMB;
+        m_pDMB = nullptr;
     }
+    if (navigation) ::ShowWindow(navigation, SW_HIDE);
+    // The shell may start a waiting program once the source is released.
+    SendToShell(WM_OZ_M_CLOSE_START, APP_DMB, 0);
+    ::Sleep(500);
+    if (m_MultiBg.IsLoaded()) m_MultiBg.Release();
+    if (m_NormalBg.IsLoaded()) m_NormalBg.Release();
+    if (const HWND shell = ::FindWindow(nullptr, kTpegShellName))
+        ::SendMessage(shell, WM_OZ_M_TPEG_COMMAND, navigation ? TPEG_COMMAND_TPEG_SETCH : TPEG_COMMAND_END, 0);
+    SendToShell(WM_OZ_APP_EXIT, APP_DMB, m_nExitCode);
+    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_DMB, 0);
+    if (navigation) ::ShowWindow(navigation, SW_SHOW);
+    m_ChannelFont.DeleteObject();
+    DmbLog(CString(oz::ToUtf16("closed " + std::to_string(m_nExitCode)).c_str()));
     CDialog::OnDestroy();
 }
 

@@ -236,6 +236,12 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == SKN_SLIDER_MOVE) OnSliderChange();
         return TRUE;
     case 1002: On1002(); return TRUE;
+    case 1004:
+        // The exit button, once the buttons are unlocked.
+        if (m_bDelay) return TRUE;
+        m_bDelay = true;
+        EndDialog(0);
+        return TRUE;
     case 1003:
     case 2000: return TRUE;
     default: break;
@@ -247,7 +253,10 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
 {
     // Keys before the receiver exists have nothing to tune.
     if (!m_pDMB) return 1;
-    if (key == OZKEY_UP) ChannelUp();
+    if (key == OZKEY_BACK) {
+        m_nExitCode = 1;
+        EndDialog(0);
+    } else if (key == OZKEY_UP) ChannelUp();
     else if (key == OZKEY_DOWN) ChannelDn();
     return 1;
 }

@@ -242,5 +242,39 @@ TEST_F(OzDmbStart, TheLastTuningsRunningReportAfterANewSelectionDoesNotCancelIt)
     EXPECT_EQ(Tunes().back(), "1 1");
 }
 
+TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
+{
+    // A recording "OzMain" in place of the shell, so that every message it gets is seen.
+    m_shell.Lay("OzMain");
+    ScanAndSave();
+    m_shell.StartShell();
+    struct Case {
+        const char* how;
+        std::string exitCode;
+    } cases[] = {{"back key", "1"}, {"exit button", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const size_t from = oz::standin::ReadLog(m_shell.Root(), "OzMain").size();
+        StartDmb();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("started"); }, 10));
+        m_shell.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_shell.Control().Idle());
+        if (c.exitCode == "1")
+            ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 128, 0);
+        else
+            m_shell.Control().Tap(442 + 50, 20);
+        ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 50));
+        std::vector<std::string> messages;
+        const auto log = oz::standin::ReadLog(m_shell.Root(), "OzMain");
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].what.rfind("msg OZ:MSG:", 0) == 0) messages.push_back(log[i].what.substr(11));
+        EXPECT_EQ(messages, (std::vector<std::string>{"M_LOAD_COMPLETE 2 0", "APP_EXECUTE 2 0", "M_CLOSE_START 2 0",
+                                                      "APP_EXIT 2 " + c.exitCode, "M_CLOSE_COMPLETE 2 0"}));
+        ::CloseHandle(m_dmb);
+        m_dmb = nullptr;
+        std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
+    }
+}
+
 }  // namespace
 }  // namespace ozdmb::test
