@@ -20,7 +20,7 @@ using ozmain::test::kNoPrograms;
 using ozmain::test::ShellUnit;
 
 // The picture area of the skin (custom 1).
-constexpr int kAreaLeft = 10, kAreaTop = 52, kAreaWidth = 536, kAreaHeight = 402;
+constexpr int kAreaLeft = 10, kAreaTop = 52, kAreaWidth = 460, kAreaHeight = 402;
 
 bool Near(uint16_t pixel, int r, int g, int b, int tolerance = 40)
 {
@@ -210,8 +210,8 @@ TEST_F(OzDmbStart, ArrowKeysWrapAndASecondChannelTapWithinTheLockIsIgnored)
         ASSERT_TRUE(WaitTunes(before + 1)) << step.tuned;
         EXPECT_EQ(Tunes().back(), step.tuned + " 1");
     }
-    // Channel buttons 0..7 stand in a column at x 556..788 from y 52, 48 apart.
-    const auto tap = [&](int button) { m_shell.Control().Tap(556 + 116, 52 + 48 * button + 22); };
+    // Channel buttons 0..7 stand in a column at x 480..788 from y 52, 48 apart.
+    const auto tap = [&](int button) { m_shell.Control().Tap(480 + 154, 52 + 48 * button + 22); };
     size_t before = Tunes().size();
     tap(2);
     ASSERT_TRUE(WaitTunes(before + 1));
