@@ -1,0 +1,37 @@
+// The DMB program's decisions that need no window: channel pages and the page slider, the
+// arrows' wrap, the stored channel's check, the pictures of a channel button and the fitting of
+// a label into its button. Tested as tables.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace dmbtv {
+
+inline constexpr int kChannelsPerPage = 8;
+
+// (count + 7) / 8; 0 pages for no channels.
+int PageCount(int count);
+// The page the next-page button stops at: (count - 1) / 8, 0 for no channels.
+int LastPage(int count);
+// Slider position of a page: page * 100 / pages, at most 100; 0 without channels.
+int SliderForPage(int page, int count);
+// The page a dragged slider names (its position reads 0..99).
+int PageForSlider(int position, int count);
+// The arrows: up from 0 goes to the last channel, down from the last to 0.
+int ChannelUp(int current, int count);
+int ChannelDown(int current, int count);
+// A stored channel index that is not in the table (negative too, or no table) starts on 0.
+int StoredChannel(long stored, int count);
+
+// Button pictures, relative to the skin folder: `current` marks the channel tuned.
+enum class ButtonLook { Normal, Current, Pushed, Empty };
+const char16_t* ChannelButtonImage(bool television, bool tpeg, ButtonLook look);
+
+// The title of a channel button: eight blanks, then one more and the label; when the button is
+// narrower than the label's width plus 48, the first 11 characters of the label and "..".
+std::u16string ChannelTitle(const std::u16string& label, int labelWidth, int buttonWidth);
+// Trailing blanks removed, as the channel table pads its labels.
+std::u16string TrimRight(std::u16string label);
+
+}  // namespace dmbtv

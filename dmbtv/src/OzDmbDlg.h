@@ -1,0 +1,107 @@
+// OzDMB's main dialog "VOVI": the start-up chain from the skin to the first tuning, the channel
+// pages and the tuning through the shell's "TPEGSHELL", the picture in the skin's picture area.
+#pragma once
+
+#include <memory>
+
+#include "AniStatic.h"
+#include "Brodix.h"
+#include "ImageLoader.h"
+#include "TaskBar.h"
+#include "Velvix.h"
+#include "ozafx.h"
+
+inline constexpr UINT IDD_OZDMB_DIALOG = 102;
+
+class COzDmbDlg : public CDialog {
+public:
+    explicit COzDmbDlg(CWnd* parent = nullptr);
+    ~COzDmbDlg() override;
+
+    BOOL OnInitDialog() override;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* dc);
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    LRESULT OnOzMain(WPARAM key, LPARAM lParam);
+    LRESULT OnMesRun(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDmbSls(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDmbDls(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMesLow(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMesHigh(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDmbScan(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDmbSnr(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Start-up (OzDmbStart.cpp).
+    void LoadSkin();
+    void StartStep(UINT id);
+    void FinishStart();
+    bool PictureArea(CRect& area);
+    // Pages and tuning (OzDmbTuning.cpp).
+    int Count();
+    void ShowChannelPage(int page);
+    void UpdateChannelButtons();
+    void ShowChannelInfo(int index);
+    void SelectChannel(int index);
+    void ChannelUp();
+    void ChannelDn();
+    void StepChannel(int step);
+    void ChangeAnimation();
+    void LockButtons();
+    void EndScanForChannel();
+    void OnChannelButton(int k);
+    void OnPage(int step);
+    void OnSliderChange();
+    void OnTune();
+    void OnTuned();
+    void OnWatchdog();
+    void SetButtonLook(int index, bool current);
+    int FitWidth(const CString& label);
+    // Scan and signal (OzDmbScan.cpp).
+    int FirstTpegChannel();
+    void DoScan();
+    void On1002();
+    void OnScanAsk();
+    void OnScanPoll();
+    void OnScanWait();
+    // Weak signal or failed tuning: the rescan, armed once until the signal is back.
+    void ArmRescan();
+
+    CVelvix* m_pSkin = nullptr;
+    CSkinSlider* m_pSlider = nullptr;
+    CSkinButton* m_pChannelButton[8] = {};
+    int m_nScreenMode = 0;
+    bool m_bInit = true;
+    bool m_bFirstStart = true;
+    bool m_bScanning = false;
+    bool m_bSignalLow = false;
+    bool m_bSourceInit = false;
+    CFont m_ChannelFont;
+    bool m_bDelay = true;
+    bool m_bMoveVideo = false;
+    int m_nPage = 0;
+    int m_Current = 0;
+    bool m_bDMB = true;
+    bool m_bDMBRun = false;
+    bool m_bTimer300 = false;
+    bool m_bTunePending = false;  // a selection waits for its tuning timer
+    CImageLoader m_NormalBg;
+    CImageLoader m_MultiBg;
+    CTaskBar m_TaskBar;
+    bool m_bBackView = false;
+    int m_nExitCode = 0;  // "OZ:MSG:APP_EXIT"'s lParam: 1 when closed by the back key
+    bool m_bSkinLoaded = false;
+    CString m_strCommand;
+    bool m_bVideoShown = false;
+    CBrodix* m_pDMB = nullptr;
+    CAniStatic m_AniStatic;
+};

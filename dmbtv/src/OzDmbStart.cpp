@@ -1,0 +1,361 @@
+// The dialog's start-up: window, skin, the chain of one-shot timers from the receiver to the
+// first tuning, the final step that places the picture and tells the shell; painting, touches
+// and the receiver's notices.
+#include "DmbRules.h"
+#include "DmbTimers.h"
+#include "OzDmbDlg.h"
+#include "RegisteredMessages.h"
+#include "ShellCommon.h"
+#include "TpegRequest.h"
+#include "common.h"
+#include "oz/base/utf.h"
+
+namespace {
+
+LPCTSTR const kTemplate = _T("\\NAND Flash\\skin\\OzDMB\\OzDMB.TPL");
+constexpr UINT kPictureArea = 1;
+constexpr UINT kSliderId = 1013;
+
+CString CommandLine()
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->m_lpCmdLine ? CString(app->m_lpCmdLine) : CString();
+}
+
+void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
+}
+
+}  // namespace
+
+void DmbLog(const CString& what)
+{
+    ::OutputDebugString((CString(u"[OZDMB] ") + what + u"\n").GetString());
+}
+
+BEGIN_MESSAGE_MAP(COzDmbDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBRUN, OnMesRun)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBSLS, OnDmbSls)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBDLS, OnDmbDls)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBLOW, OnMesLow)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBHIGH, OnMesHigh)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBSCAN, OnDmbScan)
+    ON_REGISTERED_MESSAGE(WM_OZ_DMBSNR, OnDmbSnr)
+END_MESSAGE_MAP()
+
+COzDmbDlg::COzDmbDlg(CWnd* parent) : CDialog(IDD_OZDMB_DIALOG, parent) {}
+
+COzDmbDlg::~COzDmbDlg()
+{
+    delete m_pDMB;
+    delete m_pSkin;
+}
+
+BOOL COzDmbDlg::OnInitDialog()
+{
+    CCommon::SetAudioOutput(0);
+    SetWindowText(AppWindowNames[APP_DMB]);
+    MoveWindow(0, 0, 800, 480);
+    SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    m_strCommand = CommandLine();
+    m_MultiBg.Init(m_hWnd);
+    m_NormalBg.Init(m_hWnd);
+    m_MultiBg.LoadFile(_T("\\NAND Flash\\skin\\OzDMB\\img\\dmb_bg_multi.bmp"));
+    m_NormalBg.LoadFile(_T("\\NAND Flash\\skin\\OzDMB\\img\\dmb_N_bg.jpg"));
+    if (m_strCommand == kArgMultiMode) m_nScreenMode = 5;
+    SetTimer(kTimerSkin, 1, nullptr);
+    return TRUE;
+}
+
+void COzDmbDlg::LoadSkin()
+{
+    m_pSkin = new CVelvix(this);
+    if (!m_pSkin->Load(kTemplate)) DmbLog(u"skin template not loaded");
+    for (int i = 0; i < 8; ++i) {
+        m_pChannelButton[i] = m_pSkin->GetButton(kChannelButtonIds[i]);
+        if (!m_pChannelButton[i]) DmbLog(CString(u"no channel button ") + oz::ToUtf16(std::to_string(kChannelButtonIds[i])).c_str());
+    }
+    m_pSlider = m_pSkin->GetSlider(kSliderId);
+    if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_HIDE);
+    CVelvix::CreateFont(m_ChannelFont, u"굴림체", 26);
+    for (CSkinButton* button : m_pChannelButton) {
+        if (!button) continue;
+        button->SetFont(&m_ChannelFont);
+        button->SetAlign(CSkinButton::BUTTON_ALIGN_LEFT);
+        button->SetColor(255, 255, 255);
+    }
+    m_bSkinLoaded = true;
+    if (m_strCommand == kArgMultiMode || (m_strCommand == kArgRecovery && ::FindWindow(nullptr, u"Rivor")))
+        m_pSkin->HideAllButton();
+    if (!m_bBackView) SetTimer(kTimerStart, 1, nullptr);
+}
+
+bool COzDmbDlg::PictureArea(CRect& area)
+{
+    CSkinCustom* custom = m_pSkin ? m_pSkin->GetCustom(kPictureArea) : nullptr;
+    if (!custom) return false;
+    area = custom->GetRect();
+    return true;
+}
+
+void COzDmbDlg::StartStep(UINT id)
+{
+    KillTimer(id);
+    if (m_bBackView) {
+        for (UINT timer : {kTimerScanAsk, kTimerTune}) KillTimer(timer);
+        if (id == kTimerStart + 8)
+            for (UINT timer : {kTimerScanPoll, kTimerScanWait}) KillTimer(timer);
+        if (id == kTimerStart + 8) CCommon::SetAudioOutput(1);
+        return;
+    }
+    switch (id - kTimerStart) {
+    case 0: {
+        if (m_bInit) {
+            m_pDMB = new CBrodix;
+            CRect area(0, 0, 0, 0);
+            PictureArea(area);
+            m_AniStatic.Create(u"", WS_CHILD | SS_CENTER, area, this, 0xFFFF);
+            SetTimer(kTimerSignal, 5000, nullptr);
+        } else {
+            ChangeAnimation();
+        }
+        break;
+    }
+    case 1:
+        m_pDMB->InitDMBLiveSource(m_hWnd);
+        m_bSourceInit = true;
+        break;
+    case 2:
+        // No usable channel file: the chain turns into a scan.
+        SetTimer(m_pDMB->LoadChannelList() ? kTimerStart + 4 : kTimerStart + 3, 1, nullptr);
+        return;
+    case 3:
+        SetTimer(kTimerScanAsk, 10, nullptr);
+        return;
+    case 4: {
+        int mode = 1;
+        unsigned long channel = 0;
+        m_bDMB = true;
+        if (m_pDMB->LoadConfig(mode, channel)) {
+            m_bDMB = mode != 0;
+            m_Current = static_cast<int>(static_cast<long>(static_cast<int32_t>(channel)));
+        }
+        break;
+    }
+    case 5:
+        m_pDMB->ParseChannelInfo();
+        m_Current = dmbtv::StoredChannel(m_Current, Count());
+        // Beside the navigation program a channel that carries TPEG feeds it.
+        if (::FindWindow(nullptr, u"Rivor") && Count() > 0 && !m_pDMB->GetTpegChannel(m_Current)) {
+            if (const int tpeg = FirstTpegChannel(); tpeg >= 0) m_Current = tpeg;
+            else SetTimer(kTimerRescan, 3000, nullptr);
+        }
+        break;
+    case 6:
+        m_nPage = m_Current / dmbtv::kChannelsPerPage;
+        ShowChannelPage(m_nPage);
+        break;
+    case 7:
+        ShowChannelInfo(m_Current);
+        if (m_pSlider) m_pSlider->SetPos(dmbtv::SliderForPage(m_nPage, Count()));
+        break;
+    case 8:
+        SelectChannel(m_Current);
+        Invalidate(FALSE);
+        if (m_bFirstStart) SetTimer(kTimerFinish, 1, nullptr);
+        CCommon::SetAudioOutput(1);
+        return;
+    default:
+        return;
+    }
+    SetTimer(id + 1, 1, nullptr);
+}
+
+void COzDmbDlg::FinishStart()
+{
+    KillTimer(kTimerFinish);
+    if (m_bBackView) {
+        KillTimer(kTimerScanAsk);
+        KillTimer(kTimerTune);
+        return;
+    }
+    CRect area;
+    if (m_pDMB && PictureArea(area)) m_pDMB->MoveVideoWindow(area);
+    CCommon::SetAudioOutput(1);
+    m_strCommand = CommandLine();
+    Invalidate(TRUE);
+    m_bInit = false;
+    SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_DMB, 0);
+    SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, 0);
+    CCommon::SetAudioOutput(1);
+    m_bFirstStart = false;
+    m_bVideoShown = true;
+    SetTimer(kTimerUnlock, 1000, nullptr);
+    DmbLog(u"started");
+}
+
+void COzDmbDlg::OnTimer(UINT_PTR id)
+{
+    const UINT timer = static_cast<UINT>(id);
+    if (timer == kTimerSkin) {
+        KillTimer(kTimerSkin);
+        LoadSkin();
+    } else if (timer >= kTimerStart && timer <= kTimerStart + 8) {
+        StartStep(timer);
+    } else if (timer == kTimerFinish) {
+        FinishStart();
+    } else if (timer == kTimerScanAsk) {
+        OnScanAsk();
+    } else if (timer == kTimerScanPoll) {
+        OnScanPoll();
+    } else if (timer == kTimerScanWait) {
+        OnScanWait();
+    } else if (timer == kTimerRescan) {
+        KillTimer(kTimerRescan);
+        DoScan();
+    } else if (timer == kTimerTune) {
+        OnTune();
+    } else if (timer == kTimerSave) {
+        OnTuned();
+    } else if (timer == kTimerWatchdog) {
+        OnWatchdog();
+    } else if (timer == kTimerUnlock) {
+        KillTimer(kTimerUnlock);
+        for (CSkinButton* button : m_pChannelButton)
+            if (button) button->SetSoundEnable(true);
+        m_bDelay = false;
+    } else if (timer == kTimerStill) {
+        KillTimer(kTimerStill);
+        m_AniStatic.SetAni(ANI_STILL);
+    } else if (timer == kTimerSignal) {
+        if (m_pDMB) m_AniStatic.SetSNR(static_cast<int>(m_pDMB->GetSignal()));
+    } else {
+        CDialog::OnTimer(id);
+    }
+}
+
+void COzDmbDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    if (m_bInit) {
+        if (m_nScreenMode == 5) {
+            m_TaskBar.ShowWindow(SW_HIDE);
+            if (m_MultiBg.IsLoaded()) m_MultiBg.Draw(dc.GetSafeHdc(), 400, 135);
+        } else if (m_nScreenMode == 0 && m_NormalBg.IsLoaded()) {
+            m_NormalBg.Draw(dc.GetSafeHdc(), 0, 0);
+        }
+    }
+    if (m_nScreenMode == 5 && !m_bVideoShown && m_MultiBg.IsLoaded()) m_MultiBg.Draw(dc.GetSafeHdc(), 400, 135);
+    else if (m_nScreenMode == 0 && m_pSkin) m_pSkin->Draw(&dc, nullptr);
+    else if (m_nScreenMode == 2) dc.FillSolidRect(0, 0, 800, 480, RGB(0, 0, 0));
+}
+
+BOOL COzDmbDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void COzDmbDlg::OnDestroy()
+{
+    KillTimer(kTimerSignal);
+    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    if (m_bScanning) {
+        m_bScanning = false;
+        if (m_pDMB) m_pDMB->ScanEnd();
+    }
+    delete m_pSkin;
+    m_pSkin = nullptr;
+    m_pSlider = nullptr;
+    for (CSkinButton*& button : m_pChannelButton) button = nullptr;
+    if (m_pDMB) {
+        m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
+        if (m_bSourceInit) m_pDMB->DeinitDMBLiveSource();
+        m_bSourceInit = false;
+        delete m_pDMB;
+        m_pDMB = nullptr;
+    }
+    if (navigation) ::ShowWindow(navigation, SW_HIDE);
+    // The shell may start a waiting program once the source is released.
+    SendToShell(WM_OZ_M_CLOSE_START, APP_DMB, 0);
+    ::Sleep(500);
+    if (m_MultiBg.IsLoaded()) m_MultiBg.Release();
+    if (m_NormalBg.IsLoaded()) m_NormalBg.Release();
+    if (const HWND shell = ::FindWindow(nullptr, kTpegShellName))
+        ::SendMessage(shell, WM_OZ_M_TPEG_COMMAND, navigation ? TPEG_COMMAND_TPEG_SETCH : TPEG_COMMAND_END, 0);
+    SendToShell(WM_OZ_APP_EXIT, APP_DMB, m_nExitCode);
+    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_DMB, 0);
+    if (navigation) ::ShowWindow(navigation, SW_SHOW);
+    m_ChannelFont.DeleteObject();
+    DmbLog(CString(oz::ToUtf16("closed " + std::to_string(m_nExitCode)).c_str()));
+    CDialog::OnDestroy();
+}
+
+void COzDmbDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    // Taps before the receiver exists would reach channel and mode operations it carries.
+    if (m_bSkinLoaded && m_pSkin && m_pDMB) m_pSkin->OnLButtonDown(point);
+    CDialog::OnLButtonDown(flags, point);
+}
+
+void COzDmbDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonUp(point);
+    CDialog::OnLButtonUp(flags, point);
+}
+
+void COzDmbDlg::OnMouseMove(UINT flags, CPoint point)
+{
+    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
+    CDialog::OnMouseMove(flags, point);
+}
+
+LRESULT COzDmbDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DMB_GRAPHNOTIFY)
+        return m_pDMB ? m_pDMB->OnGraphNotify(static_cast<unsigned>(wParam), static_cast<LONG>(lParam)) : 0;
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
+{
+    // The graph of the last tuning reporting after a new selection: the new tuning restarts the
+    // graph, and its timer must not be killed by the old report.
+    if (m_bTunePending) return 0;
+    if (m_bDMB && m_bMoveVideo && m_nScreenMode == 0) {
+        CRect area;
+        if (m_pDMB && PictureArea(area)) m_pDMB->MoveVideoWindow(area);
+        m_AniStatic.SetAni(ANI_SIGNAL);
+    }
+    if (!m_bDMB) SetTimer(kTimerStill, 1000, nullptr);
+    m_bDMBRun = true;
+    for (UINT timer : {kTimerWatchdog, kTimerTune, kTimerSave}) KillTimer(timer);
+    m_bMoveVideo = false;
+    m_bVideoShown = true;
+    DmbLog(u"running");
+    return 0;
+}
+
+LRESULT COzDmbDlg::OnDmbSls(WPARAM, LPARAM)
+{
+    if (!m_pDMB || !m_pDMB->DecodeMotBody()) return 0;
+    unsigned char* pixels = nullptr;
+    unsigned long bits = 0;
+    m_pDMB->GetSLS(&pixels, &bits);
+    m_AniStatic.SetSLS(pixels, static_cast<int>(bits));
+    return 0;
+}
+
+LRESULT COzDmbDlg::OnDmbDls(WPARAM, LPARAM)
+{
+    if (!m_pDMB) return 0;
+    CString label = m_pDMB->GetDLS();
+    m_AniStatic.SetDLS(label);
+    return 0;
+}

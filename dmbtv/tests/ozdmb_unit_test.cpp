@@ -1,0 +1,280 @@
+// OzDMB on a headless unit with the real shell (its "TPEGSHELL" tunes), the demo air and a
+// manual clock: the start-up chain from the stored channel to the picture in the picture area.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Brodix.h"
+#include "oz/base/utf.h"
+#include "shell_unit.h"
+
+namespace fs = std::filesystem;
+
+namespace ozdmb::test {
+namespace {
+
+using ozmain::test::kNoPrograms;
+using ozmain::test::ShellUnit;
+
+// The picture area of the skin (custom 1).
+constexpr int kAreaLeft = 10, kAreaTop = 52, kAreaWidth = 460, kAreaHeight = 402;
+
+bool Near(uint16_t pixel, int r, int g, int b, int tolerance = 40)
+{
+    const int pr = ((pixel >> 11) & 0x1F) * 255 / 31, pg = ((pixel >> 5) & 0x3F) * 255 / 63, pb = (pixel & 0x1F) * 255 / 31;
+    return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
+}
+
+class OzDmbStart : public ::testing::Test {
+protected:
+    OzDmbStart() : m_shell(kNoPrograms)
+    {
+        const auto loaded = m_shell.Unit().Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
+        EXPECT_EQ(loaded.status, 0) << loaded.err;
+        std::ofstream(m_shell.Root() / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
+        m_shell.LayAt("\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
+    }
+    ~OzDmbStart() override
+    {
+        if (HasFailure())
+            for (const std::string& line : DebugLog()) std::cerr << "log: " << line.substr(0, 200) << "\n";
+        if (m_dmb) {
+            ::TerminateProcess(m_dmb, 1);
+            ::CloseHandle(m_dmb);
+        }
+    }
+
+    // Scans the air with a receiver of the test and saves the channel file, as a scan of OzDMB
+    // leaves it.
+    void ScanAndSave()
+    {
+        CBrodix scanner;
+        scanner.InitTpegModule(nullptr, nullptr);
+        scanner.ScanChannel(30);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return scanner.IsScanEnd() && scanner.GetScanIndex() >= 21; }, 50));
+        ASSERT_EQ(scanner.ParseChannelInfo(), 1);
+        ASSERT_EQ(scanner.SaveChannelList(), 1);
+        for (int i = 0; i < scanner.GetCount(); ++i) m_labels.push_back(std::u16string(scanner.GetLabel(i)));
+        scanner.UninitTpegModule();
+    }
+    void StartDmb(const std::u16string& argument = u"")
+    {
+        std::u16string command = argument;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzDMB.exe", argument.empty() ? nullptr : command.data(), nullptr,
+                                    nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process));
+        ::CloseHandle(process.hThread);
+        m_dmb = process.hProcess;
+    }
+    std::vector<std::string> DebugLog() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_shell.Root() / ".board" / "debug.log");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // OzDMB's own lines, "[OZDMB] " removed.
+    std::vector<std::string> DmbLines() const
+    {
+        static constexpr std::string_view kPrefix = "[OZDMB] ";
+        std::vector<std::string> lines;
+        for (const std::string& line : DebugLog())
+            if (const size_t at = line.find(kPrefix); at != std::string::npos) lines.push_back(line.substr(at + kPrefix.size()));
+        return lines;
+    }
+    bool Logged(std::string_view what) const
+    {
+        for (const std::string& line : DmbLines())
+            if (line.rfind(what, 0) == 0) return true;
+        return false;
+    }
+    bool WaitLogged(std::string_view what, uint32_t stepMs = 10)
+    {
+        return m_shell.WaitUntil([&] { return Logged(what); }, stepMs);
+    }
+
+    // The channels tuned so far, in order, with the shell's answer.
+    std::vector<std::string> Tunes() const
+    {
+        std::vector<std::string> tunes;
+        for (const std::string& line : DmbLines())
+            if (line.rfind("tune ", 0) == 0) tunes.push_back(line.substr(5));
+        return tunes;
+    }
+    // Starts OzDMB on the scanned channel file and waits until channel 0 is tuned and the
+    // buttons are unlocked.
+    void StartOnChannelFile()
+    {
+        ScanAndSave();
+        m_shell.StartShell();
+        StartDmb();
+        ASSERT_TRUE(WaitLogged("started"));
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return !Tunes().empty(); }, 10));
+        m_shell.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    // Moves the clock in small steps until the number of tunings reaches `count`.
+    bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
+
+    ShellUnit m_shell;
+    HANDLE m_dmb = nullptr;
+    std::vector<std::u16string> m_labels;
+};
+
+TEST_F(OzDmbStart, TunesTheStoredChannelOrTheFirstWhenTheStoredOneIsNotInTheTable)
+{
+    ScanAndSave();
+    ASSERT_GT(m_labels.size(), 2u);
+    m_shell.StartShell();
+    const int count = static_cast<int>(m_labels.size());
+    struct Case {
+        std::optional<uint32_t> stored;
+        int tuned;
+    } cases[] = {{std::nullopt, 0}, {1, 1}, {static_cast<uint32_t>(count), 0}, {0xFFFFFFFFu, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(static_cast<int32_t>(*c.stored)) : "none");
+        if (c.stored) {
+            m_shell.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
+            m_shell.Control().SetNumber(u"OZDMB", u"CChannel", *c.stored);
+        }
+        std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
+        StartDmb();
+        ASSERT_TRUE(WaitLogged("started"));
+        ASSERT_TRUE(WaitLogged("tune "));
+        EXPECT_TRUE(Logged("tune " + std::to_string(c.tuned) + " 1"));
+        // Saved a second after the tuning.
+        ASSERT_TRUE(m_shell.WaitUntil(
+            [&] { return m_shell.Control().GetNumber(u"OZDMB", u"CChannel") == static_cast<uint32_t>(c.tuned); }, 100));
+        ::TerminateProcess(m_dmb, 1);
+        ::CloseHandle(m_dmb);
+        m_dmb = nullptr;
+        ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true));
+    }
+}
+
+TEST_F(OzDmbStart, ShowsTheFirstTelevisionServiceInThePictureAreaAndTellsTheShell)
+{
+    ScanAndSave();
+    ASSERT_EQ(m_labels.front(), u"누리 TV");
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("started"));
+    ASSERT_TRUE(WaitLogged("running"));
+    // The station's red band across the top of the picture, inside the area only.
+    const int bandY = kAreaTop + kAreaHeight / 6, middleX = kAreaLeft + kAreaWidth / 2;
+    bool shown = false;
+    for (int tries = 0; !shown && tries < 2000; ++tries) {
+        m_shell.Control().Idle();
+        const auto screen = m_shell.Control().Screenshot();
+        shown = Near(screen.At(middleX, bandY), 0xE0, 0x20, 0x20) && !Near(screen.At(kAreaLeft + kAreaWidth + 40, bandY), 0xE0, 0x20, 0x20);
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_shell.Visible(u"VOVI"));
+    // The shell took the start as OzDMB's: on top of its stack.
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; })) << oz::ToUtf8(m_shell.AppState());
+}
+
+TEST_F(OzDmbStart, WithoutAChannelFileScansSavesTheFileAndCompletesItsStart)
+{
+    // The flash's channel file as shipped: zeros, which no copy's CRC matches.
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("scan"));
+    EXPECT_FALSE(Logged("started"));
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    // The start completes at the scan's end: the shell is told and takes OzDMB on its stack, and
+    // the first channel is tuned and saved.
+    ASSERT_TRUE(WaitLogged("started"));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; }, 10)) << oz::ToUtf8(m_shell.AppState());
+    ASSERT_TRUE(WaitLogged("tune 0 1"));
+    CBrodix reader;
+    EXPECT_EQ(reader.LoadChannelList(), 1);
+}
+
+TEST_F(OzDmbStart, ArrowKeysWrapAndASecondChannelTapWithinTheLockIsIgnored)
+{
+    constexpr uint32_t kVkUp = 0x26, kVkDown = 0x28;
+    StartOnChannelFile();
+    const std::string last = std::to_string(m_labels.size() - 1);
+    // The hardware arrows through the shell to the program on top.
+    struct Step {
+        uint32_t vk;
+        std::string tuned;
+    } steps[] = {{kVkUp, last}, {kVkDown, "0"}, {kVkDown, "1"}, {kVkUp, "0"}};
+    for (const Step& step : steps) {
+        const size_t before = Tunes().size();
+        m_shell.Control().Key(step.vk);
+        ASSERT_TRUE(WaitTunes(before + 1)) << step.tuned;
+        EXPECT_EQ(Tunes().back(), step.tuned + " 1");
+    }
+    // Channel buttons 0..7 stand in a column at x 480..788 from y 52, 48 apart.
+    const auto tap = [&](int button) { m_shell.Control().Tap(480 + 154, 52 + 48 * button + 22); };
+    size_t before = Tunes().size();
+    tap(2);
+    ASSERT_TRUE(WaitTunes(before + 1));
+    EXPECT_EQ(Tunes().back(), "2 1");
+    // Within 700 ms of that tap a second one changes nothing.
+    tap(1);
+    m_shell.Control().ClockAdvance(100);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_EQ(Tunes().size(), before + 1);
+    m_shell.Control().ClockAdvance(600);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    tap(1);
+    ASSERT_TRUE(WaitTunes(before + 2));
+    EXPECT_EQ(Tunes().back(), "1 1");
+}
+
+TEST_F(OzDmbStart, TheLastTuningsRunningReportAfterANewSelectionDoesNotCancelIt)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    StartOnChannelFile();
+    const size_t before = Tunes().size();
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    // The graph of channel 0 reports late, once the arrow has been taken but before its tuning.
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:DMBRUN"), 0, 0);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    ASSERT_TRUE(WaitTunes(before + 1));
+    EXPECT_EQ(Tunes().back(), "1 1");
+}
+
+TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
+{
+    // A recording "OzMain" in place of the shell, so that every message it gets is seen.
+    m_shell.Lay("OzMain");
+    ScanAndSave();
+    m_shell.StartShell();
+    struct Case {
+        const char* how;
+        std::string exitCode;
+    } cases[] = {{"back key", "1"}, {"exit button", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const size_t from = oz::standin::ReadLog(m_shell.Root(), "OzMain").size();
+        StartDmb();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("started"); }, 10));
+        m_shell.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_shell.Control().Idle());
+        if (c.exitCode == "1")
+            ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 128, 0);
+        else
+            m_shell.Control().Tap(442 + 50, 20);
+        ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 50));
+        std::vector<std::string> messages;
+        const auto log = oz::standin::ReadLog(m_shell.Root(), "OzMain");
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].what.rfind("msg OZ:MSG:", 0) == 0) messages.push_back(log[i].what.substr(11));
+        EXPECT_EQ(messages, (std::vector<std::string>{"M_LOAD_COMPLETE 2 0", "APP_EXECUTE 2 0", "M_CLOSE_START 2 0",
+                                                      "APP_EXIT 2 " + c.exitCode, "M_CLOSE_COMPLETE 2 0"}));
+        ::CloseHandle(m_dmb);
+        m_dmb = nullptr;
+        std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
+    }
+}
+
+}  // namespace
+}  // namespace ozdmb::test

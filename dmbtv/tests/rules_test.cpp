@@ -1,0 +1,79 @@
+// The DMB program's pure decisions as tables.
+#include <gtest/gtest.h>
+
+#include "DmbRules.h"
+
+namespace dmbtv {
+namespace {
+
+TEST(DmbPages, PagesSliderAndLastPageFollowTheCount)
+{
+    struct Case {
+        int count, pages, last;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {8, 1, 0}, {9, 2, 1}, {16, 2, 1}, {17, 3, 2}, {20, 3, 2}, {50, 7, 6}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PageCount(c.count), c.pages) << c.count;
+        EXPECT_EQ(LastPage(c.count), c.last) << c.count;
+    }
+    // 20 channels with the last stored: page 2, slider 66. Without channels the slider rests at 0.
+    EXPECT_EQ(SliderForPage(2, 20), 66);
+    EXPECT_EQ(SliderForPage(0, 0), 0);
+    EXPECT_EQ(SliderForPage(1, 17), 33);
+    // The slider dragged to its end (read as 99) shows the last page, never one past it.
+    struct Drag {
+        int position, count, page;
+    } drags[] = {{99, 17, 2}, {0, 17, 0}, {33, 17, 0}, {34, 17, 1}, {150, 17, 2}, {-5, 17, 0}, {50, 0, 0}};
+    for (const Drag& d : drags) EXPECT_EQ(PageForSlider(d.position, d.count), d.page) << d.position << " of " << d.count;
+}
+
+TEST(DmbPages, ArrowsWrapAndStoredChannelsOutsideTheTableStartOnTheFirst)
+{
+    struct Case {
+        int current, count, up, down;
+    } cases[] = {{0, 17, 16, 1}, {16, 17, 15, 0}, {5, 17, 4, 6}, {0, 1, 0, 0}, {0, 0, 0, 0}, {30, 17, 16, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChannelUp(c.current, c.count), c.up) << c.current << " of " << c.count;
+        EXPECT_EQ(ChannelDown(c.current, c.count), c.down) << c.current << " of " << c.count;
+    }
+    struct Stored {
+        long stored;
+        int count, channel;
+    } stored[] = {{3, 17, 3}, {16, 17, 16}, {17, 17, 0}, {-1, 17, 0}, {-2147483647L - 1, 17, 0}, {0, 0, 0}, {4, 0, 0}};
+    for (const Stored& s : stored) EXPECT_EQ(StoredChannel(s.stored, s.count), s.channel) << s.stored;
+}
+
+TEST(DmbButtons, PicturesByKindTpegAndLook)
+{
+    struct Case {
+        bool television, tpeg;
+        ButtonLook look;
+        std::u16string image;
+    } cases[] = {
+        {true, false, ButtonLook::Normal, u"img\\box_dmb_N.bmp"},  {true, false, ButtonLook::Current, u"img\\box_dmb_A.bmp"},
+        {true, true, ButtonLook::Normal, u"img\\box_dmbT_N.bmp"},  {true, true, ButtonLook::Pushed, u"img\\box_dmbT_A.bmp"},
+        {false, false, ButtonLook::Normal, u"img\\box_dab_N.bmp"}, {false, false, ButtonLook::Current, u"img\\box_dab_A.bmp"},
+        {false, true, ButtonLook::Normal, u"img\\box_dabT_N.bmp"}, {false, true, ButtonLook::Current, u"img\\box_dabT_A.bmp"},
+        {false, true, ButtonLook::Empty, u"img\\non_N_bt.bmp"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChannelButtonImage(c.television, c.tpeg, c.look), c.image);
+}
+
+TEST(DmbButtons, LabelsThatDoNotFitAreCutToElevenCharactersAndTwoDots)
+{
+    const std::u16string indent(8, u' ');
+    struct Case {
+        std::u16string label;
+        int labelWidth, buttonWidth;
+        std::u16string title;
+    } cases[] = {
+        {u"누리 TV", 80, 232, indent + u" 누리 TV"},
+        {u"아주 긴 이름의 텔레비전 방송", 200, 232, indent + u"아주 긴 이름의 텔레" + u".."},
+        {u"가람", 184, 232, indent + u" 가람"},       // exactly 48 to spare fits
+        {u"가람", 185, 232, indent + u"가람.."},      // one pixel less does not
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChannelTitle(c.label, c.labelWidth, c.buttonWidth), c.title);
+    EXPECT_EQ(TrimRight(u"누리 FM   "), u"누리 FM");
+}
+
+}  // namespace
+}  // namespace dmbtv
