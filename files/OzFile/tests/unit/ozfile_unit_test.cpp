@@ -187,6 +187,55 @@ TEST_F(OzFileUnit, ADiskPulledMidCopyIsAFailureAndLosesNothing)
         EXPECT_FALSE(entry.path().filename().string().starts_with(".oz-copy-")) << entry.path();
 }
 
+TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
+{
+    namespace board = oz::unit::board;
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    const fs::path card = m_shell->Root() / "SDMMC Card";
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
+    std::ofstream(card / "c.txt", std::ios::binary) << "on the card";
+    m_shell->Control().BoardInput(board::kBoardSdLock, true);
+    // The shell warns of the lock in a box of its own.
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage"));
+    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true));
+    StartFile();
+    // The storage list: the card, then the disk.
+    Tap(kOpenLeft);
+    ASSERT_EQ(Caption(5000), u"\\SDMMC Card");
+    Down(kRightDown, 1);
+    Tap(kOpenRight);
+    ASSERT_EQ(Caption(5001), u"\\이동식디스크");
+
+    // Each refusal is OzFile's own box, answered with the OK key; the panes stay where they were.
+    const auto refused = [&](POINT button, bool asks) {
+        Tap(button);
+        if (asks) {
+            ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+            ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+            ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+            ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+        }
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+    };
+    Down(kLeftDown, 1);
+    ASSERT_EQ(Caption(5002).substr(0, 2), u"c ");
+    refused(kDeleteLeft, true);
+    EXPECT_TRUE(fs::exists(card / "c.txt"));
+
+    // From the disk onto the card: the right pane walks its list to a.txt (after "[..]",
+    // "[backup]", PIC.JPG), the left pane shows the card.
+    Down(kRightDown, 3);
+    constexpr POINT kCopyLeft{576, 440}, kMoveLeft{488, 440};
+    refused(kCopyLeft, false);
+    refused(kMoveLeft, false);
+    EXPECT_EQ(Read("a.txt"), "some text");
+    for (const auto& entry : fs::directory_iterator(card))
+        EXPECT_EQ(entry.path().filename(), "c.txt") << "nothing reaches a locked card";
+}
+
 TEST_F(OzFileUnit, TheBackKeyClosesAndTheShellHearsTheExit)
 {
     StartFile();
