@@ -236,6 +236,62 @@ TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
         EXPECT_EQ(entry.path().filename(), "c.txt") << "nothing reaches a locked card";
 }
 
+TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
+{
+    namespace board = oz::unit::board;
+    StartFile();
+    const auto openBoth = [&](int diskRow) {
+        Tap(kOpenLeft);
+        Down(kRightDown, diskRow);
+        Tap(kOpenRight);
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        ASSERT_NE(Caption(5000), u"\\");
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+    };
+    openBoth(0);
+    // The shell's card-out key, sent as its broadcast sends it: both panes empty, nothing opens.
+    DWORD_PTR answer = 0;
+    ASSERT_NE(::SendMessageTimeout(File(), KeyMessage(), OZKEY_SD_OUT, 0, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(Caption(5000), u"\\");
+    EXPECT_EQ(Caption(5001), u"\\");
+    const auto answerNoSelection = [&] {
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+    };
+    Tap(kOpenLeft);
+    answerNoSelection();
+    EXPECT_EQ(Caption(5000), u"\\");
+
+    // The card in: the storage list is back (once the watcher has seen it), the card first.
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    ASSERT_TRUE(m_shell->WaitUntil([&] {
+        Tap(kOpenLeft);
+        if (Caption(5000) == u"\\SDMMC Card") return true;
+        answerNoSelection();
+        return false;
+    }, 20));
+    Tap(kOpenLeft);  // "[..]"
+    openBoth(1);
+    m_shell->Control().BoardInput(board::kBoardSdCard, false);
+    EXPECT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 20));
+}
+
+TEST_F(OzFileUnit, ASecondStartLeavesTheRunningWindowAlone)
+{
+    StartFile();
+    Tap(kOpenLeft);
+    const HWND first = File();
+    const HANDLE second = m_shell->StartDirect("OzFile");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(second, 20000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the second one ends";
+    ::CloseHandle(second);
+    EXPECT_EQ(File(), first);
+    EXPECT_EQ(::GetForegroundWindow(), first);
+    EXPECT_EQ(Caption(5000), u"\\이동식디스크") << "the running one keeps its place";
+}
+
 TEST_F(OzFileUnit, TheBackKeyClosesAndTheShellHearsTheExit)
 {
     StartFile();
