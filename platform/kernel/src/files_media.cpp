@@ -83,8 +83,9 @@ MediumMark MarkMedium(const std::string& host)
 DWORD MediumGone(const MediumMark& mark)
 {
     if (!mark.page) return ERROR_SUCCESS;
-    const board::MediumState& state = mark.page->media[mark.medium];
-    if (Load(state.generation) != mark.generation || Load(state.present) == 0) return ERROR_DEVICE_NOT_CONNECTED;
+    // The generation alone judges: a folder a test or a person makes on the host is no removal,
+    // and every removal through the board moves the generation first.
+    if (Load(mark.page->media[mark.medium].generation) != mark.generation) return ERROR_DEVICE_NOT_CONNECTED;
     return ERROR_SUCCESS;
 }
 
