@@ -163,7 +163,7 @@ BOOL SetEndOfFile(HANDLE file)
 {
     const auto object = OpenFileObject(file);
     if (!object) return FALSE;
-    if (!object->CanWrite()) return Fail(ERROR_ACCESS_DENIED);
+    if (const DWORD refusal = object->WriteRefusal(); refusal != ERROR_SUCCESS) return Fail(refusal);
     const off_t position = ::lseek(object->Fd(), 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(object->Fd(), position) != 0) return FailWithErrno();
     return TRUE;
@@ -173,7 +173,7 @@ BOOL FlushFileBuffers(HANDLE file)
 {
     const auto object = OpenFileObject(file);
     if (!object) return FALSE;
-    if (!object->CanWrite()) return Fail(ERROR_ACCESS_DENIED);
+    if (const DWORD refusal = object->WriteRefusal(); refusal != ERROR_SUCCESS) return Fail(refusal);
     if (::fsync(object->Fd()) != 0) return FailWithErrno();
     return TRUE;
 }

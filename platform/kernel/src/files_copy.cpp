@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files_attributes.h"
+#include "files_media.h"
 #include "host_errors.h"
 #include "unique_fd.h"
 
@@ -110,6 +111,7 @@ bool CopyData(int from, int to, const CopyOptions& options)
 
 DWORD CopyToPath(int source, const std::string& target, bool replace, const CopyOptions& options)
 {
+    if (const DWORD locked = RefuseWriteTo(target); locked != ERROR_SUCCESS) return locked;
     struct stat st;
     if (::fstat(source, &st) != 0) return ErrorFromErrno(errno);
     TemporaryFile copy(target);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "files_attributes.h"
+#include "files_media.h"
 #include "host_errors.h"
 #include "files_path.h"
 #include "oz/base/utf.h"
@@ -62,6 +63,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
     if (mapped.error != ERROR_SUCCESS) return Fail(mapped.error);
     if (mapped.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (!mapped.exists) return Fail(MissingError(mapped));
+    if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
     struct stat st;
     if (::stat(mapped.host.c_str(), &st) != 0) return Fail(errno == ENOENT ? MissingError(mapped) : ErrorFromErrno(errno));
     const mode_t mode = st.st_mode & 07777;

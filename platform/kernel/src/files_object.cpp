@@ -50,10 +50,19 @@ int OpenExisting(const std::string& host, DWORD access)
 
 }  // namespace
 
+DWORD FileObject::WriteRefusal() const
+{
+    if (!CanWrite()) return ERROR_ACCESS_DENIED;
+    if (const DWORD gone = MediumGone(m_medium); gone != ERROR_SUCCESS) return gone;
+    return MediumLocked(m_medium);
+}
+
 BOOL FileObject::Read(void* buffer, DWORD size, DWORD& done)
 {
     done = 0;
     if (!CanRead()) return Fail(ERROR_ACCESS_DENIED);
+    // A pulled medium's folder lives on in the board's stash: its handles must not read it.
+    if (const DWORD gone = MediumGone(m_medium); gone != ERROR_SUCCESS) return Fail(gone);
     auto* bytes = static_cast<unsigned char*>(buffer);
     while (done < size) {
         const ssize_t n = ::read(m_fd.Get(), bytes + done, size - done);
@@ -70,7 +79,7 @@ BOOL FileObject::Read(void* buffer, DWORD size, DWORD& done)
 BOOL FileObject::Write(const void* buffer, DWORD size, DWORD& done)
 {
     done = 0;
-    if (!CanWrite()) return Fail(ERROR_ACCESS_DENIED);
+    if (const DWORD refusal = WriteRefusal(); refusal != ERROR_SUCCESS) return Fail(refusal);
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     while (done < size) {
         const ssize_t n = ::write(m_fd.Get(), bytes + done, size - done);
@@ -100,6 +109,9 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD acces
         if (::stat(mapped.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Refuse(ERROR_ACCESS_DENIED);
     }
     if (mapped.trailingSeparator) return Refuse(ERROR_INVALID_NAME);
+    const MediumMark medium = MarkMedium(mapped.host);
+    if (writes || (disposition != OPEN_EXISTING && !mapped.exists))
+        if (const DWORD locked = MediumLocked(medium); locked != ERROR_SUCCESS) return Refuse(locked);
 
     const std::string& host = mapped.host;
     UniqueFd fd;
@@ -155,7 +167,7 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD acces
 
     SetLastError(!created && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                            : ERROR_SUCCESS);
-    return std::make_shared<FileObject>(std::move(fd), access);
+    return std::make_shared<FileObject>(std::move(fd), access, medium);
 }
 
 }  // namespace oz::kernel::files

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "unique_fd.h"
+#include "files_media.h"
 #include "files_stream.h"
 #include "oz/kernel/files.h"
 
@@ -12,12 +13,17 @@ namespace oz::kernel::files {
 
 class FileObject final : public detail::StreamObject {
 public:
-    FileObject(UniqueFd fd, DWORD access) : m_fd(std::move(fd)), m_access(access) {}
+    FileObject(UniqueFd fd, DWORD access, MediumMark medium = {})
+        : m_fd(std::move(fd)), m_access(access), m_medium(medium)
+    {
+    }
 
     int Fd() const { return m_fd.Get(); }
     DWORD Access() const { return m_access; }
     bool CanWrite() const { return (m_access & GENERIC_WRITE) != 0; }
     bool CanRead() const { return (m_access & GENERIC_READ) != 0; }
+    // ERROR_SUCCESS, or why the handle may no longer write (its medium gone or locked).
+    DWORD WriteRefusal() const;
 
     BOOL Read(void* buffer, DWORD size, DWORD& done) override;
     BOOL Write(const void* buffer, DWORD size, DWORD& done) override;
@@ -25,6 +31,7 @@ public:
 private:
     UniqueFd m_fd;  // closing it drops the share claims
     DWORD m_access;
+    MediumMark m_medium;
 };
 
 // Opens a file (never a device) with CreateFile's arguments and last errors, for CreateFile and

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "files_copy.h"
+#include "files_media.h"
 #include "host_errors.h"
 #include "files_object.h"
 #include "files_path.h"
@@ -51,6 +52,7 @@ BOOL DeleteFileW(LPCWSTR fileName)
     if (mapped.error != ERROR_SUCCESS) return Fail(mapped.error);
     if (mapped.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (!mapped.exists) return Fail(MissingError(mapped));
+    if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
     struct stat st;
     if (::stat(mapped.host.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
@@ -69,6 +71,8 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName)
     if (from.isRoot || to.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (!from.exists) return Fail(MissingError(from));
     if (!to.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
+    for (const std::string* host : {&from.host, &to.host})
+        if (const DWORD locked = RefuseWriteTo(*host); locked != ERROR_SUCCESS) return Fail(locked);
 
     std::string target = to.host;
     if (to.exists) {
@@ -127,6 +131,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES)
     if (mapped.error != ERROR_SUCCESS) return Fail(mapped.error);
     if (mapped.exists) return Fail(ERROR_ALREADY_EXISTS);
     if (!mapped.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
+    if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
     if (::mkdir(mapped.host.c_str(), 0777) != 0) return FailWithErrno();
     return TRUE;
 }
@@ -141,6 +146,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName)
     struct stat st;
     if (::lstat(mapped.host.c_str(), &st) != 0) return FailWithErrno();
     if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+    if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
     if (::rmdir(mapped.host.c_str()) != 0) return Fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
     return TRUE;
 }

@@ -51,7 +51,7 @@ constexpr const char* kUsage =
     "  camera on|off                         the video input's signal (\"VIP0:\" status bit 3)\n"
     "  earphone in|out                       the earphone (line 89, VK_F11/VK_F12)\n"
     "  storage sd|usb in|out                 insert or remove the SD card or the USB disk\n"
-    "  storage sd lock|unlock                the card's write-protect switch (line 46, VK_F21)\n"
+    "  storage sd lock|unlock                the card's lock switch: line 46, VK_F21, writes refused\n"
     "  board                                 the board's state: lines, backlight, FM, codec,\n"
     "                                        volume, equalizer, planes\n"
     "  sound [--clear]                       what the mixer's recording sink heard: source, frames,\n"

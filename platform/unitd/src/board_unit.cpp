@@ -28,8 +28,7 @@ constexpr uint32_t kVkGearOn = 0x85;       // VK_F22
 constexpr uint32_t kVkGearOff = 0x87;      // VK_F24
 constexpr uint32_t kNoKey = 0;
 
-constexpr const char* kCardFolder = "SDMMC Card";
-constexpr const char* kDiskFolder = "\xEC\x9D\xB4\xEB\x8F\x99\xEC\x8B\x9D\xEB\x94\x94\xEC\x8A\xA4\xED\x81\xAC";  // 이동식디스크
+constexpr const char* kCardFolder = kMediumFolders[kMediumCard];
 constexpr const char* kRemovedFolder = "removed media";
 constexpr const char* kAirFolder = "air";
 
@@ -56,13 +55,18 @@ BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::p
     // A medium removed before unitd last stopped stays removed: the unit root's layout may have
     // made an empty folder for it since.
     std::error_code ec;
-    for (const char* name : {kCardFolder, kDiskFolder}) {
+    std::string error;
+    m_media = MediaPage::Create(m_boardFolder / kMediaFileName, error);
+    if (!m_media) LogLine(error);
+    for (uint32_t medium = 0; medium < kMediumCount; ++medium) {
+        const char* name = kMediumFolders[medium];
         const auto stash = m_boardFolder / kRemovedFolder / name;
         const auto shown = m_root / name;
         if (std::filesystem::exists(stash, ec) && std::filesystem::is_empty(shown, ec)) {
             std::filesystem::remove(shown, ec);
         }
         RemoveCopyLeftovers(shown);
+        if (m_media) m_media->SetPresent(medium, std::filesystem::is_directory(shown, ec));
     }
     m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
     m_tuner = std::make_unique<Tuner>(m_windows.Clock());
@@ -101,15 +105,16 @@ uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)
         // The detect line reads 0 while a card is in. The folder moves first, so that a program
         // woken by the key finds the medium as the key says.
         if (m_state.Line(kLineCardDetect) == (value ? 0u : 1u)) return 0;
-        MoveMedium(kCardFolder, value != 0);
+        MoveMedium(kMediumCard, value != 0);
         SetInput(kLineCardDetect, value ? 0 : 1, kVkCardOut, kVkCardIn);
         return 0;
     case kBoardSdLock:
+        if (m_media) m_media->SetWriteProtect(kMediumCard, value != 0);
         SetInput(kLineWriteProtect, value, kVkCardLocked, kNoKey);
         return 0;
     case kBoardUsbDisk:
         // The shell learns of the disk from the root folder alone.
-        MoveMedium(kDiskFolder, value != 0);
+        MoveMedium(kMediumDisk, value != 0);
         return 0;
     case kBoardLine:
         if (line > kMaxLine) return ERROR_INVALID_PARAMETER;
@@ -160,8 +165,9 @@ void BoardUnit::InjectKey(uint32_t vk)
     m_windows.Input(display::KeyEvent{static_cast<uint8_t>(vk), true});
 }
 
-void BoardUnit::MoveMedium(const char* name, bool present)
+void BoardUnit::MoveMedium(uint32_t medium, bool present)
 {
+    const char* name = kMediumFolders[medium];
     std::error_code ec;
     const auto shown = m_root / name;
     const auto stash = m_boardFolder / kRemovedFolder / name;
@@ -180,10 +186,14 @@ void BoardUnit::MoveMedium(const char* name, bool present)
             LogLine(std::string("cannot remove the medium \"") + name + "\": " + stash.string() + " is in the way");
             return;
         }
+        // The page first: a handle's write that follows the folder into the stash must find
+        // its medium gone.
+        if (m_media) m_media->SetPresent(medium, false);
         std::filesystem::create_directories(stash.parent_path(), ec);
         std::filesystem::rename(shown, stash, ec);
     }
     if (ec) LogLine(std::string("moving the medium \"") + name + "\": " + ec.message());
+    if (m_media) m_media->SetPresent(medium, std::filesystem::is_directory(shown, ec));
 }
 
 void BoardUnit::ToggleStatus()

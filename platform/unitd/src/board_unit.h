@@ -15,6 +15,7 @@
 #include "board_overlay.h"
 #include "board_state.h"
 #include "board_tuner.h"
+#include "media_page.h"
 #include "oz/display/input.h"
 #include "oz/unit/protocol.h"
 #include "screen.h"
@@ -64,7 +65,7 @@ private:
     void SetInput(uint32_t line, uint32_t value, uint32_t vkOn, uint32_t vkOff);
     void InjectKey(uint32_t vk);
     // Moves a removed medium's folder out of the root into the board folder, or back.
-    void MoveMedium(const char* name, bool present);
+    void MoveMedium(uint32_t medium, bool present);
 
     std::filesystem::path m_root;
     std::filesystem::path m_boardFolder;
@@ -74,6 +75,7 @@ private:
     Mixer m_mixer;
     OverlayBuffer m_overlay;
     std::unique_ptr<Tuner> m_tuner;
+    std::unique_ptr<MediaPage> m_media;  // none when its file could not be made
     uint64_t m_shownGeneration = ~uint64_t{0};
     bool m_statusShown = false;
     std::string m_status;

@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstring>
 
-#include "oz/unit/unique_fd.h"
+#include "page_file.h"
 
 namespace oz::unitd {
 
@@ -43,33 +43,10 @@ uint64_t RealMs() { return MonotonicNs() / 1000000u; }
 
 std::unique_ptr<ClockPage> ClockPage::Create(const std::filesystem::path& path, bool manual, std::string& error)
 {
-    // A fresh file replaces the page of an earlier run, so that a process still mapping the old
-    // one keeps reading a page that no longer changes (and is judged stale by its pid).
-    const auto temporary = path.string() + ".new";
-    unit::UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd) {
-        error = "cannot create the clock page " + temporary + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    if (::ftruncate(fd.Get(), unit::kClockPageSize) != 0) {
-        error = "cannot size the clock page: " + std::string(std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return nullptr;
-    }
-    void* memory = ::mmap(nullptr, unit::kClockPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
-    if (memory == MAP_FAILED) {
-        error = "cannot map the clock page: " + std::string(std::strerror(errno));
-        ::unlink(temporary.c_str());
-        return nullptr;
-    }
+    void* memory = CreatePageFile(
+        path, unit::kClockPageSize, [manual](void* m) { Fill(*static_cast<unit::ClockPage*>(m), manual); }, error);
+    if (!memory) return nullptr;
     auto* page = static_cast<unit::ClockPage*>(memory);
-    Fill(*page, manual);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot place the clock page " + path.string() + ": " + std::strerror(errno);
-        ::munmap(memory, unit::kClockPageSize);
-        ::unlink(temporary.c_str());
-        return nullptr;
-    }
     return std::unique_ptr<ClockPage>(new ClockPage(page, manual, path));
 }
 

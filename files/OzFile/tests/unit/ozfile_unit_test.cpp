@@ -187,6 +187,111 @@ TEST_F(OzFileUnit, ADiskPulledMidCopyIsAFailureAndLosesNothing)
         EXPECT_FALSE(entry.path().filename().string().starts_with(".oz-copy-")) << entry.path();
 }
 
+TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
+{
+    namespace board = oz::unit::board;
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    const fs::path card = m_shell->Root() / "SDMMC Card";
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
+    std::ofstream(card / "c.txt", std::ios::binary) << "on the card";
+    m_shell->Control().BoardInput(board::kBoardSdLock, true);
+    // The shell warns of the lock in a box of its own.
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage"));
+    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true));
+    StartFile();
+    // The storage list: the card, then the disk.
+    Tap(kOpenLeft);
+    ASSERT_EQ(Caption(5000), u"\\SDMMC Card");
+    Down(kRightDown, 1);
+    Tap(kOpenRight);
+    ASSERT_EQ(Caption(5001), u"\\이동식디스크");
+
+    // Each refusal is OzFile's own box, answered with the OK key; the panes stay where they were.
+    const auto refused = [&](POINT button, bool asks) {
+        Tap(button);
+        if (asks) {
+            ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+            ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+            ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+            ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+        }
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+    };
+    Down(kLeftDown, 1);
+    ASSERT_EQ(Caption(5002).substr(0, 2), u"c ");
+    refused(kDeleteLeft, true);
+    EXPECT_TRUE(fs::exists(card / "c.txt"));
+
+    // From the disk onto the card: the right pane walks its list to a.txt (after "[..]",
+    // "[backup]", PIC.JPG), the left pane shows the card.
+    Down(kRightDown, 3);
+    constexpr POINT kCopyLeft{576, 440}, kMoveLeft{488, 440};
+    refused(kCopyLeft, false);
+    refused(kMoveLeft, false);
+    EXPECT_EQ(Read("a.txt"), "some text");
+    for (const auto& entry : fs::directory_iterator(card))
+        EXPECT_EQ(entry.path().filename(), "c.txt") << "nothing reaches a locked card";
+}
+
+TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
+{
+    namespace board = oz::unit::board;
+    StartFile();
+    const auto openBoth = [&](int diskRow) {
+        Tap(kOpenLeft);
+        Down(kRightDown, diskRow);
+        Tap(kOpenRight);
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        ASSERT_NE(Caption(5000), u"\\");
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+    };
+    openBoth(0);
+    // The shell's card-out key, sent as its broadcast sends it: both panes empty, nothing opens.
+    DWORD_PTR answer = 0;
+    ASSERT_NE(::SendMessageTimeout(File(), KeyMessage(), OZKEY_SD_OUT, 0, SMTO_NORMAL, 5000, &answer), 0);
+    EXPECT_EQ(Caption(5000), u"\\");
+    EXPECT_EQ(Caption(5001), u"\\");
+    const auto answerNoSelection = [&] {
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+    };
+    Tap(kOpenLeft);
+    answerNoSelection();
+    EXPECT_EQ(Caption(5000), u"\\");
+
+    // The card in: the storage list is back (once the watcher has seen it), the card first.
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    ASSERT_TRUE(m_shell->WaitUntil([&] {
+        Tap(kOpenLeft);
+        if (Caption(5000) == u"\\SDMMC Card") return true;
+        answerNoSelection();
+        return false;
+    }, 20));
+    Tap(kOpenLeft);  // "[..]"
+    openBoth(1);
+    m_shell->Control().BoardInput(board::kBoardSdCard, false);
+    EXPECT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 20));
+}
+
+TEST_F(OzFileUnit, ASecondStartLeavesTheRunningWindowAlone)
+{
+    StartFile();
+    Tap(kOpenLeft);
+    const HWND first = File();
+    const HANDLE second = m_shell->StartDirect("OzFile");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(second, 20000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the second one ends";
+    ::CloseHandle(second);
+    EXPECT_EQ(File(), first);
+    EXPECT_EQ(::GetForegroundWindow(), first);
+    EXPECT_EQ(Caption(5000), u"\\이동식디스크") << "the running one keeps its place";
+}
+
 TEST_F(OzFileUnit, TheBackKeyClosesAndTheShellHearsTheExit)
 {
     StartFile();

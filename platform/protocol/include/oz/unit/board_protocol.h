@@ -14,6 +14,36 @@ inline constexpr uint32_t kBoardSdLock = 5;
 inline constexpr uint32_t kBoardUsbDisk = 6;
 inline constexpr uint32_t kBoardLine = 7;
 
+// The media page: `<board folder>/media`, written by unitd and mapped read-only by every
+// process, so that a handle can tell its medium went away and a write can tell the card is
+// locked without asking unitd. `generation` grows by one at each removal; a reader that sees the
+// magic sees the rest. Little-endian, naturally aligned.
+inline constexpr const char* kMediaFileName = "media";
+inline constexpr uint32_t kMediaMagic = 0x444D5A4F;  // "OZMD"
+inline constexpr uint32_t kMediaVersion = 1;
+inline constexpr uint32_t kMediaPageSize = 4096;
+// The media by index, with their folders at the unit root.
+inline constexpr uint32_t kMediumCard = 0;
+inline constexpr uint32_t kMediumDisk = 1;
+inline constexpr uint32_t kMediumCount = 2;
+inline constexpr const char* kMediumFolders[kMediumCount] = {
+    "SDMMC Card", "\xEC\x9D\xB4\xEB\x8F\x99\xEC\x8B\x9D\xEB\x94\x94\xEC\x8A\xA4\xED\x81\xAC"};  // 이동식디스크
+
+struct MediumState {
+    uint32_t present;
+    uint32_t generation;
+    uint32_t writeProtect;  // the card's lock switch; always 0 for the disk
+    uint32_t reserved;
+};
+
+struct MediaPage {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t serverPid;  // unitd; a page whose unitd is gone is stale
+    uint32_t reserved;
+    MediumState media[kMediumCount];
+};
+
 // The display driver's escapes reach unitd as requests of this device, which no path opens.
 inline constexpr const char* kDisplayDevice = "DISPLAY";
 
