@@ -35,7 +35,7 @@ bool NameBegins(const WCHAR* name, LPCWSTR prefix)
 
 }  // namespace
 
-CVideoInGraph::CVideoInGraph(HWND owner) : m_hOwner(owner) {}
+CVideoInGraph::CVideoInGraph(HWND) {}
 
 HRESULT CVideoInGraph::BuildGraph(HWND owner, BOOL)
 {

@@ -9,6 +9,7 @@ inline constexpr UINT WM_VIDEOIN_GRAPHNOTIFY = 1037;
 
 class CVideoInGraph {
 public:
+    // The owner window is the one BuildGraph is given: the notify and message-drain window.
     explicit CVideoInGraph(HWND owner);
     // Releases nothing: the owner closes the graph first.
     virtual ~CVideoInGraph() = default;
@@ -35,7 +36,6 @@ private:
     template <typename Call>
     HRESULT WithRenderer(Call call);
 
-    HWND m_hOwner;
     int m_nState = 2;
     IGraphBuilder* m_pGB = nullptr;
     IBaseFilter* m_pSource = nullptr;

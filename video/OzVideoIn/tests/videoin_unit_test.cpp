@@ -240,13 +240,17 @@ TEST_F(VideoInTest, WithoutASignalTheAnimationRunsItsThreeFramesAndASignalHidesI
         }
         return lit;
     };
-    EXPECT_EQ(litFrame(), 1);
-    std::vector<int> frames;
+    // The start moved the clock while it waited for the program, so the phase is unknown: each
+    // 400 ms the next frame, 01 -> 02 -> 03 -> 01.
+    Advance(0);
+    int frame = litFrame();
+    ASSERT_GE(frame, 1);
     for (int i = 0; i < 4; ++i) {
         Advance(400);
-        frames.push_back(litFrame());
+        const int next = litFrame();
+        EXPECT_EQ(next, frame % 3 + 1) << "after " << frame;
+        frame = next;
     }
-    EXPECT_EQ(frames, (std::vector<int>{2, 3, 1, 2}));
     m_unit.Control().BoardInput(kBoardCamera, true);
     Advance(400);
     EXPECT_EQ(litFrame(), 0);
