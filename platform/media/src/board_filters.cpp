@@ -14,6 +14,9 @@
 #include "filters.h"
 #include "gst_support.h"
 #include "live_stream.h"
+#include "oz/kernel/device.h"
+#include "oz/kernel/files.h"
+#include "oz/kernel/handles.h"
 #include "oz/kernel/paths.h"
 #include "oz/media/live_feed.h"
 #include "renderers.h"
@@ -357,6 +360,19 @@ private:
 
 // ---- Video-input source ---------------------------------------------------------------------
 
+// False only when the driver is there and refuses its status request: the layer used without a
+// board (no driver at all) captures as before.
+bool VipDriverAnswers()
+{
+    constexpr DWORD kStatusRequest = 0xE0032640;
+    const HANDLE device = ::CreateFile(u"VIP0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return true;
+    DWORD query = 136, status = 0, returned = 0;
+    const BOOL answered = ::DeviceIoControl(device, kStatusRequest, &query, sizeof query, &status, sizeof status, &returned, nullptr);
+    ::CloseHandle(device);
+    return answered != FALSE;
+}
+
 class VipSource final : public FilterWith<IVipControl> {
 public:
     VipSource() : FilterWith(CLSID_MesVipSource) { AddPin(u"Capture", PINDIR_OUTPUT, MediaKind::RawVideo); }
@@ -369,6 +385,9 @@ public:
 
     GstElement* MakeFragment() override
     {
+        // The capture starts only on a driver that answers: a board whose video input is
+        // broken fails the graph's start, as the device's capture filter does.
+        if (!VipDriverAnswers()) return nullptr;
         return SingleElementBin("vip-source", MakeSilentSource("video/x-raw,format=RGB16,width=720,height=480"),
                                 {{"src", 0}});
     }

@@ -1,0 +1,48 @@
+// OzVideoIn, the board's video input: "4" shows the rear camera for the shell's rear view,
+// "RECOVERY" restarts it after the shell's restart, no argument shows the AV input.
+#include "OzVideoInDlg.h"
+#include "OzWinApp.h"
+#include "RegisteredMessages.h"
+#include "ShellCommon.h"
+#include "common.h"
+#include "ozcom.h"
+
+namespace {
+
+class COzVideoInApp : public COzWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        const CString command = m_lpCmdLine;
+        ::Sleep(50);
+        const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_VIDEOIN]);
+        // A recovery start never defers: the old window may be one the shell no longer knows.
+        if (running && command != kArgRecovery) {
+            ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+            CCommon::SetAudioOutput(1);
+            ::SetForegroundWindow(running);
+            if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]); shell && command == kArgBackView) {
+                DWORD mode = 0;
+                if (!CCommon::ReadSetting(u"OZVIDEOIN", u"PIPMODE", 4, &mode)) mode = 0;
+                ::SendMessage(shell, WM_OZ_ACTIVE, APP_VIDEOIN, static_cast<LPARAM>(mode));
+            }
+            return FALSE;
+        }
+        if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
+        COzVideoInDlg dialog(command);
+        m_pMainWnd = &dialog;
+        dialog.DoModal();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+
+    int ExitInstance() override
+    {
+        ::CoUninitialize();
+        return COzWinApp::ExitInstance();
+    }
+};
+
+COzVideoInApp theApp;
+
+}  // namespace

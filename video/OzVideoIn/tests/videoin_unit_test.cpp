@@ -1,0 +1,260 @@
+// OzVideoIn on a headless unit with the manual clock: the rear view handed over by the real
+// shell, and a normal start beside a recording "OzMain" stand-in (its life-cycle messages, the
+// rear view's key sequence with the driver calls it makes, the exit button, the animation).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ShellProtocol.h"
+#include "oz/unit/board_protocol.h"
+#include "shell_unit.h"
+
+namespace ozvideoin::test {
+namespace {
+
+using ozmain::test::ShellUnit;
+using oz::unit::board::kBoardCamera;
+using oz::unit::board::kBoardGear;
+
+constexpr uint32_t kVipMode = 0xE0032624;
+constexpr uint32_t kVipStatus = 0xE0032640;
+constexpr uint32_t kDebounceMs = 1500;
+
+ShellUnit& LayVideoIn(ShellUnit& unit)
+{
+    unit.LayAt("\\NAND Flash\\OzVideoIn.exe", OZ_VIDEOIN_PROGRAM);
+    return unit;
+}
+
+// The modes given to "VIP0:" since `after`, in order.
+std::vector<uint32_t> VipModes(ShellUnit& unit, uint64_t after)
+{
+    std::vector<uint32_t> modes;
+    for (const auto& entry : unit.Control().Log("VIP0:", after))
+        if (entry.code == kVipMode && entry.input.size() >= 4) modes.push_back(entry.input[0]);
+    return modes;
+}
+
+const oz::unit::WindowSummary* FindSummary(const std::vector<oz::unit::WindowSummary>& windows, std::string_view title)
+{
+    const auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
+    return it == windows.end() ? nullptr : &*it;
+}
+
+void Gear(ShellUnit& unit, bool on)
+{
+    unit.Control().BoardInput(kBoardGear, on);
+    ASSERT_TRUE(unit.Control().Idle());
+}
+
+// ---- The rear view with the real shell ----------------------------------------------------------
+
+TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndClosesSilently)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    LayVideoIn(unit);
+    unit.StartShell();
+    const uint64_t mark = unit.Control().LastLogSequence();
+    const uint32_t source = unit.Control().BoardValue("video source");
+    Gear(unit, true);
+    ASSERT_TRUE(unit.WaitUntil([&] {
+        const auto windows = unit.Control().Windows();
+        const auto* camera = FindSummary(windows, "OzVideoIn");
+        return camera && camera->visible && camera->topmost && unit.Control().BoardValue("video input mode") == 4;
+    }, 10));
+    const auto windows = unit.Control().Windows();
+    const auto* camera = FindSummary(windows, "OzVideoIn");
+    EXPECT_EQ(camera->x, 0);
+    EXPECT_EQ(camera->cx, 800);
+    EXPECT_EQ(camera->cy, 480);
+    EXPECT_EQ(VipModes(unit, mark), std::vector<uint32_t>{4});
+    EXPECT_EQ(unit.Control().BoardValue("video input mode"), 4u);
+    EXPECT_EQ(unit.AppState(), u"0;") << "the rear view is no program of the stack";
+
+    unit.Control().ClockAdvance(kDebounceMs);
+    // Its close waits on the unit's clock: moved on, not awaited idle.
+    unit.Control().BoardInput(kBoardGear, false);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+    EXPECT_EQ(unit.AppState(), u"0;");
+    // Started with "4": the close leaves the driver in rear-view mode and the source as it was.
+    EXPECT_EQ(VipModes(unit, mark), (std::vector<uint32_t>{4, 4}));
+    EXPECT_EQ(unit.Control().BoardValue("video source"), source);
+    EXPECT_TRUE(unit.Visible(u"OzMain"));
+}
+
+TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    LayVideoIn(unit);
+    unit.StartShell();
+    unit.Control().SetFailure("VIP0:", kVipStatus, true);
+    Gear(unit, true);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", false, 10));
+    unit.Control().ClockAdvance(1000);
+    ASSERT_TRUE(unit.Control().Idle());
+    const uint64_t mark = unit.Control().LastLogSequence();
+    unit.Control().SetFailure("VIP0:", kVipStatus, false);
+    // The next attempt builds the graph: the picture's window is placed over the screen.
+    ASSERT_TRUE(unit.WaitUntil([&] {
+        for (const auto& entry : unit.Control().Log("VIP0:", mark))
+            if (entry.code == kVipStatus && entry.result != 0) return true;
+        return false;
+    }, 100));
+    EXPECT_TRUE(unit.Visible(u"OzVideoIn"));
+    unit.Control().ClockAdvance(kDebounceMs);
+    // Its close waits on the unit's clock: moved on, not awaited idle.
+    unit.Control().BoardInput(kBoardGear, false);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+}
+
+// ---- A normal start beside a recording shell ----------------------------------------------------
+
+class VideoInTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LayVideoIn(m_unit);
+        m_unit.Lay("OzMain");
+        m_unit.StartDirect("OzMain");
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMain"));
+        m_unit.Control().BoardInput(kBoardCamera, false);
+        m_mark = m_unit.Control().LastLogSequence();
+        // Not StartDirect: the program's first step waits on the unit's clock, which the wait
+        // for its announcement moves.
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzVideoIn.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    nullptr, &process));
+        ::CloseHandle(process.hThread);
+        m_process = process.hProcess;
+        ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 7 0", 0, 10));
+        m_video = ::FindWindow(nullptr, u"OzVideoIn");
+        ASSERT_NE(m_video, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!m_process) return;
+        ::TerminateProcess(m_process, 1);
+        ::CloseHandle(m_process);
+    }
+
+    LRESULT Key(int key) { return ::SendMessage(m_video, ::RegisterWindowMessage(OZMSG_KEYDOWN), key, 0); }
+    size_t Count(std::string_view what) { return m_unit.Count("OzMain", what); }
+    void Advance(uint32_t ms)
+    {
+        m_unit.Control().ClockAdvance(ms);
+        ASSERT_TRUE(m_unit.Control().Idle());
+    }
+    void Tap(int x, int y)
+    {
+        m_unit.Control().Tap(x, y);
+        ASSERT_TRUE(m_unit.Control().Idle());
+    }
+    bool ExitButtonShown() { return ::FindWindow(nullptr, u"OzVideoInExit") != nullptr; }
+
+    ShellUnit m_unit{ozmain::test::kNoPrograms};
+    uint64_t m_mark = 0;
+    HWND m_video = nullptr;
+    HANDLE m_process = nullptr;
+};
+
+TEST_F(VideoInTest, StartsAnnouncedOnTheAvInputAndTheRearViewSwitchesTheDriverBackAndForth)
+{
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXECUTE 7 1"), 1u);
+    EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEOIN", u"PIPMODE"), 1u);
+    EXPECT_EQ(VipModes(m_unit, m_mark), std::vector<uint32_t>{1});
+    EXPECT_EQ(m_unit.Control().BoardValue("video source"), 0u);
+
+    // 135 without a 133 only gives the sound back.
+    EXPECT_EQ(Key(OZKEY_BACKVIEW_OFF), 1);
+    EXPECT_EQ(VipModes(m_unit, m_mark), std::vector<uint32_t>{1});
+    EXPECT_EQ(Key(OZKEY_BACKVIEW_ON), 0);
+    EXPECT_EQ(Key(OZKEY_BACKVIEW_ON), 1) << "the second 133 is ignored";
+    EXPECT_EQ(m_unit.Control().BoardValue("i2s mode"), 1u);
+    const size_t announced = Count("msg OZ:MSG:ACTIVE 7 1");
+    EXPECT_EQ(Key(OZKEY_BACKVIEW_OFF), 0);
+    EXPECT_EQ(VipModes(m_unit, m_mark), (std::vector<uint32_t>{1, 4, 1}));
+    EXPECT_EQ(m_unit.Control().BoardValue("i2s mode"), 0u);
+    EXPECT_EQ(m_unit.Control().BoardValue("codec reg 5"), 7680u);
+    EXPECT_EQ(Count("msg OZ:MSG:ACTIVE 7 1"), announced + 1);
+
+    // M_CHANGEMODE changes nothing.
+    EXPECT_EQ(::SendMessage(m_video, ::RegisterWindowMessage(OZMSG_M_CHANGEMODE), 2, 0), 0);
+
+    // The back key closes with lParam 1, and the source is switched back.
+    ::PostMessage(m_video, ::RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_BACK, 0);
+    ASSERT_TRUE(m_unit.WaitWindow(u"OzVideoIn", true, 100));
+    EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_START 7 0"), 1u);
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 7 1"), 1u);
+    EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 7 0"), 1u);
+    EXPECT_EQ(m_unit.Control().BoardValue("video source"), 1u);
+}
+
+TEST_F(VideoInTest, AMiddleTapShowsTheExitButtonForThreeSecondsAndItsReleaseCloses)
+{
+    Advance(1000);
+    Tap(400, 240);
+    ASSERT_TRUE(ExitButtonShown());
+    const auto windows = m_unit.Control().Windows();
+    const auto* button = FindSummary(windows, "OzVideoInExit");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(std::make_pair(button->x, button->y), std::make_pair(700, 400));
+    Advance(2999);
+    EXPECT_TRUE(ExitButtonShown());
+    Advance(1);
+    EXPECT_FALSE(ExitButtonShown());
+
+    // A second tap within 400 ms does nothing at all: the button goes 3 s after the first.
+    Advance(1000);
+    Tap(400, 240);
+    Advance(399);
+    Tap(400, 240);
+    Advance(2601);
+    EXPECT_FALSE(ExitButtonShown());
+
+    // In the rear view the middle shows no button.
+    Advance(1000);
+    Key(OZKEY_BACKVIEW_ON);
+    Tap(400, 240);
+    EXPECT_FALSE(ExitButtonShown());
+    Key(OZKEY_BACKVIEW_OFF);
+
+    // Any release on the button closes, as the back key does; the close waits on the clock.
+    Advance(1000);
+    Tap(400, 240);
+    ASSERT_TRUE(ExitButtonShown());
+    m_unit.Control().Tap(730, 430);
+    ASSERT_TRUE(m_unit.WaitWindow(u"OzVideoIn", true, 100));
+    EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 7 1"), 1u);
+}
+
+TEST_F(VideoInTest, WithoutASignalTheAnimationRunsItsThreeFramesAndASignalHidesIt)
+{
+    // The lit dot of frame N (1..3) sits at x = 376 + 24 (N - 1), y 292 on the screen.
+    const auto litFrame = [&] {
+        const auto screen = m_unit.Control().Screenshot();
+        int lit = 0;
+        for (int n = 1; n <= 3; ++n) {
+            const uint16_t pixel = screen.At(376 + 24 * (n - 1), 292);
+            const int red = pixel >> 11, blue = pixel & 0x1F;
+            if (red > 24 && blue < 12) lit = lit == 0 ? n : -1;
+        }
+        return lit;
+    };
+    // The start moved the clock while it waited for the program, so the phase is unknown: each
+    // 400 ms the next frame, 01 -> 02 -> 03 -> 01.
+    Advance(0);
+    int frame = litFrame();
+    ASSERT_GE(frame, 1);
+    for (int i = 0; i < 4; ++i) {
+        Advance(400);
+        const int next = litFrame();
+        EXPECT_EQ(next, frame % 3 + 1) << "after " << frame;
+        frame = next;
+    }
+    m_unit.Control().BoardInput(kBoardCamera, true);
+    Advance(400);
+    EXPECT_EQ(litFrame(), 0);
+}
+
+}  // namespace
+}  // namespace ozvideoin::test
