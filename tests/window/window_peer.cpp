@@ -28,6 +28,7 @@
 //                         passed; each logs when done
 //   --keybd VK            no window: injects a press and a release of VK and exits
 #include <signal.h>
+#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -278,19 +279,21 @@ bool Parse(int argc, char** argv)
     return true;
 }
 
-// True once the thread is blocked in the kernel ('S' in its stat line): for the sleeper below, that
-// can only be the wait inside Sleep, which it enters after reading its start on the unit clock.
-bool ThreadBlocked(pid_t tid)
+// True once the thread waits in Sleep for the unit's clock to move: a futex wait shared with
+// unitd, which wakes it, and with a time-out. Any blocked state would not do: under load the
+// sleeper can block on a lock of the clock's page source before Sleep has read its start, and the
+// test's advances would then come before the sleep began.
+bool ThreadSleepsOnTheClock(pid_t tid)
 {
-    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (!file) return false;
-    char line[512] = {};
-    const size_t got = std::fread(line, 1, sizeof line - 1, file);
+    // "NR ARG1 ... ARG6 SP PC" while blocked in a call, "running" otherwise.
+    long number = -1;
+    unsigned long long address = 0, operation = 0, value = 0, timeout = 0;
+    const int got = std::fscanf(file, "%ld %llx %llx %llx %llx", &number, &address, &operation, &value, &timeout);
     std::fclose(file);
-    // The state follows the command name, which is in parentheses and may hold anything.
-    const char* close = std::strrchr(line, ')');
-    return got > 0 && close && close[1] == ' ' && close[2] == 'S';
+    return got == 5 && number == SYS_futex && operation == FUTEX_WAIT && timeout != 0;
 }
 
 void SleepVsPoll(DWORD ms)
@@ -318,7 +321,7 @@ void SleepVsPoll(DWORD ms)
         Log("polled");
     });
     ready.wait();
-    while (!ThreadBlocked(sleeperTid.load())) std::this_thread::yield();
+    while (!ThreadSleepsOnTheClock(sleeperTid.load())) std::this_thread::yield();
     Log("started");
     sleeper.join();
     poller.join();

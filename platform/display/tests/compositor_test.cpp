@@ -523,15 +523,28 @@ TEST(DisplayCompositor, RandomDamageChangesExactlyTheDamagedPixels)
             c.Damage(r);
         }
         const auto changed = c.Compose(random.Get());
+        // Masks filled rectangle by rectangle: a look through every rectangle at every pixel
+        // costs minutes in an unoptimised sanitizer build.
+        const auto mask = [](std::span<const Rect> rects) {
+            std::vector<bool> inside(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+            for (const Rect& r : rects) {
+                const Rect on = Intersect(r, kScreenRect);
+                for (int y = on.y; y < on.Bottom(); ++y)
+                    for (int x = on.x; x < on.Right(); ++x)
+                        inside[static_cast<std::size_t>(y) * kScreenWidth + x] = true;
+            }
+            return inside;
+        };
+        const std::vector<bool> inDamage = mask(damaged), composed = mask(changed);
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x) {
-                const auto holds = [x, y](const Rect& r) { return r.Contains(x, y); };
-                const bool inDamage = std::any_of(damaged.begin(), damaged.end(), holds);
-                const bool composed = std::any_of(changed.begin(), changed.end(), holds);
-                ASSERT_TRUE(composed || !inDamage) << "seed " << seed << ": damaged " << x << ", " << y << " is not reported";
-                const uint16_t expected =
-                    composed ? ReferencePixel(random.Get(), x, y) : before[static_cast<std::size_t>(y) * kScreenWidth + x];
-                ASSERT_EQ(c.Pixel(x, y), expected) << "seed " << seed << " at " << x << ", " << y;
+                const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + x;
+                if (inDamage[at] && !composed[at])
+                    FAIL() << "seed " << seed << ": damaged " << x << ", " << y << " is not reported";
+                const uint16_t expected = composed[at] ? ReferencePixel(random.Get(), x, y) : before[at];
+                if (c.Pixel(x, y) != expected)
+                    FAIL() << "seed " << seed << " at " << x << ", " << y << ": 0x" << std::hex << c.Pixel(x, y)
+                           << " instead of 0x" << expected;
             }
     }
 }

@@ -67,13 +67,17 @@ TEST_F(DebugOutput, ConcurrentWritersNeverSplitATextAndLeaveTheLastErrorAlone)
 
 TEST_F(DebugOutput, ALongRunStaysUnderTheCapAndKeepsTheNewestTexts)
 {
-    // Three times the cap, from two processes' worth of writers at once.
+    // Twice the cap, from two processes' worth of writers at once: four turns of the halves. The
+    // texts are long, so that the turns take few writes (each opens the log anew, slow in a
+    // sanitizer build under load).
     constexpr int kThreads = 2;
-    constexpr int kLines = static_cast<int>(3 * oz::kernel::kDebugLogBytes / 40 / kThreads);
+    const std::u16string padding(180, u'x');
+    constexpr size_t kTextBytes = 8 + 7 + 1 + 6 + 7 + 1 + 180 + 2;  // "[VELVIX]writer N line NNNNNNN x...\r\n"
+    constexpr int kLines = static_cast<int>(2 * oz::kernel::kDebugLogBytes / kTextBytes / kThreads);
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([t] {
-            for (int i = 0; i < kLines; ++i) NKDbgPrintfW(u"[VELVIX]writer %d line %07d\r\n", t, i);
+        writers.emplace_back([t, &padding] {
+            for (int i = 0; i < kLines; ++i) NKDbgPrintfW(u"[VELVIX]writer %d line %07d %s\r\n", t, i, padding.c_str());
         });
     }
     for (auto& writer : writers) writer.join();
@@ -82,7 +86,7 @@ TEST_F(DebugOutput, ALongRunStaysUnderTheCapAndKeepsTheNewestTexts)
     const std::string older = ReadFile(oz::kernel::OlderDebugLogPath());
     const std::string newer = ReadFile(DebugLogPath());
     // Each half ends at most one text past its half of the cap.
-    EXPECT_LE(older.size() + newer.size(), oz::kernel::kDebugLogBytes + 2 * 64);
+    EXPECT_LE(older.size() + newer.size(), oz::kernel::kDebugLogBytes + 2 * kTextBytes);
     EXPECT_GE(older.size() + newer.size(), oz::kernel::kDebugLogBytes / 2);
     ASSERT_TRUE(newer.ends_with("[VELVIX]the last one\r\n"));
     // Every text whole, and each writer's newest lines kept without a gap up to its last one.
@@ -92,11 +96,12 @@ TEST_F(DebugOutput, ALongRunStaysUnderTheCapAndKeepsTheNewestTexts)
     std::vector<int> seen(kThreads, 0);
     while (std::getline(log, line)) {
         int t = 0, i = 0;
-        if (std::sscanf(line.c_str(), "[VELVIX]writer %d line %d\r", &t, &i) != 2) {
+        if (std::sscanf(line.c_str(), "[VELVIX]writer %d line %d ", &t, &i) != 2) {
             EXPECT_EQ(line, "[VELVIX]the last one\r");
             continue;
         }
         ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_TRUE(line.ends_with(std::string(padding.size(), 'x') + "\r")) << line;
         if (last[t] >= 0) {
             EXPECT_EQ(i, last[t] + 1) << line;
         }

@@ -15,8 +15,8 @@ namespace oz::media {
 
 namespace {
 
-// How long a file may take to be read, prepared or sought before the call gives up (real time:
-// media keeps it even when the unit's clock is driven by hand).
+// How long the reading, preparing or seeking of a file may stall before the call gives up (real
+// time: media keeps it even when the unit's clock is driven by hand).
 constexpr std::chrono::milliseconds kSettleLimit{15000};
 
 constexpr LONG kSilence = -10000;

@@ -93,6 +93,9 @@ TEST(Startup, ACardThatNeverMountsHoldsStartUpForTenSeconds)
     // step is one it waited through.
     const auto sleeping = [&] { return shell.WaitUntil([&] { return shell.ShellSleeps(); }); };
     ASSERT_TRUE(sleeping());
+    // The shell starts the overlay first thing but does not wait for it, and tells it only if its
+    // window exists: on a loaded machine the wait could otherwise end before the window came.
+    ASSERT_TRUE(shell.WaitWindow(u"OzVol"));
     const uint64_t waiting = shell.Control().ClockAdvance(9999) - 9999;
     ASSERT_TRUE(sleeping());
     EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"), 0u) << "start-up went on before 10 s";
