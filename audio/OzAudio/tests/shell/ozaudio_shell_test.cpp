@@ -3,18 +3,10 @@
 // then the home menu's audio icon and the play key, and a peer's open-file request to the shell.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 #include "OpenFileRequest.h"
-#include "TClaunchTargets.h"
-#include "layout.h"
-#include "oztestunit.h"
-#include "ozuser.h"
-
-namespace fs = std::filesystem;
+#include "shipped_unit.h"
 
 namespace {
 
@@ -24,27 +16,10 @@ constexpr POINT kPlayKey{98 + 39, 406 + 32};
 constexpr POINT kCloseKey{700 + 39, 406 + 32};
 // Beside the names of the list's first row (selected) and its seventh.
 constexpr POINT kListSelected{300, 78}, kListEmpty{300, 340};
-constexpr uint16_t kRed = 0xF800;  // the calibration's cross
 
 class OzAudioThroughTheShell : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oz::unitctl::TestUnitOptions options;
-        options.boot = "\\NAND Flash\\OzMain.exe";
-        options.prepare = [](const fs::path& root) { oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root); };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        // A fresh root calibrates the touch screen first.
-        Control().WaitWindow("TClaunch");
-        for (const POINT& target : kTClaunchTargets) {
-            ASSERT_TRUE(WaitFor([&] { return Control().Screenshot().At(target.x, target.y) == kRed; })) << "no cross";
-            Control().Tap(target.x, target.y);
-        }
-        Control().WaitWindow("TClaunch", true);
-        Control().WaitWindow("OzMain");
-        ASSERT_TRUE(Control().Idle());
-    }
+    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
 
     oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
 
@@ -74,19 +49,7 @@ protected:
     bool WaitPlaying()
     {
         const uint64_t before = FramesHeard();
-        return WaitFor([&] { return FramesHeard() > before + 44100; });
-    }
-
-    // Polls until the condition holds, 30 s at most.
-    template <class Condition>
-    static bool WaitFor(Condition condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return oz::layout::WaitUntil([&] { return FramesHeard() > before + 44100; });
     }
 
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
@@ -99,7 +62,7 @@ TEST_F(OzAudioThroughTheShell, TheAudioIconAndThePlayKeyPlayTheDemoSet)
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(FramesHeard(), 0u) << "a first start waits for the play key";
     // The settings come a moment after the window: the list shows its selected first row then.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(oz::layout::WaitUntil([&] {
         const auto screen = Control().Screenshot();
         return screen.At(kListSelected.x, kListSelected.y) != screen.At(kListEmpty.x, kListEmpty.y);
     })) << "the list never showed its folder";
