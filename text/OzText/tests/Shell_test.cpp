@@ -13,8 +13,7 @@
 
 #include "OzChooser.h"
 #include "ReferencePicture.h"
-#include "TClaunchTargets.h"
-#include "layout.h"
+#include "shipped_unit.h"
 #include "oz/base/utf.h"
 #include "oztestunit.h"
 #include "ozkernel.h"
@@ -33,8 +32,6 @@ constexpr int kListX = 451 + 14 + 60, kListY = 42 + 50, kRowHeight = 20 + 21;
 // What the reader's reference shows of the page and the caption (oztext.tpl).
 constexpr RECT kView{8, 50, 8 + 722, 50 + 356};
 constexpr RECT kCaption{88, 3, 88 + 540, 3 + 36};
-// The calibration's cross.
-constexpr uint16_t kRed = 0xF800;
 
 // The rows the text chooser lists for a folder: "[..]" but at the root, the folders it does not
 // hide in the order the kernel finds them, then the text files by code unit.
@@ -85,14 +82,7 @@ std::vector<uint16_t> ScreenRegion(const oz::unitctl::ScreenPixels& screen, cons
 
 class OzTextThroughTheShell : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        oz::unitctl::TestUnitOptions options;
-        options.boot = "\\NAND Flash\\OzMain.exe";
-        options.prepare = [](const fs::path& root) { oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root); };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-    }
+    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
 
     oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
 
@@ -115,34 +105,14 @@ protected:
         Tap({kListX, kListY + index * kRowHeight + kRowHeight / 2});
     }
 
-    // Polls until the condition holds, 30 s at most.
     template <class Condition>
-    static bool WaitFor(Condition condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
+    static bool WaitFor(Condition condition) { return oz::layout::WaitUntil(condition); }
 
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
 };
 
 TEST_F(OzTextThroughTheShell, TheTextIconTheChooserAndAKoreanPageOfADemoBook)
 {
-    // A fresh root calibrates the touch screen first (the shell waits for the tool meanwhile, so
-    // the unit is not idle before it ends).
-    Control().WaitWindow("TClaunch");
-    for (const POINT& target : kTClaunchTargets) {
-        ASSERT_TRUE(WaitFor([&] { return Control().Screenshot().At(target.x, target.y) == kRed; })) << "no cross shown";
-        Control().Tap(target.x, target.y);
-    }
-    Control().WaitWindow("TClaunch", true);
-    Control().WaitWindow("OzMain");
-    ASSERT_TRUE(Control().Idle());
-
     Tap(kExtraButton);
     Control().WaitWindow("extra");
     ASSERT_TRUE(Control().Idle());

@@ -1,6 +1,10 @@
 #include "audio_unit_fixture.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -61,6 +65,7 @@ HANDLE AudioUnitTest::Start(const std::u16string& program, std::u16string argume
                               nullptr, nullptr, nullptr, &info));
     CloseHandle(info.hThread);
     m_processes.push_back(info.hProcess);
+    m_pids.push_back(info.dwProcessId);
     return info.hProcess;
 }
 
@@ -78,11 +83,39 @@ void AudioUnitTest::RunStartUp()
     for (int i = 0; i < 15; ++i) Advance(10);
 }
 
+namespace {
+
+// Whether a thread of process `pid` waits on the manual unit clock. The kernel's Sleep waits on
+// the clock page's word with a shared (not process-private) futex; a lock or a condition waits
+// with a private one, and a message loop in poll.
+bool SleepsOnTheUnitClock(DWORD pid)
+{
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream in(task.path() / "syscall");
+        long number = -1;
+        std::string address, operation;
+        if (!(in >> number >> address >> operation) || number != SYS_futex) continue;
+        if (std::strtoul(operation.c_str(), nullptr, 16) == FUTEX_WAIT) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool AudioUnitTest::ProgramSleeps() const
+{
+    return std::any_of(m_pids.begin(), m_pids.end(), SleepsOnTheUnitClock);
+}
+
 void AudioUnitTest::Settle()
 {
-    for (int i = 0; i < 100; ++i) {
-        if (Control().Idle(1000)) return;
-        Control().ClockAdvance(50);
+    // The clock moves only for a program asleep on it: one that is merely slow (a sanitizer run
+    // on a loaded machine) would otherwise see its timers come early.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Control().Idle(200)) return;
+        if (ProgramSleeps()) Control().ClockAdvance(50);
     }
     FAIL() << "the unit never became idle";
 }

@@ -48,6 +48,8 @@ protected:
     // Waits until the unit is idle. The player sleeps on the unit clock between tearing a graph
     // down and building the next (50 ms): while it sleeps, the clock is moved on.
     void Settle();
+    // A program the test started sleeps on the unit clock now.
+    bool ProgramSleeps() const;
     void Advance(uint32_t ms);
     // To a unit time, however far a sleeping player made Settle move the clock on the way.
     void AdvanceTo(uint64_t time);
@@ -85,6 +87,7 @@ protected:
 private:
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
+    std::vector<DWORD> m_pids;
     HANDLE m_audio = nullptr;
 };
 

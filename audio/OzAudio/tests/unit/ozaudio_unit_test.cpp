@@ -8,6 +8,7 @@
 
 #include "ShellProtocol.h"
 #include "audio_unit_fixture.h"
+#include "id3v1.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/base/utf.h"
 #include "ozkernel.h"
@@ -262,6 +263,55 @@ TEST_F(AudioUnitTest, RearViewStartsTheCameraWithFourAndEndsItWithBack)
     Key(OZKEY_BACKVIEW_OFF);
     EXPECT_EQ(Count("msg OZ:MSG:KEYDOWN 128 0", "OzVideoIn"), 1u);
     EXPECT_TRUE(WaitPlaying());
+}
+
+// ---- Title ----
+
+// The artist and title of a file whose line is wider than the title area: it moves 5 px to the
+// left at every 200 ms of the unit clock, and only then.
+TEST_F(AudioUnitTest, ALongTitleScrollsFivePixelsEvery200Ms)
+{
+    const fs::path folder = Root() / "SDMMC Card" / "TITLE";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone60s.mp3", folder / "long.mp3");
+    ASSERT_TRUE(oz::data::AppendId3v1(folder / "long.mp3",
+                                      {u"아주 긴 제목이 화면을 넘어 흘러간다", u"오즈 유닛 시험 악단", u"", u"", u"", 0, 255}));
+    StartAudio(u"\\SDMMC Card\\TITLE\\long.mp3");
+    ASSERT_TRUE(WaitPlaying());
+    Settle();
+
+    // The title area (2102): 332 × 40 at 446, 58.
+    constexpr int kLeft = 446, kTop = 58, kWidth = 332, kHeight = 40;
+    const auto shot = [&] {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> area;
+        for (int y = kTop; y < kTop + kHeight; ++y)
+            for (int x = kLeft; x < kLeft + kWidth; ++x) area.push_back(screen.At(x, y));
+        return area;
+    };
+    const auto shifted = [&](const std::vector<uint16_t>& before, const std::vector<uint16_t>& after, int by) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x + by < kWidth; ++x)
+                if (after[static_cast<size_t>(y * kWidth + x)] != before[static_cast<size_t>(y * kWidth + x + by)])
+                    return false;
+        return true;
+    };
+    // Every paint of the label starts its 200 ms again: the steps count from a move.
+    auto before = shot();
+    for (int ms = 0; ms < 200 && shot() == before; ++ms) Advance(1);
+    ASSERT_NE(shot(), before) << "the title never moved";
+    const auto start = Control().ClockAdvance(0);
+    before = shot();
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        AdvanceTo(start + 200 * static_cast<uint64_t>(step) + 199);
+        EXPECT_EQ(shot(), before) << "still until its 200 ms have passed";
+        Advance(1);
+        const auto after = shot();
+        EXPECT_NE(after, before);
+        EXPECT_TRUE(shifted(before, after, 5)) << "the line moved 5 px to the left";
+        before = after;
+    }
 }
 
 // ---- Storage ----

@@ -1,0 +1,54 @@
+// For tests: a headless unit booted from what the build ships (the real shell and every shipped
+// program and sample), its fresh touch screen calibrated as a person does it, on the
+// calibration program's crosses.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "TClaunchTargets.h"
+#include "layout.h"
+#include "oztestunit.h"
+
+namespace oz::layout {
+
+// Polls until the condition holds, 30 s at most.
+template <class Condition>
+bool WaitUntil(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The unit from the ship manifest, started, used by this process and idle on the home menu.
+// Throws std::runtime_error when a cross never shows.
+inline std::unique_ptr<oz::unitctl::TestUnit> BootShippedUnit(const std::filesystem::path& manifest)
+{
+    oz::unitctl::TestUnitOptions options;
+    options.boot = "\\NAND Flash\\OzMain.exe";
+    options.prepare = [manifest](const std::filesystem::path& root) { LayOut(ReadManifest(manifest), root); };
+    auto unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    unit->UseInThisProcess();
+    auto& control = unit->Control();
+    // The shell waits for the tool meanwhile, so the unit is not idle before it ends.
+    constexpr uint16_t kRed = 0xF800;  // the cross
+    control.WaitWindow("TClaunch");
+    for (const POINT& target : kTClaunchTargets) {
+        if (!WaitUntil([&] { return control.Screenshot().At(target.x, target.y) == kRed; }))
+            throw std::runtime_error("the calibration showed no cross");
+        control.Tap(target.x, target.y);
+    }
+    control.WaitWindow("TClaunch", true);
+    control.WaitWindow("OzMain");
+    control.Idle();
+    return unit;
+}
+
+}  // namespace oz::layout
