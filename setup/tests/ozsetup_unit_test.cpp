@@ -1,10 +1,12 @@
 // OzSetup on a headless unit with a manual clock: recording stand-ins play the shell and the
 // receivers; the arrows' values reach the store, the board and the receivers.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -297,4 +299,63 @@ TEST_F(OzSetupTest, ServiceGesturesActOnlyOnTheSystemPageAndWithinTheirTime)
     EXPECT_EQ(Count("OzMain", "msg WM_CLOSE 0 0"), 1u);
     EXPECT_EQ(Count("OzAudio", "msg OZ:MSG:KEYDOWN 128 0"), 1u);
     Control().WaitWindow("OzSetup", true);
+}
+
+namespace {
+
+void WritePng(const fs::path& file, const std::vector<uint16_t>& pixels, int width, int height)
+{
+    fs::create_directories(file.parent_path());
+    std::vector<uint8_t> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>((pixels[i] >> 11) << 3);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(((pixels[i] >> 5) & 0x3F) << 2);
+        rgb[i * 3 + 2] = static_cast<uint8_t>((pixels[i] & 0x1F) << 3);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
+}
+
+std::vector<uint16_t> ReadPng565(const fs::path& file)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    std::vector<uint16_t> pixels(rgb.size() / 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
+    return pixels;
+}
+
+}  // namespace
+
+// Every page against setup/tests/golden/page<N>.png (OZ_UPDATE_GOLDEN=1 writes them). The system
+// page's processor and memory values come from the host and are left out of the comparison.
+TEST_F(OzSetupTest, EveryPageMatchesItsReference)
+{
+    StartSetup();
+    for (int page = 0; page < 5; ++page) {
+        auto screen = Control().Screenshot();
+        if (page == 4) {
+            for (int row : {0, 2})
+                for (int y = 56 + 72 * row; y < 116 + 72 * row; ++y)
+                    for (int x = 356; x < 700; ++x) screen.pixels[static_cast<size_t>(y * screen.width + x)] = 0;
+        }
+        const std::string name = "page" + std::to_string(page);
+        const fs::path golden = fs::path(OZSETUP_GOLDEN_DIR) / (name + ".png");
+        if (std::getenv("OZ_UPDATE_GOLDEN")) {
+            WritePng(golden, screen.pixels, screen.width, screen.height);
+        } else if (ReadPng565(golden) != screen.pixels) {
+            WritePng(fs::path(OZSETUP_FAILURE_DIR) / (name + ".actual.png"), screen.pixels, screen.width, screen.height);
+            ADD_FAILURE() << name << " differs from " << golden << "; actual in " << OZSETUP_FAILURE_DIR;
+        }
+        Tap(kNextPage);
+    }
 }
