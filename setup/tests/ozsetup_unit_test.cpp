@@ -203,6 +203,25 @@ TEST_F(OzSetupTest, EachRowsArrowStoresAppliesAndAnnounces)
     }
 }
 
+TEST_F(OzSetupTest, WithoutItsTemplateItSaysSoAndLeaves)
+{
+    fs::remove(m_unit->Root() / "NAND Flash" / "skin" / "OzSetup" / "OzSetup.TPL");
+    HANDLE setup = Start(u"\\NAND Flash\\OzSetup.exe");
+    HWND box = nullptr;
+    for (int i = 0; i < 600 && !box; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Advance(100);
+        box = FindWindow(nullptr, u"OzMessage");
+    }
+    ASSERT_TRUE(box);
+    PostMessage(box, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_OK, 0);
+    EXPECT_EQ(WaitForSingleObject(setup, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(setup, 0), WAIT_OBJECT_0);
+    Settle();
+    EXPECT_EQ(Count("OzMain", "msg OZ:MSG:APP_EXIT 6 18446744073709551615"), 1u);
+    EXPECT_EQ(Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0"), 0u);
+}
+
 TEST_F(OzSetupTest, PagesWrapBothWays)
 {
     StartSetup();
