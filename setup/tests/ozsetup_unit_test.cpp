@@ -86,12 +86,13 @@ protected:
 
     HANDLE StartSetup()
     {
+        const size_t loaded = Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0");
         HANDLE process = Start(u"\\NAND Flash\\OzSetup.exe");
-        for (int i = 0; i < 1000 && Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0") == 0; ++i) {
+        for (int i = 0; i < 1000 && Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0") == loaded; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Advance(20);
         }
-        EXPECT_EQ(Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0"), 1u);
+        EXPECT_EQ(Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0"), loaded + 1);
         Settle();
         return process;
     }
@@ -377,4 +378,45 @@ TEST_F(OzSetupTest, EveryPageMatchesItsReference)
         }
         Tap(kNextPage);
     }
+}
+
+// Held, the frequency's arrow repeats on the unit clock; each repeat stores the value and, while
+// the route uses the transmitter, tunes it.
+TEST_F(OzSetupTest, AHeldFrequencyArrowStoresAndTunesAtEveryRepeat)
+{
+    for (uint32_t output : {2u, 0u}) {
+        SCOPED_TRACE("Output " + std::to_string(output));
+        ASSERT_TRUE(Control().SetNumber(u"OzSetup", u"Output", output));
+        ASSERT_TRUE(Control().SetNumber(u"OzSetup", u"FMT frequency", 100000));
+        HANDLE setup = StartSetup();
+        ToPage(2);
+        const uint32_t tunedBefore = Control().BoardValue("fm frequency");
+        Advance(1000);
+        Control().Press(LeftArrow(1).x, LeftArrow(1).y);
+        Settle();
+        for (int i = 0; i < 30; ++i) Advance(100);
+        Control().Release(LeftArrow(1).x, LeftArrow(1).y);
+        Settle();
+        const uint32_t stored = Stored(u"OzSetup", u"FMT frequency");
+        EXPECT_LT(stored, 99800u);
+        EXPECT_EQ((100000u - stored) % 100u, 0u);
+        EXPECT_EQ(Control().BoardValue("fm frequency"), output == 0 ? tunedBefore : stored);
+        PostMessage(FindWindow(nullptr, u"OzSetup"), RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_BACK, 0);
+        ASSERT_EQ(WaitForSingleObject(setup, 30000), WAIT_OBJECT_0);
+        Settle();
+    }
+}
+
+// The launcher's brightness popup stores the level and tells OzSetup, which shows it at once and
+// steps from it; a level outside 0 to 4 is no brightness and changes nothing.
+TEST_F(OzSetupTest, ABrightnessChangedElsewhereIsShownAndSteppedFrom)
+{
+    StartSetup();
+    const HWND setup = FindWindow(nullptr, u"OzSetup");
+    SendMessage(setup, RegisterWindowMessage(OZMSG_LCD_BRIGHT_UPDATE), 1, 0);
+    SendMessage(setup, RegisterWindowMessage(OZMSG_LCD_BRIGHT_UPDATE), static_cast<WPARAM>(-1), 0);
+    SendMessage(setup, RegisterWindowMessage(OZMSG_LCD_BRIGHT_UPDATE), 7, 0);
+    Tap(LeftArrow(0));
+    EXPECT_EQ(Stored(u"OzSetup", u"BrightnessOut"), 0u);
+    EXPECT_EQ(Control().BoardValue("backlight"), 20u);
 }
