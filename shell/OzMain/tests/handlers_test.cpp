@@ -235,15 +235,12 @@ TEST(Handlers, TheFirmwareUpdateClosesEveryProgramAndEndsTheShell)
     ::PostMessage(shell.Shell(), ::RegisterWindowMessage(u"OZ:MSG:M_FIRMWARE_UPGREADE"), 0, 0);
     EXPECT_TRUE(shell.WaitLogged("OzAudio", "msg WM_CLOSE 0 0", mark));
     // The clock moves only while the shell waits for unit time, so that no step passes while it
-    // still works: first the pause between the two rounds, then its wait for the storage
-    // watcher, which ends with the watcher's slice under way.
+    // still works: the pause between the two rounds. The storage watcher's stop needs no unit
+    // time: it wakes the watcher at once.
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.ShellSleeps(); }));
     shell.Control().ClockAdvance(100);
-    ASSERT_TRUE(shell.WaitUntil([&] { return !shell.Visible(u"OzMain") && shell.ShellWaitsForTime(); }));
-    shell.Control().ClockAdvance(1000);
     ASSERT_TRUE(shell.WaitWindow(u"OzMain", true));
-    // 100 ms between the two rounds, then the storage watcher's stop (at most 1100 ms).
-    EXPECT_LE(shell.Control().ClockAdvance(1) - asked, 1300u);
+    EXPECT_LE(shell.Control().ClockAdvance(1) - asked, 200u);
 }
 
 }  // namespace
