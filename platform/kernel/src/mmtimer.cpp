@@ -72,6 +72,11 @@ private:
         if (m_started) return true;
         m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (m_wake < 0) return false;
+        // Known to unitd, and idle, before the first timer is set: unitd tells clock moves only to
+        // threads that have said idle once, and its idle barrier passes over a thread still
+        // starting, so a move made before the thread's own first notice would reach no one.
+        Connect();
+        SayIdle(kNoTimerDue);
         std::thread thread([this] { Run(); });
         m_threadId = thread.get_id();
         thread.detach();
