@@ -208,15 +208,21 @@ TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
     ASSERT_EQ(Caption(5001), u"\\이동식디스크");
 
     // Each refusal is OzFile's own box, answered with the OK key; the panes stay where they were.
+    // The OK key is sent only once OzFile waits in its box: a key that came while the box was
+    // still being made would reach the file list instead.
+    const auto boxWaits = [&] {
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+    };
     const auto refused = [&](POINT button, bool asks) {
         Tap(button);
         if (asks) {
-            ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+            boxWaits();
             ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
             ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
             ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
         }
-        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        boxWaits();
         ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
     };
