@@ -35,7 +35,6 @@ private:
     std::vector<std::u16string> m_texts;
     int m_count = 0;
     int m_min = 0;
-    int m_max = 0;
     int m_step = 0;
     int m_kind = 0;
 };

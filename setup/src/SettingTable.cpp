@@ -29,7 +29,7 @@ const char16_t* const kSetup = u"OzSetup";
 }  // namespace
 
 CSettingRow::CSettingRow(std::u16string label, int min, int max, int step, int kind)
-    : m_label(std::move(label)), m_count(step != 0 ? (max - min) / step + 1 : 0), m_min(min), m_max(max), m_step(step),
+    : m_label(std::move(label)), m_count(step != 0 ? (max - min) / step + 1 : 0), m_min(min), m_step(step),
       m_kind(kind)
 {
 }
