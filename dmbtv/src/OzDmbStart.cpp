@@ -335,7 +335,10 @@ LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
     }
     if (!m_bDMB) SetTimer(kTimerStill, 1000, nullptr);
     m_bDMBRun = true;
-    for (UINT timer : {kTimerWatchdog, kTimerTune, kTimerSave}) KillTimer(timer);
+    // A graph that runs within the second the save waits for would otherwise leave the channel
+    // unsaved until the program ends, and a power cut would forget it: it is saved now.
+    if (KillTimer(kTimerSave) && m_pDMB && !m_bBackView) m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
+    for (UINT timer : {kTimerWatchdog, kTimerTune}) KillTimer(timer);
     m_bMoveVideo = false;
     m_bVideoShown = true;
     DmbLog(u"running");

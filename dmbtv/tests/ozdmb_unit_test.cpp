@@ -145,9 +145,10 @@ TEST_F(OzDmbStart, TunesTheStoredChannelOrTheFirstWhenTheStoredOneIsNotInTheTabl
         ASSERT_TRUE(WaitLogged("started"));
         ASSERT_TRUE(WaitLogged("tune "));
         EXPECT_TRUE(Logged("tune " + std::to_string(c.tuned) + " 1"));
-        // Saved a second after the tuning.
-        ASSERT_TRUE(m_shell.WaitUntil(
-            [&] { return m_shell.Control().GetNumber(u"OZDMB", u"CChannel") == static_cast<uint32_t>(c.tuned); }, 100));
+        // Saved a second after the tuning, or as soon as the picture runs if that comes first:
+        // the clock stands still here, so only the running picture can have saved it.
+        ASSERT_TRUE(WaitLogged("running", 0));
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"CChannel"), static_cast<uint32_t>(c.tuned));
         ::TerminateProcess(m_dmb, 1);
         ::CloseHandle(m_dmb);
         m_dmb = nullptr;

@@ -132,7 +132,9 @@ protected:
     template <class Condition>
     bool WaitFor(bool moveClock, Condition condition)
     {
-        for (int i = 0; i < 3000; ++i) {
+        // Bounded by time, not by rounds: a screenshot costs far more in the sanitizer build.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (moveClock)

@@ -33,11 +33,17 @@ void Invalidate(WindowTable& table, LocalWindow& w, const Region& area, bool era
     w.invalid.Unite(mine);
     if (erase) w.erase = true;
     if (w.thread != GetCurrentThreadId()) wake.push_back(w.handle);
-    if (!Reaches(w, spread)) return;
-    for (HWND c : w.children) {
+    if (Reaches(w, spread)) InvalidateChildren(table, w, mine, erase, spread, wake);
+}
+
+void InvalidateChildren(WindowTable& table, const LocalWindow& parent, const Region& area, bool erase, Spread spread,
+                        std::vector<HWND>& wake, HWND except)
+{
+    for (HWND c : parent.children) {
+        if (c == except) continue;
         LocalWindow* child = table.Find(c);
         if (!child || !child->state.visible) continue;
-        Region under = mine;
+        Region under = area;
         under.Intersect(ShapeInParent(*child));
         if (under.Empty()) continue;
         under.Translate(-child->state.rect.left, -child->state.rect.top);

@@ -18,6 +18,10 @@ enum class Spread { None, Painted, All };
 // threads must be told.
 void Invalidate(WindowTable& table, LocalWindow& w, const Region& area, bool erase, Spread spread,
                 std::vector<HWND>& wake);
+// Invalidates the visible children of `parent` under `area` (the parent's client coordinates),
+// each as `spread` says for its own children; `except` is left out.
+void InvalidateChildren(WindowTable& table, const LocalWindow& parent, const Region& area, bool erase, Spread spread,
+                        std::vector<HWND>& wake, HWND except = nullptr);
 // The whole window and every window below it.
 void InvalidateAll(WindowTable& table, LocalWindow& w, std::vector<HWND>& wake);
 // Removes `area` (null: everything) from the window's invalid area, and from its children's as

@@ -152,6 +152,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
     DrawPlace place;
     Region area;
     bool erase = false;
+    std::vector<HWND> wake;
     {
         auto& table = WindowTable::Instance();
         std::lock_guard guard(table.Lock());
@@ -166,8 +167,13 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
         w->invalid.Clear();
         w->erase = false;
         w->internalPaint = false;
-        place = table.PlaceOf(*w, (w->state.style & WS_CLIPCHILDREN) != 0);
+        const bool clipsChildren = (w->state.style & WS_CLIPCHILDREN) != 0;
+        place = table.PlaceOf(*w, clipsChildren);
+        // This paint covers the children under it, even one that painted since it was asked
+        // for: they paint again, after it.
+        if (!clipsChildren) InvalidateChildren(table, *w, area, erase, Spread::Painted, wake);
     }
+    WakeOwners(wake);
     Region clip = area;
     clip.Translate(place.origin.x, place.origin.y);
     clip.Intersect(place.visible);

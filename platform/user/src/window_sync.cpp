@@ -43,16 +43,7 @@ void ExposeInParent(WindowTable& table, HWND parentHandle, HWND child, const Win
     if (!parent) return;
     const Region area = ShapeOf(where);
     Invalidate(table, *parent, area, true, Spread::Painted, wake);
-    for (HWND s : parent->children) {
-        if (s == child) continue;
-        LocalWindow* sibling = table.Find(s);
-        if (!sibling || !sibling->state.visible) continue;
-        Region under = area;
-        under.Intersect(ShapeInParent(*sibling));
-        if (under.Empty()) continue;
-        under.Translate(-sibling->state.rect.left, -sibling->state.rect.top);
-        Invalidate(table, *sibling, under, true, Spread::All, wake);
-    }
+    InvalidateChildren(table, *parent, area, true, Spread::All, wake, child);
 }
 
 }  // namespace

@@ -375,14 +375,24 @@ TEST_F(WindowLayer, WhatTheParentPaintsOverAChildIsRepaintedByTheChild)
         EndPaint(w, &paint);
         return 0;
     };
+    const auto shows = [&](COLORREF outside, COLORREF inside) {
+        HDC dc = GetDC(parent);
+        const bool right = GetPixel(dc, 5, 5) == outside && GetPixel(dc, 30, 30) == inside;
+        ReleaseDC(parent, dc);
+        return right;
+    };
     Settle();
     InvalidateRect(parent, nullptr, FALSE);
     Settle();
-    HDC dc = GetDC(parent);
-    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
-    EXPECT_EQ(GetPixel(dc, 30, 30), RGB(0, 0, 255));
-    ReleaseDC(parent, dc);
-    (void)child;
+    EXPECT_TRUE(shows(RGB(255, 0, 0), RGB(0, 0, 255)));
+
+    // The child paints at once while the parent's paint still waits: the parent's paint, when it
+    // comes, covers the child, which paints again after it.
+    InvalidateRect(parent, nullptr, FALSE);
+    InvalidateRect(child, nullptr, FALSE);
+    UpdateWindow(child);
+    Settle();
+    EXPECT_TRUE(shows(RGB(255, 0, 0), RGB(0, 0, 255)));
 }
 
 TEST_F(WindowLayer, ResizedWindowDrawsIntoItsNewSurface)

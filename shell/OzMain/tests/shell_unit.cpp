@@ -22,6 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
+constexpr int kStepSettleMs = 200;
 
 std::u16string WindowOf(const std::string& program)
 {
@@ -223,7 +224,13 @@ bool ShellUnit::WaitUntil(const std::function<bool()>& condition, uint32_t stepM
     const auto end = Clock::now() + kPatience;
     while (Clock::now() < end) {
         if (condition()) return true;
-        if (stepMs) Control().ClockAdvance(stepMs);
+        if (stepMs) {
+            // The clock moves on only once what the last step started is done (or after a
+            // moment, for a program that never rests): on a slow machine time-outs would
+            // otherwise expire under exchanges that are still on their way.
+            Control().Idle(kStepSettleMs);
+            Control().ClockAdvance(stepMs);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return condition();

@@ -30,6 +30,9 @@ TEST(Storage, AUsbDiskIsToldOnceEachWayAndNothingElseIs)
     shell.Control().BoardInput(kBoardSdCard, false);
     fs::create_directory(shell.Root() / "Temp");
     fs::remove(shell.Root() / "Temp");
+    // The card's keys and the watcher's are told on ways of their own: the disk comes only once
+    // the card's last key was heard, or the order below would be a race between the two.
+    ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 131 0", mark));
 
     shell.Control().BoardInput(kBoardUsbDisk, true);
     ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 117 0", mark));

@@ -68,6 +68,14 @@ protected:
         std::ofstream(root / "NAND Flash" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=100\n";
         m_shell.LayAt("\\NAND Flash\\Rivor\\Rivor.exe", OZ_RIVOR);
     }
+    void TearDown() override
+    {
+        // What Rivor heard last tells why a wait failed.
+        if (!HasFailure()) return;
+        const auto lines = Rivor();
+        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+            std::fprintf(stderr, "rivor: %s\n", lines[i].c_str());
+    }
     ~TpegShellTest() override
     {
         for (HANDLE process : {m_rivor, m_direct}) {

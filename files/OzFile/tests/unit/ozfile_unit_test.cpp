@@ -81,6 +81,19 @@ protected:
     {
         for (int i = 0; i < times; ++i) Tap(button);
     }
+    // Answers OzFile's box with the OK key. The key is sent only once OzFile waits in its box (a
+    // key that came while the box was still being made would reach the file list instead). The
+    // answer is done when that box is gone, not when none is up (the next box may follow at
+    // once), and only then does OzFile take taps again: the box's loop gives OzFile back its
+    // input as it unwinds, and a tap before that is lost.
+    void AnswerBox()
+    {
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        const HWND box = ::FindWindow(nullptr, u"OzMessage");
+        ASSERT_TRUE(m_shell->Control().Idle());
+        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return !::IsWindow(box); }));
+    }
 
     std::unique_ptr<ShellUnit> m_shell;
 };
@@ -189,11 +202,6 @@ TEST_F(OzFileUnit, ADiskPulledMidCopyIsAFailureAndLosesNothing)
 
 TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
 {
-#ifdef OZ_SANITIZER_BUILD
-    // Known open fault: in the sanitizer build the delete on the locked card shows no box. The
-    // locked card's refusals themselves are covered by the unit's media tests in both trees.
-    GTEST_SKIP() << "the delete on a locked card shows no box in the sanitizer build (open)";
-#endif
     namespace board = oz::unit::board;
     m_shell->Control().BoardInput(board::kBoardSdCard, true);
     const fs::path card = m_shell->Root() / "SDMMC Card";
@@ -212,24 +220,11 @@ TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
     Tap(kOpenRight);
     ASSERT_EQ(Caption(5001), u"\\이동식디스크");
 
-    // Each refusal is OzFile's own box, answered with the OK key; the panes stay where they were.
-    // The OK key is sent only once OzFile waits in its box: a key that came while the box was
-    // still being made would reach the file list instead.
-    const auto boxWaits = [&] {
-        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
-        ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
-    };
+    // Each refusal is OzFile's own box; the panes stay where they were.
     const auto refused = [&](POINT button, bool asks) {
         Tap(button);
-        if (asks) {
-            boxWaits();
-            ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
-            ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
-            ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
-        }
-        boxWaits();
-        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
-        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
+        if (asks) AnswerBox();
+        AnswerBox();
     };
     Down(kLeftDown, 1);
     ASSERT_EQ(Caption(5002).substr(0, 2), u"c ");
@@ -266,13 +261,8 @@ TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
     ASSERT_NE(::SendMessageTimeout(File(), KeyMessage(), OZKEY_SD_OUT, 0, SMTO_NORMAL, 5000, &answer), 0);
     EXPECT_EQ(Caption(5000), u"\\");
     EXPECT_EQ(Caption(5001), u"\\");
-    const auto answerNoSelection = [&] {
-        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
-        ::PostMessage(File(), KeyMessage(), OZKEY_OK, 0);
-        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 20));
-    };
     Tap(kOpenLeft);
-    answerNoSelection();
+    AnswerBox();
     EXPECT_EQ(Caption(5000), u"\\");
 
     // The card in: the storage list is back (once the watcher has seen it), the card first.
@@ -280,7 +270,7 @@ TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
     ASSERT_TRUE(m_shell->WaitUntil([&] {
         Tap(kOpenLeft);
         if (Caption(5000) == u"\\SDMMC Card") return true;
-        answerNoSelection();
+        AnswerBox();
         return false;
     }, 20));
     Tap(kOpenLeft);  // "[..]"
