@@ -9,10 +9,9 @@
 #include <thread>
 
 #include "ShellProtocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 #include "ozuser.h"
-#include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -29,67 +28,16 @@ const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), 
 
 }  // namespace
 
-class OzCalcTest : public ::testing::Test {
+class OzCalcTest : public oz::layout::StandInUnit {
 protected:
-    void SetUp() override
-    {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM);
-            oz::standin::Lay(root, "OzMain");
-        };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        Start(u"\\NAND Flash\\OzMain.exe");
-        Control().WaitWindow("OzMain");
-    }
-
-    void TearDown() override
-    {
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
-    HANDLE Start(const std::u16string& program)
-    {
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcess(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
-    }
+    void SetUp() override { StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM}}}); }
 
     HWND StartCalc()
     {
         Start(u"\\NAND Flash\\OzCalc.exe");
-        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 11 0") == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(1);
-        }
-        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 11 0"), 1u);
+        WaitLoaded(11, 1);
         Advance(1);
         return FindWindow(nullptr, u"OzCalc");
-    }
-
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
-    }
-
-    size_t Count(const std::string& what)
-    {
-        const auto log = oz::standin::ReadLog(m_unit->Root(), "OzMain");
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
 
     // Digits as the shell hands them on (OZKEY_NUM0 + digit); anything else is a tap.
@@ -126,9 +74,6 @@ protected:
         std::ofstream(fs::path(OZCALC_OUTPUT_DIR) / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)

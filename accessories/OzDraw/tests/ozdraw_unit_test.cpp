@@ -13,10 +13,9 @@
 #include "MemoEmf.h"
 #include "ShellProtocol.h"
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 #include "ozuser.h"
-#include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -32,71 +31,22 @@ std::vector<uint8_t> Bytes(const fs::path& path)
 
 }  // namespace
 
-class OzDrawTest : public ::testing::Test {
+class OzDrawTest : public oz::layout::StandInUnit {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::create_directories(root / "SDMMC Card");
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM);
-            oz::standin::Lay(root, "OzMain");
-        };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        Start(u"\\NAND Flash\\OzMain.exe");
-        Control().WaitWindow("OzMain");
+        StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM}},
+                   [](const fs::path& root) { fs::create_directories(root / "SDMMC Card"); }});
     }
 
-    void TearDown() override
-    {
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-    fs::path Card() const { return m_unit->Root() / "SDMMC Card"; }
-
-    HANDLE Start(const std::u16string& program, const std::u16string& argument = u"")
-    {
-        PROCESS_INFORMATION info{};
-        std::u16string line = argument;
-        EXPECT_TRUE(CreateProcess(program.c_str(), argument.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
-    }
+    fs::path Card() const { return Root() / "SDMMC Card"; }
 
     HWND StartDraw(const std::u16string& argument = u"", size_t loaded = 1)
     {
         Start(u"\\NAND Flash\\OzDraw.exe", argument);
-        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 10 0") < loaded; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(1);
-        }
-        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 10 0"), loaded);
+        WaitLoaded(10, loaded);
         Advance(5);
         return FindWindow(nullptr, u"OzDraw");
-    }
-
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
-    }
-
-    size_t Count(const std::string& what)
-    {
-        const auto log = oz::standin::ReadLog(m_unit->Root(), "OzMain");
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
 
     // A stroke through the points, one sample per point; the release is sampled too.
@@ -155,9 +105,6 @@ protected:
     {
         return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFFF));
     }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 TEST_F(OzDrawTest, StrokesSaveByteForByteAsTheNextFreeMemoAndReopenTheSame)
