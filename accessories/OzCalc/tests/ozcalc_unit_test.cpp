@@ -4,16 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "ShellProtocol.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "standin_unit.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,7 +20,7 @@ struct Spot {
 };
 Spot KeyAt(int column, int row) { return Spot{16 + column * 154 + 73, 148 + row * 66 + 31}; }
 const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), kAdd = KeyAt(3, 4), kSubtract = KeyAt(3, 3), kMultiply = KeyAt(3, 2),
-             kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3), kDelete = KeyAt(4, 1);
+             kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3), kDelete = KeyAt(4, 1), kOne = KeyAt(0, 3);
 
 }  // namespace
 
@@ -66,14 +62,6 @@ protected:
         return pixels;
     }
     static size_t Yellow(const std::vector<uint16_t>& pixels) { return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFE0)); }
-
-    void SavePicture(const std::string& name)
-    {
-        fs::create_directories(OZCALC_OUTPUT_DIR);
-        const auto png = Control().ScreenshotPng();
-        std::ofstream(fs::path(OZCALC_OUTPUT_DIR) / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
 };
 
 TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
@@ -87,14 +75,14 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Tap(kPoint);
     Type(calc, "25");
     const auto decimal = Display();
-    SavePicture("decimal.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "decimal"));
     EXPECT_GT(Yellow(decimal), 0u);
 
     Tap(kDivide);
     Type(calc, "0");
     Tap(kEquals);
     const auto error = Display();
-    SavePicture("error.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "error"));
     EXPECT_GT(Yellow(error), 0u);
     EXPECT_NE(error, decimal);
 
@@ -103,7 +91,7 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Type(calc, "99999");
     Tap(kEquals);
     const auto big = Display();
-    SavePicture("big.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "big"));
     EXPECT_NE(big, error);
 
     Type(calc, "3");
@@ -111,7 +99,7 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Type(calc, "10");
     Tap(kEquals);
     const auto negative = Display();
-    SavePicture("negative.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "negative"));
     EXPECT_GT(Yellow(negative), 0u);
     EXPECT_NE(negative, big);
 
@@ -123,7 +111,7 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Type(calc, "12");
     Tap(kAdd);
     Tap(kDelete);
-    SavePicture("delete.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "delete"));
     EXPECT_EQ(Display(), one);
 }
 
@@ -141,4 +129,33 @@ TEST_F(OzCalcTest, TheBackKeyClosesOnceAndASecondStartRaisesTheFirst)
     Settle();
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 11 18446744073709551615"), 1u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 11 0"), 1u);
+}
+
+TEST_F(OzCalcTest, AHeldDigitRepeatsWithTheSkinsSharedTimingAndTheReleaseEntersItOnceMore)
+{
+    const HWND calc = StartCalc();
+    ASSERT_NE(calc, nullptr);
+    Type(calc, "11");
+    const auto two = Display();
+    Tap(kClear);
+    Type(calc, "11111");
+    const auto five = Display();
+    Tap(kClear);
+
+    // The skin's shared timing: the first repeat 1000 ms after the press and one more interval
+    // of 100 ms, then every 100 ms; the clock moves in steps shorter than the interval.
+    Advance(1000);
+    Control().Press(kOne.x, kOne.y);
+    Settle();
+    const auto hold = [&](int ms) {
+        for (int step = 0; step < ms; step += 50) Advance(50);
+    };
+    hold(1050);
+    EXPECT_EQ(Yellow(Display()), 0u) << "nothing repeats before the delay and its first interval";
+    hold(200);
+    EXPECT_EQ(Display(), two) << "repeats at 1100 and 1200 ms";
+    hold(200);
+    Control().Release(kOne.x, kOne.y);
+    Settle();
+    EXPECT_EQ(Display(), five) << "repeats at 1300 and 1400 ms and the release";
 }
