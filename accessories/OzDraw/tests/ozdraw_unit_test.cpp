@@ -1,7 +1,7 @@
 // OzDraw on a headless unit with a manual clock and a recording "OzMain" stand-in: strokes
 // sampled every 5 ms, the saved memo byte for byte, reopening, a corrupt memo refused, the
-// scroll of the tall page, closing, and second starts. (A stroke begun on another window is the
-// recorder's table test.)
+// scroll of the tall page, closing, second starts, a stroke begun on an overlay, and the memo
+// chooser without a card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "oz/unit/board_protocol.h"
 #include "ozkernel.h"
 #include "ozuser.h"
+#include "standin_support.h"
 #include "standin_unit.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,11 @@ protected:
     void SetUp() override
     {
         StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM}},
-                   [](const fs::path& root) { fs::create_directories(root / "SDMMC Card"); }});
+                   [](const fs::path& root) {
+                       fs::create_directories(root / "SDMMC Card");
+                       // The volume overlay, played by a stand-in whose window covers the screen.
+                       oz::standin::Lay(root, "OzVol");
+                   }});
     }
 
     fs::path Card() const { return Root() / "SDMMC Card"; }
@@ -244,4 +249,44 @@ TEST_F(OzDrawTest, SamplesTakenWhileScrollingAndRepaintingAreAllKept)
     ASSERT_EQ(saved.points.size(), static_cast<size_t>(kSamples));
     EXPECT_EQ(saved.points.front(), (memo::Point{-100, 200}));
     for (int i = 1; i < kSamples; ++i) EXPECT_EQ(saved.points[static_cast<size_t>(i)].x, 100 + i * 10);
+}
+
+TEST_F(OzDrawTest, AStrokeStartedOnAShownOverlayDrawsAndRecordsNothing)
+{
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    const HANDLE overlay = Start(u"\\NAND Flash\\OzVol.exe");
+    Control().WaitWindow("OzVol");
+    Settle();
+    Stroke({{100, 100}, {150, 120}, {200, 140}});
+
+    // The overlay goes; the pad shows what it recorded.
+    TerminateProcess(overlay, 0);
+    ASSERT_EQ(WaitForSingleObject(overlay, 10000), WAIT_OBJECT_0);
+    Control().WaitWindow("OzVol", true);
+    Settle();
+    EXPECT_EQ(White(Area()), 0u);
+    Tap(kSaveX, kButtonsY);
+    FileWork();
+    Acknowledge(draw);
+    EXPECT_EQ(Bytes(Card() / "memo0.emf").size(), 212u) << "the empty memo";
+
+    // The same stroke on the pad itself draws.
+    Stroke({{100, 100}, {150, 120}, {200, 140}});
+    EXPECT_GT(White(Area()), 0u);
+}
+
+TEST_F(OzDrawTest, WithTheCardOutTheMemoChooserShowsOnlyTheParentRow)
+{
+    std::ofstream(Card() / "memo0.emf") << "x";
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    Control().BoardInput(oz::unit::board::kBoardSdCard, false);
+    Settle();
+    Tap(kOpenX, kButtonsY);
+    ASSERT_NE(FindWindow(nullptr, u"OzSelectDlg"), nullptr);
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "chooser_without_card"));
+    Key(draw, OZKEY_BACK);
+    Control().WaitWindow("OzSelectDlg", true);
+    EXPECT_NE(FindWindow(nullptr, u"OzDraw"), nullptr) << "the back key closes only the chooser";
 }
