@@ -4,17 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "ShellProtocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 #include "ozuser.h"
-#include "standin_support.h"
-
-namespace fs = std::filesystem;
+#include "standin_unit.h"
 
 namespace {
 
@@ -25,71 +20,20 @@ struct Spot {
 };
 Spot KeyAt(int column, int row) { return Spot{16 + column * 154 + 73, 148 + row * 66 + 31}; }
 const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), kAdd = KeyAt(3, 4), kSubtract = KeyAt(3, 3), kMultiply = KeyAt(3, 2),
-             kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3), kDelete = KeyAt(4, 1);
+             kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3), kDelete = KeyAt(4, 1), kOne = KeyAt(0, 3);
 
 }  // namespace
 
-class OzCalcTest : public ::testing::Test {
+class OzCalcTest : public oz::layout::StandInUnit {
 protected:
-    void SetUp() override
-    {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM);
-            oz::standin::Lay(root, "OzMain");
-        };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        Start(u"\\NAND Flash\\OzMain.exe");
-        Control().WaitWindow("OzMain");
-    }
-
-    void TearDown() override
-    {
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
-    HANDLE Start(const std::u16string& program)
-    {
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcess(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
-    }
+    void SetUp() override { StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM}}}); }
 
     HWND StartCalc()
     {
         Start(u"\\NAND Flash\\OzCalc.exe");
-        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 11 0") == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(1);
-        }
-        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 11 0"), 1u);
+        WaitLoaded(11, 1);
         Advance(1);
         return FindWindow(nullptr, u"OzCalc");
-    }
-
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
-    }
-
-    size_t Count(const std::string& what)
-    {
-        const auto log = oz::standin::ReadLog(m_unit->Root(), "OzMain");
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
 
     // Digits as the shell hands them on (OZKEY_NUM0 + digit); anything else is a tap.
@@ -118,17 +62,6 @@ protected:
         return pixels;
     }
     static size_t Yellow(const std::vector<uint16_t>& pixels) { return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFE0)); }
-
-    void SavePicture(const std::string& name)
-    {
-        fs::create_directories(OZCALC_OUTPUT_DIR);
-        const auto png = Control().ScreenshotPng();
-        std::ofstream(fs::path(OZCALC_OUTPUT_DIR) / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
@@ -142,14 +75,14 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Tap(kPoint);
     Type(calc, "25");
     const auto decimal = Display();
-    SavePicture("decimal.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "decimal"));
     EXPECT_GT(Yellow(decimal), 0u);
 
     Tap(kDivide);
     Type(calc, "0");
     Tap(kEquals);
     const auto error = Display();
-    SavePicture("error.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "error"));
     EXPECT_GT(Yellow(error), 0u);
     EXPECT_NE(error, decimal);
 
@@ -158,7 +91,7 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Type(calc, "99999");
     Tap(kEquals);
     const auto big = Display();
-    SavePicture("big.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "big"));
     EXPECT_NE(big, error);
 
     Type(calc, "3");
@@ -166,7 +99,7 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Type(calc, "10");
     Tap(kEquals);
     const auto negative = Display();
-    SavePicture("negative.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "negative"));
     EXPECT_GT(Yellow(negative), 0u);
     EXPECT_NE(negative, big);
 
@@ -178,7 +111,7 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     Type(calc, "12");
     Tap(kAdd);
     Tap(kDelete);
-    SavePicture("delete.png");
+    EXPECT_TRUE(ScreenMatches(OZCALC_GOLDEN_DIR, "delete"));
     EXPECT_EQ(Display(), one);
 }
 
@@ -196,4 +129,33 @@ TEST_F(OzCalcTest, TheBackKeyClosesOnceAndASecondStartRaisesTheFirst)
     Settle();
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 11 18446744073709551615"), 1u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 11 0"), 1u);
+}
+
+TEST_F(OzCalcTest, AHeldDigitRepeatsWithTheSkinsSharedTimingAndTheReleaseEntersItOnceMore)
+{
+    const HWND calc = StartCalc();
+    ASSERT_NE(calc, nullptr);
+    Type(calc, "11");
+    const auto two = Display();
+    Tap(kClear);
+    Type(calc, "11111");
+    const auto five = Display();
+    Tap(kClear);
+
+    // The skin's shared timing: the first repeat 1000 ms after the press and one more interval
+    // of 100 ms, then every 100 ms; the clock moves in steps shorter than the interval.
+    Advance(1000);
+    Control().Press(kOne.x, kOne.y);
+    Settle();
+    const auto hold = [&](int ms) {
+        for (int step = 0; step < ms; step += 50) Advance(50);
+    };
+    hold(1050);
+    EXPECT_EQ(Yellow(Display()), 0u) << "nothing repeats before the delay and its first interval";
+    hold(200);
+    EXPECT_EQ(Display(), two) << "repeats at 1100 and 1200 ms";
+    hold(200);
+    Control().Release(kOne.x, kOne.y);
+    Settle();
+    EXPECT_EQ(Display(), five) << "repeats at 1300 and 1400 ms and the release";
 }

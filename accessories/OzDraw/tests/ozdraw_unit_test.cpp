@@ -1,7 +1,7 @@
 // OzDraw on a headless unit with a manual clock and a recording "OzMain" stand-in: strokes
 // sampled every 5 ms, the saved memo byte for byte, reopening, a corrupt memo refused, the
-// scroll of the tall page, closing, and second starts. (A stroke begun on another window is the
-// recorder's table test.)
+// scroll of the tall page, closing, second starts, a stroke begun on an overlay, and the memo
+// chooser without a card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +13,10 @@
 #include "MemoEmf.h"
 #include "ShellProtocol.h"
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -32,71 +32,26 @@ std::vector<uint8_t> Bytes(const fs::path& path)
 
 }  // namespace
 
-class OzDrawTest : public ::testing::Test {
+class OzDrawTest : public oz::layout::StandInUnit {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::create_directories(root / "SDMMC Card");
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM);
-            oz::standin::Lay(root, "OzMain");
-        };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        Start(u"\\NAND Flash\\OzMain.exe");
-        Control().WaitWindow("OzMain");
+        StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM}},
+                   [](const fs::path& root) {
+                       fs::create_directories(root / "SDMMC Card");
+                       // The volume overlay, played by a stand-in whose window covers the screen.
+                       oz::standin::Lay(root, "OzVol");
+                   }});
     }
 
-    void TearDown() override
-    {
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-    fs::path Card() const { return m_unit->Root() / "SDMMC Card"; }
-
-    HANDLE Start(const std::u16string& program, const std::u16string& argument = u"")
-    {
-        PROCESS_INFORMATION info{};
-        std::u16string line = argument;
-        EXPECT_TRUE(CreateProcess(program.c_str(), argument.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
-    }
+    fs::path Card() const { return Root() / "SDMMC Card"; }
 
     HWND StartDraw(const std::u16string& argument = u"", size_t loaded = 1)
     {
         Start(u"\\NAND Flash\\OzDraw.exe", argument);
-        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 10 0") < loaded; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(1);
-        }
-        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 10 0"), loaded);
+        WaitLoaded(10, loaded);
         Advance(5);
         return FindWindow(nullptr, u"OzDraw");
-    }
-
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
-    }
-
-    size_t Count(const std::string& what)
-    {
-        const auto log = oz::standin::ReadLog(m_unit->Root(), "OzMain");
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
 
     // A stroke through the points, one sample per point; the release is sampled too.
@@ -155,9 +110,6 @@ protected:
     {
         return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFFF));
     }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 TEST_F(OzDrawTest, StrokesSaveByteForByteAsTheNextFreeMemoAndReopenTheSame)
@@ -297,4 +249,44 @@ TEST_F(OzDrawTest, SamplesTakenWhileScrollingAndRepaintingAreAllKept)
     ASSERT_EQ(saved.points.size(), static_cast<size_t>(kSamples));
     EXPECT_EQ(saved.points.front(), (memo::Point{-100, 200}));
     for (int i = 1; i < kSamples; ++i) EXPECT_EQ(saved.points[static_cast<size_t>(i)].x, 100 + i * 10);
+}
+
+TEST_F(OzDrawTest, AStrokeStartedOnAShownOverlayDrawsAndRecordsNothing)
+{
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    const HANDLE overlay = Start(u"\\NAND Flash\\OzVol.exe");
+    Control().WaitWindow("OzVol");
+    Settle();
+    Stroke({{100, 100}, {150, 120}, {200, 140}});
+
+    // The overlay goes; the pad shows what it recorded.
+    TerminateProcess(overlay, 0);
+    ASSERT_EQ(WaitForSingleObject(overlay, 10000), WAIT_OBJECT_0);
+    Control().WaitWindow("OzVol", true);
+    Settle();
+    EXPECT_EQ(White(Area()), 0u);
+    Tap(kSaveX, kButtonsY);
+    FileWork();
+    Acknowledge(draw);
+    EXPECT_EQ(Bytes(Card() / "memo0.emf").size(), 212u) << "the empty memo";
+
+    // The same stroke on the pad itself draws.
+    Stroke({{100, 100}, {150, 120}, {200, 140}});
+    EXPECT_GT(White(Area()), 0u);
+}
+
+TEST_F(OzDrawTest, WithTheCardOutTheMemoChooserShowsOnlyTheParentRow)
+{
+    std::ofstream(Card() / "memo0.emf") << "x";
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    Control().BoardInput(oz::unit::board::kBoardSdCard, false);
+    Settle();
+    Tap(kOpenX, kButtonsY);
+    ASSERT_NE(FindWindow(nullptr, u"OzSelectDlg"), nullptr);
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "chooser_without_card"));
+    Key(draw, OZKEY_BACK);
+    Control().WaitWindow("OzSelectDlg", true);
+    EXPECT_NE(FindWindow(nullptr, u"OzDraw"), nullptr) << "the back key closes only the chooser";
 }

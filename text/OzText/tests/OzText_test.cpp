@@ -10,10 +10,10 @@
 
 #include "ShellProtocol.h"
 #include "ozkernel.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozuser.h"
 #include "ReferencePicture.h"
 #include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -24,49 +24,19 @@ constexpr char16_t kDisk[] = u"\\이동식디스크\\";
 // The page view's place in oztext.tpl.
 constexpr int kViewLeft = 8, kViewTop = 50, kViewWidth = 722, kViewHeight = 356;
 
-class OzTextTest : public ::testing::Test {
+class OzTextTest : public oz::layout::StandInUnit {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            fs::copy(OZ_SOUNDS_DIR, flash / "Sound", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzText.exe", OZ_TEXT_PROGRAM);
-            oz::standin::Lay(root, "OzMain");
-            for (const char* folder : {"SDMMC Card/Books", "이동식디스크"}) {
-                fs::create_directories(root / folder);
-                fs::copy(OZ_TEXT_DEMO_DIR, root / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            }
-        };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        Start(u"\\NAND Flash\\OzMain.exe", u"");
-        Control().WaitWindow("OzMain");
-    }
-
-    void TearDown() override
-    {
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-    const fs::path& Root() const { return m_unit->Root(); }
-
-    HANDLE Start(const std::u16string& program, std::u16string argument)
-    {
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcess(program.c_str(), argument.empty() ? nullptr : argument.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
+        StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzText.exe", OZ_TEXT_PROGRAM}}, [](const fs::path& root) {
+                       fs::copy(OZ_SOUNDS_DIR, root / "NAND Flash" / "Sound",
+                                fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                       for (const char* folder : {"SDMMC Card/Books", "이동식디스크"}) {
+                           fs::create_directories(root / folder);
+                           fs::copy(OZ_TEXT_DEMO_DIR, root / folder,
+                                    fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                       }
+                   }});
     }
 
     // Starts the reader and waits until it told the shell it has loaded.
@@ -74,26 +44,8 @@ protected:
     {
         const size_t loads = Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0");
         Start(u"\\NAND Flash\\OzText.exe", argument);
-        // The start-up timer runs on the unit's clock: step it until the reader says it loaded.
-        for (int i = 0; i < 1000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") == loads; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(1);
-        }
-        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0"), loads + 1);
+        WaitLoaded(9, loads + 1);
         return FindWindow(nullptr, u"OzText");
-    }
-
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
-    }
-
-    size_t Count(const std::string& what)
-    {
-        const auto log = oz::standin::ReadLog(Root(), "OzMain");
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
 
     void Key(HWND window, WPARAM key)
@@ -134,9 +86,6 @@ protected:
         ASSERT_TRUE(Control().SetString(u"OZTEXT", u"fileName", path));
         ASSERT_TRUE(Control().SetNumber(u"OZTEXT", u"page", page));
     }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 TEST_F(OzTextTest, LifeWithoutStoredFile)

@@ -269,3 +269,17 @@ TEST_F(ChooserTest, DrawingChooserOpensAtTheCardAndTellsFilesByTheFolderRows)
     Key(OZKEY_OK);  // "[note].emf" lies past the folder rows: a memo, not a folder
     EXPECT_EQ(Result(), std::make_pair(INT_PTR{IDOK}, std::string("\\SDMMC Card\\[note].emf")));
 }
+
+TEST_F(ChooserTest, DrawingChooserWithoutACardShowsOnlyTheParentRowWhichLeadsToTheRoot)
+{
+    auto config = DirSelectConfig::ForDraw();
+    config.strTemplate = u"\\NAND Flash\\skin\\OzText\\fileselect.TPL";
+    Open(config, "");
+    const Shown shown = State();
+    EXPECT_EQ(shown.folder, "\\SDMMC Card") << "no fall back to a parent";
+    EXPECT_EQ(shown.rows, (Rows{"[..]"}));
+    Key(OZKEY_OK);
+    EXPECT_EQ(State().folder, "\\");
+    Key(OZKEY_BACK);
+    EXPECT_EQ(Result().first, INT_PTR{IDCANCEL});
+}
