@@ -2,6 +2,7 @@
 // of whatever block came out; and any bytes as a block that records its own length.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "ozkernel.h"
 #include "oz/kernel/version_block.h"
