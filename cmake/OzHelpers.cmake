@@ -78,7 +78,8 @@ endfunction()
 function(oz_program name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${A_SOURCES})
-    target_link_libraries(${name} PRIVATE ${A_LIBS} oz_warnings)
+    # oz_version_resource: the file's version information (platform/kernel).
+    target_link_libraries(${name} PRIVATE ${A_LIBS} oz_warnings oz_version_resource)
     oz_unity(${name})
 endfunction()
 

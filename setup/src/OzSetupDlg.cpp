@@ -1,6 +1,9 @@
 #include "OzSetupDlg.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
@@ -84,6 +87,26 @@ private:
     CTaskBar& m_taskBar;
 };
 
+// The shell's "FileVersion" in the first language its file lists; nullopt when it has none.
+std::optional<std::u16string> ShellFileVersion()
+{
+    LPCTSTR const shell = _T("\\NAND Flash\\OzMain.exe");
+    DWORD handle = 0;
+    const DWORD size = ::GetFileVersionInfoSize(shell, &handle);
+    if (size == 0) return std::nullopt;
+    std::vector<BYTE> block(size);
+    if (!::GetFileVersionInfo(shell, handle, size, block.data())) return std::nullopt;
+    LPVOID value = nullptr;
+    UINT len = 0;
+    if (!::VerQueryValue(block.data(), _T("\\VarFileInfo\\Translation"), &value, &len) || len < 4) return std::nullopt;
+    WORD translation[2];
+    std::memcpy(translation, value, sizeof translation);
+    TCHAR query[64];
+    ::wsprintf(query, _T("\\StringFileInfo\\%04X%04X\\%s"), translation[0], translation[1], _T("FileVersion"));
+    if (!::VerQueryValue(block.data(), query, &value, &len) || len == 0) return std::nullopt;
+    return std::u16string(static_cast<const TCHAR*>(value), len - 1);
+}
+
 SystemTexts ReadSystemTexts()
 {
     SYSTEM_INFO system{};
@@ -93,7 +116,7 @@ SystemTexts ReadSystemTexts()
     ::GlobalMemoryStatus(&memory);
     SystemTexts texts;
     texts.processor = ProcessorText(system.wProcessorArchitecture, system.dwProcessorType);
-    texts.version = VersionText(std::nullopt);
+    texts.version = VersionText(ShellFileVersion());
     texts.memory = MemoryText(memory.dwAvailPhys, memory.dwAvailVirtual, memory.dwTotalPhys, memory.dwTotalVirtual);
     return texts;
 }

@@ -23,3 +23,4 @@
 #include "oz/kernel/escape.h"
 #include "oz/kernel/sound.h"
 #include "oz/kernel/shell_fileop.h"
+#include "oz/kernel/version.h"

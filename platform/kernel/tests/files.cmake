@@ -13,8 +13,10 @@ oz_test(ozkernel_files_tests
         ${OZKERNEL_FILES_TEST_DIR}/files_share_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_notify_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_shellop_test.cpp
+        ${OZKERNEL_FILES_TEST_DIR}/files_version_test.cpp
     LIBS ozkernel
     DEPENDS ozkernel_files_holder)
 # The tests reach a few internals (the wildcard matcher, stream devices, the mapping hook).
 target_include_directories(ozkernel_files_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_compile_definitions(ozkernel_files_tests PRIVATE OZ_FILES_HOLDER="$<TARGET_FILE:ozkernel_files_holder>")
+target_compile_definitions(ozkernel_files_tests PRIVATE OZ_FILES_HOLDER="$<TARGET_FILE:ozkernel_files_holder>"
+    OZ_FILE_VERSION="${OZ_FILE_VERSION}")

@@ -1,0 +1,171 @@
+// OzSetup among the real programs: the unit booted from what the build ships (the real shell,
+// OzVol, the navigation program on the card), OzSetup started from the home menu, and what its
+// arrows change in the other programs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ShellProtocol.h"
+#include "shipped_unit.h"
+
+namespace {
+
+// The home menu's settings button (position 6), OzSetup's close key, page keys and the arrows of
+// its rows.
+constexpr POINT kSetupButton{400, 332};
+constexpr POINT kClose{570, 20}, kNextPage{540, 450}, kBetweenPageKeys{400, 450};
+POINT LeftArrow(int row) { return {312, 86 + 72 * row}; }
+POINT RightArrow(int row) { return {744, 86 + 72 * row}; }
+// OzVol's panel is centred on the screen; its output button is the fourth.
+constexpr RECT kVolOutputButton{196 + 342 - 40, 148 + 134 - 30, 196 + 342 + 40, 148 + 134 + 30};
+// The home menu's audio button, the player's close key and its equaliser picture.
+constexpr POINT kAudioButton{498, 142}, kAudioClose{700 + 39, 406 + 32};
+constexpr RECT kAudioEqPicture{446, 304, 446 + 200, 304 + 44};
+// Beside the names of the player's list: its first row (selected) and its seventh.
+constexpr POINT kListSelected{300, 78}, kListEmpty{300, 340};
+// A part of the home screen that only the wallpaper paints (between the menu's rows).
+constexpr RECT kWallpaperStrip{0, 240, 800, 250};
+
+class OzSetupThroughTheShell : public ::testing::Test {
+protected:
+    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
+
+    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
+
+    // A tap beside the last one is moved aside: the same spot twice in a row is a double click,
+    // which a skinned button takes as no press.
+    void Tap(POINT at)
+    {
+        if (std::abs(at.x - m_lastTap.x) < 10 && std::abs(at.y - m_lastTap.y) < 10) at.x += 20;
+        m_lastTap = at;
+        Control().Tap(at.x, at.y);
+        ASSERT_TRUE(Control().Idle());
+    }
+
+    void OpenSetup(int page)
+    {
+        Tap(kSetupButton);
+        Control().WaitWindow("OzSetup");
+        // The page comes with the template, a timer after the window: the next-page key shows.
+        ASSERT_TRUE(oz::layout::WaitUntil([&] {
+            const auto screen = Control().Screenshot();
+            return screen.At(kNextPage.x, kNextPage.y) != screen.At(kBetweenPageKeys.x, kBetweenPageKeys.y);
+        }));
+        ASSERT_TRUE(Control().Idle());
+        for (int i = 0; i < page; ++i) Tap(kNextPage);
+    }
+
+    void CloseSetup()
+    {
+        Tap(kClose);
+        Control().WaitWindow("OzSetup", true);
+        ASSERT_TRUE(Control().Idle());
+    }
+
+    std::vector<uint16_t> Pixels(const RECT& rect)
+    {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> out;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x) out.push_back(screen.At(x, y));
+        return out;
+    }
+
+    uint32_t Stored(const char16_t* name) { return Control().GetNumber(u"OzSetup", name).value_or(999); }
+
+    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    POINT m_lastTap{-100, -100};
+};
+
+TEST_F(OzSetupThroughTheShell, TheWallpaperRowRepaintsTheHomeScreen)
+{
+    const auto before = Pixels(kWallpaperStrip);
+    OpenSetup(0);
+    Tap(RightArrow(1));
+    EXPECT_EQ(Stored(u"ScreenSaver"), 1u);
+    CloseSetup();
+    EXPECT_NE(Pixels(kWallpaperStrip), before) << "the home screen kept the first wallpaper";
+
+    // Round to the first again: the same picture as before.
+    OpenSetup(0);
+    Tap(LeftArrow(1));
+    EXPECT_EQ(Stored(u"ScreenSaver"), 0u);
+    CloseSetup();
+    EXPECT_EQ(Pixels(kWallpaperStrip), before);
+}
+
+TEST_F(OzSetupThroughTheShell, TheOutputRowChangesOzVolsOutputButton)
+{
+    const HWND vol = ::FindWindow(nullptr, u"OzVol");
+    ASSERT_NE(vol, nullptr);
+    const UINT show = ::RegisterWindowMessage(OZMSG_M_VOLUME_SHOW);
+    auto outputButton = [&] {
+        ::SendMessage(vol, show, 1, 0);
+        EXPECT_TRUE(Control().Idle());
+        return Pixels(kVolOutputButton);
+    };
+    OpenSetup(2);
+    const auto both = outputButton();  // the fresh route: speaker and transmitter
+    Tap(RightArrow(0));
+    EXPECT_EQ(Stored(u"Output"), 0u);
+    const auto speaker = outputButton();
+    EXPECT_NE(speaker, both);
+    Tap(RightArrow(0));
+    EXPECT_EQ(Stored(u"Output"), 1u);
+    const auto transmitter = outputButton();
+    EXPECT_NE(transmitter, speaker);
+    EXPECT_NE(transmitter, both);
+    Tap(RightArrow(0));
+    EXPECT_EQ(Stored(u"Output"), 2u);
+    EXPECT_EQ(outputButton(), both);
+}
+
+// The player shows the preset stored by the row at its next start.
+TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
+{
+    auto startPlayer = [&] {
+        Tap(kAudioButton);
+        Control().WaitWindow("OzAudio");
+        EXPECT_TRUE(Control().Idle());
+    };
+    startPlayer();
+    // The settings, the preset among them, come a moment after the window, with the list.
+    ASSERT_TRUE(oz::layout::WaitUntil([&] {
+        const auto screen = Control().Screenshot();
+        return screen.At(kListSelected.x, kListSelected.y) != screen.At(kListEmpty.x, kListEmpty.y);
+    }));
+    ASSERT_TRUE(Control().Idle());
+    const auto normal = Pixels(kAudioEqPicture);
+    Tap(kAudioClose);
+    Control().WaitWindow("OzAudio", true);
+    ASSERT_TRUE(Control().Idle());
+
+    OpenSetup(2);
+    Tap(RightArrow(3));
+    EXPECT_EQ(Control().GetNumber(u"OZAUDIO", u"EQUALIZER").value_or(999), 1u);
+    CloseSetup();
+
+    startPlayer();
+    EXPECT_TRUE(oz::layout::WaitUntil([&] {
+        return Pixels(kAudioEqPicture) != normal;
+    })) << "the player kept showing the first preset";
+}
+
+TEST_F(OzSetupThroughTheShell, StartMode2StartsTheNavigationAfterARestart)
+{
+    OpenSetup(4);
+    Tap(RightArrow(3));
+    Tap(RightArrow(3));
+    EXPECT_EQ(Stored(u"StartMode"), 2u);
+    CloseSetup();
+    ASSERT_EQ(::FindWindow(nullptr, u"Rivor"), nullptr);
+
+    m_unit->Stop();
+    m_unit->Start();
+    Control().WaitWindow("OzMain");
+    EXPECT_NE(Control().WaitWindow("Rivor"), 0u) << "the restarted shell did not start the navigation";
+}
+
+}  // namespace
