@@ -10,8 +10,9 @@ namespace {
 using namespace ozfile::test;
 namespace board = oz::unit::board;
 
-constexpr int kAlbumFiles = 40;
-constexpr size_t kAlbumFileSize = 64 * 1024;
+// Many small files: the removal of the source takes long enough to be caught in its middle.
+constexpr int kAlbumFiles = 300;
+constexpr size_t kAlbumFileSize = 4 * 1024;
 
 std::string Content(int i) { return std::string(kAlbumFileSize, static_cast<char>('a' + i % 26)); }
 
@@ -36,7 +37,8 @@ TEST_F(OzFileUnit, AFolderMoveKilledMidwayLeavesEveryFileWholeInSourceOrTarget)
         return count;
     };
     const Case cases[] = {
-        {"in the copy", [](const fs::path&, const fs::path& target) { return HoldsTemporary(target); }},
+        {"in the copy",
+         [&](const fs::path&, const fs::path& target) { return HoldsTemporary(target) && files(target) >= 5; }},
         // The source's first file gone (or the whole move over): the removal has begun.
         {"in the removal",
          [&](const fs::path& source, const fs::path&) { return !fs::exists(source) || files(source) < kAlbumFiles; }},
@@ -48,7 +50,7 @@ TEST_F(OzFileUnit, AFolderMoveKilledMidwayLeavesEveryFileWholeInSourceOrTarget)
         fs::remove_all(source);
         fs::remove_all(target);
         fs::create_directories(source);
-        for (int i = 0; i < kAlbumFiles; ++i) Write("album/t" + std::to_string(100 + i) + ".mp3", Content(i));
+        for (int i = 0; i < kAlbumFiles; ++i) Write("album/t" + std::to_string(1000 + i) + ".mp3", Content(i));
         // Slow for the copy, so that the kill lands in it; at full speed for the removal.
         if (c.what == cases[0].what) ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
         StartFile();
@@ -68,7 +70,7 @@ TEST_F(OzFileUnit, AFolderMoveKilledMidwayLeavesEveryFileWholeInSourceOrTarget)
 
         // Each file whole in the source, the target or both; none partial under its name.
         for (int i = 0; i < kAlbumFiles; ++i) {
-            const std::string name = "t" + std::to_string(100 + i) + ".mp3";
+            const std::string name = "t" + std::to_string(1000 + i) + ".mp3";
             const bool inSource = fs::exists(source / name);
             const bool inTarget = fs::exists(target / name);
             EXPECT_TRUE(inSource || inTarget) << name;
