@@ -1,6 +1,7 @@
 // OzFile's panes and commands on a headless unit with the real shell: opening by kind, the
 // delete question answered by keys, what a listing hides, the double-tap guard, the start from
 // the shell's extra menu and a start without its background picture.
+#include "fake_shell.h"
 #include "ozfile_unit.h"
 
 namespace {
@@ -156,20 +157,27 @@ TEST_F(OzFileUnit, StartsFromTheExtraMenu)
     EXPECT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 1));
 }
 
-TEST_F(OzFileUnit, AMissingBackgroundPictureEndsTheStartWithTheMessage)
+// Against a recording "OzMain": the real shell would drop the program from its stack anyway,
+// once it sees no window, and hide whether OzFile said it had ended.
+TEST(OzFileStart, AMissingBackgroundPictureEndsTheStartWithTheMessageAndTheExitReport)
 {
-    fs::remove(m_shell->Root() / "NAND Flash" / "skin" / "OzFile" / "img" / "filem_N_bg.jpg");
-    m_shell->Control().Tap(kExtraButton.x, kExtraButton.y);
-    ASSERT_TRUE(m_shell->WaitWindow(u"extra"));
-    ASSERT_TRUE(m_shell->Control().Idle());
-    m_shell->Control().Tap(kExtraFileItem.x, kExtraFileItem.y);
-    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 1));
-    EXPECT_EQ(File(), nullptr);
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    unit.LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
+    fs::remove(unit.Root() / "NAND Flash" / "skin" / "OzFile" / "img" / "filem_N_bg.jpg");
+    oz::standin::FakeShell shell;
+    std::u16string path = u"\\NAND Flash\\OzFile.exe";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcess(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process));
+    ::CloseHandle(process.hThread);
+    ASSERT_TRUE(unit.WaitWindow(u"OzMessage", false, 1));
+    EXPECT_EQ(::FindWindow(nullptr, u"OzFile"), nullptr);
     ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true, 1));
-    // The shell heard the exit: its stack is its own again.
-    EXPECT_TRUE(m_shell->WaitUntil([&] { return m_shell->AppState() == u"0;"; }, 1));
-    EXPECT_EQ(File(), nullptr);
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ::CloseHandle(process.hProcess);
+    const auto heard = shell.Messages();
+    ASSERT_EQ(oz::standin::Names(heard), std::vector<std::string>{"APP_EXIT"});
+    EXPECT_EQ(heard[0].wParam, static_cast<WPARAM>(APP_FILE));
+    EXPECT_EQ(heard[0].lParam, static_cast<LPARAM>(-1));
 }
 
 }  // namespace
