@@ -11,7 +11,8 @@
 // from both is the user's and stays; so does every file the build never laid. A file laid
 // before and no longer shipped is removed when unchanged. The cards' folders and ".board" are
 // never written, but for ".board/air" (the board's simulated broadcast) and the navigation
-// program's own folder on the SD card ("SDMMC Card/Rivor/", where the unit keeps it): a manifest
+// program's own folder on the SD card ("SDMMC Card/Rivor/", where the unit keeps it), and the files
+// shipped one by one into the card's demo folders and the USB disk's sample folder "자료": a manifest
 // naming any other place in them is refused. Folder names are matched without regard to case, as
 // the unit's file system does, so "\NAND FLASH\" made by a user is the one used.
 #pragma once

@@ -126,6 +126,8 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
         {"the card's demo books folder itself", "SDMMC Card/Books\t" + source},
         {"the card's sample memo folder itself", "SDMMC Card/Memo\t" + source},
         {"the disk", "이동식디스크/x\t" + source},
+        {"the disk's sample folder itself", "이동식디스크/자료\t" + source},
+        {"a disk folder beside the samples", "이동식디스크/자료실/x\t" + source},
         {"the board's folder", ".board/settings\t" + source},
         {"the board's air folder itself", ".board/air\t" + source},
         {"beside the board's air", ".board/airs/x\t" + source},
@@ -144,8 +146,8 @@ TEST(Layout, RefusesManifestsThatReachTheUsersData)
         }
     }
     EXPECT_THROW(LayOut({{"NAND Flash/x", s.path() / "missing"}}, s.path() / "root"), LayoutError);
-    Put(s.path() / "manifest", ".Board/Air/air.txt\t" + source + "\n");
-    EXPECT_EQ(ReadManifest(s.path() / "manifest").size(), 1u);
+    Put(s.path() / "manifest", ".Board/Air/air.txt\t" + source + "\n이동식디스크/자료/a.mp3\t" + source + "\n");
+    EXPECT_EQ(ReadManifest(s.path() / "manifest").size(), 2u);
 }
 
 TEST(Layout, MakesAShippedFolderThatHoldsNothing)

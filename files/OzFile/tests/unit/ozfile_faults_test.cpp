@@ -1,0 +1,136 @@
+// OzFile interrupted: the process killed in the middle of a folder move, the source medium pulled
+// in the middle of a copy or a move. The only copy of a file is never lost, no file under its
+// real name at the target is partial, and nothing unfinished is reported as done.
+#include <functional>
+
+#include "ozfile_unit.h"
+
+namespace {
+
+using namespace ozfile::test;
+namespace board = oz::unit::board;
+
+// Many small files: the removal of the source takes long enough to be caught in its middle.
+constexpr int kAlbumFiles = 300;
+constexpr size_t kAlbumFileSize = 4 * 1024;
+
+std::string Content(int i) { return std::string(kAlbumFileSize, static_cast<char>('a' + i % 26)); }
+
+std::string ReadHost(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(OzFileUnit, AFolderMoveKilledMidwayLeavesEveryFileWholeInSourceOrTarget)
+{
+    struct Case {
+        const char* what;
+        // When to kill, given the source and the target folder on the host.
+        std::function<bool(const fs::path&, const fs::path&)> when;
+    };
+    const auto files = [](const fs::path& folder) {
+        std::error_code ec;
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (!entry.path().filename().string().starts_with(".oz-copy-")) ++count;
+        return count;
+    };
+    const Case cases[] = {
+        {"in the copy",
+         [&](const fs::path&, const fs::path& target) { return HoldsTemporary(target) && files(target) >= 5; }},
+        // The source's first file gone (or the whole move over): the removal has begun.
+        {"in the removal",
+         [&](const fs::path& source, const fs::path&) { return !fs::exists(source) || files(source) < kAlbumFiles; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path source = Disk() / "album";
+        const fs::path target = Disk() / "backup" / "album";
+        fs::remove_all(source);
+        fs::remove_all(target);
+        fs::create_directories(source);
+        for (int i = 0; i < kAlbumFiles; ++i) Write("album/t" + std::to_string(1000 + i) + ".mp3", Content(i));
+        // Slow for the copy, so that the kill lands in it; at full speed for the removal.
+        if (c.what == cases[0].what) ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
+        StartFile();
+        ::unsetenv("OZ_SHFILEOP_THROTTLE_MS");
+        Tap(kOpenLeft);
+        Tap(kOpenRight);
+        Down(kRightDown, 2);  // "[backup]", after "[album]"
+        Tap(kOpenRight);
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+        Down(kLeftDown, 1);
+        ASSERT_EQ(Caption(5002), u"Folder");
+        m_shell->Control().ClockAdvance(600);
+        m_shell->Control().Tap(kMoveRight.x, kMoveRight.y);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return c.when(source, target); }));
+        ASSERT_TRUE(::TerminateProcess(m_file, 9));
+        ASSERT_EQ(::WaitForSingleObject(m_file, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+        // Each file whole in the source, the target or both; none partial under its name.
+        for (int i = 0; i < kAlbumFiles; ++i) {
+            const std::string name = "t" + std::to_string(1000 + i) + ".mp3";
+            const bool inSource = fs::exists(source / name);
+            const bool inTarget = fs::exists(target / name);
+            EXPECT_TRUE(inSource || inTarget) << name;
+            if (inSource) {
+                EXPECT_EQ(ReadHost(source / name), Content(i)) << name;
+            }
+            if (inTarget) {
+                EXPECT_EQ(ReadHost(target / name), Content(i)) << name;
+            }
+        }
+        // The disk coming back in clears what the kill left half made.
+        m_shell->Control().BoardInput(board::kBoardUsbDisk, false);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return !fs::exists(Disk()); }, 20));
+        m_shell->Control().BoardInput(board::kBoardUsbDisk, true);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::exists(Disk() / "backup"); }, 20));
+        ASSERT_TRUE(m_shell->Control().Idle());
+        EXPECT_FALSE(HoldsTemporary(target));
+        m_shell->Reset();
+    }
+}
+
+TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
+{
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    const fs::path card = m_shell->Root() / "SDMMC Card";
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
+    const std::string big(1 << 20, 'c');
+    std::ofstream(card / "big.bin", std::ios::binary) << big;
+    Write("backup/big.bin", "the older copy");
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
+        StartFile();
+        ::unsetenv("OZ_SHFILEOP_THROTTLE_MS");
+        // Left: the card; right: the disk's backup folder (the storage list: the card, then the disk).
+        Tap(kOpenLeft);
+        ASSERT_EQ(Caption(5000), u"\\SDMMC Card");
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+        Down(kLeftDown, 1);
+        ASSERT_EQ(Caption(5002).substr(0, 8), u"big 1MB ");
+        m_shell->Control().ClockAdvance(600);
+        const POINT button = move ? kMoveRight : kCopyRight;
+        m_shell->Control().Tap(button.x, button.y);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return HoldsTemporary(Disk() / "backup"); }));
+        m_shell->Control().BoardInput(board::kBoardSdCard, false);
+        // Reported as failed in OzFile's own box.
+        AnswerBox();
+        EXPECT_NE(File(), nullptr);
+        EXPECT_EQ(ReadHost(Disk() / "backup" / "big.bin"), "the older copy");
+        EXPECT_FALSE(HoldsTemporary(Disk() / "backup"));
+
+        m_shell->Control().BoardInput(board::kBoardSdCard, true);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::exists(card / "big.bin"); }, 20));
+        EXPECT_EQ(ReadHost(card / "big.bin"), big);
+        m_shell->Reset();
+    }
+}
+
+}  // namespace
