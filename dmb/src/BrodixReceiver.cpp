@@ -114,6 +114,7 @@ int CBrodix::StartDMBControl()
 int CBrodix::StopDMBControl()
 {
     CDMBContext& c = *m_pContext;
+    c.CancelRestart();
     BrodixMutex held(c.m_hMutex);
     std::lock_guard graphLock(c.m_graphLock);
     // The graph owns these and releases them itself.
