@@ -161,4 +161,9 @@ void CBrodix::GetSLS(unsigned char** pixels, unsigned long* bitsPerPixel)
     if (bitsPerPixel) *bitsPerPixel = c.m_nSlsBpp;
 }
 
-CString CBrodix::GetDLS() { return CString(m_pContext->m_szDLS); }
+CString CBrodix::GetDLS()
+{
+    // The label buffer is written while graph events are handled, on whichever thread drains them.
+    std::lock_guard graphLock(m_pContext->m_graphLock);
+    return CString(m_pContext->m_szDLS);
+}

@@ -108,7 +108,10 @@ public:
     CTpegEventWnd* m_pTpegWnd = nullptr;
     int m_bTpegZip = 0;
 
-    // Runs and stops of this instance's graph, from the owner's thread and the monitor's.
+    // This instance's graph, its interfaces, the volume, the label buffer and the weak-signal
+    // count: the owner's thread, the monitor's, a restart timer's and any other thread the
+    // owner drives the receiver from take it. Never held across a wait for another thread
+    // that takes it.
     std::recursive_mutex m_graphLock;
 
     HANDLE m_hScan = nullptr;
