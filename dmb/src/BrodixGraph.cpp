@@ -1,5 +1,6 @@
 // Graph events, dynamic labels and slides.
 #include <mutex>
+#include <utility>
 
 #include "BrodixShared.h"
 #include "DMBContext.h"
@@ -63,8 +64,12 @@ void CDMBContext::Reconfigure()
 bool CDMBContext::RestartGraph()
 {
     std::lock_guard graphLock(m_graphLock);
-    if (m_bRestarted && GetTickCount() - m_dwLastRestart < kGraphRestartPeriodMs) {
+    const DWORD since = GetTickCount() - m_dwLastRestart;
+    if (m_bRestarted && since < kGraphRestartPeriodMs) {
         m_bRestartDue = true;
+        if (!m_nRestartTimer)
+            m_nRestartTimer = timeSetEvent(kGraphRestartPeriodMs - since, 0, RestartTimer,
+                                           reinterpret_cast<DWORD_PTR>(this), TIME_ONESHOT);
         return false;
     }
     m_bRestartDue = false;
@@ -76,9 +81,25 @@ bool CDMBContext::RestartGraph()
     return true;
 }
 
-void CDMBContext::RestartIfDue()
+void CDMBContext::RestartTimer(UINT timer, UINT, DWORD_PTR context, DWORD_PTR, DWORD_PTR)
 {
-    if (m_bRestartDue) RestartGraph();
+    auto& c = *reinterpret_cast<CDMBContext*>(context);
+    std::lock_guard graphLock(c.m_graphLock);
+    // A cancel that came first has let this timer go.
+    if (c.m_nRestartTimer != timer) return;
+    c.m_nRestartTimer = 0;
+    if (c.m_bRestartDue) c.RestartGraph();
+}
+
+void CDMBContext::CancelRestart()
+{
+    UINT timer = 0;
+    {
+        std::lock_guard graphLock(m_graphLock);
+        timer = std::exchange(m_nRestartTimer, 0u);
+        m_bRestartDue = false;
+    }
+    if (timer) timeKillEvent(timer);
 }
 
 LONG CBrodix::OnGraphNotify(unsigned int, LONG)
@@ -92,15 +113,13 @@ LONG CBrodix::OnGraphNotify(unsigned int, LONG)
     LONG code = 0;
     LONG_PTR param1 = 0;
     LONG_PTR param2 = 0;
-    bool restarted = false;
     while (graph.m_pME->GetEvent(&code, &param1, &param2, 0) == S_OK) {
         result = graph.m_pME->FreeEventParams(code, param1, param2);
         switch (oz::brodix::ActionFor(code, television, c.m_nWeakCount)) {
         case GraphAction::Restart:
-            // A service that ends at once completes again within this very loop: one restart per
-            // drain, and the period between restarts is kept (RestartGraph).
-            if (restarted) c.m_bRestartDue = true;
-            else restarted = c.RestartGraph();
+            // A service that ends at once completes again within this very loop: the period
+            // between restarts is kept (RestartGraph).
+            c.RestartGraph();
             break;
         case GraphAction::PostRun: PostMessage(c.m_hOwner, BRODIX_MSG_DMBRUN, 0, 0); break;
         case GraphAction::Reconfigure: c.Reconfigure(); break;
@@ -142,4 +161,9 @@ void CBrodix::GetSLS(unsigned char** pixels, unsigned long* bitsPerPixel)
     if (bitsPerPixel) *bitsPerPixel = c.m_nSlsBpp;
 }
 
-CString CBrodix::GetDLS() { return CString(m_pContext->m_szDLS); }
+CString CBrodix::GetDLS()
+{
+    // The label buffer is written while graph events are handled, on whichever thread drains them.
+    std::lock_guard graphLock(m_pContext->m_graphLock);
+    return CString(m_pContext->m_szDLS);
+}

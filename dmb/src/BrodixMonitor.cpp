@@ -67,7 +67,6 @@ void CDMBContext::MonitorLoop()
     DWORD lastReading = GetTickCount() - kSignalPeriodMs;
     while (!m_bMonitorStop) {
         ReadSignal(signalGood, lastReading);
-        RestartIfDue();
         if (!m_bFeedingOff) FeedPacketData();
         WaitForSingleObject(m_hWakeEvent, kLoopWaitMs);
     }

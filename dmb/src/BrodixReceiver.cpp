@@ -114,6 +114,7 @@ int CBrodix::StartDMBControl()
 int CBrodix::StopDMBControl()
 {
     CDMBContext& c = *m_pContext;
+    c.CancelRestart();
     BrodixMutex held(c.m_hMutex);
     std::lock_guard graphLock(c.m_graphLock);
     // The graph owns these and releases them itself.
@@ -165,6 +166,7 @@ int CBrodix::SetChannel(int index)
     c.m_pLive->SelectService(static_cast<int>(tuning.nType), static_cast<int>(tuning.nSubChId));
     if (!c.m_pLive->Tune(tuning.nFrequency)) return 0;
     if (entry.bTpeg) c.StartTpegModule();
+    std::lock_guard graphLock(c.m_graphLock);
     c.m_nWeakCount = 0;
     return 1;
 }
@@ -172,6 +174,8 @@ int CBrodix::SetChannel(int index)
 void CBrodix::MoveVideoWindow(int x, int y, int width, int height)
 {
     CDMBContext& c = *m_pContext;
+    // The graph's interfaces go with the graph, which another thread may stop meanwhile.
+    std::lock_guard graphLock(c.m_graphLock);
     if (c.m_pVW) c.m_pVW->SetWindowPosition(x, y, width, height);
     // The picture's place is measured inside the video window, which already stands at (x, y):
     // it fills the window, or the offset would count twice.
@@ -216,6 +220,7 @@ LONG CBrodix::SetVideoRenderRect(int x, int y, int width, int height, int aspect
 void CBrodix::SetVolume(unsigned long volume)
 {
     CDMBContext& c = *m_pContext;
+    std::lock_guard graphLock(c.m_graphLock);
     if (!c.m_pBA) return;
     c.m_lVolume = static_cast<LONG>(volume);
     c.m_pBA->put_Volume(c.m_lVolume);

@@ -57,10 +57,13 @@ public:
     void ReadLabel();
     void Reconfigure();
     // Stops and runs the graph again after it completed. A restart asked for within
-    // kGraphRestartPeriodMs of the last one waits for the monitor's next round, so that a
-    // service which keeps ending at once is not restarted in a loop.
+    // kGraphRestartPeriodMs of the last one waits on a timer for the rest of that period, so
+    // that a service which keeps ending at once is not restarted in a loop; the owner's
+    // instance runs no monitor that could take it up.
     bool RestartGraph();
-    void RestartIfDue();
+    // Drops a waiting restart; never called under m_graphLock, as it waits for a timer callback
+    // that may be waiting for that lock.
+    void CancelRestart();
 
     // The scan of this instance, into a table of its own.
     bool StartScan(unsigned long dwell);
@@ -96,7 +99,8 @@ public:
     HWND m_hOwner = nullptr;
     RECT m_rcVideo = {};
     int m_nWeakCount = 0;
-    std::atomic<bool> m_bRestartDue{false};
+    bool m_bRestartDue = false;
+    UINT m_nRestartTimer = 0;
     DWORD m_dwLastRestart = 0;
     bool m_bRestarted = false;
     HANDLE m_hMutex = nullptr;
@@ -104,12 +108,16 @@ public:
     CTpegEventWnd* m_pTpegWnd = nullptr;
     int m_bTpegZip = 0;
 
-    // Runs and stops of this instance's graph, from the owner's thread and the monitor's.
+    // This instance's graph, its interfaces, the volume, the label buffer and the weak-signal
+    // count: the owner's thread, the monitor's, a restart timer's and any other thread the
+    // owner drives the receiver from take it. Never held across a wait for another thread
+    // that takes it.
     std::recursive_mutex m_graphLock;
 
     HANDLE m_hScan = nullptr;
 
 private:
+    static void RestartTimer(UINT timer, UINT, DWORD_PTR context, DWORD_PTR, DWORD_PTR);
     static DWORD MonitorThread(LPVOID context);
     void MonitorLoop();
     void ReadSignal(bool& signalGood, DWORD& lastReading);

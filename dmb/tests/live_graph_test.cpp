@@ -136,5 +136,30 @@ TEST_F(LiveGraph, WeakSignalPostsLowAfterTheThirdNoticeAndHighOnItsReturn)
     EXPECT_EQ(Count("DMBLOW"), 1u);
 }
 
+
+// A service that ends is played again at once; ending again within the restart period, it waits
+// for the rest of the period on the unit clock instead of restarting in a loop. The owner's
+// receiver runs no monitor thread: the wait must end by itself.
+TEST_F(LiveGraph, AServiceThatEndsIsPlayedAgainAtMostOncePerPeriod)
+{
+    const auto loaded = m_unit->Unitctl({"air", "load", BRODIX_ENDING_AIR_DIR});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    // Each play of the tone is a sound of its own at the mixer, heard in real time.
+    auto waitPlays = [&](size_t plays) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Control().SoundsHeard().size() < plays)
+            if (std::chrono::steady_clock::now() > until) return false;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return true;
+    };
+    Play(u"한번 FM");
+    // The clock stands still from here on: the first end restarts at once, the second waits.
+    ASSERT_TRUE(waitPlays(2));
+    ASSERT_TRUE(WaitLog("restart waits"));
+    EXPECT_EQ(Control().SoundsHeard().size(), 2u);
+    Control().ClockAdvance(2000);  // the period between restarts
+    EXPECT_TRUE(waitPlays(3));
+}
+
 }  // namespace
 }  // namespace brodix_test

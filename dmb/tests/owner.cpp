@@ -48,7 +48,7 @@ public:
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DMB_GRAPHNOTIFY) return m_brodix->OnGraphNotify(static_cast<unsigned>(wParam), static_cast<LONG>(lParam));
+        if (message == WM_DMB_GRAPHNOTIFY) return GraphNotify(wParam, lParam);
         if (message == kDmbRun) return Logged("DMBRUN");
         if (message == kDmbLow) return Logged("DMBLOW");
         if (message == kDmbHigh) return Logged("DMBHIGH");
@@ -84,6 +84,16 @@ protected:
     }
 
 private:
+    // A completion that came too soon after the last restart leaves one waiting: logged, so
+    // that a test knows the wait began.
+    LRESULT GraphNotify(WPARAM wParam, LPARAM lParam)
+    {
+        const LONG result = m_brodix->OnGraphNotify(static_cast<unsigned>(wParam), static_cast<LONG>(lParam));
+        CDMBContext& context = *m_brodix->Context();
+        std::lock_guard graphLock(context.m_graphLock);
+        if (context.m_bRestartDue) Log("restart waits");
+        return result;
+    }
     LRESULT Logged(const std::string& what)
     {
         Log(what);

@@ -3,6 +3,7 @@
 // shows it, the monitor's signal, and the stored channel.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -417,6 +418,50 @@ TEST_F(ReceiverTest, TheTpegServiceChosenOnTestAirs)
         EXPECT_EQ(tuned, c.subchannels);
         receiver->UninitTpegModule();
     }
+}
+
+// One receiver driven from two threads, as an owner may: tuning, starting and stopping the
+// graph, its volume and video window on one; the graph's events, the label and the volume on
+// the other; the monitor runs and stops the radio graph on signal changes meanwhile. The
+// graph's interfaces must never be used while another thread releases them.
+TEST_F(ReceiverTest, TwoThreadsDriveOneReceiverAndItsGraph)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    windowClass.lpszClassName = u"ReceiverTestOwner";
+    ::RegisterClass(&windowClass);
+    const HWND owner =
+        ::CreateWindowEx(0, u"ReceiverTestOwner", u"owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    auto receiver = Tuner();
+    FullScan(*receiver);
+    ASSERT_EQ(receiver->ParseChannelInfo(), 1);
+    ASSERT_EQ(receiver->GetLabel(0), CString(u"누리 TV"));
+    ASSERT_EQ(receiver->GetLabel(4), CString(u"누리 FM"));
+    receiver->InitDMBLiveSource(owner);
+
+    std::atomic<bool> done{false};
+    std::thread events([&] {
+        for (long volume = 0; !done; volume = (volume - 100) % 3000) {
+            receiver->OnGraphNotify(0, 0);
+            receiver->SetVolume(static_cast<unsigned long>(volume));
+            (void)receiver->GetDLS();
+        }
+    });
+    constexpr int kRounds = 24;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(receiver->SetChannel(round % 2 == 0 ? 4 : 0), 1) << round;
+        ASSERT_EQ(receiver->StartDMBControl(), 1) << round;
+        receiver->SetVolume(static_cast<unsigned long>(-500L));
+        receiver->MoveVideoWindow(10 * round, 0, 320, 240);
+        // The monitor's next signal readings stop and run a radio graph while it is in use.
+        m_unit.Unitctl({"signal", "8A", round % 4 < 2 ? "20" : "55"});
+        m_unit.Control().ClockAdvance(2000);
+        ASSERT_EQ(receiver->StopDMBControl(), 1) << round;
+    }
+    done = true;
+    events.join();
+    receiver->UninitTpegModule();
+    ::DestroyWindow(owner);
 }
 
 TEST_F(ReceiverTest, TheStoredChannel)

@@ -23,6 +23,14 @@ ParsedConfig ParseRivorConfig(std::string_view text)
     ParsedConfig parsed;
     // Lines without a value are passed over, as unknown keys are.
     for (const inifile::Entry& entry : inifile::ReadSection(text, "Rivor").entries) {
+        if (inifile::SameText(entry.key, "HangOnTpegData")) {
+            const bool yes = inifile::SameText(entry.value, "yes");
+            if (!yes && !inifile::SameText(entry.value, "no"))
+                parsed.problems.push_back("line " + std::to_string(entry.line) + ": HangOnTpegData \"" +
+                                          std::string(entry.value) + "\" is neither \"yes\" nor \"no\"");
+            parsed.config.hangOnTpegData = yes;
+            continue;
+        }
         if (!inifile::SameText(entry.key, "LoadEndDelay")) continue;
         if (inifile::SameText(entry.value, "never")) {
             parsed.config.loadEndDelayMs.reset();

@@ -1,9 +1,11 @@
 // Rivor's settings, from "Rivor.ini" beside the program: how long the program takes to load
 // before it reports its load end, or that it never does (a navigation program that hangs while
-// loading). No window header: tested alone.
+// loading), and whether it hangs at the first block of TPEG data it receives (its thread stops
+// reading its queue for good). No window header: tested alone.
 //
 //     [Rivor]
 //     LoadEndDelay=2000      ; milliseconds of unit time, or "never"
+//     HangOnTpegData=no      ; yes or no
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@ inline constexpr uint32_t kMaxLoadEndDelayMs = 600000;
 
 struct RivorConfig {
     std::optional<uint32_t> loadEndDelayMs = kDefaultLoadEndDelayMs;  // none: never loads
+    bool hangOnTpegData = false;
 };
 
 struct ParsedConfig {

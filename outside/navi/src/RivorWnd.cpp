@@ -178,11 +178,19 @@ BOOL CRivorWnd::OnCopyData(CWnd*, COPYDATASTRUCT* data)
         }
     } else if (IsTpegDataKind(data->dwData)) {
         ShowTpeg("tpeg data " + std::to_string(data->dwData) + " " + size + " " + Bytes(block));
+        if (m_config.hangOnTpegData) Hang();
     } else {
         ShowTpeg("tpeg unknown " + Hex(static_cast<uint32_t>(data->dwData)) + " " + size);
         return FALSE;
     }
     return TRUE;
+}
+
+void CRivorWnd::Hang()
+{
+    rivor::Log("hanging");
+    // The sender waits on this handler; nothing of this thread runs again.
+    for (;;) ::Sleep(INFINITE);
 }
 
 void CRivorWnd::ShowTpeg(std::string line)

@@ -49,6 +49,8 @@ private:
     void RequestTpeg(TpegRequest request);
     bool SendTpeg(TpegRequest request);
     void ShowTpeg(std::string line);
+    // The navigation program that stops answering: its thread blocks for good.
+    [[noreturn]] void Hang();
     void DrawMap(CDC& dc, const CRect& area);
     void DrawStatus(CDC& dc);
 

@@ -2,6 +2,8 @@
 // falls back to.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "RivorConfig.h"
 
 namespace {
@@ -39,6 +41,25 @@ TEST(RivorConfig, LoadEndDelayFromTheFileOrItsDefault)
         EXPECT_EQ(parsed.problems.size(), c.problems);
     }
     EXPECT_EQ(rivor::ParseRivorConfig("[Rivor]\n\nLoadEndDelay=x\n").problems.at(0).rfind("line 3: ", 0), 0u);
+}
+
+TEST(RivorConfig, HangOnTpegDataOnlyWhenSaidSo)
+{
+    const std::pair<const char*, std::pair<bool, size_t>> cases[] = {
+        {"", {false, 0}},
+        {"[Rivor]\nHangOnTpegData=yes\n", {true, 0}},
+        {"[rivor]\nhangontpegdata = YES ; at the first block\n", {true, 0}},
+        {"[Rivor]\nHangOnTpegData=yes\nHangOnTpegData=no\n", {false, 0}},
+        {"[Rivor]\nHangOnTpegData=1\n", {false, 1}},
+        {"[Other]\nHangOnTpegData=yes\n", {false, 0}},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const rivor::ParsedConfig parsed = rivor::ParseRivorConfig(text);
+        EXPECT_EQ(parsed.config.hangOnTpegData, expected.first);
+        EXPECT_EQ(parsed.problems.size(), expected.second);
+        EXPECT_EQ(parsed.config.loadEndDelayMs, kDefaultLoadEndDelayMs);
+    }
 }
 
 TEST(RivorConfig, BinaryGarbageReadsAsTheDefaults)

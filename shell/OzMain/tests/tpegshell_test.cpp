@@ -404,5 +404,23 @@ TEST_F(TpegShellTest, ATuningTheTunerRefusesIsRetriedEveryFiveSeconds)
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data"); }, 500)) << "the retry tunes once the tuner works";
 }
 
+// A navigation program that stops answering in the middle of a block of TPEG data: the shell's
+// thread, which forwards it, gives the block up after the send bound and goes on with its own
+// work, here a channel command posted to its TPEG window.
+TEST_F(TpegShellTest, ANavigationProgramThatHangsHoldsTheShellNoLongerThanTheSendBound)
+{
+    ScanAndSave();
+    fs::create_directories(m_shell.Root() / "SDMMC Card" / "Rivor");
+    std::ofstream(m_shell.Root() / "SDMMC Card" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=100\nHangOnTpegData=yes\n";
+    m_shell.StartShell();
+    StartRivor();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("hanging"); }, 50));
+    const uint64_t after = m_shell.Control().LastLogSequence();
+    ::PostMessage(::FindWindow(nullptr, kTpegShellName), ::RegisterWindowMessage(OZMSG_M_TPEG_COMMAND),
+                  TPEG_COMMAND_SETCH, IndexOf(u"가람 TV"));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, after) > 0; }, 100));
+    EXPECT_EQ(Count("tpeg data"), 1u);
+}
+
 }  // namespace
 }  // namespace ozmain::test
