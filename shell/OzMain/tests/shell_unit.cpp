@@ -22,7 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-constexpr int kStepSettleMs = 200;
 
 std::u16string WindowOf(const std::string& program)
 {
@@ -226,9 +225,11 @@ bool ShellUnit::WaitUntil(const std::function<bool()>& condition, uint32_t stepM
         if (condition()) return true;
         if (stepMs) {
             // The clock moves on only once what the last step started is done (or after a
-            // moment, for a program that never rests): on a slow machine time-outs would
-            // otherwise expire under exchanges that are still on their way.
-            Control().Idle(kStepSettleMs);
+            // moment, for a program that never rests, as the air does): on a slow machine a
+            // bounded send would otherwise expire under an exchange still on its way. The
+            // moment grows with the step, so that a few seconds of the unit's time always leave
+            // about two seconds of real time.
+            Control().Idle(std::clamp(static_cast<int>(stepMs) * 2 / 5, 10, 200));
             Control().ClockAdvance(stepMs);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
