@@ -1,0 +1,134 @@
+// OzVideo and OzVideoWnd on a headless unit beside a recording "OzMain" stand-in: a file given at
+// the start plays in "VUDARU" and its subtitle reaches the overlay buffer; pause and seek keep the
+// window; closing stores the resume point and a start without a file resumes there; a file that
+// is no video gets the codec question and a broken subtitle file changes nothing but the text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "RegisteredMessages.h"
+#include "ShellProtocol.h"
+#include "common.h"
+#include "shell_unit.h"
+
+namespace ozvideo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ozmain::test::ShellUnit;
+
+constexpr char16_t kFolder[] = u"\\SDMMC Card\\VIDEO\\";
+constexpr char16_t kSubtitled[] = u"\\SDMMC Card\\VIDEO\\b.avi";
+constexpr int kLayerBytes = 720 * 150 * 2;
+
+class OzVideoUnit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_unit.LayAt("\\NAND Flash\\OzVideo.exe", OZ_VIDEO_PROGRAM);
+        m_unit.LayAt("\\NAND Flash\\OzVideoWnd.exe", OZ_VIDEOWND_PROGRAM);
+        m_unit.Lay("OzMain");
+        const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+        fs::create_directories(folder);
+        const fs::path bars = fs::path(OZ_TEST_MEDIA_DIR) / "bars.avi";
+        fs::copy_file(bars, folder / "a.avi");
+        fs::copy_file(bars, folder / "b.avi");
+        // Code page 949: "안녕" and "하세요" on two lines from the start.
+        std::ofstream(folder / "b.smi", std::ios::binary)
+            << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>\xBE\xC8\xB3\xE7<br>\xC7\xCF\xBC\xBC\xBF\xE4\r\n"
+               "<SYNC Start=2500><P Class=KRCC>&nbsp;\r\n</BODY></SAMI>";
+        m_unit.StartDirect("OzMain");
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMain"));
+    }
+
+    // Starts the controller, lets its start-up timers run and returns once "VUDARU" plays (or,
+    // with `expectWindow` false, once the controller is up).
+    void StartVideo(const std::u16string& argument, bool expectWindow = true)
+    {
+        m_unit.StartDirect("OzVideo", argument);
+        if (!expectWindow) return;
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", false, 20));
+    }
+    std::optional<std::u16string> PlayedFile() { return m_unit.Control().GetString(u"OzVideo", u"PLAYED FILE"); }
+    std::optional<uint32_t> PlayedTime() { return m_unit.Control().GetNumber(u"OzVideo", u"PLAYED TIME"); }
+    void Key(WPARAM key, LPARAM lParam = 0)
+    {
+        ::PostMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, lParam);
+    }
+    // White text pixels in the overlay buffer.
+    int LayerTextPixels()
+    {
+        void* layer = nullptr;
+        CCommon::GetLayerBuffer(&layer);
+        if (!layer) return -1;
+        const auto* pixels = static_cast<const uint16_t*>(layer);
+        int count = 0;
+        for (int i = 0; i < kLayerBytes / 2; ++i) count += pixels[i] == 0xFFFF ? 1 : 0;
+        return count;
+    }
+
+    ShellUnit m_unit{ozmain::test::kNoPrograms};
+};
+
+TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
+{
+    StartVideo(kSubtitled);
+    // The band over the controller's dialog, between the task bar and the controls.
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const auto windows = m_unit.Control().Windows();
+        const auto vudaru = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.title == "VUDARU"; });
+        return vudaru != windows.end() && vudaru->visible && vudaru->y == 45 && vudaru->cy == 344 && vudaru->cx == 800;
+    }, 10));
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXECUTE 4 0"));
+    // The first entry is drawn once the block after creation has passed.
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return LayerTextPixels() > 100; }, 100));
+
+    // Pause and seek act on the window, which stays.
+    Key(129, 0);
+    ::PostMessage(::FindWindow(nullptr, u"VUDARU"), ::RegisterWindowMessage(u"OZ:MSG:M_VIDEO_OPER"), 5, 50);
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+
+    // The end of the file: the next title (wrapping to the first) plays.
+    Key(126);
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kFolder) + u"a.avi"; }, 200));
+}
+
+TEST_F(OzVideoUnit, ClosingWhilePlayingStoresTheResumePointAndAStartWithoutAFileResumesThere)
+{
+    StartVideo(kSubtitled);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
+    Key(OZKEY_BACK);
+    ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+    EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    // -1, as the stand-in writes an LPARAM.
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXIT 4 18446744073709551615"));
+    EXPECT_EQ(PlayedFile(), std::u16string(kSubtitled));
+
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 1));
+    StartVideo(u"");
+    // The window wrote its file again, and the start at 1 s is behind it.
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled) && PlayedTime() == 0u; }, 10));
+}
+
+TEST_F(OzVideoUnit, AFileThatIsNoVideoGetsTheCodecQuestionAndItsCancelStopsTheController)
+{
+    const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+    std::string junk(400, 'x');
+    std::memcpy(junk.data() + 112, "DIVX", 4);
+    std::ofstream(folder / "c.avi", std::ios::binary) << junk;
+    // A subtitle file of garbage beside it changes nothing.
+    std::ofstream(folder / "c.smi", std::ios::binary) << "<SYNC<SYNC Start=\xFF\xFE<br";
+    StartVideo(std::u16string(kFolder) + u"c.avi", false);
+    ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 20));
+    EXPECT_TRUE(m_unit.WaitWindow(u"OzMessage", true, 20));
+    EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+}
+
+}  // namespace
+}  // namespace ozvideo::test
