@@ -114,7 +114,10 @@ TEST_F(OzVideoUnit, ClosingWhilePlayingStoresTheResumePointAndAStartWithoutAFile
     EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled) && PlayedTime() == 0u; }, 10));
 }
 
-TEST_F(OzVideoUnit, AFileThatIsNoVideoGetsTheCodecQuestionAndItsCancelStopsTheController)
+// Files that cannot be shown: one that is no video at all (rendering fails) and sound named as an
+// MPEG file (it renders, but without a picture). OK plays the next title; Cancel stops the
+// controller as for a declined large file, which stores the file with time 0.
+TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
 {
     const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
     std::string junk(400, 'x');
@@ -122,12 +125,36 @@ TEST_F(OzVideoUnit, AFileThatIsNoVideoGetsTheCodecQuestionAndItsCancelStopsTheCo
     std::ofstream(folder / "c.avi", std::ios::binary) << junk;
     // A subtitle file of garbage beside it changes nothing.
     std::ofstream(folder / "c.smi", std::ios::binary) << "<SYNC<SYNC Start=\xFF\xFE<br";
-    StartVideo(std::u16string(kFolder) + u"c.avi", false);
-    ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
-    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, IDCANCEL, 0);
-    EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 20));
-    EXPECT_TRUE(m_unit.WaitWindow(u"OzMessage", true, 20));
-    EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone.mp3", folder / "d.mpg");
+    struct Case {
+        const char16_t* file;
+        WPARAM answer;
+        const char16_t* storedAfter;
+    };
+    const Case cases[] = {
+        {u"c.avi", IDCANCEL, u"c.avi"},
+        {u"d.mpg", IDCANCEL, u"d.mpg"},
+        {u"c.avi", IDOK, u"d.mpg"},
+        {u"d.mpg", IDOK, u"a.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file, c.file + 5) + (c.answer == IDOK ? " OK" : " Cancel"));
+        ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", u""));
+        StartVideo(std::u16string(kFolder) + c.file, false);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+        // A person reads the question longer than the controller's button lock lasts.
+        m_unit.Control().ClockAdvance(1000);
+        ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, c.answer, 0);
+        // What plays next after OK has its own question when it cannot be shown either: declined.
+        EXPECT_TRUE(m_unit.WaitUntil([&] {
+            if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+            return PlayedFile() == std::u16string(kFolder) + c.storedAfter;
+        }, 20));
+        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+        Key(OZKEY_BACK);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    }
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ HRESULT COzVideoWindow::ComFailure(const CString& what, HRESULT hr)
     text.Format(u"FAILED(hr=0x%x) in %s\n", static_cast<unsigned>(hr), what.GetString());
     CCommon::Trace(u"[Error] : %s", text.GetString());
     CloseProgress();
+    // A graph that cannot be driven would leave a black window and a controller that believes
+    // it plays: it is refused like a file that cannot be rendered.
+    ReleaseGraph();
+    AskCodecRefusal();
     return hr;
 }
 
