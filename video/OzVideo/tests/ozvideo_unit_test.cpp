@@ -39,8 +39,14 @@ protected:
         std::ofstream(folder / "b.smi", std::ios::binary)
             << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>\xBE\xC8\xB3\xE7<br>\xC7\xCF\xBC\xBC\xBF\xE4\r\n"
                "<SYNC Start=2500><P Class=KRCC>&nbsp;\r\n</BODY></SAMI>";
+        const fs::path demo = m_unit.Root() / "SDMMC Card" / "DEMO";
+        fs::create_directories(demo);
+        for (const char* name : {"도로 주행.avi", "도로 주행.smi"})
+            fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "VIDEO" / name, demo / name);
         m_unit.StartDirect("OzMain");
         ASSERT_TRUE(m_unit.WaitWindow(u"OzMain"));
+        // The shell places the overlay buffer at its start.
+        ASSERT_TRUE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
     }
 
     // Starts the controller, lets its start-up timers run and returns once "VUDARU" plays (or,
@@ -67,6 +73,36 @@ protected:
         int count = 0;
         for (int i = 0; i < kLayerBytes / 2; ++i) count += pixels[i] == 0xFFFF ? 1 : 0;
         return count;
+    }
+
+    const oz::unit::WindowSummary* Summary(const std::vector<oz::unit::WindowSummary>& windows, std::string_view title)
+    {
+        const auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
+        return it == windows.end() ? nullptr : &*it;
+    }
+    bool VideoWindowAt(int y, int height)
+    {
+        const auto windows = m_unit.Control().Windows();
+        const auto* vudaru = Summary(windows, "VUDARU");
+        return vudaru && vudaru->visible && vudaru->x == 0 && vudaru->y == y && vudaru->cx == 800 && vudaru->cy == height;
+    }
+    // The layer's text pixels that the screen shows white at their place (0, 330) on, and all of
+    // them.
+    std::pair<int, int> SubtitleShown()
+    {
+        void* layer = nullptr;
+        CCommon::GetLayerBuffer(&layer);
+        const auto* pixels = static_cast<const uint16_t*>(layer);
+        const oz::unitctl::ScreenPixels screen = m_unit.Control().Screenshot();
+        int shown = 0, text = 0;
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 720; ++x) {
+                if (pixels[y * 720 + x] != 0xFFFF) continue;
+                ++text;
+                shown += screen.At(x, 330 + y) == 0xFFFF ? 1 : 0;
+            }
+        }
+        return {shown, text};
     }
 
     ShellUnit m_unit{ozmain::test::kNoPrograms};
@@ -155,6 +191,39 @@ TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
         ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
         ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
     }
+}
+
+// A tap on the picture switches to full screen, where the subtitle shows over the picture, and
+// back; the controller, the shell and the settings follow every switch.
+TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
+{
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    StartVideo(demo);
+    // The first picture places the window for normal mode and tells the shell.
+    ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:ACTIVE 4 0", 0, 10));
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && LayerTextPixels() > 100; }, 100));
+    const auto [shownNormal, text] = SubtitleShown();
+    EXPECT_GT(text, 100);
+    EXPECT_LT(shownNormal, text) << "the overlay is off on the main display in normal mode";
+
+    m_unit.Control().Tap(400, 200);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480); }, 10));
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:ACTIVE 4 1", 0, 10));
+    EXPECT_FALSE(m_unit.Visible(u"OzVideo"));
+    EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 1u);
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const auto [shown, all] = SubtitleShown();
+        return all > 100 && shown == all;
+    }));
+
+    // The tap lock passes (its timer handled before the next tap, which input would overtake);
+    // the next tap returns to the band.
+    m_unit.Control().ClockAdvance(600);
+    ASSERT_TRUE(m_unit.Control().Idle());
+    m_unit.Control().Tap(400, 240);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344); }, 10));
+    EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
+    EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 0u);
 }
 
 }  // namespace
