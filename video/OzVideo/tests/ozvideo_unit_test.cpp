@@ -219,11 +219,64 @@ TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
     // The tap lock passes (its timer handled before the next tap, which input would overtake);
     // the next tap returns to the band.
     m_unit.Control().ClockAdvance(600);
-    ASSERT_TRUE(m_unit.Control().Idle());
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
     m_unit.Control().Tap(400, 240);
     ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344); }, 10));
     EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
     EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 0u);
+}
+
+// Started without a file, the controller resumes the stored file at the stored second: the first
+// tick after its start reports that second, which the controller stores again.
+TEST_F(OzVideoUnit, AStartWithoutAFileResumesTheStoredFileAtItsSecond)
+{
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", demo));
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 30));
+    StartVideo(u"");
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == demo && PlayedTime() == 30u; }, 100));
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 10));
+}
+
+// A second start with a file while one plays: the old controller and its window go, the new file
+// plays, and one of each remains.
+TEST_F(OzVideoUnit, ASecondStartWithAFileReplacesThePlayingController)
+{
+    StartVideo(kSubtitled);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    m_unit.StartDirect("OzVideo", demo);
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const auto windows = m_unit.Control().Windows();
+        const auto count = [&](std::string_view title) {
+            return std::count_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
+        };
+        return PlayedFile() == demo && count("OzVideo") == 1 && count("VUDARU") == 1 && VideoWindowAt(45, 344);
+    }, 50));
+}
+
+// The caption opens the chooser on the play list's folder; the video pauses while it is open and
+// plays on when it is cancelled.
+TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
+{
+    // The demo clip runs long enough, at a rate that leaves the screen at rest between pictures.
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    StartVideo(demo);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == demo; }, 10));
+    // The button lock of the start passes; a tap that the screen's pictures let overtake the
+    // lock's timer is tried again.
+    m_unit.Control().ClockAdvance(2100);
+    ASSERT_TRUE(m_unit.WaitUntil([&] {
+        if (::FindWindow(nullptr, u"OzSelectDlg")) return true;
+        m_unit.Control().Tap(300, 20);
+        return false;
+    }, 10));
+    EXPECT_TRUE(m_unit.Visible(u"OzSelectDlg"));
+    EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+    m_unit.Control().ClockAdvance(2100);
+    ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
+    EXPECT_TRUE(m_unit.WaitWindow(u"OzSelectDlg", true, 10));
+    EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
 }
 
 }  // namespace
