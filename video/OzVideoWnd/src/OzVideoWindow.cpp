@@ -341,9 +341,11 @@ void COzVideoWindow::SetScreenMode(int mode)
 
 void COzVideoWindow::OnDestroy()
 {
+    // The window is going already: the graph stops without a second destroy.
     if (m_pGraph && !m_bClosing) {
+        m_bClosing = TRUE;
         ::Sleep(500);
-        StopAndClose();
+        StopGraph();
     }
     CWnd::OnDestroy();
 }
@@ -475,6 +477,12 @@ void COzVideoWindow::StopAndClose()
     if (!m_pVidWin || m_bClosing) return;
     // Destroying the window below comes back through OnDestroy, which must not close again.
     m_bClosing = TRUE;
+    StopGraph();
+    DestroyWindow();
+}
+
+void COzVideoWindow::StopGraph()
+{
     m_Subtitle.Clear();
     if (m_nPlayCurrentState != 0 && m_pMediaControl) {
         const HRESULT hr = m_pMediaControl->Stop();
@@ -483,7 +491,6 @@ void COzVideoWindow::StopAndClose()
     m_nPlayCurrentState = 0;
     KillTimer(kTickTimer);
     ReleaseGraph();
-    DestroyWindow();
 }
 
 void COzVideoWindow::ReleaseGraph()

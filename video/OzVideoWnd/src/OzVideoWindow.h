@@ -66,6 +66,8 @@ private:
     void SetScreenMode(int mode);
     void Pause();
     void StopAndClose();
+    // Stops and releases the graph and empties the subtitle layer; the window stays.
+    void StopGraph();
     void ReleaseGraph();
     LONGLONG GetDuration100ns();
     LONGLONG GetPosition100ns();
