@@ -149,13 +149,14 @@ void CheckDest(const std::string& dest, const std::string& where)
     // These places in them are the build's own: the board's simulated broadcast below the board's
     // folder, and on the SD card the navigation program's folder, where the unit keeps it, the
     // audio player's demo music in "AUDIO", the folder it lists first, the photo viewer's demo
-    // pictures in "PHOTO", its default folder, the reader's demo books and the memo pad's sample
+    // pictures in "PHOTO", its default folder, the video player's demo clips in "VIDEO", the
+    // folder it lists without a stored file, the reader's demo books and the memo pad's sample
     // memo; on the USB disk the file manager's samples in "자료".
     const bool boardAir = parts.size() > 2 && Lower(parts[0]) == ".board" && Lower(parts[1]) == "air";
     // The demo music ships as a whole folder; the others file by file, never as the folder itself.
     const bool onCard = parts.size() >= 2 && Lower(parts[0]) == "sdmmc card";
     const std::string cardFolder = onCard ? Lower(parts[1]) : std::string();
-    const bool cardOwn = (cardFolder == "audio") || (cardFolder == "photo") ||
+    const bool cardOwn = (cardFolder == "audio") || (cardFolder == "photo") || (cardFolder == "video") ||
                          (parts.size() > 2 && (cardFolder == "rivor" || cardFolder == "books" || cardFolder == "memo"));
     const bool diskOwn = parts.size() > 2 && parts[0] == "이동식디스크" && parts[1] == "자료";
     if (kUsers.count(Lower(parts.front())) && !boardAir && !cardOwn && !diskOwn)

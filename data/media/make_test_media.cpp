@@ -35,6 +35,10 @@ namespace {
 #define OZ_BARS \
     "videotestsrc pattern=smpte num-buffers=75 ! video/x-raw,width=320,height=240,framerate=25/1 ! videoconvert ! "
 
+// A steady tone of `seconds` at `rate`, raw, ready for an encoder.
+#define OZ_AUDIO_TONE_RAW(freq, seconds, rate)                                                                    \
+    "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate                   \
+    " ! audio/x-raw,rate=" rate ",channels=2 ! "
 // A steady tone of `seconds` (buffers of one second) at `freq` Hz, encoded as MP3 at the given rate and bitrate.
 #define OZ_AUDIO_TONE(freq, seconds, rate, kbps)                                                                   \
     "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate                   \
@@ -88,7 +92,36 @@ const Medium kMedia[] = {
     {"formats/mpeg25_11k.mp3", OZ_AUDIO_TONE("440", "2", "11025", "32"), std::nullopt},
     // A minute for the player's benchmark.
     {"tone60s.mp3", OZ_AUDIO_TONE("440", "60", "44100", "128"), std::nullopt},
+    // The video player's demo folder, shipped as "\\SDMMC Card\\VIDEO\\": a minute of a moving
+    // ball at a low rate (long enough to resume inside), with its subtitles beside it, and the
+    // bars as WMV and MPG.
+    {"VIDEO/도로 주행.avi",
+     "videotestsrc pattern=ball num-buffers=600 ! video/x-raw,width=320,height=240,framerate=10/1 ! videoconvert ! "
+     "avenc_mpeg4 bitrate=200000 ! avimux name=mux ! filesink name=out "
+     OZ_AUDIO_TONE_RAW("330", "60", "22050") "lamemp3enc target=bitrate bitrate=32 cbr=true ! mux.",
+     std::nullopt},
+    {"VIDEO/색 막대.wmv",
+     OZ_BARS "avenc_wmv2 bitrate=800000 ! queue ! asfmux name=mux ! filesink name=out "
+     OZ_TONE_FROM("30", OZ_WMV_SOUND_OFFSET) "avenc_wmav2 bitrate=128000 ! queue ! mux.",
+     std::nullopt},
+    {"VIDEO/색 막대.mpg",
+     OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out "
+     OZ_TONE("30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",
+     std::nullopt},
 };
+
+// The demo clip's subtitles in code page 949: two lines, a blank ("&nbsp;") and a text tag of the
+// other kind ("TL>").
+constexpr char kDemoSubtitle[] =
+    "<SAMI>\r\n<HEAD><TITLE>\xB5\xB5\xB7\xCE \xC1\xD6\xC7\xE0</TITLE></HEAD>\r\n<BODY>\r\n"
+    "<SYNC Start=1000><P Class=KRCC>\xBE\xC8\xC0\xFC \xBF\xEE\xC0\xFC\xC7\xCF\xBC\xBC\xBF\xE4<br>"
+    "\xB0\xF8\xC0\xCC \xB1\xBC\xB7\xAF\xB0\xA9\xB4\xCF\xB4\xD9\r\n"
+    "<SYNC Start=5000><P Class=KRCC>&nbsp;\r\n"
+    "<SYNC Start=8000><P Class=ENCC>Drive safely<br>the ball rolls on\r\n"
+    "<SYNC Start=12000><P Class=KRCC>&nbsp;\r\n"
+    "<SYNC Start=20000><P Class=KRCC>\xB0\xF8\xC0\xBA \xB8\xD8\xC3\xDF\xC1\xF6 \xBE\xCA\xBD\xC0\xB4\xCF\xB4\xD9\r\n"
+    "<SYNC Start=26000><P Class=KRCC>&nbsp;\r\n"
+    "</BODY>\r\n</SAMI>\r\n";
 
 using Bytes = std::vector<unsigned char>;
 
@@ -216,6 +249,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "make_test_media: %s failed\n", name);
             return 1;
         }
+    }
+    std::ofstream subtitle(folder / "VIDEO" / "도로 주행.smi", std::ios::binary | std::ios::trunc);
+    subtitle << kDemoSubtitle;
+    if (!subtitle) {
+        std::fprintf(stderr, "make_test_media: the demo subtitle failed\n");
+        return 1;
     }
     return 0;
 }

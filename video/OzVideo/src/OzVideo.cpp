@@ -1,0 +1,49 @@
+// OzVideo, the video player's controller: no argument restores the last file, a file argument
+// plays that file in its folder's list.
+#include "OzVideoDlg.h"
+#include "OzWinApp.h"
+#include "RegisteredMessages.h"
+#include "ShellCommon.h"
+#include "ozcom.h"
+
+CString g_strFileArg;
+
+namespace {
+
+// How long a second start waits for the old player to go before it takes the screen.
+constexpr DWORD kOldPlayerWaitMs = 3000;
+constexpr DWORD kOldPlayerPollMs = 50;
+
+class COzVideoApp : public COzWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        const CString argument = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
+        const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_VIDEO]);
+        if (!argument.IsEmpty()) {
+            if (running) {
+                ::PostMessage(running, WM_CLOSE, 0, 0);
+                // Two controllers must never share the screen: the old one closes first.
+                for (DWORD waited = 0; waited < kOldPlayerWaitMs && ::IsWindow(running); waited += kOldPlayerPollMs)
+                    ::Sleep(kOldPlayerPollMs);
+            }
+            g_strFileArg = argument;
+        } else if (running) {
+            if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
+                ::SendMessage(shell, WM_OZ_ACTIVE, APP_VIDEO, 0);
+            ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+            ::SetForegroundWindow(running);
+            return FALSE;
+        }
+        ::CoInitializeEx(nullptr, 0);
+        COzVideoDlg dialog;
+        m_pMainWnd = &dialog;
+        dialog.DoModal();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
+};
+
+COzVideoApp theApp;
+
+}  // namespace

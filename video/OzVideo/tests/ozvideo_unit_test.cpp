@@ -1,0 +1,283 @@
+// OzVideo and OzVideoWnd on a headless unit beside a recording "OzMain" stand-in: a file given at
+// the start plays in "VUDARU" and its subtitle reaches the overlay buffer; pause and seek keep the
+// window; closing stores the resume point and a start without a file resumes there; a file that
+// is no video gets the codec question and a broken subtitle file changes nothing but the text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "RegisteredMessages.h"
+#include "ShellProtocol.h"
+#include "common.h"
+#include "shell_unit.h"
+
+namespace ozvideo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ozmain::test::ShellUnit;
+
+constexpr char16_t kFolder[] = u"\\SDMMC Card\\VIDEO\\";
+constexpr char16_t kSubtitled[] = u"\\SDMMC Card\\VIDEO\\b.avi";
+constexpr int kLayerBytes = 720 * 150 * 2;
+
+class OzVideoUnit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_unit.LayAt("\\NAND Flash\\OzVideo.exe", OZ_VIDEO_PROGRAM);
+        m_unit.LayAt("\\NAND Flash\\OzVideoWnd.exe", OZ_VIDEOWND_PROGRAM);
+        m_unit.Lay("OzMain");
+        const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+        fs::create_directories(folder);
+        const fs::path bars = fs::path(OZ_TEST_MEDIA_DIR) / "bars.avi";
+        fs::copy_file(bars, folder / "a.avi");
+        fs::copy_file(bars, folder / "b.avi");
+        // Code page 949: "안녕" and "하세요" on two lines from the start.
+        std::ofstream(folder / "b.smi", std::ios::binary)
+            << "<SAMI><BODY><SYNC Start=0><P Class=KRCC>\xBE\xC8\xB3\xE7<br>\xC7\xCF\xBC\xBC\xBF\xE4\r\n"
+               "<SYNC Start=2500><P Class=KRCC>&nbsp;\r\n</BODY></SAMI>";
+        const fs::path demo = m_unit.Root() / "SDMMC Card" / "DEMO";
+        fs::create_directories(demo);
+        for (const char* name : {"도로 주행.avi", "도로 주행.smi"})
+            fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "VIDEO" / name, demo / name);
+        m_unit.StartDirect("OzMain");
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMain"));
+        // The shell places the overlay buffer at its start.
+        ASSERT_TRUE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
+    }
+
+    // Starts the controller, lets its start-up timers run and returns once "VUDARU" plays (or,
+    // with `expectWindow` false, once the controller is up).
+    void StartVideo(const std::u16string& argument, bool expectWindow = true)
+    {
+        m_unit.StartDirect("OzVideo", argument);
+        if (!expectWindow) return;
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", false, 20));
+    }
+    std::optional<std::u16string> PlayedFile() { return m_unit.Control().GetString(u"OzVideo", u"PLAYED FILE"); }
+    std::optional<uint32_t> PlayedTime() { return m_unit.Control().GetNumber(u"OzVideo", u"PLAYED TIME"); }
+    void Key(WPARAM key, LPARAM lParam = 0)
+    {
+        ::PostMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, lParam);
+    }
+    // White text pixels in the overlay buffer.
+    int LayerTextPixels()
+    {
+        void* layer = nullptr;
+        CCommon::GetLayerBuffer(&layer);
+        if (!layer) return -1;
+        const auto* pixels = static_cast<const uint16_t*>(layer);
+        int count = 0;
+        for (int i = 0; i < kLayerBytes / 2; ++i) count += pixels[i] == 0xFFFF ? 1 : 0;
+        return count;
+    }
+
+    const oz::unit::WindowSummary* Summary(const std::vector<oz::unit::WindowSummary>& windows, std::string_view title)
+    {
+        const auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
+        return it == windows.end() ? nullptr : &*it;
+    }
+    bool VideoWindowAt(int y, int height)
+    {
+        const auto windows = m_unit.Control().Windows();
+        const auto* vudaru = Summary(windows, "VUDARU");
+        return vudaru && vudaru->visible && vudaru->x == 0 && vudaru->y == y && vudaru->cx == 800 && vudaru->cy == height;
+    }
+    // The layer's text pixels that the screen shows white at their place (0, 330) on, and all of
+    // them.
+    std::pair<int, int> SubtitleShown()
+    {
+        void* layer = nullptr;
+        CCommon::GetLayerBuffer(&layer);
+        const auto* pixels = static_cast<const uint16_t*>(layer);
+        const oz::unitctl::ScreenPixels screen = m_unit.Control().Screenshot();
+        int shown = 0, text = 0;
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 720; ++x) {
+                if (pixels[y * 720 + x] != 0xFFFF) continue;
+                ++text;
+                shown += screen.At(x, 330 + y) == 0xFFFF ? 1 : 0;
+            }
+        }
+        return {shown, text};
+    }
+
+    ShellUnit m_unit{ozmain::test::kNoPrograms};
+};
+
+TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
+{
+    StartVideo(kSubtitled);
+    // The band over the controller's dialog, between the task bar and the controls.
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const auto windows = m_unit.Control().Windows();
+        const auto vudaru = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.title == "VUDARU"; });
+        return vudaru != windows.end() && vudaru->visible && vudaru->y == 45 && vudaru->cy == 344 && vudaru->cx == 800;
+    }, 10));
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXECUTE 4 0"));
+    // The first entry is drawn once the block after creation has passed.
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return LayerTextPixels() > 100; }, 100));
+
+    // Pause and seek act on the window, which stays.
+    Key(129, 0);
+    ::PostMessage(::FindWindow(nullptr, u"VUDARU"), ::RegisterWindowMessage(u"OZ:MSG:M_VIDEO_OPER"), 5, 50);
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+
+    // The end of the file: the next title (wrapping to the first) plays.
+    Key(126);
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kFolder) + u"a.avi"; }, 200));
+}
+
+TEST_F(OzVideoUnit, ClosingWhilePlayingStoresTheResumePointAndAStartWithoutAFileResumesThere)
+{
+    StartVideo(kSubtitled);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
+    Key(OZKEY_BACK);
+    ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+    EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    // -1, as the stand-in writes an LPARAM.
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXIT 4 18446744073709551615"));
+    EXPECT_EQ(PlayedFile(), std::u16string(kSubtitled));
+
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 1));
+    StartVideo(u"");
+    // The window wrote its file again, and the start at 1 s is behind it.
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled) && PlayedTime() == 0u; }, 10));
+}
+
+// Files that cannot be shown: one that is no video at all (rendering fails) and sound named as an
+// MPEG file (it renders, but without a picture). OK plays the next title; Cancel stops the
+// controller as for a declined large file, which stores the file with time 0.
+TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
+{
+    const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+    std::string junk(400, 'x');
+    std::memcpy(junk.data() + 112, "DIVX", 4);
+    std::ofstream(folder / "c.avi", std::ios::binary) << junk;
+    // A subtitle file of garbage beside it changes nothing.
+    std::ofstream(folder / "c.smi", std::ios::binary) << "<SYNC<SYNC Start=\xFF\xFE<br";
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone.mp3", folder / "d.mpg");
+    struct Case {
+        const char16_t* file;
+        WPARAM answer;
+        const char16_t* storedAfter;
+    };
+    const Case cases[] = {
+        {u"c.avi", IDCANCEL, u"c.avi"},
+        {u"d.mpg", IDCANCEL, u"d.mpg"},
+        {u"c.avi", IDOK, u"d.mpg"},
+        {u"d.mpg", IDOK, u"a.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file, c.file + 5) + (c.answer == IDOK ? " OK" : " Cancel"));
+        ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", u""));
+        StartVideo(std::u16string(kFolder) + c.file, false);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+        // A person reads the question longer than the controller's button lock lasts.
+        m_unit.Control().ClockAdvance(1000);
+        ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, c.answer, 0);
+        // What plays next after OK has its own question when it cannot be shown either: declined.
+        EXPECT_TRUE(m_unit.WaitUntil([&] {
+            if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+            return PlayedFile() == std::u16string(kFolder) + c.storedAfter;
+        }, 20));
+        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+        Key(OZKEY_BACK);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    }
+}
+
+// A tap on the picture switches to full screen, where the subtitle shows over the picture, and
+// back; the controller, the shell and the settings follow every switch.
+TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
+{
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    StartVideo(demo);
+    // The first picture places the window for normal mode and tells the shell.
+    ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:ACTIVE 4 0", 0, 10));
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && LayerTextPixels() > 100; }, 100));
+    const auto [shownNormal, text] = SubtitleShown();
+    EXPECT_GT(text, 100);
+    EXPECT_LT(shownNormal, text) << "the overlay is off on the main display in normal mode";
+
+    m_unit.Control().Tap(400, 200);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480); }, 10));
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:ACTIVE 4 1", 0, 10));
+    EXPECT_FALSE(m_unit.Visible(u"OzVideo"));
+    EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 1u);
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const auto [shown, all] = SubtitleShown();
+        return all > 100 && shown == all;
+    }));
+
+    // The tap lock passes (its timer handled before the next tap, which input would overtake);
+    // the next tap returns to the band.
+    m_unit.Control().ClockAdvance(600);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    m_unit.Control().Tap(400, 240);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344); }, 10));
+    EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
+    EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 0u);
+}
+
+// Started without a file, the controller resumes the stored file at the stored second: the first
+// tick after its start reports that second, which the controller stores again.
+TEST_F(OzVideoUnit, AStartWithoutAFileResumesTheStoredFileAtItsSecond)
+{
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", demo));
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 30));
+    StartVideo(u"");
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == demo && PlayedTime() == 30u; }, 100));
+    EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 10));
+}
+
+// A second start with a file while one plays: the old controller and its window go, the new file
+// plays, and one of each remains.
+TEST_F(OzVideoUnit, ASecondStartWithAFileReplacesThePlayingController)
+{
+    StartVideo(kSubtitled);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    m_unit.StartDirect("OzVideo", demo);
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const auto windows = m_unit.Control().Windows();
+        const auto count = [&](std::string_view title) {
+            return std::count_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
+        };
+        return PlayedFile() == demo && count("OzVideo") == 1 && count("VUDARU") == 1 && VideoWindowAt(45, 344);
+    }, 50));
+}
+
+// The caption opens the chooser on the play list's folder; the video pauses while it is open and
+// plays on when it is cancelled.
+TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
+{
+    // The demo clip runs long enough, at a rate that leaves the screen at rest between pictures.
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    StartVideo(demo);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == demo; }, 10));
+    // The button lock of the start passes; a tap that the screen's pictures let overtake the
+    // lock's timer is tried again.
+    m_unit.Control().ClockAdvance(2100);
+    ASSERT_TRUE(m_unit.WaitUntil([&] {
+        if (::FindWindow(nullptr, u"OzSelectDlg")) return true;
+        m_unit.Control().Tap(300, 20);
+        return false;
+    }, 10));
+    EXPECT_TRUE(m_unit.Visible(u"OzSelectDlg"));
+    EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+    m_unit.Control().ClockAdvance(2100);
+    ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
+    EXPECT_TRUE(m_unit.WaitWindow(u"OzSelectDlg", true, 10));
+    EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+}
+
+}  // namespace
+}  // namespace ozvideo::test

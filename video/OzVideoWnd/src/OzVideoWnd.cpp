@@ -1,0 +1,50 @@
+// OzVideoWnd, one file's playback: started by the controller with "path;fullscreen;seconds;fourcc",
+// it replaces any older "VUDARU" and lives as long as its window.
+#include <memory>
+
+#include "OzVideoWindow.h"
+#include "OzWinApp.h"
+#include "ShellCommon.h"
+#include "ozcom.h"
+
+namespace {
+
+class COzVideoWndApp : public COzWinApp {
+public:
+    BOOL InitInstance() override
+    {
+        ::CoInitializeEx(nullptr, 0);
+        if (const HWND old = ::FindWindow(nullptr, u"VUDARU")) {
+            ::DestroyWindow(old);
+            if (const HWND controller = ::FindWindow(nullptr, AppWindowNames[APP_VIDEO])) ::UpdateWindow(controller);
+        }
+        const std::optional<ozvideo::VideoWndArgs> args = ozvideo::ParseVideoWndArgs(m_lpCmdLine ? m_lpCmdLine : u"");
+        if (!args) {
+            CCommon::Trace(u"[OzVideoWnd] no file to play\r\n");
+            return FALSE;
+        }
+        m_pWindow = std::make_unique<COzVideoWindow>(*args);
+        CWnd* owner = CWnd::FromHandle(::FindWindow(nullptr, AppWindowNames[APP_VIDEO]));
+        if (!m_pWindow->CreateEx(0, nullptr, u"VUDARU", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 350), owner, 0)) {
+            m_pWindow.reset();
+            return FALSE;
+        }
+        m_pMainWnd = m_pWindow.get();
+        return TRUE;
+    }
+
+    int ExitInstance() override
+    {
+        if (m_pWindow && m_pWindow->m_hWnd) m_pWindow->DestroyWindow();
+        m_pMainWnd = nullptr;
+        m_pWindow.reset();
+        return COzWinApp::ExitInstance();
+    }
+
+private:
+    std::unique_ptr<COzVideoWindow> m_pWindow;
+};
+
+COzVideoWndApp theApp;
+
+}  // namespace
