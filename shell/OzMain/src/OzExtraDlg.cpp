@@ -30,16 +30,14 @@ constexpr UINT kCloseButton = 1013;
 
 }  // namespace
 
-COzExtraDlg::COzExtraDlg(CWnd* parent) : CDialog(IDD_OZEXTRA_DIALOG, parent) {}
+COzExtraDlg::COzExtraDlg(CWnd* parent) : CSkinMenuDlg(IDD_OZEXTRA_DIALOG, parent) {}
 
 COzExtraDlg::~COzExtraDlg() { delete m_pSkin; }
 
-BEGIN_MESSAGE_MAP(COzExtraDlg, CDialog)
+BEGIN_MESSAGE_MAP(COzExtraDlg, CSkinMenuDlg)
     ON_WM_PAINT()
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_COMMAND_RANGE(1008, 1012, OnItem)
     ON_COMMAND(1013, OnCloseButton)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
@@ -60,11 +58,8 @@ BOOL COzExtraDlg::OnInitDialog()
 
 void COzExtraDlg::SetItemPicture(int item, bool selected)
 {
-    if (!m_pSkin || item < 0 || item >= kItemCount) return;
-    if (CSkinButton* button = m_pSkin->GetButton(kFirstItemButton + static_cast<UINT>(item))) {
-        button->SetSkinBitmap(CString(selected ? kItems[item].selected : kItems[item].normal), 0);
-        button->RedrawWindow();
-    }
+    if (item < 0 || item >= kItemCount) return;
+    SetButtonPicture(kFirstItemButton + static_cast<UINT>(item), selected ? kItems[item].selected : kItems[item].normal);
 }
 
 void COzExtraDlg::OnPaint()
@@ -85,18 +80,6 @@ void COzExtraDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     if (m_bSkinLoaded) m_pSkin->OnLButtonDown(point);
     CDialog::OnLButtonDown(flags, point);
-}
-
-void COzExtraDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzExtraDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
 }
 
 void COzExtraDlg::OnItem(UINT id) { RunSelect(static_cast<int>(id - kFirstItemButton)); }

@@ -1,13 +1,11 @@
 // The extra menu: five further programs over the home menu, chosen by touch or by the keys.
 #pragma once
 
-#include "ozafx.h"
-
-class CVelvix;
+#include "SkinMenuDlg.h"
 
 inline constexpr UINT IDD_OZEXTRA_DIALOG = 129;
 
-class COzExtraDlg : public CDialog {
+class COzExtraDlg : public CSkinMenuDlg {
 public:
     explicit COzExtraDlg(CWnd* parent = nullptr);
     ~COzExtraDlg() override;
@@ -21,8 +19,6 @@ protected:
     void OnPaint();
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     void OnItem(UINT id);
     void OnCloseButton();
     LRESULT OnOzMain(WPARAM wParam, LPARAM lParam);
@@ -31,8 +27,6 @@ protected:
     void MoveSelect(bool up);
     void SetItemPicture(int item, bool selected);
 
-    CVelvix* m_pSkin = nullptr;
-    BOOL m_bSkinLoaded = FALSE;
     int m_nCurSelect = 0;
 
     DECLARE_MESSAGE_MAP()

@@ -70,16 +70,14 @@ KeySequence::Code ServiceCode()
 
 COzMainDlg* ShellDialog() { return static_cast<COzMainDlg*>(AfxGetMainWnd()); }
 
-COzMainDlg::COzMainDlg() : CDialog(IDD_OZMAIN_DIALOG) {}
+COzMainDlg::COzMainDlg() : CSkinMenuDlg(IDD_OZMAIN_DIALOG) {}
 
 COzMainDlg::~COzMainDlg() { delete m_pSkin; }
 
-BEGIN_MESSAGE_MAP(COzMainDlg, CDialog)
+BEGIN_MESSAGE_MAP(COzMainDlg, CSkinMenuDlg)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_COPYDATA()
@@ -119,7 +117,7 @@ BOOL COzMainDlg::OnInitDialog()
 
     m_pSkin = new CVelvix(this);
     m_pSkin->Load(kSkinPath);
-    m_bSkinReady = TRUE;
+    m_bSkinLoaded = TRUE;
 
     Execute(kLauncherProgram, u"");
     // Without an owner: the overlay must be able to lie over every program while the dialog

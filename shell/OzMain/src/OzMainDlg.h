@@ -7,6 +7,7 @@
 #include "AppManager.h"
 #include "HotKeys.h"
 #include "ShellDialogs.h"
+#include "SkinMenuDlg.h"
 #include "ShellCommon.h"
 #include "TaskBar.h"
 #include "TpegShellWnd.h"
@@ -41,7 +42,7 @@ enum ShellTimerId : UINT_PTR {
     TIMER_RECOVERY_LOAD = 18002,
 };
 
-class COzMainDlg : public CDialog {
+class COzMainDlg : public CSkinMenuDlg {
 public:
     COzMainDlg();
     ~COzMainDlg() override;
@@ -78,13 +79,11 @@ public:
     BOOL m_bMultiMode = FALSE;
     BOOL m_bSkipMenuOnce = FALSE;
     int m_nScreenMode = -1;
-    CVelvix* m_pSkin = nullptr;
     BOOL m_bMainActive = TRUE;
     BOOL m_bExtraOpen = FALSE;
     BOOL m_bServiceClose = FALSE;
     BOOL m_bPhotoFull = FALSE;
     BOOL m_bAppCloseStart = FALSE;
-    BOOL m_bSkinReady = FALSE;
     CStorageState m_Storage;
     int m_CurrentSel = 1;
     int m_OldSel = 5;
@@ -108,8 +107,6 @@ protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* dc);
     void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);

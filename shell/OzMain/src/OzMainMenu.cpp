@@ -53,13 +53,9 @@ int FoldExtra(int position) { return (position >= 7 && position <= 11) || positi
 void COzMainDlg::SetMenuPicture(int position, bool selected, bool disabledToo)
 {
     if (position == kExtraTapped) position = kExtraPosition;
-    if (!m_pSkin || position < 1 || position > 7) return;
-    CSkinButton* button = m_pSkin->GetButton(kPositions[position].button);
-    if (!button) return;
-    const CString picture(selected ? kPositions[position].selected : kPositions[position].normal);
-    button->SetSkinBitmap(picture, 0);
-    if (disabledToo) button->SetSkinBitmap(picture, 2);
-    button->RedrawWindow();
+    if (position < 1 || position > 7) return;
+    SetButtonPicture(kPositions[position].button,
+                     selected ? kPositions[position].selected : kPositions[position].normal, disabledToo);
 }
 
 void COzMainDlg::OnExeApp(UINT id)
@@ -144,7 +140,7 @@ BOOL COzMainDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void COzMainDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_bSkinReady) {
+    if (m_bSkinLoaded) {
         m_pSkin->OnLButtonDown(point);
         // Any touch on the menu puts the launcher bar away, or brings it back when it died.
         if (const HWND run = FindAppWindow(APP_RUN)) {
@@ -157,14 +153,3 @@ void COzMainDlg::OnLButtonDown(UINT flags, CPoint point)
     CDialog::OnLButtonDown(flags, point);
 }
 
-void COzMainDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinReady) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzMainDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinReady) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
-}

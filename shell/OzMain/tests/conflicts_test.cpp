@@ -5,20 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
+#include "ShellProtocol.h"
 #include "ShellRules.h"
+#include "oz/base/utf.h"
+#include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
 namespace ozmain::test {
 namespace {
 
-const std::map<int, std::string> kProgramOf = {{2, "OzDMB"},   {3, "OzAudio"}, {4, "OzVideo"}, {5, "OzPhoto"},
-                                               {6, "OzSetup"}, {7, "OzVideoIn"}, {8, "OzFile"}, {9, "OzText"},
-                                               {10, "OzDraw"}, {11, "OzCalc"}};
+const std::map<int, std::string> kProgramOf = {{1, "Rivor"},    {2, "OzDMB"},     {3, "OzAudio"}, {4, "OzVideo"},
+                                               {5, "OzPhoto"},  {6, "OzSetup"},   {7, "OzVideoIn"}, {8, "OzFile"},
+                                               {9, "OzText"},   {10, "OzDraw"},   {11, "OzCalc"}};
 
 std::string WindowOf(int id) { return id == 2 ? "VOVI" : kProgramOf.at(id); }
-std::u16string Window16(int id) { return id == 2 ? u"VOVI" : std::u16string(kProgramOf.at(id).begin(), kProgramOf.at(id).end()); }
+std::u16string Window16(int id) { return oz::ToUtf16(WindowOf(id)); }
 std::u16string State(std::initializer_list<int> ids)
 {
     std::u16string text = u"0;";
@@ -35,42 +39,182 @@ bool InRow(int start, int other)
     return std::find(row.begin(), row.end(), other) != row.end();
 }
 
+// The navigation stand-in where the shell looks for it, on the card.
+void LayRivor(ShellUnit& shell)
+{
+    shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    std::filesystem::create_directories(shell.Root() / "SDMMC Card" / "Rivor");
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", OZ_RIVOR);
+}
+
+// Closes the navigation stand-in (it reports its own exit) and every other program. The clock
+// moves meanwhile: with the DMB picture left on top the shell's arrangement pauses on it.
+void ResetAll(ShellUnit& shell)
+{
+    if (const HWND rivor = ::FindWindow(nullptr, u"Rivor")) ::PostMessage(rivor, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitWindow(u"Rivor", true, 100));
+    shell.Reset();
+}
+
+bool VoviTopmost(ShellUnit& shell)
+{
+    const auto windows = shell.Control().Windows();
+    return std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w.title == "VOVI" && w.topmost; });
+}
+
+// What a program of the pair test did since the marks: the navigation stand-in logs its own
+// lines, the others the stand-in's.
+struct Marks {
+    size_t standIn;
+    size_t rivor;
+};
+size_t Starts(const ShellUnit& shell, int id, const Marks& from)
+{
+    if (id == 1) return shell.RivorCount("loading", from.rivor);
+    EXPECT_EQ(shell.Count(WindowOf(id), "second start \"\"", from.standIn), 0u);
+    return shell.Count(WindowOf(id), "start \"\"", from.standIn);
+}
+size_t CloseRequests(const ShellUnit& shell, int id, const Marks& from)
+{
+    if (id == 1) return shell.RivorCount("key up 0xC7", from.rivor);
+    return shell.Count(WindowOf(id), "msg WM_CLOSE 0 0", from.standIn);
+}
+
 class EveryPair : public ::testing::TestWithParam<int> {};
 
+// Each pair once, and the pairs with OzDMB beneath once in and once out of multi mode: in it the
+// DMB picture stays shown under a program that covers it, so that it is there at once when the
+// program goes.
 TEST_P(EveryPair, ClosesTheRunningProgramExactlyWhenTheRowNamesIt)
 {
     const int start = GetParam();
     ShellUnit shell;
+    LayRivor(shell);
     shell.StartShell();
     for (const auto& entry : kProgramOf) {
         // Named, not bound: the waits' lambdas capture it.
         const int other = entry.first;
-        const std::string& program = entry.second;
         if (other == start) continue;
-        SCOPED_TRACE("start " + std::to_string(start) + " beside " + std::to_string(other));
-        shell.Reset();
-        shell.StartDirect(program);
-        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == State({other}); }));
-        const size_t mark = shell.LogSize();
+        for (const int multiMode : other == 2 ? std::vector<int>{MULTIMODE_SHOW_TOP, MULTIMODE_PUT_AWAY}
+                                              : std::vector<int>{0}) {
+            SCOPED_TRACE("start " + std::to_string(start) + " beside " + std::to_string(other) + " multi mode " +
+                         std::to_string(multiMode));
+            ResetAll(shell);
+            if (other == 1) {
+                shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1);
+                ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
+            } else {
+                shell.StartDirect(entry.second);
+            }
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == State({other}); }));
+            if (multiMode) ::SendMessage(shell.Shell(), NAVI_MESSAGE, MULTIMODE_MSG, multiMode);
+            ASSERT_TRUE(shell.Control().Idle());
+            const Marks mark{shell.LogSize(), shell.RivorLog().size()};
 
-        EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", static_cast<WPARAM>(start)), 1);
-        const bool conflict = InRow(start, other);
-        const std::u16string want = conflict ? State({start}) : State({other, start});
-        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == want; }));
-        ASSERT_TRUE(shell.Control().Idle());
+            EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", static_cast<WPARAM>(start)), 1);
+            const bool conflict = InRow(start, other);
+            const std::u16string want = conflict ? State({start}) : State({other, start});
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == want; }));
+            ASSERT_TRUE(shell.WaitWindow(Window16(start).c_str()));
+            ASSERT_TRUE(shell.Control().Idle());
 
-        EXPECT_EQ(shell.Count(WindowOf(other), "msg WM_CLOSE 0 0", mark), conflict ? 1u : 0u);
-        EXPECT_EQ(shell.Count(WindowOf(start), "start \"\"", mark), 1u);
-        EXPECT_EQ(shell.Count(WindowOf(start), "second start \"\"", mark), 0u);
-        EXPECT_TRUE(shell.Visible(Window16(start).c_str()));
-        EXPECT_FALSE(shell.Visible(u"OzMain"));
-        if (!conflict) {
-            EXPECT_FALSE(shell.Visible(Window16(other).c_str())) << "the program beneath is hidden";
+            EXPECT_EQ(CloseRequests(shell, other, mark), conflict ? 1u : 0u);
+            EXPECT_EQ(Starts(shell, start, mark), 1u);
+            EXPECT_TRUE(shell.Visible(Window16(start).c_str()));
+            EXPECT_FALSE(shell.Visible(u"OzMain"));
+            if (conflict) continue;
+            const bool shownBeneath = multiMode == MULTIMODE_SHOW_TOP && start != 1;
+            EXPECT_EQ(shell.Visible(Window16(other).c_str()), shownBeneath);
+            if (shownBeneath) {
+                EXPECT_EQ(::GetForegroundWindow(), ::FindWindow(nullptr, Window16(start).c_str()));
+                EXPECT_FALSE(VoviTopmost(shell));
+            }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shell, EveryPair, ::testing::Values(2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
+INSTANTIATE_TEST_SUITE_P(Shell, EveryPair, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
+
+// OzDMB in a picture mode beside the navigation program: it stays above it in the stack and both
+// stay shown; mode 5 in multi mode keeps the picture topmost, mode 5 out of it puts the
+// navigation screen in front, mode 2 keeps the picture in front without topmost. Bringing the
+// navigation program forward then changes nothing.
+TEST(PictureInPicture, TheDmbPictureStaysBesideTheNavigationProgram)
+{
+    struct Case {
+        int pipMode;
+        int multiMode;
+        bool topmost;
+        const char16_t* foreground;
+    };
+    const Case cases[] = {{2, MULTIMODE_PUT_AWAY, false, u"VOVI"},
+                          {2, MULTIMODE_SHOW_TOP, false, u"VOVI"},
+                          {5, MULTIMODE_PUT_AWAY, false, u"Rivor"},
+                          {5, MULTIMODE_SHOW_TOP, true, u"VOVI"}};
+    ShellUnit shell;
+    LayRivor(shell);
+    shell.StartShell();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.pipMode) + " multi mode " + std::to_string(c.multiMode));
+        ResetAll(shell);
+        shell.Control().SetNumber(u"OZDMB", u"PIPMODE", static_cast<uint32_t>(c.pipMode));
+        ::SendMessage(shell.Shell(), NAVI_MESSAGE, MULTIMODE_MSG, c.multiMode);
+        shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1);
+        ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
+        shell.StartDirect("OzDMB");
+        // The arrangement pauses on the unit clock between the two windows.
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }, 100));
+        ASSERT_TRUE(shell.Control().Idle());
+        const auto check = [&] {
+            EXPECT_EQ(shell.AppState(), u"0;1;2;");
+            EXPECT_TRUE(shell.Visible(u"Rivor"));
+            EXPECT_TRUE(shell.Visible(u"VOVI"));
+            EXPECT_FALSE(shell.Visible(u"OzMain"));
+            EXPECT_EQ(::GetForegroundWindow(), ::FindWindow(nullptr, c.foreground));
+            EXPECT_EQ(VoviTopmost(shell), c.topmost);
+            EXPECT_EQ(shell.Control().BoardValue("layer 3 display 1"), 1u);
+            EXPECT_EQ(shell.Control().BoardValue("layer 0 display 1"), 0u);
+        };
+        check();
+        EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
+        ASSERT_TRUE(shell.Control().Idle());
+        check();
+    }
+    ResetAll(shell);
+}
+
+// The video layers along a sequence of starts and exits: the video picture's layer comes with
+// the video programs and goes when the navigation program covers OzVideo; the full-screen layer
+// follows OzVideo's own report and its picture mode once it is on top again.
+TEST(PictureInPicture, TheVideoLayersFollowTheProgramOnTop)
+{
+    ShellUnit shell;
+    LayRivor(shell);
+    shell.StartShell();
+    const auto layers = [&] {
+        return std::pair{shell.Control().BoardValue("layer 0 display 1"), shell.Control().BoardValue("layer 3 display 1")};
+    };
+    using Layers = std::pair<uint32_t, uint32_t>;
+    for (const uint32_t videoPipMode : {1u, 0u}) {
+        SCOPED_TRACE("OzVideo in picture mode " + std::to_string(videoPipMode));
+        ResetAll(shell);
+        shell.Control().SetNumber(u"OZVIDEO", u"PIPMODE", videoPipMode);
+        shell.StartDirect("OzVideo");  // reports itself with mode 0
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;"; }));
+        EXPECT_EQ(layers(), (Layers{0, 1}));
+        shell.Send(u"OZ:MSG:APP_EXECUTE", 4, 1);  // full screen
+        EXPECT_EQ(layers(), (Layers{1, 1}));
+        shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1);
+        ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;1;"; }));
+        EXPECT_EQ(layers(), (Layers{0, 0}));
+        ::PostMessage(::FindWindow(nullptr, u"Rivor"), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;"; }));
+        ASSERT_TRUE(shell.Control().Idle());
+        EXPECT_EQ(layers(), (videoPipMode == 1 ? Layers{1, 0} : Layers{0, 1}));
+    }
+    ResetAll(shell);
+}
 
 // Every program of a row runs at once (started behind the shell's back); each close request
 // waits for the completion of the one before, and the new program starts after the last.

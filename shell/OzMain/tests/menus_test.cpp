@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "oz/base/utf.h"
+#include "ShellProtocol.h"
 #include "shell_unit.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +170,28 @@ TEST(Menus, ATouchStartsTheLauncherBarWhenItIsGone)
     shell.Control().Press(700, 450);  // the menu's background
     EXPECT_TRUE(shell.WaitLogged("OzRun", "start \"\"", 0, 100));
     shell.Control().Release(700, 450);
+}
+
+// The launcher bar the unit ships, started with the shell: a touch on the menu puts the bar and
+// its popup away, and the bar that runs is not started again.
+TEST(Menus, ATouchHidesTheLauncherBar)
+{
+    ShellUnit shell;
+    shell.LayAt("\\NAND Flash\\OzRun.exe", OZRUN_PROGRAM);
+    shell.StartShell();
+    ASSERT_TRUE(shell.WaitWindow(u"OzRun"));
+    ASSERT_TRUE(shell.WaitWindow(u"OzLCDControl"));
+    const HWND bar = ::FindWindow(nullptr, u"OzRun");
+    ::SendMessage(bar, ::RegisterWindowMessage(OZMSG_M_RUN_SHOW), 0, 0);  // the bar and its popup
+    ASSERT_TRUE(shell.Control().Idle());
+    ASSERT_TRUE(shell.Visible(u"OzRun"));
+    ASSERT_TRUE(shell.Visible(u"OzLCDControl"));
+    shell.Control().Tap(700, 450);  // the menu's background, clear of both
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_FALSE(shell.Visible(u"OzRun"));
+    EXPECT_FALSE(shell.Visible(u"OzLCDControl"));
+    EXPECT_EQ(::FindWindow(nullptr, u"OzRun"), bar);
+    EXPECT_TRUE(shell.Visible(u"OzMain"));
 }
 
 }  // namespace

@@ -250,6 +250,26 @@ size_t ShellUnit::Count(std::string_view window, std::string_view what, size_t f
     return count;
 }
 
+std::vector<std::string> ShellUnit::RivorLog(size_t from) const
+{
+    std::ifstream log(Root() / ".board" / "debug.log");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(log, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("[RIVOR]", 0) == 0) lines.push_back(line.substr(7));
+    }
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(from, lines.size())));
+    return lines;
+}
+
+size_t ShellUnit::RivorCount(std::string_view prefix, size_t from) const
+{
+    size_t n = 0;
+    for (const std::string& line : RivorLog(from)) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
 bool ShellUnit::WaitLogged(std::string_view window, std::string_view what, size_t from, uint32_t stepMs)
 {
     return WaitUntil([&] { return Count(window, what, from) > 0; }, stepMs);

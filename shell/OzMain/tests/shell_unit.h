@@ -79,6 +79,10 @@ public:
     bool WaitWindow(const char16_t* title, bool gone = false, uint32_t stepMs = 0);
     bool WaitLogged(std::string_view window, std::string_view what, size_t from = 0, uint32_t stepMs = 0);
     size_t Count(std::string_view window, std::string_view what, size_t from = 0) const;
+    // The navigation stand-in's debug-log lines (without "[RIVOR]"), from line `from` of its own
+    // on, and how many of them start with `prefix`.
+    std::vector<std::string> RivorLog(size_t from = 0) const;
+    size_t RivorCount(std::string_view prefix, size_t from = 0) const;
 
     bool Visible(const char16_t* title) const;
 

@@ -135,25 +135,8 @@ protected:
                              static_cast<WPARAM>(command), lParam);
     }
 
-    // Rivor's debug-log lines (without "[RIVOR]"), from line `from` of its own on.
-    std::vector<std::string> Rivor(size_t from = 0) const
-    {
-        std::ifstream log(m_shell.Root() / ".board" / "debug.log");
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(log, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.rfind("[RIVOR]", 0) == 0) lines.push_back(line.substr(7));
-        }
-        lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(from, lines.size())));
-        return lines;
-    }
-    size_t Count(std::string_view prefix, size_t from = 0) const
-    {
-        size_t n = 0;
-        for (const std::string& line : Rivor(from)) n += line.rfind(prefix, 0) == 0;
-        return n;
-    }
+    std::vector<std::string> Rivor(size_t from = 0) const { return m_shell.RivorLog(from); }
+    size_t Count(std::string_view prefix, size_t from = 0) const { return m_shell.RivorCount(prefix, from); }
     bool Has(std::string_view prefix, size_t from = 0) const { return Count(prefix, from) > 0; }
     // The status Rivor got last, from line `from` on; -1 before any.
     int LastStatus(size_t from = 0) const

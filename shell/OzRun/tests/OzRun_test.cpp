@@ -256,6 +256,39 @@ TEST_F(OzRunTest, PopupAsksTheShellAndTellsSetup)
     EXPECT_FALSE(Visible("OzLCDControl"));
 }
 
+// The popup never takes the activation from the program below by a touch. Once it has it (a
+// program made it the foreground window), losing it to another window puts it away and tells the
+// players the bar is gone; losing it to the bar itself changes nothing.
+TEST_F(OzRunTest, PopupLeavesWhenAnotherWindowIsActivated)
+{
+    StartStandIn("OzAudio", u"\\NAND Flash\\OzAudio.exe");
+    StartRun(u"0;3;");
+    const HWND popup = FindWindow(nullptr, u"OzLCDControl");
+    const HWND audio = FindWindow(nullptr, u"OzAudio");
+    const std::string gone = Msg(OZMSG_M_RUN_STATE, 0, 0);
+    ShowMode(3);
+    SetForegroundWindow(audio);
+    Tap(kFifthStepX, kFifthStepY);  // its level picture, no button
+    Settle();
+    EXPECT_EQ(GetForegroundWindow(), audio);
+    EXPECT_TRUE(Visible("OzLCDControl"));
+
+    SetForegroundWindow(popup);
+    SetForegroundWindow(m_bar);
+    Settle();
+    EXPECT_TRUE(Visible("OzLCDControl"));
+    EXPECT_EQ(Count("OzAudio", gone), 0u);
+
+    SetForegroundWindow(popup);
+    SetForegroundWindow(audio);
+    Settle();
+    EXPECT_FALSE(Visible("OzLCDControl"));
+    EXPECT_EQ(Count("OzAudio", gone), 1u);
+    // Its timer went with it: nothing more is announced.
+    Advance(4000);
+    EXPECT_EQ(Count("OzAudio", gone), 1u);
+}
+
 TEST_F(OzRunTest, MatchesItsReferenceAndShowsTheTopLevelWithoutAStoredOne)
 {
     StartRun(u"0;3;");
