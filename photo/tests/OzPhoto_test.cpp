@@ -364,6 +364,15 @@ protected:
     Span ViewRowSpan(uint16_t background = kWhite) { return RowSpan(Control().Screenshot(), kViewRow, background); }
     Span ViewColumnSpan() { return ColumnSpan(Control().Screenshot(), kViewColumn, kViewTop, kViewTop + 396, kWhite); }
     size_t Active(int flag) { return Count("msg OZ:MSG:ACTIVE 5 " + std::to_string(flag)); }
+
+public:
+    // What the wallpaper helper needs of the fixture.
+    using OzPhotoTest::Control;
+    using OzPhotoTest::Key;
+    using OzPhotoTest::Settle;
+    using OzPhotoTest::WaitFor;
+    void TapAt(int x, int y) { Tap(x, y); }
+    size_t CountLine(const std::string& what) { return Count(what); }
 };
 
 // The full view's buttons (centres).
@@ -574,6 +583,112 @@ TEST_F(OzPhotoViewTest, TwoSlideCommandsWithin400MsRunOnce)
     Settle();
     EXPECT_FALSE(FindWindow(nullptr, u"SlideDlg"));
     EXPECT_EQ(Active(1), 1u);
+}
+
+// The stand-in logs "OZ:MSG:SCREENSAVER_UPDATE" (3, 0) by its number.
+std::string ScreensaverUpdate()
+{
+    char line[40];
+    std::snprintf(line, sizeof line, "msg 0x%04X 3 0", RegisterWindowMessage(OZMSG_SCREENSAVER_UPDATE));
+    return line;
+}
+
+// The wallpaper command from the page, on the selected picture: the question answered with `key`,
+// then (accepted) the notice that closes itself a second later and, on a failed store, the
+// critical box, which is closed. Returns whether that critical box came.
+bool StoreWallpaperFromPage(OzPhotoViewTest& t, HWND photo, WPARAM key)
+{
+    t.TapAt(612, 452);
+    t.Control().WaitWindow("OzMessage");
+    const HWND question = FindWindow(nullptr, u"OzMessage");
+    t.Key(photo, key);
+    EXPECT_TRUE(t.WaitFor([&] { return !IsWindow(question); }));
+    if (key != OZKEY_OK) return false;
+    // The notice, then either the end of the command or the critical box.
+    HWND notice = nullptr, critical = nullptr;
+    const size_t updates = t.CountLine(ScreensaverUpdate());
+    EXPECT_TRUE(t.WaitFor(true, [&] {
+        const HWND box = FindWindow(nullptr, u"OzMessage");
+        if (box && !notice) notice = box;
+        if (box && notice && box != notice) critical = box;
+        return critical || (notice && !box && t.CountLine(ScreensaverUpdate()) > updates);
+    }));
+    if (!critical) return false;
+    t.Settle();
+    t.Key(photo, OZKEY_OK);
+    EXPECT_TRUE(t.WaitFor([&] { return !IsWindow(critical); }));
+    return true;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(OzPhotoViewTest, WallpaperIsStoredByteExactOrLeavesEverythingAsItWas)
+{
+    Boot({});
+    Lay({{"w.bmp", "wallpaper/pattern.bmp"}, {"x.jpg", "bad/text.jpg"}});
+    const fs::path wallpaper = Root() / "NAND Flash" / "skin" / "OzMain" / "custom.bmk";
+    ASSERT_TRUE(SetFileAttributes(u"\\SDMMC Card\\PHOTO\\w.bmp", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    const DWORD attributes = GetFileAttributes(u"\\SDMMC Card\\PHOTO\\w.bmp");
+    ASSERT_TRUE(Control().SetNumber(u"OzSetup", u"ScreenSaver", 1));
+    const HWND photo = StartPhoto();
+    ASSERT_TRUE(PageShows({P, B, N, N, N, N}));
+    const auto shipped = ReadBytes(wallpaper);
+
+    // Refused: nothing changes.
+    EXPECT_FALSE(StoreWallpaperFromPage(*this, photo, OZKEY_BACK));
+    EXPECT_EQ(ReadBytes(wallpaper), shipped);
+    EXPECT_EQ(Control().GetNumber(u"OzSetup", u"ScreenSaver"), 1u);
+    EXPECT_EQ(CountLine(ScreensaverUpdate()), 0u);
+
+    // Accepted: the pattern stretched to 800 × 480, top row first, in 5-5-5, behind a 58-byte header.
+    EXPECT_FALSE(StoreWallpaperFromPage(*this, photo, OZKEY_OK));
+    const auto stored = ReadBytes(wallpaper);
+    const auto source = ReadBytes(kPictures / "test" / "wallpaper" / "pattern.bmp");
+    std::vector<uint8_t> expected(768058);
+    const auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) expected[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    expected[0] = 'B';
+    expected[1] = 'M';
+    put(2, 768058, 4);
+    put(10, 58, 4);
+    put(14, 40, 4);
+    put(18, 800, 4);
+    put(22, static_cast<uint32_t>(-480), 4);
+    put(26, 1, 2);
+    put(28, 16, 2);
+    put(34, 768000, 4);
+    for (size_t y = 0; y < 480; ++y)
+        for (size_t x = 0; x < 800; ++x) {
+            // The 400 × 240 source is a 24-bit BMP stored bottom-up.
+            const uint8_t* p = &source[54 + (239 - y / 2) * 1200 + (x / 2) * 3];
+            put(58 + y * 1600 + x * 2, static_cast<uint32_t>((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | (p[0] >> 3)), 2);
+        }
+    ASSERT_EQ(stored.size(), expected.size());
+    EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + 58, expected.begin()));
+    size_t wrong = 0;
+    for (size_t i = 58; i < stored.size(); ++i) wrong += stored[i] != expected[i];
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(Control().GetNumber(u"OzSetup", u"ScreenSaver"), 3u);
+    EXPECT_EQ(CountLine(ScreensaverUpdate()), 1u);
+    // The user's picture keeps its attributes.
+    EXPECT_EQ(GetFileAttributes(u"\\SDMMC Card\\PHOTO\\w.bmp"), attributes);
+
+    // Failures show the critical box and leave the file, the setting and the shell as they were:
+    // a source that does not decode, then a wallpaper file that cannot be written.
+    ASSERT_TRUE(Control().SetNumber(u"OzSetup", u"ScreenSaver", 1));
+    Key(photo, OZKEY_DOWN);
+    EXPECT_TRUE(StoreWallpaperFromPage(*this, photo, OZKEY_OK));
+    Key(photo, OZKEY_UP);
+    fs::permissions(wallpaper, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    EXPECT_TRUE(StoreWallpaperFromPage(*this, photo, OZKEY_OK));
+    EXPECT_EQ(ReadBytes(wallpaper), stored);
+    EXPECT_EQ(Control().GetNumber(u"OzSetup", u"ScreenSaver"), 1u);
+    EXPECT_EQ(CountLine(ScreensaverUpdate()), 1u);
 }
 
 }  // namespace
