@@ -73,7 +73,10 @@ protected:
     {
         std::vector<std::string> lines;
         std::ifstream in(m_shell.Root() / ".board" / "debug.log");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
         return lines;
     }
     // OzDMB's own lines, "[OZDMB] " removed.
@@ -115,6 +118,14 @@ protected:
         ASSERT_TRUE(m_shell.WaitUntil([&] { return !Tunes().empty(); }, 10));
         m_shell.Control().ClockAdvance(1000);
         ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    // The station's red band a sixth down the picture, at the middle of `picture`, and not at
+    // `elsewhere`.
+    bool PictureAt(const CRect& picture, CPoint elsewhere)
+    {
+        const auto screen = m_shell.Control().Screenshot();
+        return Near(screen.At(picture.CenterPoint().x, picture.top + picture.Height() / 6), 0xE0, 0x20, 0x20) &&
+               !Near(screen.At(elsewhere.x, elsewhere.y), 0xE0, 0x20, 0x20);
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
     bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
@@ -164,15 +175,10 @@ TEST_F(OzDmbStart, ShowsTheFirstTelevisionServiceInThePictureAreaAndTellsTheShel
     StartDmb();
     ASSERT_TRUE(WaitLogged("started"));
     ASSERT_TRUE(WaitLogged("running"));
-    // The station's red band across the top of the picture, inside the area only.
-    const int bandY = kAreaTop + kAreaHeight / 6, middleX = kAreaLeft + kAreaWidth / 2;
-    bool shown = false;
-    for (int tries = 0; !shown && tries < 2000; ++tries) {
-        m_shell.Control().Idle();
-        const auto screen = m_shell.Control().Screenshot();
-        shown = Near(screen.At(middleX, bandY), 0xE0, 0x20, 0x20) && !Near(screen.At(kAreaLeft + kAreaWidth + 40, bandY), 0xE0, 0x20, 0x20);
-    }
-    EXPECT_TRUE(shown);
+    // The station's red band across the top of the picture, inside the area only, once the
+    // video layer is back after the normal screen's buttons.
+    const CRect area(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(area, {kAreaLeft + kAreaWidth + 40, kAreaTop + kAreaHeight / 6}); }, 50));
     EXPECT_TRUE(m_shell.Visible(u"VOVI"));
     // The shell took the start as OzDMB's: on top of its stack.
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; })) << oz::ToUtf8(m_shell.AppState());
@@ -274,6 +280,124 @@ TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
         ::CloseHandle(m_dmb);
         m_dmb = nullptr;
         std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
+    }
+}
+
+// The screen modes through the mode key and taps, beside the navigation stand-in: each mode puts
+// the dialog and the picture where it belongs, tells the navigation program and keeps "PIPMODE".
+class OzDmbModes : public OzDmbStart {
+protected:
+    void StartNavigation()
+    {
+        m_shell.LayAt("\\NAND Flash\\Rivor.exe", OZ_RIVOR);
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    nullptr, &process));
+        ::CloseHandle(process.hThread);
+        m_rivor = process.hProcess;
+        ASSERT_TRUE(m_shell.WaitWindow(u"Rivor"));
+    }
+    ~OzDmbModes() override
+    {
+        if (m_rivor) {
+            ::TerminateProcess(m_rivor, 1);
+            ::CloseHandle(m_rivor);
+        }
+    }
+    size_t ModeChanges() const
+    {
+        size_t count = 0;
+        for (const std::string& line : DmbLines()) count += line.rfind("mode ", 0) == 0;
+        return count;
+    }
+    std::vector<std::string> RivorLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : DebugLog())
+            if (const size_t at = line.find("multimode request"); at != std::string::npos) lines.push_back(line.substr(at));
+        return lines;
+    }
+    CRect DialogRect() const
+    {
+        CRect rect;
+        ::GetWindowRect(::FindWindow(nullptr, u"VOVI"), &rect);
+        return rect;
+    }
+
+    HANDLE m_rivor = nullptr;
+};
+
+TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
+{
+    constexpr WPARAM kModeKey = 125;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    const UINT keyDown = ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN");
+    const CRect normal(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight), full(0, 0, 800, 480);
+    enum Action { kKey, kTap, kNavigation, kStartMulti };
+    struct Step {
+        const char* what;
+        Action action;
+        CPoint tap;
+        int mode;
+        CRect dialog, picture;
+        CPoint elsewhere;
+        std::optional<uint32_t> startMulti;
+        std::vector<std::string> rivor;  // the multi-mode requests the navigation program got so far
+    } steps[] = {
+        {"key: full screen", kKey, {}, 1, full, full, {790, 470}, std::nullopt, {}},
+        {"key without navigation: normal", kKey, {}, 0, full, normal, {510, 80}, std::nullopt, {}},
+        {"picture tap without navigation: full", kTap, {200, 200}, 1, full, full, {790, 470}, std::nullopt, {}},
+        {"centre tap: normal", kTap, {400, 200}, 0, full, normal, {510, 80}, std::nullopt, {}},
+        {"navigation up, picture tap: corner", kNavigation, {200, 200}, 2, {0, 0, 400, 240}, {0, 0, 400, 240},
+         {510, 80}, 0u, {"multimode request 0", "multimode request 0"}},
+        {"key from the corner: normal", kKey, {}, 0, full, normal, {510, 80}, 0u, {"multimode request 0", "multimode request 0"}},
+        {"key: full screen", kKey, {}, 1, full, full, {790, 470}, 0u, {"multimode request 0", "multimode request 0"}},
+        {"key with STARTMULTIMODE: multi", kStartMulti, {}, 5, {400, 135, 800, 480}, {400, 135, 800, 480}, {200, 80}, 1u,
+         {"multimode request 0", "multimode request 0", "multimode request 1"}},
+        {"key from multi: normal, remembered", kKey, {}, 0, full, normal, {510, 80}, 1u,
+         {"multimode request 0", "multimode request 0", "multimode request 1", "multimode request 0"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const size_t before = ModeChanges();
+        switch (step.action) {
+        case kKey: ::PostMessage(dmb, keyDown, kModeKey, 0); break;
+        case kStartMulti:
+            m_shell.Control().SetNumber(u"OZDMB", u"STARTMULTIMODE", 1);
+            ::PostMessage(dmb, keyDown, kModeKey, 0);
+            break;
+        case kNavigation:
+            StartNavigation();
+            // Rivor comes up over the program: the mode key brings the program back in full
+            // screen, the centre tap returns to normal, and there the picture tap is made.
+            ::PostMessage(dmb, keyDown, kModeKey, 0);
+            ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() >= before + 1; }, 10));
+            ASSERT_TRUE(m_shell.Control().Idle());
+            m_shell.Control().ClockAdvance(600);
+            ASSERT_TRUE(m_shell.Control().Idle());
+            m_shell.Control().Tap(400, 200);
+            ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() >= before + 2; }, 10));
+            m_shell.Control().ClockAdvance(600);
+            ASSERT_TRUE(m_shell.Control().Idle());
+            m_shell.Control().Tap(step.tap.x, step.tap.y);
+            break;
+        case kTap: m_shell.Control().Tap(step.tap.x, step.tap.y); break;
+        }
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before + (step.action == kNavigation ? 2 : 0); }, 10));
+        EXPECT_TRUE(Logged("mode " + std::to_string(step.mode))) << DmbLines().back();
+        EXPECT_EQ(DmbLines().back(), "mode " + std::to_string(step.mode));
+        EXPECT_EQ(DialogRect(), step.dialog);
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"PIPMODE"), static_cast<uint32_t>(step.mode));
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(step.picture, step.elsewhere); }, 50));
+        if (step.startMulti) {
+            EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), *step.startMulti);
+        }
+        EXPECT_EQ(RivorLines(), step.rivor);
+        // Past the tap guard.
+        m_shell.Control().ClockAdvance(600);
+        ASSERT_TRUE(m_shell.Control().Idle());
     }
 }
 
