@@ -374,9 +374,17 @@ LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
     // The graph of the last tuning reporting after a new selection: the new tuning restarts the
     // graph, and its timer must not be killed by the old report.
     if (m_bTunePending) return 0;
-    if (m_bDMB && m_bMoveVideo && m_nScreenMode == 0) {
-        CRect area;
-        if (m_pDMB && PictureArea(area)) m_pDMB->MoveVideoWindow(area);
+    if (m_bDMB && m_bMoveVideo) {
+        if (m_nScreenMode == dmbtv::SCREEN_PIP || m_nScreenMode == dmbtv::SCREEN_MULTIMODE) {
+            // Placed where it stands, without taking the foreground from whoever has it.
+            m_PipControl.m_bInactive = TRUE;
+            m_PipControl.Refresh();
+            m_PipControl.m_bInactive = FALSE;
+        } else if (m_nScreenMode == dmbtv::SCREEN_FULL) {
+            if (m_pDMB) m_pDMB->MoveVideoWindow(0, 0, m_bNipNarrow ? 800 - m_nNipWidth : 800, 480);
+        } else if (CRect area; m_pDMB && PictureArea(area)) {
+            m_pDMB->MoveVideoWindow(area);
+        }
         m_AniStatic.SetAni(ANI_SIGNAL);
     }
     if (!m_bDMB) SetTimer(kTimerStill, 1000, nullptr);
@@ -406,5 +414,6 @@ LRESULT COzDmbDlg::OnDmbDls(WPARAM, LPARAM)
     if (!m_pDMB) return 0;
     CString label = m_pDMB->GetDLS();
     m_AniStatic.SetDLS(label);
+    DmbLog(u"label " + label);
     return 0;
 }

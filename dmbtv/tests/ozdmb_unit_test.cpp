@@ -2,6 +2,7 @@
 // manual clock: the start-up chain from the stored channel to the picture in the picture area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -281,6 +282,51 @@ TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
         m_dmb = nullptr;
         std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
     }
+}
+
+TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
+{
+    StartOnChannelFile();
+    const auto radio = std::find(m_labels.begin(), m_labels.end(), u"누리 FM");
+    ASSERT_NE(radio, m_labels.end());
+    const int index = static_cast<int>(radio - m_labels.begin());
+    ASSERT_LT(index, 8);
+    const size_t before = Tunes().size();
+    m_shell.Control().Tap(480 + 154, 52 + 48 * index + 22);
+    ASSERT_TRUE(WaitTunes(before + 1));
+    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    // The still follows a second after the sound runs; the air's slides come in real time.
+    const CRect area(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
+    const CPoint band(area.CenterPoint().x, area.top + (area.Height() - 48) / 8);
+    const auto slideBand = [&](int r, int g, int b) {
+        return m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), r, g, b, 24); }, 100);
+    };
+    EXPECT_TRUE(slideBand(0xE0, 0x40, 0x80)) << "first slide";
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Logged("label 누리 FM 아침을 여는 음악"); }, 100));
+    // The label is written in white in the strip under the slide.
+    const auto whiteInStrip = [&] {
+        const auto screen = m_shell.Control().Screenshot();
+        for (int y = area.bottom - 48; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (Near(screen.At(x, y), 0xFF, 0xFF, 0xFF, 16)) return true;
+        return false;
+    };
+    EXPECT_TRUE(m_shell.WaitUntil(whiteInStrip, 100));
+    EXPECT_TRUE(slideBand(0x40, 0xA0, 0xE0)) << "second slide";
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Logged("label 지금 나오는 곡: 봄날의 산책 - 누리 악단"); }, 100));
+    // The bars in the top-left corner follow the signal level, read every 5 s.
+    const auto bars = [&] {
+        const auto screen = m_shell.Control().Screenshot();
+        std::vector<uint16_t> pixels;
+        for (int y = area.top + 3; y < area.top + 34; ++y)
+            for (int x = area.left + 3; x < area.left + 38; ++x) pixels.push_back(screen.At(x, y));
+        return pixels;
+    };
+    m_shell.Control().ClockAdvance(5000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    const auto strong = bars();
+    ASSERT_EQ(m_shell.Unit().Unitctl({"signal", "8A", "25"}).status, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return bars() != strong; }, 1000));
 }
 
 // The screen modes through the mode key and taps, beside the navigation stand-in: each mode puts
