@@ -329,6 +329,95 @@ TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
     EXPECT_TRUE(m_shell.WaitUntil([&] { return bars() != strong; }, 1000));
 }
 
+// Moves the unit clock by `ms` in steps of at most `step`, the unit idle after each.
+void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
+{
+    for (uint32_t done = 0; done < ms;) {
+        const uint32_t now = std::min(step, ms - done);
+        shell.Control().ClockAdvance(now);
+        ASSERT_TRUE(shell.Control().Idle());
+        done += now;
+    }
+}
+
+TEST_F(OzDmbStart, ATelevisionServiceWithoutPictureIsTunedAgain18SecondsAfterItsTuningARadioServiceIsNot)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    // Nothing of the block reaches the receiver: the tuning succeeds, the graph never runs.
+    ASSERT_EQ(m_shell.Unit().Unitctl({"signal", "8A", "5"}).status, 0);
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 1");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    Advance(m_shell, 17900);
+    EXPECT_EQ(Tunes().size(), 2u);
+    Advance(m_shell, 200, 10);
+    ASSERT_EQ(Tunes().size(), 3u);
+    EXPECT_EQ(Tunes().back(), "1 1");
+
+    const auto radio = std::find(m_labels.begin(), m_labels.end(), u"누리 FM");
+    ASSERT_NE(radio, m_labels.end());
+    const int index = static_cast<int>(radio - m_labels.begin());
+    Advance(m_shell, 1000);
+    m_shell.Control().Tap(480 + 154, 52 + 48 * index + 22);
+    ASSERT_TRUE(WaitTunes(4));
+    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    Advance(m_shell, 40000);
+    EXPECT_EQ(Tunes().size(), 4u);
+}
+
+TEST_F(OzDmbStart, AFailedTuningShowsTheWeakAnimationRetriesEvery10SecondsAndArmsOneRescan)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetNumber(u"OZDMB", u"DMBAutoScan", 2);
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true);
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    // The weak animation over black in place of the picture.
+    const CPoint band(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), 0, 0, 0, 24); }, 100));
+    // Counted from the first failure on; later failures leave the rescan where it is.
+    uint32_t elapsed = 0;
+    for (size_t tunes = 3; tunes <= 5; ++tunes) {
+        Advance(m_shell, 9900);
+        EXPECT_EQ(Tunes().size(), tunes - 1);
+        Advance(m_shell, 100, 10);
+        ASSERT_EQ(Tunes().size(), tunes);
+        EXPECT_EQ(Tunes().back(), "1 0");
+        elapsed += 10000;
+    }
+    Advance(m_shell, 2 * 600000 - elapsed - 500, 10000);
+    EXPECT_FALSE(Logged("scan"));
+    Advance(m_shell, 1000, 100);
+    EXPECT_TRUE(Logged("scan"));
+}
+
+TEST_F(OzDmbStart, ATuningThatSucceedsAfterFailuresCancelsTheRescan)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true, 1);
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    Advance(m_shell, 10000, 100);
+    ASSERT_EQ(Tunes().size(), 3u);
+    EXPECT_EQ(Tunes().back(), "1 1");
+    EXPECT_TRUE(WaitLogged("running", 100));
+    Advance(m_shell, 600000, 10000);
+    EXPECT_FALSE(Logged("scan"));
+}
+
 // The screen modes through the mode key and taps, beside the navigation stand-in: each mode puts
 // the dialog and the picture where it belongs, tells the navigation program and keeps "PIPMODE".
 class OzDmbModes : public OzDmbStart {
