@@ -536,5 +536,66 @@ TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
     }
 }
 
+TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveShrinkAndLeaveIt)
+{
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    StartNavigation();
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    size_t changes = ModeChanges();
+    // As the shell asks when the navigation program comes over the program.
+    ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 2");
+    EXPECT_EQ(DialogRect(), CRect(0, 0, 400, 240));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 400, 240}, {510, 80}); }, 50));
+    struct Step {
+        const char* what;
+        CPoint tap;
+        CRect dialog;
+        uint32_t corner, step;
+    } steps[] = {
+        {"bottom-right cell: to corner 3", {399, 239}, {400, 240, 800, 480}, 3, 0},
+        {"the same corner again: smaller", {799, 479}, {480, 288, 800, 480}, 3, 1},
+        {"and smaller", {799, 479}, {560, 336, 800, 480}, 3, 2},
+        {"and back to full size", {799, 479}, {400, 240, 800, 480}, 3, 0},
+        {"top-left cell: to corner 0", {400, 240}, {0, 0, 400, 240}, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Advance(m_shell, 600, 100);
+        m_shell.Control().Tap(step.tap.x, step.tap.y);
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == step.dialog; }, 100)) << DialogRect().left;
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS") == step.corner; }, 100));
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP"), step.step);
+    }
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 400, 240}, {510, 80}); }, 50));
+    // The centre cell is the mode key: back to the normal screen.
+    Advance(m_shell, 600, 100);
+    changes = ModeChanges();
+    m_shell.Control().Tap(200, 120);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 0");
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), 0u);
+}
+
+TEST_F(OzDmbModes, TheShellsRequestBeforeTheReceiverExistsIsAnsweredWhenTheStartCompletes)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    StartNavigation();
+    StartDmb();
+    // The window is up; with the clock standing, its start-up chain has not begun.
+    ASSERT_TRUE(m_shell.WaitWindow(u"VOVI"));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+    ASSERT_TRUE(WaitLogged("started"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 2"); }, 10));
+    std::vector<std::string> modes;
+    for (const std::string& line : DmbLines())
+        if (line.rfind("mode ", 0) == 0) modes.push_back(line);
+    EXPECT_EQ(modes, (std::vector<std::string>{"mode 0", "mode 2"}));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(0, 0, 400, 240); }, 10));
+}
+
 }  // namespace
 }  // namespace ozdmb::test
