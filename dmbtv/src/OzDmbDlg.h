@@ -40,6 +40,8 @@ protected:
     LRESULT OnDmbScan(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSnr(WPARAM wParam, LPARAM lParam);
     LRESULT OnChangeMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNaviProc(WPARAM event, LPARAM argument);
+    LRESULT OnNipproc(WPARAM width, LPARAM lParam);
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     DECLARE_MESSAGE_MAP()
 
@@ -81,6 +83,11 @@ private:
     void PictureTap();
     void ChangeModeForNavigation();
     void PlaceFullPicture();
+    // The navigation program's events (OzDmbNavi.cpp).
+    LRESULT NaviLoadEnd();
+    void MultiModeMessage(LPARAM argument);
+    bool ReadAppState();
+    void PlacePicture(const CRect& rect);
     // Scan and signal (OzDmbScan.cpp).
     int FirstTpegChannel();
     void DoScan();

@@ -44,6 +44,8 @@ BEGIN_MESSAGE_MAP(COzDmbDlg, CDialog)
     ON_WM_MOUSEMOVE()
     ON_WM_ACTIVATE()
     ON_REGISTERED_MESSAGE(WM_OZ_M_CHANGEMODE, OnChangeMode)
+    ON_MESSAGE(NAVI_MESSAGE, OnNaviProc)
+    ON_MESSAGE(NIP_MESSAGE, OnNipproc)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBRUN, OnMesRun)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBSLS, OnDmbSls)
@@ -267,6 +269,12 @@ void COzDmbDlg::OnTimer(UINT_PTR id)
     } else if (timer == kTimerLayerPip || timer == kTimerLayerFull) {
         KillTimer(timer);
         CCommon::SetDisplayDeviceEnable(3, 1, 1);
+    } else if (timer == kTimerLoadEndWait) {
+        KillTimer(kTimerLoadEndWait);
+        NaviLoadEnd();
+    } else if (timer == kTimerPipAfterLoad) {
+        KillTimer(kTimerPipAfterLoad);
+        if (m_nScreenMode != dmbtv::SCREEN_MULTIMODE) SetMode(dmbtv::SCREEN_PIP);
     } else if (timer == kTimerStill) {
         KillTimer(kTimerStill);
         m_AniStatic.SetAni(ANI_STILL);

@@ -597,5 +597,110 @@ TEST_F(OzDmbModes, TheShellsRequestBeforeTheReceiverExistsIsAnsweredWhenTheStart
     EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(0, 0, 400, 240); }, 10));
 }
 
+TEST_F(OzDmbModes, ThePanelOfTheNavigationProgramNarrowsOnlyTheFullScreenPictureOfTheProgramOnTop)
+{
+    constexpr UINT kNipMessage = 8599;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; }, 10));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    const auto narrowings = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : DmbLines())
+            if (line.rfind("narrowed ", 0) == 0) lines.push_back(line.substr(9));
+        return lines;
+    };
+    // In the normal screen the panel changes nothing.
+    ::SendMessage(dmb, kNipMessage, 244, 0);
+    EXPECT_EQ(DialogRect(), CRect(0, 0, 800, 480));
+    ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 125, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 1"); }, 10));
+    Advance(m_shell, 1000, 100);
+    struct Step {
+        WPARAM width;
+        int dialogWidth;
+        std::vector<std::string> narrowed;
+    } steps[] = {
+        {244, 556, {"556"}},
+        {244, 556, {"556"}},          // the same panel again
+        {300, 500, {"556", "500"}},   // any panel: 800 less its width
+        {800, 500, {"556", "500"}},   // no panel is that wide: ignored
+        {static_cast<WPARAM>(-20), 500, {"556", "500"}},
+        {0, 800, {"556", "500"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(static_cast<long long>(step.width)));
+        ::SendMessage(dmb, kNipMessage, step.width, 0);
+        EXPECT_EQ(DialogRect(), CRect(0, 0, step.dialogWidth, 480));
+        EXPECT_EQ(narrowings(), step.narrowed);
+    }
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 800, 480}, {5, 470}); }, 50));
+    // Narrowed, the picture fills what is left.
+    ::SendMessage(dmb, kNipMessage, 300, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 500, 480}, {520, 80}); }, 50));
+    // And so it does after a tuning, whatever the panel's width.
+    const auto running = [&] {
+        const std::vector<std::string> lines = DmbLines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), "running"));
+    };
+    const size_t ran = running();
+    for (WPARAM key : {40, 38}) {
+        const size_t tunes = Tunes().size();
+        ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0);
+        ASSERT_TRUE(WaitTunes(tunes + 1));
+    }
+    EXPECT_EQ(Tunes().back(), "0 1");
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return running() >= ran + 1 && Logged("running"); }, 10));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 500, 480}, {520, 80}); }, 50));
+    ::SendMessage(dmb, kNipMessage, 0, 0);
+    // Not on top of the shell's stack: ignored.
+    m_shell.Control().SetString(u"OZMAIN", u"APPSTATE", u"0;2;1;");
+    ::SendMessage(dmb, kNipMessage, 244, 0);
+    EXPECT_EQ(DialogRect(), CRect(0, 0, 800, 480));
+}
+
+TEST_F(OzDmbModes, NavigationEventsMoveThePictureAndSilenceIt)
+{
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    StartNavigation();
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    constexpr UINT kNaviMessage = 8590;
+    // The navigation program speaking: the program's sound stops, and comes back after.
+    const auto heard = [&] {
+        uint32_t loudest = 0;
+        for (const auto& sound : m_shell.Control().SoundsHeard(true)) loudest = std::max<uint32_t>(loudest, sound.peak);
+        return loudest;
+    };
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return heard() > 0; }, 50));
+    ::SendMessage(dmb, kNaviMessage, 1, 0);
+    heard();
+    Advance(m_shell, 300, 50);
+    m_shell.Control().SoundsHeard(true);
+    Advance(m_shell, 500, 50);
+    EXPECT_EQ(heard(), 0u);
+    ::SendMessage(dmb, kNaviMessage, 0, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return heard() > 0; }, 50));
+
+    // MULTIMODE_MSG 1 while the program is the foreground window only notes the mode.
+    ::SetForegroundWindow(dmb);
+    ::SendMessage(dmb, kNaviMessage, 30, 1);
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"ScreenMode"), 5u);
+    EXPECT_FALSE(Logged("mode 5"));
+    // MULTIMODE_MSG 11 brings it beside the navigation program, on top; 10 puts it away.
+    ::PostMessage(dmb, kNaviMessage, 30, 11);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 5"); }, 10));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(400, 135, 800, 480) && m_shell.Visible(u"VOVI"); }, 10));
+    ::SendMessage(dmb, kNaviMessage, 30, 10);
+    EXPECT_FALSE(m_shell.Visible(u"VOVI"));
+    EXPECT_EQ(::GetForegroundWindow(), ::FindWindow(nullptr, u"Rivor"));
+    // The navigation program's exit brings the normal screen back.
+    const size_t before = ModeChanges();
+    ::PostMessage(dmb, kNaviMessage, 10, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 0");
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && DialogRect() == CRect(0, 0, 800, 480); }, 10));
+}
+
 }  // namespace
 }  // namespace ozdmb::test
