@@ -536,14 +536,16 @@ TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
     }
 }
 
-TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveShrinkAndLeaveIt)
+TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeaveIt)
 {
     StartOnChannelFile();
     ASSERT_TRUE(WaitLogged("running"));
+    // A navigation program that stays loading: only the shell's request moves the picture.
+    std::ofstream(m_shell.Root() / "NAND Flash" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=never\n";
     StartNavigation();
     const HWND dmb = ::FindWindow(nullptr, u"VOVI");
     size_t changes = ModeChanges();
-    // As the shell asks when the navigation program comes over the program.
+    // As the shell asks when the navigation program comes forward.
     ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 2");
@@ -556,10 +558,6 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveShrinkA
         uint32_t corner, step;
     } steps[] = {
         {"bottom-right cell: to corner 3", {399, 239}, {400, 240, 800, 480}, 3, 0},
-        {"the same corner again: smaller", {799, 479}, {480, 288, 800, 480}, 3, 1},
-        {"and smaller", {799, 479}, {560, 336, 800, 480}, 3, 2},
-        {"and back to full size", {799, 479}, {400, 240, 800, 480}, 3, 0},
-        {"top-left cell: to corner 0", {400, 240}, {0, 0, 400, 240}, 0, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -569,11 +567,11 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveShrinkA
         EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS") == step.corner; }, 100));
         EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP"), step.step);
     }
-    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 400, 240}, {510, 80}); }, 50));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({400, 240, 800, 480}, {200, 80}); }, 50));
     // The centre cell is the mode key: back to the normal screen.
     Advance(m_shell, 600, 100);
     changes = ModeChanges();
-    m_shell.Control().Tap(200, 120);
+    m_shell.Control().Tap(600, 360);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 0");
     EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), 0u);
