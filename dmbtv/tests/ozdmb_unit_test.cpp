@@ -465,6 +465,8 @@ protected:
 TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
 {
     constexpr WPARAM kModeKey = 125;
+    // A navigation program that stays loading: its load end would move the picture on its own.
+    std::ofstream(m_shell.Root() / "NAND Flash" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=never\n";
     StartOnChannelFile();
     ASSERT_TRUE(WaitLogged("running"));
     const HWND dmb = ::FindWindow(nullptr, u"VOVI");
