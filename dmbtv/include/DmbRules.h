@@ -34,4 +34,26 @@ std::u16string ChannelTitle(const std::u16string& label, int labelWidth, int but
 // Trailing blanks removed, as the channel table pads its labels.
 std::u16string TrimRight(std::u16string label);
 
+// Screen modes: the skinned screen, the whole screen, a small window over the navigation
+// program, the right-hand area beside its multi layout.
+enum ScreenMode { SCREEN_NORMAL = 0, SCREEN_FULL = 1, SCREEN_PIP = 2, SCREEN_MULTIMODE = 5 };
+
+// The mode key: normal -> full -> PIP (multi with "STARTMULTIMODE") -> normal. Leaving PIP or
+// multi remembers which it was in `startMulti` (-1: the setting is not written). Without the
+// navigation program full screen goes back to normal, "STARTMULTIMODE" or not.
+struct ModeKeyStep {
+    int mode;
+    int startMulti;
+};
+ModeKeyStep ModeKey(int mode, bool navigation, bool startMulti);
+
+// What a tap on the full-screen picture does; `width` is the picture's width (narrowed beside
+// the navigation program's panel).
+enum class FullTouch { None, VolumeDown, VolumeUp, ChannelUp, ChannelDown, Normal };
+FullTouch FullScreenTouch(int x, int y, int width);
+
+// The full-screen picture's width beside a panel the navigation program reports; 0 for a width
+// that cannot be a panel on an 800-pixel screen.
+int NarrowedWidth(int panelWidth);
+
 }  // namespace dmbtv

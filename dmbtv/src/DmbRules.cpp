@@ -60,4 +60,29 @@ std::u16string TrimRight(std::u16string label)
     return label;
 }
 
+ModeKeyStep ModeKey(int mode, bool navigation, bool startMulti)
+{
+    if (mode >= SCREEN_PIP) return {SCREEN_NORMAL, mode == SCREEN_MULTIMODE ? 1 : 0};
+    if (mode == SCREEN_FULL && startMulti) return {navigation ? SCREEN_MULTIMODE : SCREEN_NORMAL, -1};
+    int next = mode + 1;
+    if (next >= SCREEN_PIP) next = navigation ? SCREEN_PIP : SCREEN_NORMAL;
+    return {next, -1};
+}
+
+FullTouch FullScreenTouch(int x, int y, int width)
+{
+    const auto inside = [&](int left, int top, int right, int bottom) {
+        return x >= left && x < right && y >= top && y < bottom;
+    };
+    const int quarter = width / 4, threeQuarters = 3 * width / 4;
+    if (inside(0, 120, quarter, 360)) return FullTouch::VolumeDown;
+    if (inside(threeQuarters, 120, width, 360)) return FullTouch::VolumeUp;
+    if (inside(quarter, 0, threeQuarters, 120)) return FullTouch::ChannelUp;
+    if (inside(quarter, 360, threeQuarters, 480)) return FullTouch::ChannelDown;
+    if (inside(quarter, 120, threeQuarters, 360)) return FullTouch::Normal;
+    return FullTouch::None;
+}
+
+int NarrowedWidth(int panelWidth) { return panelWidth >= 1 && panelWidth <= 799 ? 800 - panelWidth : 0; }
+
 }  // namespace dmbtv

@@ -7,6 +7,7 @@
 #include "AniStatic.h"
 #include "Brodix.h"
 #include "ImageLoader.h"
+#include "PipControl.h"
 #include "TaskBar.h"
 #include "Velvix.h"
 #include "ozafx.h"
@@ -38,6 +39,10 @@ protected:
     LRESULT OnMesHigh(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbScan(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSnr(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChangeMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNaviProc(WPARAM event, LPARAM argument);
+    LRESULT OnNipproc(WPARAM width, LPARAM lParam);
+    void OnActivate(UINT state, CWnd* other, BOOL minimized);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -66,6 +71,23 @@ private:
     void OnWatchdog();
     void SetButtonLook(int index, bool current);
     int FitWidth(const CString& label);
+    // Screen modes (OzDmbModes.cpp).
+    void SetMode(int mode);
+    BOOL SetReqMultiMode(int start);
+    void SavePIPMode(int mode);
+    int LoadStartMultiMode();
+    void SaveStartMultiMode(int value);
+    void OnModeKey();
+    void On1200();
+    void FullModeTouch(CPoint point);
+    void PictureTap();
+    void ChangeModeForNavigation();
+    void PlaceFullPicture();
+    // The navigation program's events (OzDmbNavi.cpp).
+    LRESULT NaviLoadEnd();
+    void MultiModeMessage(LPARAM argument);
+    bool ReadAppState();
+    void PlacePicture(const CRect& rect);
     // Scan and signal (OzDmbScan.cpp).
     int FirstTpegChannel();
     void DoScan();
@@ -104,4 +126,10 @@ private:
     bool m_bVideoShown = false;
     CBrodix* m_pDMB = nullptr;
     CAniStatic m_AniStatic;
+    CPipControl m_PipControl;
+    bool m_bTapGuard = false;
+    bool m_bWasMultiMode = false;
+    bool m_bNipNarrow = false;
+    int m_nNipWidth = -1;
+    bool m_bChangeModePending = false;  // the shell's request came before the receiver existed
 };

@@ -42,6 +42,10 @@ BEGIN_MESSAGE_MAP(COzDmbDlg, CDialog)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
+    ON_WM_ACTIVATE()
+    ON_REGISTERED_MESSAGE(WM_OZ_M_CHANGEMODE, OnChangeMode)
+    ON_MESSAGE(NAVI_MESSAGE, OnNaviProc)
+    ON_MESSAGE(NIP_MESSAGE, OnNipproc)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBRUN, OnMesRun)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBSLS, OnDmbSls)
@@ -122,6 +126,7 @@ void COzDmbDlg::StartStep(UINT id)
     case 0: {
         if (m_bInit) {
             m_pDMB = new CBrodix;
+            m_PipControl.AttachDMB(this, m_pDMB, &m_AniStatic, APP_DMB);
             CRect area(0, 0, 0, 0);
             PictureArea(area);
             m_AniStatic.Create(u"", WS_CHILD | SS_CENTER, area, this, 0xFFFF);
@@ -196,7 +201,25 @@ void COzDmbDlg::FinishStart()
     Invalidate(TRUE);
     m_bInit = false;
     SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_DMB, 0);
-    SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, 0);
+    const bool navigation = ::FindWindow(nullptr, u"Rivor") != nullptr;
+    if (m_strCommand == kArgRecovery) {
+        SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
+        SetMode(navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
+    } else if (m_strCommand == kArgMultiMode) {
+        const DWORD multi = dmbtv::SCREEN_MULTIMODE;
+        CCommon::WriteSetting(u"OZDMB", u"ScreenMode", REG_DWORD, &multi);
+        if (navigation) SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, dmbtv::SCREEN_MULTIMODE);
+        SetMode(dmbtv::SCREEN_MULTIMODE);
+    } else {
+        SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, 0);
+        SetMode(dmbtv::SCREEN_NORMAL);
+    }
+    // The shell's request to make room for the navigation program, taken before the receiver
+    // existed, is answered now that there is a picture to move.
+    if (m_bChangeModePending) {
+        m_bChangeModePending = false;
+        if (navigation) ChangeModeForNavigation();
+    }
     CCommon::SetAudioOutput(1);
     m_bFirstStart = false;
     m_bVideoShown = true;
@@ -234,6 +257,24 @@ void COzDmbDlg::OnTimer(UINT_PTR id)
         for (CSkinButton* button : m_pChannelButton)
             if (button) button->SetSoundEnable(true);
         m_bDelay = false;
+    } else if (timer == kTimerTapGuard) {
+        KillTimer(kTimerTapGuard);
+        m_bTapGuard = false;
+    } else if (timer == kTimerLayerNormal) {
+        KillTimer(kTimerLayerNormal);
+        for (CSkinButton* button : m_pChannelButton)
+            if (button && button->m_hWnd) button->ShowWindow(SW_SHOW);
+        CCommon::SetDisplayDeviceEnable(3, 1, 1);
+        Invalidate(TRUE);
+    } else if (timer == kTimerLayerPip || timer == kTimerLayerFull) {
+        KillTimer(timer);
+        CCommon::SetDisplayDeviceEnable(3, 1, 1);
+    } else if (timer == kTimerLoadEndWait) {
+        KillTimer(kTimerLoadEndWait);
+        NaviLoadEnd();
+    } else if (timer == kTimerPipAfterLoad) {
+        KillTimer(kTimerPipAfterLoad);
+        if (m_nScreenMode != dmbtv::SCREEN_MULTIMODE) SetMode(dmbtv::SCREEN_PIP);
     } else if (timer == kTimerStill) {
         KillTimer(kTimerStill);
         m_AniStatic.SetAni(ANI_STILL);
@@ -300,7 +341,20 @@ void COzDmbDlg::OnDestroy()
 void COzDmbDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     // Taps before the receiver exists would reach channel and mode operations it carries.
-    if (m_bSkinLoaded && m_pSkin && m_pDMB) m_pSkin->OnLButtonDown(point);
+    if (!m_bSkinLoaded || m_bTapGuard || !m_pDMB) return;
+    m_bTapGuard = true;
+    SetTimer(kTimerTapGuard, 500, nullptr);
+    CRect area;
+    if (m_nScreenMode == dmbtv::SCREEN_NORMAL && PictureArea(area) && area.PtInRect(point)) {
+        PictureTap();
+    } else if (m_nScreenMode == dmbtv::SCREEN_FULL) {
+        FullModeTouch(point);
+    } else if (m_nScreenMode == dmbtv::SCREEN_PIP || m_nScreenMode == dmbtv::SCREEN_MULTIMODE) {
+        CCommon::PlayClickSound();
+        if (m_nScreenMode == dmbtv::SCREEN_MULTIMODE) m_bWasMultiMode = true;
+        m_PipControl.OnTouch(point.x, point.y);
+    }
+    if (m_pSkin) m_pSkin->OnLButtonDown(point);
     CDialog::OnLButtonDown(flags, point);
 }
 
@@ -328,9 +382,17 @@ LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
     // The graph of the last tuning reporting after a new selection: the new tuning restarts the
     // graph, and its timer must not be killed by the old report.
     if (m_bTunePending) return 0;
-    if (m_bDMB && m_bMoveVideo && m_nScreenMode == 0) {
-        CRect area;
-        if (m_pDMB && PictureArea(area)) m_pDMB->MoveVideoWindow(area);
+    if (m_bDMB && m_bMoveVideo) {
+        if (m_nScreenMode == dmbtv::SCREEN_PIP || m_nScreenMode == dmbtv::SCREEN_MULTIMODE) {
+            // Placed where it stands, without taking the foreground from whoever has it.
+            m_PipControl.m_bInactive = TRUE;
+            m_PipControl.Refresh();
+            m_PipControl.m_bInactive = FALSE;
+        } else if (m_nScreenMode == dmbtv::SCREEN_FULL) {
+            if (m_pDMB) m_pDMB->MoveVideoWindow(0, 0, m_bNipNarrow ? 800 - m_nNipWidth : 800, 480);
+        } else if (CRect area; m_pDMB && PictureArea(area)) {
+            m_pDMB->MoveVideoWindow(area);
+        }
         m_AniStatic.SetAni(ANI_SIGNAL);
     }
     if (!m_bDMB) SetTimer(kTimerStill, 1000, nullptr);
@@ -360,5 +422,6 @@ LRESULT COzDmbDlg::OnDmbDls(WPARAM, LPARAM)
     if (!m_pDMB) return 0;
     CString label = m_pDMB->GetDLS();
     m_AniStatic.SetDLS(label);
+    DmbLog(u"label " + label);
     return 0;
 }

@@ -242,6 +242,7 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         m_bDelay = true;
         EndDialog(0);
         return TRUE;
+    case 1200: On1200(); return TRUE;
     case 1003:
     case 2000: return TRUE;
     default: break;
@@ -258,5 +259,6 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
         EndDialog(0);
     } else if (key == OZKEY_UP) ChannelUp();
     else if (key == OZKEY_DOWN) ChannelDn();
+    else if (key == OZKEY_DMB) OnModeKey();
     return 1;
 }

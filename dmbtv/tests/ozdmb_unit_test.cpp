@@ -2,6 +2,7 @@
 // manual clock: the start-up chain from the stored channel to the picture in the picture area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -73,7 +74,10 @@ protected:
     {
         std::vector<std::string> lines;
         std::ifstream in(m_shell.Root() / ".board" / "debug.log");
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
         return lines;
     }
     // OzDMB's own lines, "[OZDMB] " removed.
@@ -115,6 +119,14 @@ protected:
         ASSERT_TRUE(m_shell.WaitUntil([&] { return !Tunes().empty(); }, 10));
         m_shell.Control().ClockAdvance(1000);
         ASSERT_TRUE(m_shell.Control().Idle());
+    }
+    // The station's red band a sixth down the picture, at the middle of `picture`, and not at
+    // `elsewhere`.
+    bool PictureAt(const CRect& picture, CPoint elsewhere)
+    {
+        const auto screen = m_shell.Control().Screenshot();
+        return Near(screen.At(picture.CenterPoint().x, picture.top + picture.Height() / 6), 0xE0, 0x20, 0x20) &&
+               !Near(screen.At(elsewhere.x, elsewhere.y), 0xE0, 0x20, 0x20);
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
     bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
@@ -164,15 +176,10 @@ TEST_F(OzDmbStart, ShowsTheFirstTelevisionServiceInThePictureAreaAndTellsTheShel
     StartDmb();
     ASSERT_TRUE(WaitLogged("started"));
     ASSERT_TRUE(WaitLogged("running"));
-    // The station's red band across the top of the picture, inside the area only.
-    const int bandY = kAreaTop + kAreaHeight / 6, middleX = kAreaLeft + kAreaWidth / 2;
-    bool shown = false;
-    for (int tries = 0; !shown && tries < 2000; ++tries) {
-        m_shell.Control().Idle();
-        const auto screen = m_shell.Control().Screenshot();
-        shown = Near(screen.At(middleX, bandY), 0xE0, 0x20, 0x20) && !Near(screen.At(kAreaLeft + kAreaWidth + 40, bandY), 0xE0, 0x20, 0x20);
-    }
-    EXPECT_TRUE(shown);
+    // The station's red band across the top of the picture, inside the area only, once the
+    // video layer is back after the normal screen's buttons.
+    const CRect area(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(area, {kAreaLeft + kAreaWidth + 40, kAreaTop + kAreaHeight / 6}); }, 50));
     EXPECT_TRUE(m_shell.Visible(u"VOVI"));
     // The shell took the start as OzDMB's: on top of its stack.
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; })) << oz::ToUtf8(m_shell.AppState());
@@ -275,6 +282,424 @@ TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
         m_dmb = nullptr;
         std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
     }
+}
+
+TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
+{
+    StartOnChannelFile();
+    const auto radio = std::find(m_labels.begin(), m_labels.end(), u"누리 FM");
+    ASSERT_NE(radio, m_labels.end());
+    const int index = static_cast<int>(radio - m_labels.begin());
+    ASSERT_LT(index, 8);
+    const size_t before = Tunes().size();
+    m_shell.Control().Tap(480 + 154, 52 + 48 * index + 22);
+    ASSERT_TRUE(WaitTunes(before + 1));
+    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    // The still follows a second after the sound runs; the air's slides come in real time.
+    const CRect area(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
+    const CPoint band(area.CenterPoint().x, area.top + (area.Height() - 48) / 8);
+    const auto slideBand = [&](int r, int g, int b) {
+        return m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), r, g, b, 24); }, 100);
+    };
+    EXPECT_TRUE(slideBand(0xE0, 0x40, 0x80)) << "first slide";
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Logged("label 누리 FM 아침을 여는 음악"); }, 100));
+    // The label is written in white in the strip under the slide.
+    const auto whiteInStrip = [&] {
+        const auto screen = m_shell.Control().Screenshot();
+        for (int y = area.bottom - 48; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                if (Near(screen.At(x, y), 0xFF, 0xFF, 0xFF, 16)) return true;
+        return false;
+    };
+    EXPECT_TRUE(m_shell.WaitUntil(whiteInStrip, 100));
+    EXPECT_TRUE(slideBand(0x40, 0xA0, 0xE0)) << "second slide";
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Logged("label 지금 나오는 곡: 봄날의 산책 - 누리 악단"); }, 100));
+    // The bars in the top-left corner follow the signal level, read every 5 s.
+    const auto bars = [&] {
+        const auto screen = m_shell.Control().Screenshot();
+        std::vector<uint16_t> pixels;
+        for (int y = area.top + 3; y < area.top + 34; ++y)
+            for (int x = area.left + 3; x < area.left + 38; ++x) pixels.push_back(screen.At(x, y));
+        return pixels;
+    };
+    m_shell.Control().ClockAdvance(5000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    const auto strong = bars();
+    ASSERT_EQ(m_shell.Unit().Unitctl({"signal", "8A", "25"}).status, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return bars() != strong; }, 1000));
+}
+
+// Moves the unit clock by `ms` in steps of at most `step`, the unit idle after each.
+void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
+{
+    for (uint32_t done = 0; done < ms;) {
+        const uint32_t now = std::min(step, ms - done);
+        shell.Control().ClockAdvance(now);
+        ASSERT_TRUE(shell.Control().Idle());
+        done += now;
+    }
+}
+
+TEST_F(OzDmbStart, ATelevisionServiceWithoutPictureIsTunedAgain18SecondsAfterItsTuningARadioServiceIsNot)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    // Nothing of the block reaches the receiver: the tuning succeeds, the graph never runs.
+    ASSERT_EQ(m_shell.Unit().Unitctl({"signal", "8A", "5"}).status, 0);
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 1");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    Advance(m_shell, 17900);
+    EXPECT_EQ(Tunes().size(), 2u);
+    Advance(m_shell, 200, 10);
+    ASSERT_EQ(Tunes().size(), 3u);
+    EXPECT_EQ(Tunes().back(), "1 1");
+
+    const auto radio = std::find(m_labels.begin(), m_labels.end(), u"누리 FM");
+    ASSERT_NE(radio, m_labels.end());
+    const int index = static_cast<int>(radio - m_labels.begin());
+    Advance(m_shell, 1000);
+    m_shell.Control().Tap(480 + 154, 52 + 48 * index + 22);
+    ASSERT_TRUE(WaitTunes(4));
+    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    Advance(m_shell, 40000);
+    EXPECT_EQ(Tunes().size(), 4u);
+}
+
+TEST_F(OzDmbStart, AFailedTuningShowsTheWeakAnimationRetriesEvery10SecondsAndArmsOneRescan)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetNumber(u"OZDMB", u"DMBAutoScan", 2);
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true);
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    // The weak animation over black in place of the picture.
+    const CPoint band(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), 0, 0, 0, 24); }, 100));
+    // Counted from the first failure on; later failures leave the rescan where it is.
+    uint32_t elapsed = 0;
+    for (size_t tunes = 3; tunes <= 5; ++tunes) {
+        Advance(m_shell, 9900);
+        EXPECT_EQ(Tunes().size(), tunes - 1);
+        Advance(m_shell, 100, 10);
+        ASSERT_EQ(Tunes().size(), tunes);
+        EXPECT_EQ(Tunes().back(), "1 0");
+        elapsed += 10000;
+    }
+    Advance(m_shell, 2 * 600000 - elapsed - 500, 10000);
+    EXPECT_FALSE(Logged("scan"));
+    Advance(m_shell, 1000, 100);
+    EXPECT_TRUE(Logged("scan"));
+}
+
+TEST_F(OzDmbStart, ATuningThatSucceedsAfterFailuresCancelsTheRescan)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true, 1);
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    Advance(m_shell, 10000, 100);
+    ASSERT_EQ(Tunes().size(), 3u);
+    EXPECT_EQ(Tunes().back(), "1 1");
+    EXPECT_TRUE(WaitLogged("running", 100));
+    Advance(m_shell, 600000, 10000);
+    EXPECT_FALSE(Logged("scan"));
+}
+
+// The screen modes through the mode key and taps, beside the navigation stand-in: each mode puts
+// the dialog and the picture where it belongs, tells the navigation program and keeps "PIPMODE".
+class OzDmbModes : public OzDmbStart {
+protected:
+    void StartNavigation()
+    {
+        m_shell.LayAt("\\NAND Flash\\Rivor.exe", OZ_RIVOR);
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    nullptr, &process));
+        ::CloseHandle(process.hThread);
+        m_rivor = process.hProcess;
+        ASSERT_TRUE(m_shell.WaitWindow(u"Rivor"));
+    }
+    ~OzDmbModes() override
+    {
+        if (m_rivor) {
+            ::TerminateProcess(m_rivor, 1);
+            ::CloseHandle(m_rivor);
+        }
+    }
+    size_t ModeChanges() const
+    {
+        size_t count = 0;
+        for (const std::string& line : DmbLines()) count += line.rfind("mode ", 0) == 0;
+        return count;
+    }
+    std::vector<std::string> RivorLines() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : DebugLog())
+            if (const size_t at = line.find("multimode request"); at != std::string::npos) lines.push_back(line.substr(at));
+        return lines;
+    }
+    CRect DialogRect() const
+    {
+        CRect rect;
+        ::GetWindowRect(::FindWindow(nullptr, u"VOVI"), &rect);
+        return rect;
+    }
+
+    HANDLE m_rivor = nullptr;
+};
+
+TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
+{
+    constexpr WPARAM kModeKey = 125;
+    // A navigation program that stays loading: its load end would move the picture on its own.
+    std::ofstream(m_shell.Root() / "NAND Flash" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=never\n";
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    const UINT keyDown = ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN");
+    const CRect normal(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight), full(0, 0, 800, 480);
+    enum Action { kKey, kTap, kNavigation, kStartMulti };
+    struct Step {
+        const char* what;
+        Action action;
+        CPoint tap;
+        int mode;
+        CRect dialog, picture;
+        CPoint elsewhere;
+        std::optional<uint32_t> startMulti;
+        std::vector<std::string> rivor;  // the multi-mode requests the navigation program got so far
+    } steps[] = {
+        {"key: full screen", kKey, {}, 1, full, full, {790, 470}, std::nullopt, {}},
+        {"key without navigation: normal", kKey, {}, 0, full, normal, {510, 80}, std::nullopt, {}},
+        {"picture tap without navigation: full", kTap, {200, 200}, 1, full, full, {790, 470}, std::nullopt, {}},
+        {"centre tap: normal", kTap, {400, 200}, 0, full, normal, {510, 80}, std::nullopt, {}},
+        {"navigation up, picture tap: corner", kNavigation, {200, 200}, 2, {0, 0, 400, 240}, {0, 0, 400, 240},
+         {510, 80}, 0u, {"multimode request 0", "multimode request 0"}},
+        {"key from the corner: normal", kKey, {}, 0, full, normal, {510, 80}, 0u, {"multimode request 0", "multimode request 0"}},
+        {"key: full screen", kKey, {}, 1, full, full, {790, 470}, 0u, {"multimode request 0", "multimode request 0"}},
+        {"key with STARTMULTIMODE: multi", kStartMulti, {}, 5, {400, 135, 800, 480}, {400, 135, 800, 480}, {200, 80}, 1u,
+         {"multimode request 0", "multimode request 0", "multimode request 1"}},
+        {"key from multi: normal, remembered", kKey, {}, 0, full, normal, {510, 80}, 1u,
+         {"multimode request 0", "multimode request 0", "multimode request 1", "multimode request 0"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const size_t before = ModeChanges();
+        switch (step.action) {
+        case kKey: ::PostMessage(dmb, keyDown, kModeKey, 0); break;
+        case kStartMulti:
+            m_shell.Control().SetNumber(u"OZDMB", u"STARTMULTIMODE", 1);
+            ::PostMessage(dmb, keyDown, kModeKey, 0);
+            break;
+        case kNavigation:
+            StartNavigation();
+            // Rivor comes up over the program: the mode key brings the program back in full
+            // screen, the centre tap returns to normal, and there the picture tap is made.
+            ::PostMessage(dmb, keyDown, kModeKey, 0);
+            ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() >= before + 1; }, 10));
+            ASSERT_TRUE(m_shell.Control().Idle());
+            m_shell.Control().ClockAdvance(600);
+            ASSERT_TRUE(m_shell.Control().Idle());
+            m_shell.Control().Tap(400, 200);
+            ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() >= before + 2; }, 10));
+            m_shell.Control().ClockAdvance(600);
+            ASSERT_TRUE(m_shell.Control().Idle());
+            m_shell.Control().Tap(step.tap.x, step.tap.y);
+            break;
+        case kTap: m_shell.Control().Tap(step.tap.x, step.tap.y); break;
+        }
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before + (step.action == kNavigation ? 2 : 0); }, 10));
+        EXPECT_TRUE(Logged("mode " + std::to_string(step.mode))) << DmbLines().back();
+        EXPECT_EQ(DmbLines().back(), "mode " + std::to_string(step.mode));
+        EXPECT_EQ(DialogRect(), step.dialog);
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"PIPMODE"), static_cast<uint32_t>(step.mode));
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(step.picture, step.elsewhere); }, 50));
+        if (step.startMulti) {
+            EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), *step.startMulti);
+        }
+        EXPECT_EQ(RivorLines(), step.rivor);
+        // Past the tap guard.
+        m_shell.Control().ClockAdvance(600);
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+}
+
+TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeaveIt)
+{
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    // A navigation program that stays loading: only the shell's request moves the picture.
+    std::ofstream(m_shell.Root() / "NAND Flash" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=never\n";
+    StartNavigation();
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    size_t changes = ModeChanges();
+    // As the shell asks when the navigation program comes forward.
+    ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 2");
+    EXPECT_EQ(DialogRect(), CRect(0, 0, 400, 240));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 400, 240}, {510, 80}); }, 50));
+    struct Step {
+        const char* what;
+        CPoint tap;
+        CRect dialog;
+        uint32_t corner, step;
+    } steps[] = {
+        {"bottom-right cell: to corner 3", {399, 239}, {400, 240, 800, 480}, 3, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Advance(m_shell, 600, 100);
+        m_shell.Control().Tap(step.tap.x, step.tap.y);
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == step.dialog; }, 100)) << DialogRect().left;
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS") == step.corner; }, 100));
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP"), step.step);
+    }
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({400, 240, 800, 480}, {200, 80}); }, 50));
+    // The centre cell is the mode key: back to the normal screen.
+    Advance(m_shell, 600, 100);
+    changes = ModeChanges();
+    m_shell.Control().Tap(600, 360);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 0");
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), 0u);
+}
+
+TEST_F(OzDmbModes, TheShellsRequestBeforeTheReceiverExistsIsAnsweredWhenTheStartCompletes)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    StartNavigation();
+    StartDmb();
+    // The window is up; with the clock standing, its start-up chain has not begun.
+    ASSERT_TRUE(m_shell.WaitWindow(u"VOVI"));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+    ASSERT_TRUE(WaitLogged("started"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 2"); }, 10));
+    std::vector<std::string> modes;
+    for (const std::string& line : DmbLines())
+        if (line.rfind("mode ", 0) == 0) modes.push_back(line);
+    EXPECT_EQ(modes, (std::vector<std::string>{"mode 0", "mode 2"}));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(0, 0, 400, 240); }, 10));
+}
+
+TEST_F(OzDmbModes, ThePanelOfTheNavigationProgramNarrowsOnlyTheFullScreenPictureOfTheProgramOnTop)
+{
+    constexpr UINT kNipMessage = 8599;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; }, 10));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    const auto narrowings = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : DmbLines())
+            if (line.rfind("narrowed ", 0) == 0) lines.push_back(line.substr(9));
+        return lines;
+    };
+    // In the normal screen the panel changes nothing.
+    ::SendMessage(dmb, kNipMessage, 244, 0);
+    EXPECT_EQ(DialogRect(), CRect(0, 0, 800, 480));
+    ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 125, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 1"); }, 10));
+    Advance(m_shell, 1000, 100);
+    struct Step {
+        WPARAM width;
+        int dialogWidth;
+        std::vector<std::string> narrowed;
+    } steps[] = {
+        {244, 556, {"556"}},
+        {244, 556, {"556"}},          // the same panel again
+        {300, 500, {"556", "500"}},   // any panel: 800 less its width
+        {800, 500, {"556", "500"}},   // no panel is that wide: ignored
+        {static_cast<WPARAM>(-20), 500, {"556", "500"}},
+        {0, 800, {"556", "500"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(static_cast<long long>(step.width)));
+        ::SendMessage(dmb, kNipMessage, step.width, 0);
+        EXPECT_EQ(DialogRect(), CRect(0, 0, step.dialogWidth, 480));
+        EXPECT_EQ(narrowings(), step.narrowed);
+    }
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 800, 480}, {5, 470}); }, 50));
+    // Narrowed, the picture fills what is left.
+    ::SendMessage(dmb, kNipMessage, 300, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 500, 480}, {520, 80}); }, 50));
+    // And so it does after a tuning, whatever the panel's width.
+    const auto running = [&] {
+        const std::vector<std::string> lines = DmbLines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), "running"));
+    };
+    const size_t ran = running();
+    for (WPARAM key : {40, 38}) {
+        const size_t tunes = Tunes().size();
+        ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0);
+        ASSERT_TRUE(WaitTunes(tunes + 1));
+    }
+    EXPECT_EQ(Tunes().back(), "0 1");
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return running() >= ran + 1 && Logged("running"); }, 10));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 500, 480}, {520, 80}); }, 50));
+    ::SendMessage(dmb, kNipMessage, 0, 0);
+    // Not on top of the shell's stack: ignored.
+    m_shell.Control().SetString(u"OZMAIN", u"APPSTATE", u"0;2;1;");
+    ::SendMessage(dmb, kNipMessage, 244, 0);
+    EXPECT_EQ(DialogRect(), CRect(0, 0, 800, 480));
+}
+
+TEST_F(OzDmbModes, NavigationEventsMoveThePictureAndSilenceIt)
+{
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    StartNavigation();
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    constexpr UINT kNaviMessage = 8590;
+    // The navigation program speaking: the program's sound stops, and comes back after.
+    const auto heard = [&] {
+        uint32_t loudest = 0;
+        for (const auto& sound : m_shell.Control().SoundsHeard(true)) loudest = std::max<uint32_t>(loudest, sound.peak);
+        return loudest;
+    };
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return heard() > 0; }, 50));
+    ::SendMessage(dmb, kNaviMessage, 1, 0);
+    heard();
+    Advance(m_shell, 300, 50);
+    m_shell.Control().SoundsHeard(true);
+    Advance(m_shell, 500, 50);
+    EXPECT_EQ(heard(), 0u);
+    ::SendMessage(dmb, kNaviMessage, 0, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return heard() > 0; }, 50));
+
+    // MULTIMODE_MSG 1 while the program is the foreground window only notes the mode.
+    ::SetForegroundWindow(dmb);
+    ::SendMessage(dmb, kNaviMessage, 30, 1);
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"ScreenMode"), 5u);
+    EXPECT_FALSE(Logged("mode 5"));
+    // MULTIMODE_MSG 11 brings it beside the navigation program, on top; 10 puts it away.
+    ::PostMessage(dmb, kNaviMessage, 30, 11);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 5"); }, 10));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(400, 135, 800, 480) && m_shell.Visible(u"VOVI"); }, 10));
+    ::SendMessage(dmb, kNaviMessage, 30, 10);
+    EXPECT_FALSE(m_shell.Visible(u"VOVI"));
+    EXPECT_EQ(::GetForegroundWindow(), ::FindWindow(nullptr, u"Rivor"));
+    // The navigation program's exit brings the normal screen back.
+    const size_t before = ModeChanges();
+    ::PostMessage(dmb, kNaviMessage, 10, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 0");
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && DialogRect() == CRect(0, 0, 800, 480); }, 10));
 }
 
 }  // namespace

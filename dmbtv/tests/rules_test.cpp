@@ -75,5 +75,57 @@ TEST(DmbButtons, LabelsThatDoNotFitAreCutToElevenCharactersAndTwoDots)
     EXPECT_EQ(TrimRight(u"누리 FM   "), u"누리 FM");
 }
 
+TEST(DmbModes, TheModeKeyCyclesAndRemembersWhichWayItLeftTheNavigationProgram)
+{
+    struct Case {
+        int mode;
+        bool navigation, startMulti;
+        int next, startMultiWritten;
+    } cases[] = {
+        {SCREEN_NORMAL, true, false, SCREEN_FULL, -1},
+        {SCREEN_FULL, true, false, SCREEN_PIP, -1},
+        {SCREEN_FULL, true, true, SCREEN_MULTIMODE, -1},
+        {SCREEN_PIP, true, false, SCREEN_NORMAL, 0},
+        {SCREEN_MULTIMODE, true, true, SCREEN_NORMAL, 1},
+        {SCREEN_FULL, false, false, SCREEN_NORMAL, -1},
+        // Multi mode cannot be entered without the navigation program: full screen is left anyway.
+        {SCREEN_FULL, false, true, SCREEN_NORMAL, -1},
+        {SCREEN_NORMAL, false, true, SCREEN_FULL, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.navigation ? " navigation" : "") + (c.startMulti ? " multi" : ""));
+        const ModeKeyStep step = ModeKey(c.mode, c.navigation, c.startMulti);
+        EXPECT_EQ(step.mode, c.next);
+        EXPECT_EQ(step.startMulti, c.startMultiWritten);
+    }
+}
+
+TEST(DmbModes, FullScreenTouchCellsAtFullAndNarrowedWidth)
+{
+    struct Case {
+        int x, y, width;
+        FullTouch touch;
+    } cases[] = {
+        {100, 200, 800, FullTouch::VolumeDown}, {700, 200, 800, FullTouch::VolumeUp},
+        {400, 50, 800, FullTouch::ChannelUp},   {400, 400, 800, FullTouch::ChannelDown},
+        {400, 200, 800, FullTouch::Normal},     {100, 50, 800, FullTouch::None},
+        {199, 120, 800, FullTouch::VolumeDown}, {200, 120, 800, FullTouch::Normal},
+        {600, 359, 800, FullTouch::VolumeUp},   {599, 360, 800, FullTouch::ChannelDown},
+        // Narrowed to 556 beside a 244-pixel panel: the strips end 139 and start 417 from the left.
+        {138, 200, 556, FullTouch::VolumeDown}, {139, 200, 556, FullTouch::Normal},
+        {416, 200, 556, FullTouch::Normal},     {417, 200, 556, FullTouch::VolumeUp},
+        {600, 200, 556, FullTouch::None},
+        // A 300-pixel panel leaves 500: the strips follow the width, not a fixed 556.
+        {124, 200, 500, FullTouch::VolumeDown}, {375, 200, 500, FullTouch::VolumeUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " in " + std::to_string(c.width));
+        EXPECT_EQ(FullScreenTouch(c.x, c.y, c.width), c.touch);
+    }
+    EXPECT_EQ(NarrowedWidth(244), 556);
+    EXPECT_EQ(NarrowedWidth(300), 500);
+    for (int outside : {0, -5, 800, 1000}) EXPECT_EQ(NarrowedWidth(outside), 0) << outside;
+}
+
 }  // namespace
 }  // namespace dmbtv

@@ -1,0 +1,222 @@
+// The screen modes: the skinned screen, full screen, the small window over the navigation
+// program and the area beside its multi layout; the mode key, the full-screen button and the
+// taps that lead from one to the other.
+#include "DmbRules.h"
+#include "DmbTimers.h"
+#include "OzDmbDlg.h"
+#include "RegisteredMessages.h"
+#include "ShellCommon.h"
+#include "common.h"
+#include "oz/base/utf.h"
+
+namespace {
+
+constexpr DWORD kVideoLayer = 3;
+
+void VideoLayer(bool on) { CCommon::SetDisplayDeviceEnable(kVideoLayer, on ? 1 : 0, 1); }
+
+void ShowNavigation(HWND navigation)
+{
+    ::ShowWindow(navigation, SW_SHOW);
+    ::SetForegroundWindow(navigation);
+    ::UpdateWindow(navigation);
+}
+
+}  // namespace
+
+void COzDmbDlg::SetMode(int mode)
+{
+    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]);
+    const auto tellShell = [&](int active) {
+        if (shell) ::PostMessage(shell, WM_OZ_ACTIVE, APP_DMB, active);
+    };
+    if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_SHOW);
+    const int from = m_nScreenMode;
+    switch (mode) {
+    case dmbtv::SCREEN_NORMAL: {
+        VideoLayer(false);
+        ShowWindow(SW_HIDE);
+        if (from <= dmbtv::SCREEN_FULL && m_bNipNarrow) {
+            m_bNipNarrow = false;
+            m_nNipWidth = -1;
+        } else if (from == dmbtv::SCREEN_MULTIMODE && navigation) {
+            SetReqMultiMode(0);
+        }
+        m_nScreenMode = dmbtv::SCREEN_NORMAL;
+        MoveWindow(0, 0, 800, 480);
+        SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        Invalidate(TRUE);
+        if (CRect area; PictureArea(area)) {
+            if (m_pDMB) m_pDMB->MoveVideoWindow(area);
+            if (m_AniStatic.m_hWnd) m_AniStatic.Move(area);
+        }
+        if (from >= dmbtv::SCREEN_PIP) tellShell(dmbtv::SCREEN_NORMAL);
+        SetTimer(kTimerLayerNormal, 800, nullptr);
+        SavePIPMode(dmbtv::SCREEN_NORMAL);
+        m_TaskBar.ShowWindow(SW_SHOW);
+        ShowWindow(SW_SHOW);
+        if (m_pSkin) m_pSkin->ShowAllButton();
+        break;
+    }
+    case dmbtv::SCREEN_FULL:
+        VideoLayer(false);
+        m_nScreenMode = dmbtv::SCREEN_FULL;
+        SavePIPMode(dmbtv::SCREEN_FULL);
+        tellShell(dmbtv::SCREEN_FULL);
+        if (m_pSkin) m_pSkin->HideAllButton();
+        PlaceFullPicture();
+        SetTimer(kTimerLayerFull, 800, nullptr);
+        break;
+    case dmbtv::SCREEN_PIP:
+    case dmbtv::SCREEN_MULTIMODE: {
+        if (!navigation) break;
+        const bool multi = mode == dmbtv::SCREEN_MULTIMODE;
+        VideoLayer(false);
+        if (multi) {
+            if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_HIDE);
+            SetReqMultiMode(1);
+        }
+        m_nScreenMode = mode;
+        m_TaskBar.ShowWindow(SW_HIDE);
+        ShowWindow(SW_HIDE);
+        if (!multi && m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_HIDE);
+        if (multi && m_pSkin) m_pSkin->HideAllButton();
+        ShowNavigation(navigation);
+        // The navigation program redraws its own layout before the picture goes over it.
+        ::Sleep(multi ? 500 : 1000);
+        if (!multi) {
+            if (m_pSkin) m_pSkin->HideAllButton();
+            SetReqMultiMode(0);
+        }
+        tellShell(mode);
+        m_PipControl.SetMode(mode);
+        m_PipControl.Refresh();
+        SetTimer(kTimerLayerPip, multi ? 100 : 0, nullptr);
+        SavePIPMode(mode);
+        ::ShowWindow(navigation, SW_SHOW);
+        if (!multi) SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        break;
+    }
+    default:
+        break;
+    }
+    ::Sleep(100);
+    Invalidate(TRUE);
+    SetForegroundWindow();
+    DmbLog(CString(oz::ToUtf16("mode " + std::to_string(m_nScreenMode)).c_str()));
+}
+
+void COzDmbDlg::PlaceFullPicture()
+{
+    const int width = m_bNipNarrow ? 800 - m_nNipWidth : 800;
+    if (m_pDMB) m_pDMB->MoveVideoWindow(0, 0, width, 480);
+    if (m_AniStatic.m_hWnd) m_AniStatic.Move(0, 0, width, 480);
+}
+
+BOOL COzDmbDlg::SetReqMultiMode(int start)
+{
+    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    if (!navigation) return FALSE;
+    ::PostMessage(navigation, NAVI_MULTIMODE_REQ, static_cast<WPARAM>(start), 0);
+    return TRUE;
+}
+
+void COzDmbDlg::SavePIPMode(int mode)
+{
+    const DWORD value = static_cast<DWORD>(mode);
+    CCommon::WriteSetting(u"OZDMB", u"PIPMODE", REG_DWORD, &value);
+}
+
+int COzDmbDlg::LoadStartMultiMode()
+{
+    DWORD value = 0;
+    return CCommon::ReadSetting(u"OZDMB", u"STARTMULTIMODE", REG_DWORD, &value) && value != 0 ? 1 : 0;
+}
+
+void COzDmbDlg::SaveStartMultiMode(int value)
+{
+    const DWORD stored = static_cast<DWORD>(value);
+    CCommon::WriteSetting(u"OZDMB", u"STARTMULTIMODE", REG_DWORD, &stored);
+}
+
+void COzDmbDlg::OnModeKey()
+{
+    SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    const dmbtv::ModeKeyStep step =
+        dmbtv::ModeKey(m_nScreenMode, ::FindWindow(nullptr, u"Rivor") != nullptr, LoadStartMultiMode() != 0);
+    if (step.startMulti >= 0) SaveStartMultiMode(step.startMulti);
+    SetMode(step.mode);
+}
+
+void COzDmbDlg::On1200()
+{
+    if (m_bDelay) return;
+    LockButtons();
+    SetMode(dmbtv::SCREEN_FULL);
+}
+
+void COzDmbDlg::PictureTap()
+{
+    CCommon::PlayClickSound();
+    if (::FindWindow(nullptr, u"Rivor")) {
+        if (LoadStartMultiMode() || m_bWasMultiMode) {
+            SetReqMultiMode(1);
+            SetMode(dmbtv::SCREEN_MULTIMODE);
+        } else {
+            SetReqMultiMode(0);
+            SetMode(dmbtv::SCREEN_PIP);
+            SaveStartMultiMode(0);
+        }
+        m_bWasMultiMode = false;
+    } else {
+        SetMode(dmbtv::SCREEN_FULL);
+    }
+}
+
+void COzDmbDlg::FullModeTouch(CPoint point)
+{
+    const int width = m_bNipNarrow ? 800 - m_nNipWidth : 800;
+    switch (dmbtv::FullScreenTouch(point.x, point.y, width)) {
+    case dmbtv::FullTouch::VolumeDown: CPipControl::PressQuietly(VK_END); break;
+    case dmbtv::FullTouch::VolumeUp: CPipControl::PressQuietly(VK_HOME); break;
+    case dmbtv::FullTouch::ChannelUp: PostMessage(WM_OZ_KEYDOWN, OZKEY_UP, 0); break;
+    case dmbtv::FullTouch::ChannelDown: PostMessage(WM_OZ_KEYDOWN, OZKEY_DOWN, 0); break;
+    case dmbtv::FullTouch::Normal: SetMode(dmbtv::SCREEN_NORMAL); break;
+    case dmbtv::FullTouch::None: break;
+    }
+    CCommon::PlayClickSound();
+}
+
+void COzDmbDlg::ChangeModeForNavigation()
+{
+    if (LoadStartMultiMode() || m_bWasMultiMode) {
+        SetReqMultiMode(1);
+        SetMode(dmbtv::SCREEN_MULTIMODE);
+    } else {
+        SetMode(dmbtv::SCREEN_PIP);
+    }
+}
+
+LRESULT COzDmbDlg::OnChangeMode(WPARAM, LPARAM)
+{
+    // Before the receiver exists the request is kept for the start's final step.
+    if (!m_pDMB || m_bInit) m_bChangeModePending = true;
+    else ChangeModeForNavigation();
+    return 0;
+}
+
+void COzDmbDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    CDialog::OnActivate(state, other, minimized);
+    if (state == WA_ACTIVE) {
+        m_PipControl.m_bInactive = FALSE;
+        if (m_nScreenMode == dmbtv::SCREEN_FULL) {
+            MoveWindow(0, 0, 800, 480);
+            if (m_pDMB) m_pDMB->MoveVideoWindow(0, 0, 800, 480);
+            if (m_AniStatic.m_hWnd) m_AniStatic.Move(0, 0, 800, 480);
+        }
+    } else if (state == WA_INACTIVE) {
+        m_PipControl.m_bInactive = TRUE;
+    }
+}
