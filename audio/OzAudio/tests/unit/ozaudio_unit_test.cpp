@@ -296,12 +296,25 @@ TEST_F(AudioUnitTest, ALongTitleScrollsFivePixelsEvery200Ms)
                     return false;
         return true;
     };
-    // Every paint of the label starts its 200 ms again: the steps count from a move.
+    // Every paint of the label starts its 200 ms again: the steps count from a move. The first
+    // move is found in 20 ms strides; the next one is then due 180 to 200 ms later and is found
+    // to the millisecond (a screenshot costs much in the sanitizer build: few are taken).
     auto before = shot();
-    for (int ms = 0; ms < 200 && shot() == before; ++ms) Advance(1);
-    ASSERT_NE(shot(), before) << "the title never moved";
-    const auto start = Control().ClockAdvance(0);
+    auto moved = before;
+    for (int ms = 0; ms < 400 && moved == before; ms += 20) {
+        Advance(20);
+        moved = shot();
+    }
+    ASSERT_NE(moved, before) << "the title never moved";
+    Advance(180);
     before = shot();
+    ASSERT_EQ(before, moved) << "the next move came early";
+    for (int ms = 0; ms < 20 && before == moved; ++ms) {
+        Advance(1);
+        before = shot();
+    }
+    ASSERT_NE(before, moved) << "the title stopped";
+    const auto start = Control().ClockAdvance(0);
     for (int step = 0; step < 4; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         AdvanceTo(start + 200 * static_cast<uint64_t>(step) + 199);
