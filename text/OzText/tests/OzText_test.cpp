@@ -332,7 +332,11 @@ TEST_F(OzTextTest, StorageCardPulledWhileIndexingEndsCleanly)
     Start(u"\\NAND Flash\\OzText.exe", u"");
     const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow("OzText")));
     Settle();
+    // The start-up timer must have begun the indexing before the key comes: a timer is taken
+    // only after the posted messages, and a key handled first would leave the load to come after
+    // it. While the worker indexes, the reader's thread waits for messages: the unit is idle.
     Control().ClockAdvance(1);
+    Settle();
     PostMessage(window, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_SD_OUT, 0);
     Settle();
     for (int i = 0; i < 200 && Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") == 0; ++i) {
