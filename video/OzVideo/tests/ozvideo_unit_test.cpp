@@ -271,7 +271,8 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
         m_unit.Control().Tap(300, 20);
         return false;
     }, 10));
-    EXPECT_TRUE(m_unit.Visible(u"OzSelectDlg"));
+    // The chooser is made before it is shown.
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzSelectDlg"); }, 10));
     EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
     m_unit.Control().ClockAdvance(2100);
     ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
