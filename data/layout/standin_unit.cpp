@@ -67,7 +67,8 @@ size_t StandInUnit::Count(const std::string& what)
     return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
 }
 
-::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name)
+::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name,
+                                                      const std::vector<RECT>& masked)
 {
     const auto shown = Control().Screenshot();
     const auto write = [&](const fs::path& path) {
@@ -86,8 +87,15 @@ size_t StandInUnit::Count(const std::string& what)
         return ::testing::AssertionFailure() << "no readable reference " << reference << " (" << e.what()
                                              << "; OZ_UPDATE_GOLDEN=1 writes it)";
     }
+    const auto isMasked = [&](size_t i) {
+        const auto x = static_cast<LONG>(i % static_cast<size_t>(shown.width));
+        const auto y = static_cast<LONG>(i / static_cast<size_t>(shown.width));
+        return std::any_of(masked.begin(), masked.end(),
+                           [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+    };
     bool same = expected.width == shown.width && expected.height == shown.height;
-    for (size_t i = 0; same && i < shown.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i];
+    for (size_t i = 0; same && i < shown.pixels.size(); ++i)
+        same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i] || isMasked(i);
     if (same) return ::testing::AssertionSuccess();
     const fs::path actual = fs::path(OZ_STANDIN_UNIT_OUTPUT_DIR) / (name + ".actual.png");
     write(actual);

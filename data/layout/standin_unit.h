@@ -51,9 +51,11 @@ protected:
     // How often the stand-in logged exactly this line ("msg OZ:MSG:APP_EXIT 11 0").
     size_t Count(const std::string& what);
 
-    // The whole screen against <dir>/<name>.png at zero tolerance; with OZ_UPDATE_GOLDEN=1 the
-    // screen is written there instead. A differing screen is kept in the tree's test output.
-    ::testing::AssertionResult ScreenMatches(const std::filesystem::path& dir, const std::string& name);
+    // The whole screen against <dir>/<name>.png at zero tolerance, but for the `masked` rectangles
+    // (what the host decides, not the program); with OZ_UPDATE_GOLDEN=1 the screen is written
+    // there instead. A differing screen is kept in the tree's test output.
+    ::testing::AssertionResult ScreenMatches(const std::filesystem::path& dir, const std::string& name,
+                                             const std::vector<RECT>& masked = {});
 
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;

@@ -1,21 +1,20 @@
 // OzSetup on a headless unit with a manual clock: recording stand-ins play the shell and the
 // receivers; the arrows' values reach the store, the board and the receivers.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "ShellProtocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -28,81 +27,49 @@ Spot LeftArrow(int row) { return {312, 86 + 72 * row}; }
 Spot RightArrow(int row) { return {744, 86 + 72 * row}; }
 constexpr Spot kPrevPage{260, 450}, kNextPage{540, 450}, kCapture{40, 450}, kServiceExit{760, 450};
 
-// The receivers that stand-ins play, by the program file they are laid as.
-const char* const kReceivers[] = {"OzMain", "OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "OzDMB"};
+// The receivers that stand-ins play beside the "OzMain" one, by the program file they are laid as.
+const char* const kReceivers[] = {"OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "OzDMB"};
+
+// OzSetup and the tools it starts.
+oz::layout::StandInLayout SetupLayout()
+{
+    return {OZ_SKINS_DIR,
+            {{"\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM},
+             {"\\Windows\\TClaunch.exe", OZ_TCLAUNCH_PROGRAM},
+             {"\\Windows\\OzFWManager.exe", OZ_FWMANAGER_PROGRAM},
+             {"\\Windows\\explorer.exe", OZ_EXPLORER_PROGRAM}}};
+}
 
 }  // namespace
 
-class OzSetupTest : public ::testing::Test {
+class OzSetupTest : public oz::layout::StandInUnit {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM);
-            oz::unitctl::LayProgram(root, "\\Windows\\TClaunch.exe", OZ_TCLAUNCH_PROGRAM);
-            oz::unitctl::LayProgram(root, "\\Windows\\OzFWManager.exe", OZ_FWMANAGER_PROGRAM);
-            oz::unitctl::LayProgram(root, "\\Windows\\explorer.exe", OZ_EXPLORER_PROGRAM);
+        oz::layout::StandInLayout layout = SetupLayout();
+        layout.more = [](const fs::path& root) {
             for (const char* program : kReceivers) oz::standin::Lay(root, program);
         };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        Start(u"\\NAND Flash\\OzMain.exe");
-        Control().WaitWindow("OzMain");
-    }
-
-    void TearDown() override
-    {
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
-    HANDLE Start(const std::u16string& program)
-    {
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcess(program.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
+        StartUnit(layout);
     }
 
     void StartReceivers()
     {
-        for (const char* program : kReceivers) {
-            if (std::string(program) == "OzMain") continue;
+        for (const char* program : kReceivers)
             Start(u"\\NAND Flash\\" + std::u16string(program, program + std::char_traits<char>::length(program)) + u".exe");
-        }
         for (const char* window : {"OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "VOVI"}) Control().WaitWindow(window);
         Settle();
     }
 
     HANDLE StartSetup()
     {
-        const size_t loaded = Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0");
+        const size_t loaded = Count("msg OZ:MSG:M_LOAD_COMPLETE 6 0");
         HANDLE process = Start(u"\\NAND Flash\\OzSetup.exe");
-        for (int i = 0; i < 1000 && Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0") == loaded; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(20);
-        }
-        EXPECT_EQ(Count("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 6 0"), loaded + 1);
+        WaitLoaded(6, loaded + 1);
         Settle();
         return process;
     }
 
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
-    }
     // Apart in time, so that no two taps make a double click.
     void Tap(Spot spot)
     {
@@ -123,16 +90,14 @@ protected:
         for (int i = 0; i < page; ++i) Tap(kNextPage);
     }
 
-    std::vector<oz::standin::Entry> Log(const std::string& window) { return oz::standin::ReadLog(m_unit->Root(), window); }
+    using StandInUnit::Count;
+    // How often the stand-in playing `window` logged exactly `what`.
     size_t Count(const std::string& window, const std::string& what)
     {
-        const auto log = Log(window);
+        const auto log = oz::standin::ReadLog(Root(), window);
         return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
     uint32_t Stored(const char16_t* section, const char16_t* name) { return Control().GetNumber(section, name).value_or(~0u); }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 TEST_F(OzSetupTest, StartsAndClosesWithTheShell)
@@ -204,9 +169,50 @@ TEST_F(OzSetupTest, EachRowsArrowStoresAppliesAndAnnounces)
     }
 }
 
+// On, the screen comes first and the video windows hear of it after; off, they hear of it first
+// and the screen follows 200 ms of the unit clock later.
+TEST_F(OzSetupTest, DualDisplayTellsTheVideoWindowsAfterItComesOnAndBeforeItGoesOff)
+{
+    StartReceivers();
+    StartSetup();
+    ToPage(1);
+    TapThrough(RightArrow(1));
+    ASSERT_EQ(Control().BoardValue("dual display"), 0u);
+    struct Told {
+        const char* window;
+        const char* off;
+    } const told[] = {{"VUDARU", "msg OZ:MSG:OPTIONUPDATE 1 2"}, {"OzVideoIn", "msg OZ:MSG:OPTIONUPDATE 1 0"},
+                      {"VOVI", "msg OZ:MSG:OPTIONUPDATE 1 0"}};
+    // Until the window's log holds `what` `times` times (the clock stands still meanwhile).
+    const auto logged = [&](const char* window, const std::string& what, size_t times) {
+        for (int i = 0; i < 3000; ++i) {
+            if (Count(window, what) >= times) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+
+    Advance(1000);
+    Control().Tap(RightArrow(1).x, RightArrow(1).y);
+    ASSERT_TRUE(logged("VOVI", "msg OZ:MSG:OPTIONUPDATE 1 1", 1));
+    EXPECT_EQ(Control().BoardValue("dual display"), 1u) << "the windows were told before the screen came on";
+    Settle();
+
+    Advance(1000);
+    Control().Tap(RightArrow(1).x, RightArrow(1).y);
+    for (const Told& t : told) ASSERT_TRUE(logged(t.window, t.off, 2)) << t.window;
+    EXPECT_EQ(Control().BoardValue("dual display"), 1u) << "off before the windows were told";
+    Control().ClockAdvance(199);
+    EXPECT_EQ(Control().BoardValue("dual display"), 1u) << "off before 200 ms";
+    Control().ClockAdvance(1);
+    Settle();
+    EXPECT_EQ(Control().BoardValue("dual display"), 0u);
+    EXPECT_EQ(Stored(u"OzSetup", u"DualDisplay"), 0u);
+}
+
 TEST_F(OzSetupTest, WithoutItsTemplateItSaysSoAndLeaves)
 {
-    fs::remove(m_unit->Root() / "NAND Flash" / "skin" / "OzSetup" / "OzSetup.TPL");
+    fs::remove(Root() / "NAND Flash" / "skin" / "OzSetup" / "OzSetup.TPL");
     HANDLE setup = Start(u"\\NAND Flash\\OzSetup.exe");
     HWND box = nullptr;
     for (int i = 0; i < 600 && !box; ++i) {
@@ -268,6 +274,22 @@ TEST_F(OzSetupTest, AFailedStoreWriteKeepsTheOldValueAndAppliesNothing)
     EXPECT_EQ(Control().BoardValue("backlight"), 80u);
 }
 
+// The store keeps what the user chose even when the board refuses it; the next press works.
+TEST_F(OzSetupTest, AFailedDeviceCallKeepsTheStoredValueAndTheProgramRunning)
+{
+    HANDLE setup = StartSetup();
+    const uint32_t backlight = Control().BoardValue("backlight");
+    constexpr uint32_t kBacklight = 0xE2002434;
+    Control().SetFailure("TBT0:", kBacklight, true, 1);
+    Tap(LeftArrow(0));
+    EXPECT_EQ(Stored(u"OzSetup", u"BrightnessOut"), 3u);
+    EXPECT_EQ(Control().BoardValue("backlight"), backlight);
+    EXPECT_EQ(WaitForSingleObject(setup, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    Tap(LeftArrow(0));
+    EXPECT_EQ(Stored(u"OzSetup", u"BrightnessOut"), 2u);
+    EXPECT_EQ(Control().BoardValue("backlight"), 50u);
+}
+
 TEST_F(OzSetupTest, AStoredValueOutsideItsRowStepsFromTheDefaultAndIsNotWrittenBack)
 {
     ASSERT_TRUE(Control().SetNumber(u"OZSETUP", u"ScreenSaver", 9));
@@ -281,20 +303,46 @@ TEST_F(OzSetupTest, AStoredValueOutsideItsRowStepsFromTheDefaultAndIsNotWrittenB
     EXPECT_EQ(Stored(u"OzSetup", u"FMT frequency"), 107800u);
 }
 
+namespace {
+
+std::optional<DWORD> CalibrationFlag()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"\\HARDWARE\\DEVICEMAP\\TOUCH", 0, 0, &key) != ERROR_SUCCESS) return {};
+    DWORD flag = 0, size = sizeof flag, type = 0;
+    const LONG result = RegQueryValueEx(key, u"CalFlag", nullptr, &type, reinterpret_cast<BYTE*>(&flag), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? std::optional<DWORD>(flag) : std::nullopt;
+}
+
+}  // namespace
+
 TEST_F(OzSetupTest, ToolsStartFromTheirRows)
 {
     StartSetup();
     ToPage(3);
     Tap(RightArrow(0));
     Control().WaitWindow("TClaunch");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, u"\\HARDWARE\\DEVICEMAP\\TOUCH", 0, 0, &key), ERROR_SUCCESS);
-    DWORD flag = 7, size = sizeof flag, type = 0;
-    EXPECT_EQ(RegQueryValueEx(key, u"CalFlag", nullptr, &type, reinterpret_cast<BYTE*>(&flag), &size), ERROR_SUCCESS);
-    RegCloseKey(key);
-    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(CalibrationFlag(), 0u);
     // Nothing stepped or stored for the stylus row's right arrow.
     EXPECT_FALSE(Control().GetNumber(u"OzSetup", u"Stylus").has_value());
+
+    // The version row's right arrow starts the firmware tool.
+    PostMessage(FindWindow(nullptr, u"TClaunch"), WM_CLOSE, 0, 0);
+    Control().WaitWindow("TClaunch", true);
+    Tap(kNextPage);
+    Tap(RightArrow(1));
+    Control().WaitWindow("OzFWManager");
+}
+
+TEST_F(OzSetupTest, WithoutTheCalibrationToolTheFlagStays)
+{
+    fs::remove(Root() / "Windows" / "TClaunch.exe");
+    StartSetup();
+    ToPage(3);
+    Tap(RightArrow(0));
+    EXPECT_FALSE(CalibrationFlag().has_value());
+    EXPECT_NE(FindWindow(nullptr, u"OzSetup"), nullptr);
 }
 
 TEST_F(OzSetupTest, ServiceGesturesActOnlyOnTheSystemPageAndWithinTheirTime)
@@ -321,61 +369,16 @@ TEST_F(OzSetupTest, ServiceGesturesActOnlyOnTheSystemPageAndWithinTheirTime)
     Control().WaitWindow("OzSetup", true);
 }
 
-namespace {
-
-void WritePng(const fs::path& file, const std::vector<uint16_t>& pixels, int width, int height)
-{
-    fs::create_directories(file.parent_path());
-    std::vector<uint8_t> rgb(pixels.size() * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgb[i * 3] = static_cast<uint8_t>((pixels[i] >> 11) << 3);
-        rgb[i * 3 + 1] = static_cast<uint8_t>(((pixels[i] >> 5) & 0x3F) << 2);
-        rgb[i * 3 + 2] = static_cast<uint8_t>((pixels[i] & 0x1F) << 3);
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
-}
-
-std::vector<uint16_t> ReadPng565(const fs::path& file)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    std::vector<uint16_t> pixels(rgb.size() / 3);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
-    return pixels;
-}
-
-}  // namespace
-
 // Every page against setup/tests/golden/page<N>.png (OZ_UPDATE_GOLDEN=1 writes them). The system
 // page's processor and memory values come from the host and are left out of the comparison.
 TEST_F(OzSetupTest, EveryPageMatchesItsReference)
 {
     StartSetup();
     for (int page = 0; page < 5; ++page) {
-        auto screen = Control().Screenshot();
-        if (page == 4) {
-            for (int row : {0, 2})
-                for (int y = 56 + 72 * row; y < 116 + 72 * row; ++y)
-                    for (int x = 356; x < 700; ++x) screen.pixels[static_cast<size_t>(y * screen.width + x)] = 0;
-        }
-        const std::string name = "page" + std::to_string(page);
-        const fs::path golden = fs::path(OZSETUP_GOLDEN_DIR) / (name + ".png");
-        if (std::getenv("OZ_UPDATE_GOLDEN")) {
-            WritePng(golden, screen.pixels, screen.width, screen.height);
-        } else if (ReadPng565(golden) != screen.pixels) {
-            WritePng(fs::path(OZSETUP_FAILURE_DIR) / (name + ".actual.png"), screen.pixels, screen.width, screen.height);
-            ADD_FAILURE() << name << " differs from " << golden << "; actual in " << OZSETUP_FAILURE_DIR;
-        }
+        std::vector<RECT> hostValues;
+        if (page == 4)
+            for (LONG row : {0, 2}) hostValues.push_back(RECT{356, 56 + 72 * row, 700, 116 + 72 * row});
+        EXPECT_TRUE(ScreenMatches(OZSETUP_GOLDEN_DIR, "page" + std::to_string(page), hostValues));
         Tap(kNextPage);
     }
 }
@@ -419,4 +422,116 @@ TEST_F(OzSetupTest, ABrightnessChangedElsewhereIsShownAndSteppedFrom)
     Tap(LeftArrow(0));
     EXPECT_EQ(Stored(u"OzSetup", u"BrightnessOut"), 0u);
     EXPECT_EQ(Control().BoardValue("backlight"), 20u);
+}
+
+// OzSetup beside real programs that take up its changes while they run: the player, and the
+// calculator as a skinned program with repeating keys.
+class OzSetupBesideThePrograms : public OzSetupTest {
+protected:
+    void SetUp() override
+    {
+        oz::layout::StandInLayout layout = SetupLayout();
+        layout.programs.emplace_back("\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
+        layout.programs.emplace_back("\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM);
+        layout.more = [](const fs::path& root) {
+            fs::copy(OZ_SOUNDS_DIR, root / "NAND Flash" / "Sound", fs::copy_options::recursive);
+        };
+        StartUnit(layout);
+    }
+
+    std::vector<uint16_t> Pixels(int left, int top, int width, int height)
+    {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> pixels;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x) pixels.push_back(screen.At(x, y));
+        return pixels;
+    }
+    void Close(const char16_t* window, HANDLE process)
+    {
+        PostMessage(FindWindow(nullptr, window), RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_BACK, 0);
+        ASSERT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+        Settle();
+    }
+};
+
+// The row's message reaches the player that runs behind OzSetup: it shows the new preset at once
+// and its own preset button steps on from there.
+TEST_F(OzSetupBesideThePrograms, TheEqualiserRowChangesTheRunningPlayersPreset)
+{
+    Start(u"\\NAND Flash\\OzAudio.exe");
+    WaitLoaded(3, 1);
+    const HWND player = FindWindow(nullptr, u"OzAudio");
+    ASSERT_NE(player, nullptr);
+    // The preset's picture beside the preset button (2006).
+    const auto presetPicture = [&] { return Pixels(446, 304, 200, 44); };
+    const auto normal = presetPicture();
+
+    HANDLE setup = StartSetup();
+    ToPage(2);
+    TapThrough(RightArrow(3));
+    EXPECT_EQ(Stored(u"OZAUDIO", u"EQUALIZER"), 1u);
+    Close(u"OzSetup", setup);
+
+    EXPECT_EQ(FindWindow(nullptr, u"OzAudio"), player) << "the same player, never restarted";
+    EXPECT_NE(presetPicture(), normal) << "the player still shows NORMAL";
+    Tap(Spot{650 + 66, 304 + 22});
+    EXPECT_EQ(Stored(u"OZAUDIO", u"EQUALIZER"), 2u) << "the player's button stepped from the preset it was told";
+    EXPECT_EQ(Control().BoardValue("equalizer"), 2u);
+}
+
+// The input page's rows reach a program that is already running: its held key repeats with the
+// new delay and interval, and its tap plays the chosen click.
+TEST_F(OzSetupBesideThePrograms, TheInputRowsReachTheKeysOfAnotherProgram)
+{
+    Start(u"\\NAND Flash\\OzCalc.exe");
+    WaitLoaded(11, 1);
+    Advance(1);
+    const HWND calc = FindWindow(nullptr, u"OzCalc");
+    ASSERT_NE(calc, nullptr);
+
+    HANDLE setup = StartSetup();
+    ToPage(3);
+    Tap(RightArrow(1));
+    Tap(RightArrow(2));
+    Tap(RightArrow(3));
+    ASSERT_EQ(Stored(u"OzSetup", u"ReInputTime"), 2000u);
+    ASSERT_EQ(Stored(u"OzSetup", u"RepeatTime"), 200u);
+    ASSERT_EQ(Stored(u"OzSetup", u"Button Sound"), 2u);
+    Close(u"OzSetup", setup);
+
+    // The calculator's display, and what it shows for one to three typed ones.
+    const auto display = [&] { return Pixels(92, 58, 680, 76); };
+    const auto empty = display();
+    std::vector<std::vector<uint16_t>> ones;
+    for (int n = 1; n <= 3; ++n) {
+        PostMessage(calc, RegisterWindowMessage(OZMSG_KEYDOWN), 97, 0);
+        Settle();
+        ones.push_back(display());
+    }
+    constexpr Spot kClear{16 + 4 * 154 + 73, 148 + 2 * 66 + 31}, kOne{16 + 73, 148 + 3 * 66 + 31};
+    Tap(kClear);
+    ASSERT_EQ(display(), empty);
+
+    // The first repeat comes one interval after the delay, then one every interval; the clock
+    // moves in steps shorter than the interval, and the release enters the digit once more.
+    Advance(1000);
+    Control().SoundsHeard(true);
+    Control().Press(kOne.x, kOne.y);
+    Settle();
+    const auto hold = [&](int ms) {
+        for (int step = 0; step < ms; step += 50) Advance(50);
+    };
+    hold(2150);
+    EXPECT_EQ(display(), empty) << "repeated before 2000 + 200 ms";
+    hold(100);
+    EXPECT_EQ(display(), ones[0]) << "the first repeat at 2200 ms";
+    hold(200);
+    EXPECT_EQ(display(), ones[1]) << "the next at 2400 ms";
+    Control().Release(kOne.x, kOne.y);
+    Settle();
+    EXPECT_EQ(display(), ones[2]);
+    std::vector<std::string> heard;
+    for (const auto& sound : Control().SoundsHeard(true)) heard.push_back(sound.source);
+    EXPECT_EQ(heard, std::vector<std::string>{"\\NAND FLASH\\Sound\\ClickSound2.WAV"});
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ShellProtocol.h"
 #include "audio_unit_fixture.h"
@@ -324,6 +325,77 @@ TEST_F(AudioUnitTest, ALongTitleScrollsFivePixelsEvery200Ms)
         EXPECT_NE(after, before);
         EXPECT_TRUE(shifted(before, after, 5)) << "the line moved 5 px to the left";
         before = after;
+    }
+}
+
+// ---- Spectrum ----
+
+// The spectrum area (2103): 332 × 120 at 446, 172. The bars are painted from the streaming thread
+// in real time, so what they show is compared as a region, never against a reference frame.
+std::vector<uint16_t> SpectrumArea(oz::unitctl::UnitControl& control)
+{
+    constexpr int kLeft = 446, kTop = 172, kWidth = 332, kHeight = 120;
+    const auto screen = control.Screenshot();
+    std::vector<uint16_t> area;
+    area.reserve(kWidth * kHeight);
+    for (int y = kTop; y < kTop + kHeight; ++y)
+        for (int x = kLeft; x < kLeft + kWidth; ++x) area.push_back(screen.At(x, y));
+    return area;
+}
+
+TEST_F(AudioUnitTest, SpectrumBarsMoveWhileATonePlaysAndAreEmptyAfterPauseAndStop)
+{
+    StartAudio();
+    const auto empty = SpectrumArea(Control());
+    Command(2003);
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitPlaying());
+
+    // Lit, and then lit differently: the bars follow the sound as it comes.
+    std::vector<uint16_t> lit;
+    ASSERT_TRUE(WaitFor([&] { return (lit = SpectrumArea(Control())) != empty; }, 500)) << "no bar lit while playing";
+    EXPECT_TRUE(WaitFor([&] {
+        const auto now = SpectrumArea(Control());
+        return now != empty && now != lit;
+    }, 500)) << "the bars stood still while playing";
+
+    // Once nothing more is heard, no late buffer of the streaming thread may paint again.
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitSilent());
+    EXPECT_EQ(SpectrumArea(Control()), empty) << "bars left after pause";
+
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitPlaying());
+    ASSERT_TRUE(WaitFor([&] { return SpectrumArea(Control()) != empty; }, 500)) << "no bar lit after resuming";
+    Command(2001);
+    ASSERT_TRUE(WaitSilent());
+    EXPECT_EQ(SpectrumArea(Control()), empty) << "bars left after stop";
+}
+
+// What the streaming thread shares with the dialog (the bars, the graph, the window) while the
+// user pauses, stops, changes tracks and closes the player: the sanitizer build reports any
+// fault as the program's exit code.
+TEST_F(AudioUnitTest, PauseStopTrackChangeAndCloseWhilePlayingEndCleanly)
+{
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        StartAudio(kDemoTrack);
+        ASSERT_TRUE(WaitPlaying());
+        Key(OZKEY_OK);
+        Key(OZKEY_OK);
+        ASSERT_TRUE(WaitPlaying());
+        Command(round % 2 ? 2016 : 2003);
+        ASSERT_TRUE(WaitPlaying());
+        Command(2001);
+        Command(2002);
+        ASSERT_TRUE(WaitPlaying());
+        Key(OZKEY_BACK);
+        ASSERT_EQ(WaitForSingleObject(AudioProcess(), 60000), WAIT_OBJECT_0);
+        DWORD code = ~0u;
+        ASSERT_TRUE(GetExitCodeProcess(AudioProcess(), &code));
+        EXPECT_EQ(code, 0u);
+        Control().WaitWindow("OzAudio", true);
+        Settle();
     }
 }
 
