@@ -170,3 +170,42 @@ TEST(Mp3InfoTest, ReverseBytes)
 }
 
 }  // namespace
+
+// Every file the build makes for the player, read as the player reads it before it shows the
+// bitrate and the rate: what each was encoded with, and nothing (the display's own defaults)
+// where there is no MPEG frame to read.
+TEST(Mp3InfoTest, EveryGeneratedFileGivesTheBitrateAndRateItWasMadeWith)
+{
+    ::setenv("OZ_UNIT_ROOT", OZ_TEST_MEDIA_DIR, 1);
+    struct Made {
+        const char16_t* path;
+        bool read;
+        int bitrate, rate;
+    } const made[] = {
+        {u"\\tone.mp3", true, 128, 44100},
+        {u"\\tone60s.mp3", true, 128, 44100},
+        {u"\\AUDIO\\01 저음.mp3", true, 128, 44100},
+        {u"\\AUDIO\\04 고음.mp3", true, 128, 44100},
+        {u"\\AUDIO\\07 태그 없음.mp3", true, 128, 44100},
+        {u"\\AUDIO\\모음\\08 모음 곡.mp3", true, 128, 44100},
+        {u"\\formats\\mpeg1_32k.mp3", true, 128, 32000},
+        {u"\\formats\\mpeg2_22k.mp3", true, 64, 22050},
+        {u"\\formats\\mpeg2_24k.mp3", true, 64, 24000},
+        {u"\\formats\\mpeg25_8k.mp3", true, 32, 8000},
+        {u"\\formats\\mpeg25_11k.mp3", true, 32, 11025},
+        {u"\\bad\\id3v2_big.mp3", true, 128, 44100},
+        {u"\\bad\\id3v2_past_end.mp3", true, 128, 44100},
+        {u"\\bad\\cut_mid_frame.mp3", true, 128, 44100},
+        {u"\\AUDIO\\06 윈도우 미디어.wma", true, 0, 0},
+        {u"\\bad\\text.mp3", true, 0, 0},
+        {u"\\bad\\empty.mp3", true, 0, 0},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(std::string(std::filesystem::path(std::u16string(m.path)).string()));
+        CMp3Info info(_T(""));
+        EXPECT_EQ(info.Read(m.path) != FALSE, m.read);
+        EXPECT_EQ(info.GetBitrate(), m.bitrate);
+        EXPECT_EQ(info.GetSampleRate(), m.rate);
+    }
+    ::unsetenv("OZ_UNIT_ROOT");
+}

@@ -122,6 +122,25 @@ TEST_F(OzSetupThroughTheShell, TheOutputRowChangesOzVolsOutputButton)
     EXPECT_EQ(outputButton(), both);
 }
 
+// The route changed on OzVol's panel while the audio page shows: the shell relays OzVol's news,
+// OzSetup shows the stored route at once and its next step starts from there.
+TEST_F(OzSetupThroughTheShell, OzVolsOutputButtonShowsOnTheAudioPage)
+{
+    const HWND vol = ::FindWindow(nullptr, u"OzVol");
+    ASSERT_NE(vol, nullptr);
+    OpenSetup(2);
+    constexpr RECT kOutputValue{356, 56, 700, 116};
+    const auto both = Pixels(kOutputValue);
+    ::SendMessage(vol, ::RegisterWindowMessage(OZMSG_M_VOLUME_SHOW), 1, 0);
+    ASSERT_TRUE(Control().Idle());
+    Tap({(kVolOutputButton.left + kVolOutputButton.right) / 2, (kVolOutputButton.top + kVolOutputButton.bottom) / 2});
+    ASSERT_TRUE(oz::layout::WaitUntil([&] { return Stored(u"Output") == 0u; })) << "OzVol kept the route";
+    EXPECT_TRUE(oz::layout::WaitUntil([&] { return Pixels(kOutputValue) != both; })) << "OzSetup still shows both";
+    ASSERT_TRUE(Control().Idle());
+    Tap(RightArrow(0));
+    EXPECT_EQ(Stored(u"Output"), 1u);
+}
+
 // The player shows the preset stored by the row at its next start.
 TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
 {
