@@ -386,9 +386,18 @@ TEST_F(AudioUnitTest, PauseStopTrackChangeAndCloseWhilePlayingEndCleanly)
         ASSERT_TRUE(WaitPlaying());
         Command(round % 2 ? 2016 : 2003);
         ASSERT_TRUE(WaitPlaying());
+        // Changes that come before the new graph has streamed anything.
+        Command(2003);
+        Command(2016);
+        Command(2003);
+        ASSERT_TRUE(WaitPlaying());
         Command(2001);
         Command(2002);
         ASSERT_TRUE(WaitPlaying());
+        if (round % 2) {
+            // Closed while the next graph is being built.
+            PostMessage(Window(), WM_COMMAND, 2003, 0);
+        }
         Key(OZKEY_BACK);
         ASSERT_EQ(WaitForSingleObject(AudioProcess(), 60000), WAIT_OBJECT_0);
         DWORD code = ~0u;
