@@ -101,6 +101,33 @@ TEST_F(AudioUnitTest, LifeWithoutItsTemplateKeysAndCommandsAreHarmless)
     EXPECT_TRUE(IsWindow(window));
 }
 
+// ---- Play order ----
+
+// Paused, the transport keys move through the folder without a sound; play then starts the file
+// they reached.
+TEST_F(AudioUnitTest, PreviousAndNextWhilePausedMoveAndStayStopped)
+{
+    StartAudio(kDemoTrack);
+    ASSERT_TRUE(WaitPlaying());
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitSilent());
+    const uint64_t heard = FramesHeard();
+    const struct Step {
+        UINT command;
+        const char16_t* file;
+    } steps[] = {{2003, u"05 최고음.mp3"}, {2016, u"04 고음.mp3"}, {2016, u"03 중음.mp3"}};
+    for (const Step& step : steps) {
+        Command(step.command);
+        EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kDemoFolder) + step.file);
+        EXPECT_EQ(StoredTime(), 0u);
+    }
+    ASSERT_TRUE(WaitSilent());
+    EXPECT_EQ(FramesHeard(), heard) << "a key moved and played";
+    Key(OZKEY_OK);
+    EXPECT_TRUE(WaitPlaying());
+    EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kDemoFolder) + u"03 중음.mp3");
+}
+
 // ---- Resume ----
 
 TEST_F(AudioUnitTest, ResumeStartsTheStoredFileAtItsPercent)
