@@ -1,5 +1,6 @@
 // OzSetup on a headless unit with a manual clock: recording stand-ins play the shell and the
-// receivers; the arrows' values reach the store, the board and the receivers.
+// receivers; the arrows' values reach the store, the board and the receivers, and the player and
+// a skinned program running beside it take them up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
