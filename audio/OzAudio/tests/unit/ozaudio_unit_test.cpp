@@ -2,9 +2,11 @@
 // the system pauses, the storage keys and the screens.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ShellProtocol.h"
@@ -126,6 +128,41 @@ TEST_F(AudioUnitTest, PreviousAndNextWhilePausedMoveAndStayStopped)
     Key(OZKEY_OK);
     EXPECT_TRUE(WaitPlaying());
     EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kDemoFolder) + u"03 중음.mp3");
+}
+
+// Without repeat the last file of the folder plays out into a stop: no wrap to the first file,
+// and the play key shows its play picture again.
+TEST_F(AudioUnitTest, WithoutRepeatTheLastFileEndsInAStopWithThePlayPicture)
+{
+    ASSERT_TRUE(Control().SetNumber(u"OZAUDIO", u"METHOD REPEAT", 2));
+    const std::u16string last = std::u16string(kDemoFolder) + u"07 태그 없음.mp3";
+    StartAudio(last);
+    ASSERT_TRUE(WaitPlaying());
+    // The play key (2002): 78 × 64 at 98, 406.
+    const auto playKey = [&] {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> area;
+        for (int y = 406; y < 406 + 64; ++y)
+            for (int x = 98; x < 98 + 78; ++x) area.push_back(screen.At(x, y));
+        return area;
+    };
+    const auto whilePlaying = playKey();
+    // The position poll runs on the unit clock, the file plays out in real time: the clock moves
+    // on until nothing more is heard for a while.
+    uint64_t heard = FramesHeard();
+    int quiet = 0;
+    for (int i = 0; i < 400 && quiet < 5; ++i) {
+        Advance(200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = FramesHeard();
+        quiet = now == heard ? quiet + 1 : 0;
+        heard = now;
+    }
+    ASSERT_EQ(quiet, 5) << "the file never ended";
+    Advance(1000);
+    EXPECT_TRUE(WaitSilent());
+    EXPECT_EQ(DevicePath(StoredPath()), last);
+    EXPECT_NE(playKey(), whilePlaying) << "the play key still shows pause";
 }
 
 // ---- Resume ----
