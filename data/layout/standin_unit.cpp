@@ -69,7 +69,12 @@ size_t StandInUnit::Count(const std::string& what)
 
 ::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name)
 {
-    const auto shown = Control().Screenshot();
+    return oz::layout::ScreenMatches(Control(), dir, name);
+}
+
+::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const fs::path& dir, const std::string& name)
+{
+    const auto shown = control.Screenshot();
     const auto write = [&](const fs::path& path) {
         fs::create_directories(path.parent_path());
         oz::display::WritePng(path, oz::display::Image565{shown.pixels.data(), shown.width, shown.height, shown.width});

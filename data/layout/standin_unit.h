@@ -59,4 +59,8 @@ protected:
     std::vector<HANDLE> m_processes;
 };
 
+// StandInUnit::ScreenMatches for any unit a test drives.
+::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const std::filesystem::path& dir,
+                                         const std::string& name);
+
 }  // namespace oz::layout
