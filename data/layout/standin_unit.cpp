@@ -72,7 +72,8 @@ size_t StandInUnit::Count(const std::string& what)
     return oz::layout::ScreenMatches(Control(), dir, name);
 }
 
-::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const fs::path& dir, const std::string& name)
+::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
+                                         const std::optional<RECT>& area)
 {
     const auto shown = control.Screenshot();
     const auto write = [&](const fs::path& path) {
@@ -92,7 +93,12 @@ size_t StandInUnit::Count(const std::string& what)
                                              << "; OZ_UPDATE_GOLDEN=1 writes it)";
     }
     bool same = expected.width == shown.width && expected.height == shown.height;
-    for (size_t i = 0; same && i < shown.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i];
+    const RECT compared = area.value_or(RECT{0, 0, shown.width, shown.height});
+    for (int y = std::max(0, static_cast<int>(compared.top)); same && y < std::min(shown.height, static_cast<int>(compared.bottom)); ++y)
+        for (int x = std::max(0, static_cast<int>(compared.left)); same && x < std::min(shown.width, static_cast<int>(compared.right)); ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x);
+            same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i];
+        }
     if (same) return ::testing::AssertionSuccess();
     const fs::path actual = fs::path(OZ_STANDIN_UNIT_OUTPUT_DIR) / (name + ".actual.png");
     write(actual);

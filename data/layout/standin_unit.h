@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,8 +60,9 @@ protected:
     std::vector<HANDLE> m_processes;
 };
 
-// StandInUnit::ScreenMatches for any unit a test drives.
+// StandInUnit::ScreenMatches for any unit a test drives; with an area, only the pixels inside it
+// are compared (the reference holds the whole screen all the same).
 ::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const std::filesystem::path& dir,
-                                         const std::string& name);
+                                         const std::string& name, const std::optional<RECT>& area = {});
 
 }  // namespace oz::layout

@@ -1,9 +1,12 @@
 // OzFile interrupted: the process killed in the middle of a folder move, the source medium pulled
-// in the middle of a copy or a move. The only copy of a file is never lost, no file under its
-// real name at the target is partial, and nothing unfinished is reported as done.
+// in the middle of a copy or a move, a source another program holds open. The only copy of a
+// file is never lost, no file under its real name at the target is partial, and nothing
+// unfinished is reported as done.
+#include <algorithm>
 #include <functional>
 
 #include "ozfile_unit.h"
+#include "standin_unit.h"
 
 namespace {
 
@@ -129,6 +132,60 @@ TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
         m_shell->Control().BoardInput(board::kBoardSdCard, true);
         ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::exists(card / "big.bin"); }, 20));
         EXPECT_EQ(ReadHost(card / "big.bin"), big);
+        m_shell->Reset();
+    }
+}
+
+// A moved file that another program holds open cannot be removed: the copy stays beside it,
+// and the box says the move failed (its picture compared with the reference's box alone).
+TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShowsTheMoveError)
+{
+    constexpr RECT kBox{210, 43, 210 + 379, 43 + 394};
+    struct Case {
+        const char* what;
+        int row;               // in the disk's listing: "[..]", "[backup]", "[zalbum]", PIC.JPG, a.txt
+        const char* moved;     // below the disk
+        const char* held;      // the file held open, below the disk
+    };
+    const Case cases[] = {
+        {"a file", 4, "a.txt", "a.txt"},
+        {"a folder", 2, "zalbum", "zalbum/t2.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Disk() / "backup");
+        fs::create_directories(Disk() / "backup");
+        fs::create_directories(Disk() / "zalbum");
+        for (int i = 1; i <= 3; ++i) Write("zalbum/t" + std::to_string(i) + ".txt", Content(i));
+        const std::string heldContent = ReadHost(Disk() / c.held);
+        std::u16string device = u"\\이동식디스크\\" + oz::ToUtf16(c.held);
+        std::replace(device.begin(), device.end(), u'/', u'\\');
+        const HANDLE held = ::CreateFile(device.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        StartFile();
+        Tap(kOpenLeft);
+        Tap(kOpenRight);
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+        Down(kLeftDown, c.row);
+        m_shell->Control().ClockAdvance(600);
+        m_shell->Control().Tap(kMoveRight.x, kMoveRight.y);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ASSERT_TRUE(m_shell->Control().Idle());
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, "move_error", kBox));
+        AnswerBox();
+        ::CloseHandle(held);
+
+        EXPECT_EQ(ReadHost(Disk() / c.held), heldContent) << "the held source stays";
+        const fs::path target = Disk() / "backup" / c.moved;
+        if (fs::is_directory(target)) {
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_EQ(ReadHost(target / ("t" + std::to_string(i) + ".txt")), Content(i)) << i;
+        } else {
+            EXPECT_EQ(ReadHost(target), heldContent);
+        }
+        EXPECT_FALSE(HoldsTemporary(Disk() / "backup"));
         m_shell->Reset();
     }
 }
