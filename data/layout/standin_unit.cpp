@@ -70,7 +70,13 @@ size_t StandInUnit::Count(const std::string& what)
 ::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name,
                                                       const std::vector<RECT>& masked)
 {
-    const auto shown = Control().Screenshot();
+    return oz::layout::ScreenMatches(Control(), dir, name, std::nullopt, masked);
+}
+
+::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
+                                         const std::optional<RECT>& area, const std::vector<RECT>& masked)
+{
+    const auto shown = control.Screenshot();
     const auto write = [&](const fs::path& path) {
         fs::create_directories(path.parent_path());
         oz::display::WritePng(path, oz::display::Image565{shown.pixels.data(), shown.width, shown.height, shown.width});
@@ -94,8 +100,12 @@ size_t StandInUnit::Count(const std::string& what)
                            [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
     };
     bool same = expected.width == shown.width && expected.height == shown.height;
-    for (size_t i = 0; same && i < shown.pixels.size(); ++i)
-        same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i] || isMasked(i);
+    const RECT compared = area.value_or(RECT{0, 0, shown.width, shown.height});
+    for (int y = std::max(0, static_cast<int>(compared.top)); same && y < std::min(shown.height, static_cast<int>(compared.bottom)); ++y)
+        for (int x = std::max(0, static_cast<int>(compared.left)); same && x < std::min(shown.width, static_cast<int>(compared.right)); ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x);
+            same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i] || isMasked(i);
+        }
     if (same) return ::testing::AssertionSuccess();
     const fs::path actual = fs::path(OZ_STANDIN_UNIT_OUTPUT_DIR) / (name + ".actual.png");
     write(actual);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,5 +61,11 @@ protected:
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
 };
+
+// StandInUnit::ScreenMatches for any unit a test drives; with an area, only the pixels inside it
+// are compared (the reference holds the whole screen all the same), and masked pixels never count.
+::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const std::filesystem::path& dir,
+                                         const std::string& name, const std::optional<RECT>& area = {},
+                                         const std::vector<RECT>& masked = {});
 
 }  // namespace oz::layout

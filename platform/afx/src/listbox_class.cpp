@@ -32,9 +32,12 @@ struct ListState {
 
 DWORD Style(HWND window) { return static_cast<DWORD>(::GetWindowLong(window, GWL_STYLE)); }
 bool Notifies(HWND window) { return (Style(window) & LBS_NOTIFY) != 0; }
-bool Variable(HWND window) { return (Style(window) & LBS_OWNERDRAWVARIABLE) != 0; }
-bool OwnerDraw(HWND window) { return (Style(window) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-bool HasStrings(HWND window) { return !OwnerDraw(window) || (Style(window) & LBS_HASSTRINGS) != 0; }
+bool Variable(DWORD style) { return (style & LBS_OWNERDRAWVARIABLE) != 0; }
+bool Variable(HWND window) { return Variable(Style(window)); }
+bool OwnerDraw(DWORD style) { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool OwnerDraw(HWND window) { return OwnerDraw(Style(window)); }
+bool HasStrings(DWORD style) { return !OwnerDraw(style) || (style & LBS_HASSTRINGS) != 0; }
+bool HasStrings(HWND window) { return HasStrings(Style(window)); }
 int Count(const ListState& s) { return static_cast<int>(s.items.size()); }
 bool Valid(const ListState& s, int index) { return index >= 0 && index < Count(s); }
 
@@ -180,8 +183,10 @@ void Paint(HWND window, const ListState& state)
 
 LRESULT Insert(HWND window, ListState& state, int index, LPARAM lParam)
 {
+    // Read once: a folder's thousands of rows go through here one by one.
+    const DWORD style = Style(window);
     Item item;
-    if (HasStrings(window)) {
+    if (HasStrings(style)) {
         const auto* text = reinterpret_cast<LPCWSTR>(lParam);
         if (!text) return LB_ERR;
         item.text = text;
@@ -189,8 +194,8 @@ LRESULT Insert(HWND window, ListState& state, int index, LPARAM lParam)
         item.data = static_cast<ULONG_PTR>(lParam);
     }
     if (index < 0 || index > Count(state)) index = Count(state);
-    if (Variable(window))
-        item.height = Measure(window, state, static_cast<UINT>(index), HasStrings(window) ? static_cast<ULONG_PTR>(lParam) : item.data);
+    if (Variable(style))
+        item.height = Measure(window, state, static_cast<UINT>(index), HasStrings(style) ? static_cast<ULONG_PTR>(lParam) : item.data);
     state.items.insert(state.items.begin() + index, std::move(item));
     if (state.selection >= index) ++state.selection;
     ::InvalidateRect(window, nullptr, TRUE);

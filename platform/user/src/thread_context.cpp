@@ -162,7 +162,9 @@ unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeo
 bool ThreadContext::Read(int timeoutMs)
 {
     if (!m_fd) return Lost();
-    bool wait = true;
+    // A look without waiting is one read, not a read and a poll: the window queries look at
+    // every call.
+    bool wait = timeoutMs != 0;
     for (;;) {
         const unit::IoResult io = Receive(m_packet, wait, wait ? timeoutMs : 0);
         if (io == unit::IoResult::WouldBlock || io == unit::IoResult::TimedOut) return true;

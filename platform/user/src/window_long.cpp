@@ -66,6 +66,18 @@ bool IsUnitField(int index)
 
 std::optional<LONG_PTR> UnitValue(HWND window, int index)
 {
+    if (const auto own = OwnState(window)) {
+        switch (index) {
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(static_cast<LONG>(CurrentStyle(*own)));
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(static_cast<LONG>(own->exStyle));
+        case GWL_ID:
+            return own->id;
+        default:  // GWL_HWNDPARENT
+            return static_cast<LONG_PTR>(ToWire(own->style & WS_CHILD ? own->parent : own->owner));
+        }
+    }
     const auto info = QueryWindow(window);
     if (!info) return std::nullopt;
     switch (index) {

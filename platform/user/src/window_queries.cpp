@@ -63,12 +63,80 @@ std::optional<unit::WindowInfoReply> QueryWindow(HWND window)
     return reply;
 }
 
+namespace {
+
+DWORD StyleWithFlags(DWORD style, bool visible, bool enabled)
+{
+    style &= ~(WS_VISIBLE | WS_DISABLED);
+    if (visible) style |= WS_VISIBLE;
+    if (!enabled) style |= WS_DISABLED;
+    return style;
+}
+
+}  // namespace
+
 DWORD CurrentStyle(const unit::WindowInfoReply& info)
 {
-    DWORD style = info.state.style & ~(WS_VISIBLE | WS_DISABLED);
-    if (info.state.visible) style |= WS_VISIBLE;
-    if (!info.state.enabled) style |= WS_DISABLED;
-    return style;
+    return StyleWithFlags(info.state.style, info.state.visible != 0, info.state.enabled != 0);
+}
+
+DWORD CurrentStyle(const WindowState& state) { return StyleWithFlags(state.style, state.visible, state.enabled); }
+
+namespace {
+
+// One of the calling thread's windows in the mirror, or null.
+const LocalWindow* OwnWindow(WindowTable& table, HWND window)
+{
+    const LocalWindow* w = table.Find(window);
+    return w && w->thread == GetCurrentThreadId() ? w : nullptr;
+}
+
+// Whether the mirror of the calling thread's window is unitd's word: the thread is still
+// connected to the unit the window lives in, and no notice of a change waits unread, in the
+// connection or in the thread's queue (a notice is applied only when the thread gets to its
+// queue; until then unitd knows better). unitd writes the notice before it answers whoever
+// made the change, so a change that is over is seen here.
+bool MirrorCurrent(HWND window)
+{
+    {
+        auto& table = WindowTable::Instance();
+        std::lock_guard guard(table.Lock());
+        if (!OwnWindow(table, window)) return false;
+    }
+    ThreadContext* context = ThreadContext::Connected();
+    if (!context || !context->Read(0)) return false;
+    for (const Incoming& in : context->IncomingQueue())
+        if (in.kind == Incoming::Kind::Changed) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<WindowState> OwnState(HWND window)
+{
+    if (!MirrorCurrent(window)) return std::nullopt;
+    auto& table = WindowTable::Instance();
+    std::lock_guard guard(table.Lock());
+    const LocalWindow* w = OwnWindow(table, window);
+    if (!w) return std::nullopt;
+    return w->state;
+}
+
+std::optional<HWND> OwnChild(HWND parent, int id)
+{
+    if (!MirrorCurrent(parent)) return std::nullopt;
+    auto& table = WindowTable::Instance();
+    std::lock_guard guard(table.Lock());
+    const LocalWindow* p = OwnWindow(table, parent);
+    if (!p) return std::nullopt;
+    for (HWND c : p->children) {
+        const LocalWindow* child = table.Find(c);
+        if (!child || child->state.id != id) continue;
+        // Another thread's child is mirrored by that thread, in its own time.
+        if (child->thread != GetCurrentThreadId()) return std::nullopt;
+        return c;
+    }
+    return std::nullopt;
 }
 
 std::optional<POINT> ScreenOrigin(HWND window)
@@ -169,6 +237,10 @@ HWND GetDesktopWindow() { return DesktopWindow(); }
 
 HWND GetParent(HWND window)
 {
+    if (const auto own = OwnState(window)) {
+        if (own->style & WS_CHILD) return own->parent;
+        return own->style & WS_POPUP ? own->owner : nullptr;
+    }
     const auto info = QueryWindow(window);
     if (!info) return nullptr;
     if (info->state.style & WS_CHILD) return FromWire(info->state.parent);
@@ -202,6 +274,7 @@ BOOL IsChild(HWND parent, HWND window)
 
 HWND GetDlgItem(HWND dialog, int id)
 {
+    if (const auto own = OwnChild(dialog, id)) return *own;
     ThreadContext* context = ThreadContext::Connected();
     if (!context) return nullptr;
     unit::WindowChildById request;
@@ -215,6 +288,7 @@ HWND GetDlgItem(HWND dialog, int id)
 
 int GetDlgCtrlID(HWND window)
 {
+    if (const auto own = OwnState(window)) return own->id;
     const auto info = QueryWindow(window);
     return info ? info->state.id : 0;
 }
@@ -238,6 +312,11 @@ BOOL GetClientRect(HWND window, LPRECT rect)
     if (!rect) return FALSE;
     if (IsDesktop(window)) {
         *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
+        return TRUE;
+    }
+    if (const auto own = OwnState(window)) {
+        *rect = RECT{0, 0, std::max(LONG{0}, own->rect.right - own->rect.left),
+                     std::max(LONG{0}, own->rect.bottom - own->rect.top)};
         return TRUE;
     }
     const auto info = QueryWindow(window);
@@ -288,6 +367,7 @@ BOOL IsWindowVisible(HWND window)
 
 BOOL IsWindowEnabled(HWND window)
 {
+    if (const auto own = OwnState(window)) return own->enabled ? TRUE : FALSE;
     const auto info = QueryWindow(window);
     return info && info->state.enabled ? TRUE : FALSE;
 }

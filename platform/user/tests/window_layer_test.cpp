@@ -12,6 +12,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "oztestunit.h"
@@ -618,6 +620,63 @@ TEST_F(WindowLayer, SizeAndMoveFromAnotherThreadReachTheOwner)
     EXPECT_EQ(LOWORD(size->lParam), 30);
     EXPECT_EQ(HIWORD(size->lParam), 40);
     EXPECT_EQ(Messages(WM_MOVE).size(), 1u);
+}
+
+// The owning thread answers questions about its own windows from what it knows of them: that
+// must be unitd's word right after any change, its own (the reply carries it) and another
+// thread's (unitd's notice, there before the owner handled it).
+TEST_F(WindowLayer, TheOwnerReadsWhatUnitdHoldsAfterEveryChangeWhoeverMadeIt)
+{
+    const HWND first = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 400, 300});
+    const HWND second = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 400, 300});
+    const HWND child = Make(WS_CHILD | WS_VISIBLE, first, RECT{10, 10, 110, 60}, 7);
+    Settle();
+    using Snapshot = std::tuple<LONG, LONG, LONG, LONG, LONG, HWND, BOOL, HWND>;
+    const auto read = [child] {
+        RECT client{};
+        GetClientRect(child, &client);
+        const HWND parent = GetParent(child);
+        return Snapshot{GetWindowLong(child, GWL_STYLE), GetWindowLong(child, GWL_EXSTYLE), GetDlgCtrlID(child),
+                        client.right, client.bottom, parent, IsWindowEnabled(child),
+                        GetDlgItem(parent, GetDlgCtrlID(child))};
+    };
+    // Asked from a thread that owns no window: every answer is unitd's.
+    const auto unitds = [&] {
+        Snapshot s;
+        std::thread([&] { s = read(); }).join();
+        return s;
+    };
+    // Each change undoes itself the second time.
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"style", [&] { SetWindowLong(child, GWL_STYLE, GetWindowLong(child, GWL_STYLE) ^ 0x20); }},
+        {"extended style", [&] { SetWindowLong(child, GWL_EXSTYLE, GetWindowLong(child, GWL_EXSTYLE) ^ 0x4); }},
+        {"size", [&] {
+             RECT r{};
+             GetClientRect(child, &r);
+             SetWindowPos(child, nullptr, 0, 0, r.right == 100 ? 50 : 100, 20, SWP_NOMOVE | SWP_NOZORDER);
+         }},
+        {"enabled", [&] { EnableWindow(child, !IsWindowEnabled(child)); }},
+        {"shown", [&] { ShowWindow(child, (GetWindowLong(child, GWL_STYLE) & WS_VISIBLE) ? SW_HIDE : SW_SHOW); }},
+        {"id", [&] { SetWindowLong(child, GWL_ID, GetDlgCtrlID(child) ^ 1); }},
+        {"parent", [&] { SetParent(child, GetParent(child) == first ? second : first); }},
+    };
+    for (const bool elsewhere : {false, true}) {
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& [what, change] : changes) {
+                SCOPED_TRACE(std::string(what) + (elsewhere ? ", by another thread" : ", by the owner"));
+                const Snapshot before = unitds();
+                if (elsewhere)
+                    std::thread(change).join();
+                else
+                    change();
+                const Snapshot after = unitds();
+                ASSERT_NE(after, before) << "the change changed nothing";
+                EXPECT_EQ(read(), after) << "before the owner handled the change";
+                Settle();
+                EXPECT_EQ(read(), after);
+            }
+        }
+    }
 }
 
 // ---- Without a unit ---------------------------------------------------------------------------

@@ -1,9 +1,18 @@
 // OzFile interrupted: the process killed in the middle of a folder move, the source medium pulled
-// in the middle of a copy or a move. The only copy of a file is never lost, no file under its
-// real name at the target is partial, and nothing unfinished is reported as done.
+// in the middle of a copy or a move, a source another program holds open, a target medium that
+// fills up in the middle of a folder. The only copy of a
+// file is never lost, no file under its real name at the target is partial, and nothing
+// unfinished is reported as done.
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "ozfile_unit.h"
+#include "standin_unit.h"
 
 namespace {
 
@@ -131,6 +140,114 @@ TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
         EXPECT_EQ(ReadHost(card / "big.bin"), big);
         m_shell->Reset();
     }
+}
+
+// A moved file that another program holds open cannot be removed: the copy stays beside it,
+// and the box says the move failed (its picture compared with the reference's box alone).
+TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShowsTheMoveError)
+{
+    constexpr RECT kBox{210, 43, 210 + 379, 43 + 394};
+    struct Case {
+        const char* what;
+        int row;               // in the disk's listing: "[..]", "[backup]", "[zalbum]", PIC.JPG, a.txt
+        const char* moved;     // below the disk
+        const char* held;      // the file held open, below the disk
+    };
+    const Case cases[] = {
+        {"a file", 4, "a.txt", "a.txt"},
+        {"a folder", 2, "zalbum", "zalbum/t2.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Disk() / "backup");
+        fs::create_directories(Disk() / "backup");
+        fs::create_directories(Disk() / "zalbum");
+        for (int i = 1; i <= 3; ++i) Write("zalbum/t" + std::to_string(i) + ".txt", Content(i));
+        const std::string heldContent = ReadHost(Disk() / c.held);
+        std::u16string device = u"\\이동식디스크\\" + oz::ToUtf16(c.held);
+        std::replace(device.begin(), device.end(), u'/', u'\\');
+        const HANDLE held = ::CreateFile(device.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        StartFile();
+        Tap(kOpenLeft);
+        Tap(kOpenRight);
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+        Down(kLeftDown, c.row);
+        m_shell->Control().ClockAdvance(600);
+        m_shell->Control().Tap(kMoveRight.x, kMoveRight.y);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ASSERT_TRUE(m_shell->Control().Idle());
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, "move_error", kBox));
+        AnswerBox();
+        ::CloseHandle(held);
+
+        EXPECT_EQ(ReadHost(Disk() / c.held), heldContent) << "the held source stays";
+        const fs::path target = Disk() / "backup" / c.moved;
+        if (fs::is_directory(target)) {
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_EQ(ReadHost(target / ("t" + std::to_string(i) + ".txt")), Content(i)) << i;
+        } else {
+            EXPECT_EQ(ReadHost(target), heldContent);
+        }
+        EXPECT_FALSE(HoldsTemporary(Disk() / "backup"));
+        m_shell->Reset();
+    }
+}
+
+// The card a 100 KiB tmpfs, seen by this test's thread and the OzFile it starts (a private
+// mount namespace; the unit's other processes keep the plain folder): a folder of three 40 KiB
+// files fills it at its third file. Copy and move fail with their texts, the source stays whole,
+// what reached the card under a real name is whole, no temporary is left.
+TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
+{
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    const fs::path card = m_shell->Root() / "SDMMC Card";
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", card.c_str(), "tmpfs", 0, "size=100k") != 0)
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare or mount refused: " << std::strerror(errno)
+                     << ")";
+    const std::string names[] = {"one.bin", "three.bin", "two.bin"};  // the finder's order
+    const auto content = [](const std::string& name) { return std::string(40 * 1024, name[1]); };
+    fs::create_directories(Disk() / "album");
+    for (const std::string& name : names) Write("album/" + name, content(name));
+
+    constexpr RECT kBox{210, 43, 210 + 379, 43 + 394};
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        fs::remove_all(card / "album");
+        StartFile();
+        // Left: the disk ("[..]", "[album]"); right: the card (the storage list's first row).
+        Down(kLeftDown, 1);
+        Tap(kOpenLeft);
+        ASSERT_EQ(Caption(5000), u"\\이동식디스크");
+        Down(kLeftDown, 1);
+        ASSERT_EQ(Caption(5002), u"Folder");
+        Tap(kOpenRight);
+        ASSERT_EQ(Caption(5001), u"\\SDMMC Card");
+        m_shell->Control().ClockAdvance(600);
+        const POINT button = move ? kMoveRight : kCopyRight;
+        m_shell->Control().Tap(button.x, button.y);
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ASSERT_TRUE(m_shell->Control().Idle());
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error", kBox));
+        AnswerBox();
+
+        int copied = 0;
+        for (const std::string& name : names) {
+            EXPECT_EQ(ReadHost(Disk() / "album" / name), content(name)) << name << " in the source";
+            if (fs::exists(card / "album" / name)) {
+                ++copied;
+                EXPECT_EQ(ReadHost(card / "album" / name), content(name)) << name << " on the card";
+            }
+        }
+        EXPECT_LT(copied, 3) << "the card holds less than the folder";
+        EXPECT_FALSE(HoldsTemporary(card / "album"));
+        m_shell->Reset();
+    }
+    ::umount2(card.c_str(), MNT_DETACH);
 }
 
 }  // namespace

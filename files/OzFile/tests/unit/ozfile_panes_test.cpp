@@ -1,6 +1,10 @@
 // OzFile's panes and commands on a headless unit with the real shell: opening by kind, the
 // delete question answered by keys, what a listing hides, the double-tap guard, the start from
-// the shell's extra menu and a start without its background picture.
+// the shell's extra menu and a start without its background picture, the folder history, the
+// folder caption scrolling on the unit clock.
+#include <atomic>
+#include <thread>
+
 #include "fake_shell.h"
 #include "ozfile_unit.h"
 
@@ -123,6 +127,113 @@ TEST_F(OzFileUnit, ListingsHideExcludedFoldersAtAnyLevelAndAnUnreadableFolderSho
     EXPECT_EQ(Caption(5002), u"") << "no row but the parent's";
     Tap(kOpenLeft);  // the parent row is the one selected
     EXPECT_EQ(Caption(5000), u"\\이동식디스크\\backup");
+}
+
+TEST_F(OzFileUnit, TheHistoryGrowsByEnteringShrinksByTheParentRowAndAStorageChangeResetsIt)
+{
+    fs::create_directories(Disk() / "backup" / "inner" / "deep");
+    StartFile();
+    // Each listing selects row 0: the storage list's first medium, then "[..]"; row 1 is the
+    // only folder of each level.
+    Tap(kOpenLeft);
+    for (int level = 0; level < 3; ++level) {
+        Down(kLeftDown, 1);
+        Tap(kOpenLeft);
+    }
+    ASSERT_EQ(Caption(5000), u"\\이동식디스크\\backup\\inner\\deep");
+    for (const std::u16string folder : {u"\\이동식디스크\\backup\\inner", u"\\이동식디스크\\backup", u"\\이동식디스크", u"\\"}) {
+        Tap(kOpenLeft);
+        EXPECT_EQ(Caption(5000), folder) << "\"[..]\" climbs one level at a time";
+    }
+
+    // Deep in both panes, then the card comes in: both show the storage list, and "[..]" of the
+    // next medium entered leads back to it, not to the folders of before.
+    Tap(kOpenLeft);
+    Down(kLeftDown, 1);
+    Tap(kOpenLeft);
+    Tap(kOpenRight);
+    Down(kRightDown, 1);
+    Tap(kOpenRight);
+    ASSERT_EQ(Caption(5000), u"\\이동식디스크\\backup");
+    ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
+    m_shell->Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 20));
+    for (const auto& [open, caption] : {std::pair{kOpenLeft, 5000}, std::pair{kOpenRight, 5001}}) {
+        Tap(open);
+        ASSERT_EQ(Caption(caption), u"\\SDMMC Card");
+        Tap(open);
+        EXPECT_EQ(Caption(caption), u"\\");
+    }
+}
+
+// The folder caption of a folder too long for it, on the screen: 5 pixels further every 200 ms
+// of the unit clock while OzFile is the active window, still while another program's is.
+TEST_F(OzFileUnit, ALongCaptionScrollsFivePixelsPer200MsAndStopsWhileOzFileIsInactive)
+{
+    const std::string name = "a folder with a name far too long for the caption above its pane";
+    fs::create_directories(Disk() / name);
+    Write(name + "/x.txt", "x");
+    StartFile();
+    Tap(kOpenLeft);
+    Down(kLeftDown, 1);  // "[a folder ...]", before "[backup]"
+    Tap(kOpenLeft);
+    ASSERT_EQ(Caption(5000), u"\\이동식디스크\\" + oz::ToUtf16(name));
+    // The caption's place (data/skins/OzFile.skin).
+    constexpr RECT kCaption{22, 58, 326, 84};
+    const auto shown = [&] {
+        EXPECT_TRUE(m_shell->Control().Idle());
+        return m_shell->Control().Screenshot();
+    };
+    // Whether `later` shows `earlier` moved left by `dx` pixels.
+    const auto movedBy = [&](const oz::unitctl::ScreenPixels& earlier, const oz::unitctl::ScreenPixels& later, int dx) {
+        for (int y = kCaption.top; y < kCaption.bottom; ++y)
+            for (int x = kCaption.left; x + dx < kCaption.right; ++x)
+                if (later.At(x, y) != earlier.At(x + dx, y)) return false;
+        return true;
+    };
+    const auto step = [&] {
+        m_shell->Control().ClockAdvance(200);
+        return shown();
+    };
+    auto before = shown();
+    for (int i = 0; i < 3; ++i) {
+        const auto after = step();
+        EXPECT_FALSE(movedBy(before, after, 0)) << "step " << i << ": the caption stood still";
+        EXPECT_TRUE(movedBy(before, after, 5)) << "step " << i;
+        before = after;
+    }
+
+    // A window of another program takes the activation: the caption stands. (OzFile's own
+    // boxes never take it.)
+    // Its thread waits in its loop, so that the unit can be idle.
+    std::atomic<HWND> other{nullptr};
+    std::thread program([&] {
+        WNDCLASS windowClass{};
+        windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_DESTROY) ::PostQuitMessage(0);
+            return ::DefWindowProc(window, message, wParam, lParam);
+        };
+        windowClass.lpszClassName = u"OzFileTestOther";
+        ::RegisterClass(&windowClass);
+        const HWND window = ::CreateWindowEx(0, u"OzFileTestOther", u"other", WS_POPUP | WS_VISIBLE, 700, 0, 10, 10,
+                                             nullptr, nullptr, nullptr, nullptr);
+        ::SetForegroundWindow(window);
+        other = window;
+        MSG msg;
+        while (window && ::GetMessage(&msg, nullptr, 0, 0) > 0) ::DispatchMessage(&msg);
+    });
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return other.load() != nullptr; }));
+    // The caption's next paint draws the text from its start, and that picture stays.
+    const auto parked = step();
+    EXPECT_FALSE(movedBy(before, parked, 5));
+    before = parked;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(movedBy(before, step(), 0)) << "step " << i << " while inactive";
+    ::SetForegroundWindow(File());
+    before = shown();
+    const auto after = step();
+    ::PostMessage(other, WM_CLOSE, 0, 0);
+    program.join();
+    EXPECT_FALSE(movedBy(before, after, 0)) << "active again, it scrolls again";
 }
 
 TEST_F(OzFileUnit, TwoDoubleTapsWithinHalfASecondOpenOnce)
