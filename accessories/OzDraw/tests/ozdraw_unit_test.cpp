@@ -171,6 +171,7 @@ TEST_F(OzDrawTest, StrokesSaveByteForByteAsTheNextFreeMemoAndReopenTheSame)
 
     Tap(kSaveX, kButtonsY);
     FileWork();
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "saved_memo2")) << "\"memo2.emf 로\n저장했습니다\"";
     Acknowledge(draw);
     const auto bytes = Bytes(Card() / "memo2.emf");
     ASSERT_EQ(bytes.size(), 212u + 2 * 12 + 5 * 16);
@@ -240,6 +241,7 @@ TEST_F(OzDrawTest, SavingWithTheCardOutShowsTheErrorLeavesNoFileAndKeepsTheMemo)
     Control().BoardInput(oz::unit::board::kBoardSdCard, false);
     Settle();
     Tap(kSaveX, kButtonsY);
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "write_error"));
     Acknowledge(draw);
     Control().BoardInput(oz::unit::board::kBoardSdCard, true);
     Settle();
