@@ -255,6 +255,7 @@ TEST_F(OzDrawTest, ACorruptMemoFromTheFileManagerIsRefusedWithItsMessage)
     const HWND draw = StartDraw(u"\\SDMMC Card\\bad.emf");
     ASSERT_NE(draw, nullptr);
     FileWork();
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "not_a_memo")) << "\"지원하지 않는 파일입니다.\" over the pad";
     Acknowledge(draw);
     EXPECT_EQ(White(Area()), 0u);
     EXPECT_EQ(Bytes(Card() / "bad.emf").size(), 300u) << "a refused memo is left as it was";
