@@ -281,11 +281,15 @@ TEST_F(OzDrawTest, SecondStartsRaiseOrReplaceAndTheBackKeyClosesOnce)
     EXPECT_GT(White(Area()), 0u);
     DWORD code = STILL_ACTIVE;
     EXPECT_TRUE(GetExitCodeProcess(first, &code));
-    EXPECT_EQ(code, 0u) << "the replaced pad ends as from its own close";
+    EXPECT_EQ(code, 0u) << "the replaced pad ends cleanly (in the sanitizer build: leaking nothing)";
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 10 0"), 1u);
 
+    const HANDLE second = m_processes.back();
     Key(replaced, OZKEY_BACK);
     Control().WaitWindow("OzDraw", true);
+    EXPECT_EQ(WaitForSingleObject(second, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(second, &code));
+    EXPECT_EQ(code, 0u) << "the pad closed by its key ends cleanly too";
     Settle();
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 10 18446744073709551615"), 2u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 10 0"), 2u);
