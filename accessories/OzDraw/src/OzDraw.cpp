@@ -1,5 +1,7 @@
 // OzDraw, the memo pad: one instance; a second start without a path brings the running one to
 // the front, with a path it replaces it.
+#include <memory>
+
 #include "OzDrawWnd.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
@@ -33,25 +35,27 @@ public:
                 ::SendMessage(shell, WM_OZ_APP_EXIT, APP_DRAW, -1);
             return FALSE;
         }
-        auto* window = new COzDrawWnd;
+        auto window = std::make_unique<COzDrawWnd>();
         window->SetStartPath(argument);
-        if (!window->CreateEx(0x80000000, nullptr, kOzDrawWindow, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0)) {
-            delete window;
+        if (!window->CreateEx(0x80000000, nullptr, kOzDrawWindow, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0))
             return FALSE;
-        }
-        m_pMainWnd = window;
+        m_pWindow = std::move(window);
+        m_pMainWnd = m_pWindow.get();
         return TRUE;
     }
 
     int ExitInstance() override
     {
-        if (m_pMainWnd) {
-            if (::IsWindow(m_pMainWnd->m_hWnd)) m_pMainWnd->DestroyWindow();
-            delete m_pMainWnd;
-            m_pMainWnd = nullptr;
-        }
+        if (m_pWindow && ::IsWindow(m_pWindow->m_hWnd)) m_pWindow->DestroyWindow();
+        m_pWindow.reset();
+        m_pMainWnd = nullptr;
         return COzWinApp::ExitInstance();
     }
+
+private:
+    // Owned here: the framework forgets its main window as soon as the window is gone, however it
+    // went (closed, or destroyed by a second start with a path).
+    std::unique_ptr<COzDrawWnd> m_pWindow;
 };
 
 COzDrawApp theApp;

@@ -60,11 +60,12 @@ bool WriteWhole(const CString& path, const std::vector<uint8_t>& bytes)
     return ::CloseHandle(file) && ok;
 }
 
+// The file name with its extension, as ParsePath's name already holds it.
 CString NamePart(const CString& path)
 {
     CString folder, name, extension;
     CVelvix::ParsePath(path, folder, name, extension);
-    return extension.IsEmpty() ? name : name + u"." + extension;
+    return name;
 }
 
 CString WidthPicture(char kind, int width)
@@ -266,10 +267,7 @@ void COzDrawWnd::OnTimer(UINT_PTR id)
     case kWriteTimer: WriteMemo(); break;
     default: break;
     }
-    if (id == kReadTimer || id == kWriteTimer) {
-        EnableWindow(TRUE);
-        EndWait();
-    }
+    if (id == kReadTimer || id == kWriteTimer) EndFileWork();
     if (!m_pWaitDlg && !m_bBusy) StartStylusTimer();
     CMsgPopupWnd::OnTimer(id);
 }
@@ -287,6 +285,15 @@ void COzDrawWnd::EndWait()
     m_pWaitDlg->DestroyWindow();
     delete m_pWaitDlg;
     m_pWaitDlg = nullptr;
+}
+
+// Enabled before the wait dialog goes, so that the activation falls back to the pad: with the
+// pad still disabled it would pass to another program's window, which then covers the pad
+// under the message that follows.
+void COzDrawWnd::EndFileWork()
+{
+    EnableWindow(TRUE);
+    EndWait();
 }
 
 int COzDrawWnd::Message(const CString& text, int type)
@@ -311,7 +318,7 @@ void COzDrawWnd::ReadMemo()
     }
     RedrawWindow();
     if (error != memo::ReadError::None) {
-        EndWait();
+        EndFileWork();
         Message(kNotAMemo, MSGBOX_CRITICAL);
     }
 }
@@ -329,7 +336,7 @@ void COzDrawWnd::WriteMemo()
     // Written aside and renamed into place: the name holds a whole memo or nothing.
     const CString aside = m_strSavePath + u".tmp";
     const bool written = WriteWhole(aside, bytes) && ::MoveFile(aside, m_strSavePath);
-    EndWait();
+    EndFileWork();
     if (!written) {
         ::DeleteFile(aside);
         Message(kWriteError, MSGBOX_CRITICAL);

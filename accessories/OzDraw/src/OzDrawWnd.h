@@ -61,6 +61,7 @@ private:
     void BeginRead(const CString& path);
     void ShowWait();
     void EndWait();
+    void EndFileWork();
     int Message(const CString& text, int type);
     void SetPenPictures();
     // The shell hears of the end once, whichever way the window goes.

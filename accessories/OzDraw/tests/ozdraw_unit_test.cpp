@@ -1,13 +1,15 @@
 // OzDraw on a headless unit with a manual clock and a recording "OzMain" stand-in: strokes
-// sampled every 5 ms, the saved memo byte for byte, reopening, a corrupt memo refused, the
-// scroll of the tall page, closing, second starts, a stroke begun on an overlay, and the memo
-// chooser without a card.
+// sampled every 5 ms (one that leaves the area and comes back joined), the saved memo byte for
+// byte, reopening, a corrupt memo refused, the scroll of the tall page, closing, second starts, a
+// stroke begun on an overlay, and the memo chooser: its keys, the card going and coming, every
+// way out ending its watcher at once, and without a card.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "MemoEmf.h"
@@ -28,6 +30,24 @@ std::vector<uint8_t> Bytes(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteMemo(const fs::path& path, const memo::Memo& m)
+{
+    const auto bytes = memo::Write(m, memo::Device{800, 480, 0, 0});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Polls until the condition holds, 30 s of real time at most (the clock stands still meanwhile).
+template <class Condition>
+bool WaitUntil(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 }  // namespace
@@ -110,6 +130,28 @@ protected:
     {
         return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFFF));
     }
+    bool WhiteAt(int x, int y) { return Control().Screenshot().At(x, y) == 0xFFFF; }
+
+    // The host threads of the pad's process: the chooser's storage watcher is one of them while
+    // it runs.
+    size_t PadThreads()
+    {
+        for (const auto& w : Control().Windows()) {
+            if (w.title != "OzDraw" || w.depth != 0) continue;
+            std::error_code ec;
+            const fs::directory_iterator tasks("/proc/" + std::to_string(w.pid) + "/task", ec);
+            return ec ? 0 : static_cast<size_t>(std::distance(tasks, fs::directory_iterator{}));
+        }
+        return 0;
+    }
+
+    HWND OpenChooser()
+    {
+        Control().Tap(kOpenX, kButtonsY);
+        Control().WaitWindow("OzSelectDlg");
+        Settle();
+        return FindWindow(nullptr, u"OzSelectDlg");
+    }
 };
 
 TEST_F(OzDrawTest, StrokesSaveByteForByteAsTheNextFreeMemoAndReopenTheSame)
@@ -129,6 +171,7 @@ TEST_F(OzDrawTest, StrokesSaveByteForByteAsTheNextFreeMemoAndReopenTheSame)
 
     Tap(kSaveX, kButtonsY);
     FileWork();
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "saved_memo2")) << "\"memo2.emf 로\n저장했습니다\"";
     Acknowledge(draw);
     const auto bytes = Bytes(Card() / "memo2.emf");
     ASSERT_EQ(bytes.size(), 212u + 2 * 12 + 5 * 16);
@@ -149,6 +192,25 @@ TEST_F(OzDrawTest, StrokesSaveByteForByteAsTheNextFreeMemoAndReopenTheSame)
     Control().WaitWindow("OzSelectDlg", true);
     FileWork();
     EXPECT_EQ(Area(), drawn);
+    RedrawWindow(draw, nullptr, nullptr, RDW_INVALIDATE);
+    Settle();
+    EXPECT_EQ(Area(), drawn) << "a repaint replays the memo as it was drawn";
+}
+
+TEST_F(OzDrawTest, AStrokeThatLeavesTheAreaAndComesBackIsJoinedByAStraightLine)
+{
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    // Down over the buttons below the area, then back in far to the right.
+    Stroke({{100, 100}, {150, 120}, {200, 460}, {300, 470}, {450, 200}});
+    EXPECT_TRUE(WhiteAt(300, 160)) << "the line from the last point inside to the one coming back";
+    EXPECT_FALSE(WhiteAt(200, 300));
+    Tap(kSaveX, kButtonsY);
+    FileWork();
+    Acknowledge(draw);
+    memo::Memo saved;
+    ASSERT_EQ(memo::Read(Bytes(Card() / "memo0.emf"), saved), memo::ReadError::None);
+    EXPECT_EQ(saved, (memo::Memo{{{-100, 100}, {150, 120}, {450, 200}}, {{1, 3}}}));
 }
 
 TEST_F(OzDrawTest, ScrollMovesOnlyOverInkAndStopsAtTheTop)
@@ -179,6 +241,7 @@ TEST_F(OzDrawTest, SavingWithTheCardOutShowsTheErrorLeavesNoFileAndKeepsTheMemo)
     Control().BoardInput(oz::unit::board::kBoardSdCard, false);
     Settle();
     Tap(kSaveX, kButtonsY);
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "write_error"));
     Acknowledge(draw);
     Control().BoardInput(oz::unit::board::kBoardSdCard, true);
     Settle();
@@ -192,6 +255,7 @@ TEST_F(OzDrawTest, ACorruptMemoFromTheFileManagerIsRefusedWithItsMessage)
     const HWND draw = StartDraw(u"\\SDMMC Card\\bad.emf");
     ASSERT_NE(draw, nullptr);
     FileWork();
+    EXPECT_TRUE(ScreenMatches(OZDRAW_GOLDEN_DIR, "not_a_memo")) << "\"지원하지 않는 파일입니다.\" over the pad";
     Acknowledge(draw);
     EXPECT_EQ(White(Area()), 0u);
     EXPECT_EQ(Bytes(Card() / "bad.emf").size(), 300u) << "a refused memo is left as it was";
@@ -215,10 +279,17 @@ TEST_F(OzDrawTest, SecondStartsRaiseOrReplaceAndTheBackKeyClosesOnce)
     EXPECT_NE(replaced, draw);
     FileWork();
     EXPECT_GT(White(Area()), 0u);
+    DWORD code = STILL_ACTIVE;
+    EXPECT_TRUE(GetExitCodeProcess(first, &code));
+    EXPECT_EQ(code, 0u) << "the replaced pad ends cleanly (in the sanitizer build: leaking nothing)";
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 10 0"), 1u);
 
+    const HANDLE second = m_processes.back();
     Key(replaced, OZKEY_BACK);
     Control().WaitWindow("OzDraw", true);
+    EXPECT_EQ(WaitForSingleObject(second, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(second, &code));
+    EXPECT_EQ(code, 0u) << "the pad closed by its key ends cleanly too";
     Settle();
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 10 18446744073709551615"), 2u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 10 0"), 2u);
@@ -289,4 +360,75 @@ TEST_F(OzDrawTest, WithTheCardOutTheMemoChooserShowsOnlyTheParentRow)
     Key(draw, OZKEY_BACK);
     Control().WaitWindow("OzSelectDlg", true);
     EXPECT_NE(FindWindow(nullptr, u"OzDraw"), nullptr) << "the back key closes only the chooser";
+}
+
+TEST_F(OzDrawTest, TheMemoChooserFollowsTheKeysAndTheCardAndEveryWayOutEndsItsWatcherAtOnce)
+{
+    // Rows "[..]", memo0 (a stroke on the left), memo1 (one on the right).
+    WriteMemo(Card() / "memo0.emf", {{{-100, 100}, {300, 300}}, {{1, 5}}});
+    WriteMemo(Card() / "memo1.emf", {{{-500, 100}, {700, 300}}, {{1, 5}}});
+    const HWND draw = StartDraw();
+    ASSERT_NE(draw, nullptr);
+    const size_t threads = PadThreads();
+    ASSERT_GT(threads, 0u);
+    // After the chooser has gone: the pad reads what was chosen once its loop has unwound.
+    auto shows = [&](int memo) {
+        Settle();
+        FileWork();
+        return WhiteAt(200, 200) == (memo == 0) && WhiteAt(600, 200) == (memo == 1);
+    };
+
+    // 40 twice to memo1, 38 back to memo0, 126 opens it.
+    OpenChooser();
+    EXPECT_EQ(PadThreads(), threads + 1) << "the watcher runs while the chooser is up";
+    Key(draw, OZKEY_DOWN);
+    Key(draw, OZKEY_DOWN);
+    Key(draw, OZKEY_UP);
+    // Posted: the chooser must go without the test moving the clock.
+    PostMessage(draw, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_OK, 0);
+    Control().WaitWindow("OzSelectDlg", true);
+    EXPECT_TRUE(shows(0));
+    EXPECT_TRUE(WaitUntil([&] { return PadThreads() == threads; })) << PadThreads() << " threads, not " << threads;
+
+    // The card going and coming refills the list of the folder shown.
+    const HWND chooser = OpenChooser();
+    const auto listed = Control().Screenshot();
+    Control().BoardInput(oz::unit::board::kBoardSdCard, false);
+    EXPECT_TRUE(WaitUntil([&] { return Control().Screenshot().pixels != listed.pixels; })) << "the rows stayed";
+    EXPECT_EQ(FindWindow(nullptr, u"OzSelectDlg"), chooser);
+    Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    EXPECT_TRUE(WaitUntil([&] { return Control().Screenshot().pixels == listed.pixels; })) << "the rows did not come back";
+    Key(draw, OZKEY_DOWN);
+    Key(draw, OZKEY_DOWN);
+    Key(draw, OZKEY_OK);
+    Control().WaitWindow("OzSelectDlg", true);
+    EXPECT_TRUE(shows(1));
+
+    // Each way out, with the clock standing still: the chooser goes, its watcher with it.
+    struct Exit {
+        const char* name;
+        std::function<void(HWND)> take;
+        int opens;  // the memo then shown
+    };
+    const Exit exits[] = {
+        {"key 128", [&](HWND) { PostMessage(draw, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_BACK, 0); }, 1},
+        {"cancel button", [&](HWND) { Control().Tap(710, 444); }, 1},
+        {"the shell's close", [&](HWND chosen) { PostMessage(chosen, WM_CLOSE, 0, 0); }, 1},
+        {"open button on memo0", [&](HWND) {
+             Key(draw, OZKEY_DOWN);
+             Control().Tap(541, 444);
+         }, 0},
+    };
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.name);
+        const HWND chosen = OpenChooser();
+        ASSERT_NE(chosen, nullptr);
+        exit.take(chosen);
+        Control().WaitWindow("OzSelectDlg", true);
+        EXPECT_EQ(FindWindow(nullptr, u"OzDraw"), draw) << "only the chooser closed";
+        Advance(1000);
+        EXPECT_TRUE(shows(exit.opens));
+        // Once the file work (and its wait dialog's thread) is over.
+        EXPECT_TRUE(WaitUntil([&] { return PadThreads() == threads; })) << PadThreads() << " threads, not " << threads;
+    }
 }
