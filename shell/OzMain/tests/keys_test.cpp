@@ -2,6 +2,8 @@
 // key component's events, and what the stand-ins, the settings and the board show of them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
@@ -147,6 +149,43 @@ TEST_F(Keys, PowerMutesOnAShortPressAndTurnsTheScreenOffOnALongOne)
     EXPECT_FALSE(ScreenCovered(shell));
     Key(shell, kVkMute);
     EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+}
+
+// Line 56's switches in the board's request log after sequence `after`: 0 off, 1 on.
+std::vector<uint32_t> Line56(ShellUnit& shell, uint64_t after)
+{
+    constexpr uint32_t kLineOff = 0xE200242C, kLineOn = 0xE2002430;
+    std::vector<uint32_t> switches;
+    for (const auto& request : shell.Control().Log("TBT0:", after)) {
+        if ((request.code != kLineOff && request.code != kLineOn) || request.input.size() < 4) continue;
+        uint32_t line = 0;
+        std::memcpy(&line, request.input.data(), 4);
+        if (line == 56) switches.push_back(request.code == kLineOn ? 1 : 0);
+    }
+    return switches;
+}
+
+TEST_F(Keys, F5PulsesLine56OffThenOnWhileLaterKeysWait)
+{
+    const uint64_t before = shell.Control().LastLogSequence();
+    const auto sleepsWith = [&](std::vector<uint32_t> switches) {
+        return shell.WaitUntil([&] { return shell.ShellSleeps() && Line56(shell, before) == switches; });
+    };
+    shell.Control().Key(0x74);
+    ASSERT_TRUE(sleepsWith({}));
+    shell.Control().Key(kVkVolUp);
+    // The unit clock stops a moment short of each sleep's end, then reaches it.
+    const std::pair<uint32_t, std::vector<uint32_t>> steps[] = {{499, {}}, {1, {0}}, {49, {0}}};
+    for (const auto& [ms, switches] : steps) {
+        shell.Control().ClockAdvance(ms);
+        ASSERT_TRUE(sleepsWith(switches)) << ms;
+        EXPECT_EQ(Number(shell, u"Volume", 0), 7u) << "the volume key waits behind the pulse";
+    }
+    EXPECT_EQ(shell.Control().BoardValue("line 56"), 0u);
+    shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.WaitUntil([&] { return Number(shell, u"Volume", 0) == 8; }));
+    EXPECT_EQ(Line56(shell, before), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(shell.Control().BoardValue("line 56"), 1u);
 }
 
 TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)
