@@ -67,9 +67,10 @@ size_t StandInUnit::Count(const std::string& what)
     return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
 }
 
-::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name)
+::testing::AssertionResult ScreenMatches(unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
+                                         const fs::path& failureDir)
 {
-    const auto shown = Control().Screenshot();
+    const auto shown = control.Screenshot();
     const auto write = [&](const fs::path& path) {
         fs::create_directories(path.parent_path());
         oz::display::WritePng(path, oz::display::Image565{shown.pixels.data(), shown.width, shown.height, shown.width});
@@ -89,9 +90,14 @@ size_t StandInUnit::Count(const std::string& what)
     bool same = expected.width == shown.width && expected.height == shown.height;
     for (size_t i = 0; same && i < shown.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i];
     if (same) return ::testing::AssertionSuccess();
-    const fs::path actual = fs::path(OZ_STANDIN_UNIT_OUTPUT_DIR) / (name + ".actual.png");
+    const fs::path actual = failureDir / (name + ".actual.png");
     write(actual);
     return ::testing::AssertionFailure() << name << " differs from " << reference << "; the screen is in " << actual;
+}
+
+::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name)
+{
+    return layout::ScreenMatches(Control(), dir, name, OZ_STANDIN_UNIT_OUTPUT_DIR);
 }
 
 }  // namespace oz::layout

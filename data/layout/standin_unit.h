@@ -26,6 +26,11 @@ struct StandInLayout {
     std::function<void(const std::filesystem::path& root)> more = {};
 };
 
+// The unit's whole screen against <dir>/<name>.png at zero tolerance; with OZ_UPDATE_GOLDEN=1
+// the screen is written there instead. A differing screen is kept in `failureDir`.
+::testing::AssertionResult ScreenMatches(unitctl::UnitControl& control, const std::filesystem::path& dir,
+                                         const std::string& name, const std::filesystem::path& failureDir);
+
 class StandInUnit : public ::testing::Test {
 protected:
     // Starts the unit with the layout and the "OzMain" stand-in, and waits for its window.
