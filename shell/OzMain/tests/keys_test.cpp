@@ -188,6 +188,46 @@ TEST_F(Keys, F5PulsesLine56OffThenOnWhileLaterKeysWait)
     EXPECT_EQ(shell.Control().BoardValue("line 56"), 1u);
 }
 
+// The scan key in the menu: three presses within 1500 ms of the first start touch calibration,
+// a fourth in that time does not; once the time is over three more start it again.
+TEST(CalibrationKey, ThreePressesWithinTheirTimeStartTheCalibrationToolOnce)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    shell.StartShell();
+    const auto scans = [&](int count) {
+        for (int i = 0; i < count; ++i) Key(shell, kVkF16);
+    };
+    const auto starts = [&] {
+        std::vector<uint64_t> times;
+        for (const auto& e : shell.Log("TClaunch"))
+            if (e.what.ends_with("start \"\"")) times.push_back(e.time);
+        return times;
+    };
+    // Two presses, and the time is over: the count begins again.
+    scans(2);
+    const uint64_t over = shell.Control().ClockAdvance(1500);
+    ASSERT_TRUE(shell.Control().Idle());
+    scans(2);
+    EXPECT_TRUE(starts().empty());
+    scans(1);
+    ASSERT_TRUE(shell.WaitUntil([&] { return !starts().empty(); }));
+    EXPECT_EQ(starts().front(), over);
+    // A fourth press within the time starts nothing more.
+    ASSERT_TRUE(shell.WaitWindow(u"TClaunch"));
+    ::PostMessage(::FindWindow(nullptr, u"TClaunch"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitWindow(u"TClaunch", true));
+    ASSERT_TRUE(shell.Control().Idle());
+    Key(shell, kVkUp);
+    EXPECT_EQ(SelectedPositions(shell), std::vector<int>{7}) << "the menu has the keys again";
+    scans(1);
+    const uint64_t next = shell.Control().ClockAdvance(1500);
+    ASSERT_TRUE(shell.Control().Idle());
+    scans(3);
+    ASSERT_TRUE(shell.WaitUntil([&] { return starts().back() == next; }));
+    EXPECT_EQ(starts().size(), 2u);
+}
+
 TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)
 {
     size_t mark = shell.LogSize();

@@ -207,6 +207,27 @@ TEST(RearView, TheRestoredDmbProgramIsAwaitedAndToldToYieldThenToldTheEndFirst)
     EXPECT_LT(at("msg OZ:MSG:KEYDOWN 153 0"), at("msg OZ:MSG:KEYDOWN 135 0"));
 }
 
+TEST(RearView, TheVideoPlayersChooserGoesBeforeThePlayerIsToldToYield)
+{
+    ShellUnit shell({"OzVideo", "OzVideoIn", "OzSelectDlg"});
+    shell.StartShell();
+    shell.StartDirect("OzVideo");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;"; }));
+    shell.StartDirect("OzSelectDlg");
+    const size_t mark = shell.LogSize();
+    // The shell waits for the chooser on the unit clock: no settling until it is done.
+    shell.Control().BoardInput(kBoardGear, true);
+    ASSERT_TRUE(shell.WaitLogged("OzVideo", "msg OZ:MSG:KEYDOWN 133 0", mark, 10));
+    const auto log = shell.LogSince(mark);
+    const auto at = [&](const std::string& window, const std::string& what) {
+        return std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.window == window && e.what == what; }) -
+               log.begin();
+    };
+    EXPECT_LT(at("OzSelectDlg", "msg WM_CLOSE 0 0"), at("OzSelectDlg", "msg WM_DESTROY 0 0"));
+    EXPECT_LT(at("OzSelectDlg", "msg WM_DESTROY 0 0"), at("OzVideo", "msg OZ:MSG:KEYDOWN 133 0"));
+    EXPECT_TRUE(shell.Log("OzVideoIn").empty());
+}
+
 TEST(RearView, AtStartUpTheCameraComesBeforeTheRestoredPrograms)
 {
     ShellUnit shell;
