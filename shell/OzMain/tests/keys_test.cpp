@@ -190,6 +190,36 @@ TEST_F(Keys, F5PulsesLine56OffThenOnWhileLaterKeysWait)
 
 // The scan key in the menu: three presses within 1500 ms of the first start touch calibration,
 // a fourth in that time does not; once the time is over three more start it again.
+// The key click in the mixer's record: once for a press and its release, none for the keys a
+// program injects to set the volume quietly.
+TEST(KeyClicks, EachPressClicksOnceAndTheQuietVolumeKeysNever)
+{
+    ShellUnit shell(kNoPrograms);
+    std::filesystem::copy(OZ_SOUNDS_DIR, shell.Root() / "NAND Flash" / "Sound",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    shell.Control().SetNumber(u"OZSETUP", u"Volume", 7);
+    shell.Control().SetNumber(u"OZSETUP", u"Mute", 0);
+    shell.StartShell();
+    struct Row {
+        const char* what;
+        uint32_t vk;
+        size_t clicks;
+    };
+    const Row rows[] = {
+        {"up in the menu", kVkUp, 1}, {"volume up", kVkVolUp, 1}, {"volume down", kVkVolDown, 1},
+        {"quiet volume up", kVkHome, 0}, {"quiet volume down", kVkEnd, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell.Control().SoundsHeard(true);
+        Key(shell, row.vk);
+        size_t clicks = 0;
+        for (const auto& sound : shell.Control().SoundsHeard(true))
+            clicks += sound.source == "\\NAND Flash\\Sound\\ClickSound1.wav" ? 1 : 0;
+        EXPECT_EQ(clicks, row.clicks);
+    }
+}
+
 TEST(CalibrationKey, ThreePressesWithinTheirTimeStartTheCalibrationToolOnce)
 {
     ShellUnit shell(kNoPrograms);

@@ -207,6 +207,38 @@ TEST(RearView, TheRestoredDmbProgramIsAwaitedAndToldToYieldThenToldTheEndFirst)
     EXPECT_LT(at("msg OZ:MSG:KEYDOWN 153 0"), at("msg OZ:MSG:KEYDOWN 135 0"));
 }
 
+// The same with the DMB program the unit ships: its window is the one the shell waits for, so
+// the camera program is never started for it.
+TEST(RearView, TheShippedDmbProgramRestoredAtStartIsAwaitedInsteadOfTheCameraProgram)
+{
+    ShellUnit shell({"OzVideoIn"});
+    const auto loaded = shell.Unit().Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    std::ofstream(shell.Root() / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
+    shell.LayAt("\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
+    shell.Control().SetNumber(u"OZSETUP", u"StartMode", 3);
+    shell.StartShell();
+    shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.Control().Idle());
+    Gear(shell, true);
+    for (int step = 0; step < 10; ++step) {
+        shell.Control().ClockAdvance(500);
+        ASSERT_TRUE(shell.Control().Idle());
+    }
+    ASSERT_TRUE(shell.WaitWindow(u"VOVI"));
+    // Past the wait's bound: the decision was taken on its window.
+    for (int step = 0; step < 11; ++step) {
+        shell.Control().ClockAdvance(500);
+        shell.Control().Idle();
+    }
+    Gear(shell, false);
+    EndWindow(shell);
+    EXPECT_TRUE(::FindWindow(nullptr, u"VOVI") != nullptr);
+    // A start of the camera program's own comes after any the shell made, and is the only one.
+    shell.StartDirect("OzVideoIn");
+    EXPECT_EQ(shell.Log("OzVideoIn").front().what, "start \"\"");
+}
+
 TEST(RearView, TheVideoPlayersChooserGoesBeforeThePlayerIsToldToYield)
 {
     ShellUnit shell({"OzVideo", "OzVideoIn", "OzSelectDlg"});
