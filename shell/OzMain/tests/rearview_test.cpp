@@ -29,6 +29,23 @@ void EndWindow(ShellUnit& shell)
     ASSERT_TRUE(shell.Control().Idle());
 }
 
+// The shell restores OzDMB alone; the gear engages at the recovery's first step (`first`), and
+// the clock stops where the recovery starts OzDMB, 5 s on, until its window is there: a start
+// takes real time, and the rear view's wait for it would pass its bound under it.
+void GearOnUntilTheRestoredDmbShows(ShellUnit& shell, uint64_t& first)
+{
+    shell.Control().SetNumber(u"OZSETUP", u"StartMode", 3);
+    shell.StartShell();
+    first = shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.Control().Idle());
+    Gear(shell, true);
+    for (int step = 0; step < 10; ++step) {
+        shell.Control().ClockAdvance(500);
+        ASSERT_TRUE(shell.Control().Idle());
+    }
+    ASSERT_TRUE(shell.WaitWindow(u"VOVI"));
+}
+
 TEST(RearView, TheFirstProgramThatCanShowTheCameraYieldsElseOzVideoInStarts)
 {
     ShellUnit shell;
@@ -169,18 +186,8 @@ TEST(RearView, TheWaitsForAClosingProgramAndForTheRestoredDmbProgramAreBounded)
 TEST(RearView, TheRestoredDmbProgramIsAwaitedAndToldToYieldThenToldTheEndFirst)
 {
     ShellUnit shell({"OzDMB", "OzVideoIn"});
-    shell.Control().SetNumber(u"OZSETUP", u"StartMode", 3);
-    shell.StartShell();
-    const uint64_t first = shell.Control().ClockAdvance(1);  // the recovery's first step
-    ASSERT_TRUE(shell.Control().Idle());
-    Gear(shell, true);
-    // The clock stops where the recovery starts OzDMB until its window is there: a start takes
-    // real time, and the wait's bound would pass under it.
-    for (int step = 0; step < 10; ++step) {
-        shell.Control().ClockAdvance(500);
-        ASSERT_TRUE(shell.Control().Idle());
-    }
-    ASSERT_TRUE(shell.WaitWindow(u"VOVI"));
+    uint64_t first = 0;
+    GearOnUntilTheRestoredDmbShows(shell, first);
     ASSERT_TRUE(shell.Control().Idle());
     shell.Control().ClockAdvance(500);
     const auto yield = [](const std::vector<oz::standin::Entry>& log) {
@@ -216,16 +223,8 @@ TEST(RearView, TheShippedDmbProgramRestoredAtStartIsAwaitedInsteadOfTheCameraPro
     ASSERT_EQ(loaded.status, 0) << loaded.err;
     std::ofstream(shell.Root() / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
     shell.LayAt("\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
-    shell.Control().SetNumber(u"OZSETUP", u"StartMode", 3);
-    shell.StartShell();
-    shell.Control().ClockAdvance(1);
-    ASSERT_TRUE(shell.Control().Idle());
-    Gear(shell, true);
-    for (int step = 0; step < 10; ++step) {
-        shell.Control().ClockAdvance(500);
-        ASSERT_TRUE(shell.Control().Idle());
-    }
-    ASSERT_TRUE(shell.WaitWindow(u"VOVI"));
+    uint64_t first = 0;
+    GearOnUntilTheRestoredDmbShows(shell, first);
     // Past the wait's bound: the decision was taken on its window.
     for (int step = 0; step < 11; ++step) {
         shell.Control().ClockAdvance(500);
