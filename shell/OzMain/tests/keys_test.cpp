@@ -107,7 +107,9 @@ TEST_F(Keys, ArrowsWalkTheMenuAndReachTheProgramOnTop)
 {
     // The stand-ins of the overlay and the launcher are shown always, over the menu, and a
     // visible overlay would take the keys.
+    // The shell starts them at boot without waiting for them: each is closed once it is there.
     for (const char16_t* name : {u"OzVol", u"OzRun"}) {
+        ASSERT_TRUE(shell.WaitWindow(name));
         ::PostMessage(::FindWindow(nullptr, name), WM_CLOSE, 0, 0);
         ASSERT_TRUE(shell.WaitWindow(name, true));
     }
