@@ -58,6 +58,8 @@ protected:
         shell.Control().SetNumber(u"OZSETUP", u"Volume", 7);
         shell.Control().SetNumber(u"OZSETUP", u"Mute", 0);
         shell.StartShell();
+        // The shell starts the overlay and the launcher at boot without waiting for them.
+        for (const char16_t* name : {u"OzVol", u"OzRun"}) EXPECT_TRUE(shell.WaitWindow(name));
     }
     ShellUnit shell;
 };
@@ -107,9 +109,7 @@ TEST_F(Keys, ArrowsWalkTheMenuAndReachTheProgramOnTop)
 {
     // The stand-ins of the overlay and the launcher are shown always, over the menu, and a
     // visible overlay would take the keys.
-    // The shell starts them at boot without waiting for them: each is closed once it is there.
     for (const char16_t* name : {u"OzVol", u"OzRun"}) {
-        ASSERT_TRUE(shell.WaitWindow(name));
         ::PostMessage(::FindWindow(nullptr, name), WM_CLOSE, 0, 0);
         ASSERT_TRUE(shell.WaitWindow(name, true));
     }
