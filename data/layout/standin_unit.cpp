@@ -70,12 +70,14 @@ size_t StandInUnit::Count(const std::string& what)
 ::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name,
                                                       const std::vector<RECT>& masked)
 {
-    return oz::layout::ScreenMatches(Control(), dir, name, std::nullopt, masked);
+    return layout::ScreenMatches(Control(), dir, name, {.masked = masked});
 }
 
-::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
-                                         const std::optional<RECT>& area, const std::vector<RECT>& masked)
+::testing::AssertionResult ScreenMatches(unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
+                                         const ScreenCompare& how)
 {
+    const auto& area = how.area;
+    const auto& masked = how.masked;
     const auto shown = control.Screenshot();
     const auto write = [&](const fs::path& path) {
         fs::create_directories(path.parent_path());
@@ -107,7 +109,8 @@ size_t StandInUnit::Count(const std::string& what)
             same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i] || isMasked(i);
         }
     if (same) return ::testing::AssertionSuccess();
-    const fs::path actual = fs::path(OZ_STANDIN_UNIT_OUTPUT_DIR) / (name + ".actual.png");
+    const fs::path actual =
+        (how.failureDir.empty() ? fs::path(OZ_STANDIN_UNIT_OUTPUT_DIR) : how.failureDir) / (name + ".actual.png");
     write(actual);
     return ::testing::AssertionFailure() << name << " differs from " << reference << "; the screen is in " << actual;
 }

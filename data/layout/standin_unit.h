@@ -27,6 +27,20 @@ struct StandInLayout {
     std::function<void(const std::filesystem::path& root)> more = {};
 };
 
+// How a screen is compared: only inside `area` when given (the reference holds the whole screen
+// all the same), never in the `masked` rectangles (what the host decides, not the program); a
+// differing screen is kept in `failureDir` (the tree's test output when empty).
+struct ScreenCompare {
+    std::optional<RECT> area = {};
+    std::vector<RECT> masked = {};
+    std::filesystem::path failureDir = {};
+};
+
+// The unit's screen against <dir>/<name>.png at zero tolerance; with OZ_UPDATE_GOLDEN=1 the
+// screen is written there instead.
+::testing::AssertionResult ScreenMatches(unitctl::UnitControl& control, const std::filesystem::path& dir,
+                                         const std::string& name, const ScreenCompare& how = {});
+
 class StandInUnit : public ::testing::Test {
 protected:
     // Starts the unit with the layout and the "OzMain" stand-in, and waits for its window.
@@ -61,11 +75,5 @@ protected:
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
 };
-
-// StandInUnit::ScreenMatches for any unit a test drives; with an area, only the pixels inside it
-// are compared (the reference holds the whole screen all the same), and masked pixels never count.
-::testing::AssertionResult ScreenMatches(oz::unitctl::UnitControl& control, const std::filesystem::path& dir,
-                                         const std::string& name, const std::optional<RECT>& area = {},
-                                         const std::vector<RECT>& masked = {});
 
 }  // namespace oz::layout

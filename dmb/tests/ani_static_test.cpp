@@ -44,17 +44,28 @@ protected:
                 if (screen.At(x, y) != 0) return false;
         return true;
     }
+    // The live picture comes frame by frame in real time, not with the unit's idleness: a check
+    // of what shows of it is tried again on the frames that follow until it holds, at most as
+    // often as the first picture is waited for.
+    template <class Check>
+    auto UntilLive(Check check)
+    {
+        auto result = check();
+        for (int tries = 0; !static_cast<bool>(result) && tries < 2000; ++tries) result = check();
+        return result;
+    }
+    // The station's band, the red top of the live picture, shows at this point.
+    bool LiveBandAt(int x, int y)
+    {
+        Control().Idle();
+        return Near(Control().Screenshot().At(x, y), 0xE0, 0x20, 0x20);
+    }
     void LiveTelevision()
     {
         Play(u"누리 TV");
         Command(kOwnerVideo, Pair(0, 0), Pair(800, 480));
         ASSERT_TRUE(WaitLog("DMBRUN"));
-        bool shown = false;
-        for (int tries = 0; !shown && tries < 2000; ++tries) {
-            Control().Idle();
-            shown = Near(Control().Screenshot().At(400, 480 / 6), 0xE0, 0x20, 0x20);
-        }
-        ASSERT_TRUE(shown) << "no live picture";
+        ASSERT_TRUE(UntilLive([&] { return LiveBandAt(400, 480 / 6); })) << "no live picture";
     }
     // The live picture's card carries the stream's running time, which differs from run to run
     // (the scan before ends at a different unit time): up to this many pixels of it may differ.
@@ -94,15 +105,13 @@ TEST_F(CAniStaticTest, WeakAndSignalIndicatorOverTheLivePicture)
     Kind(ANI_WEAK);
     Text(kTextTitle2, u"누리 TV");
     // The live picture shows through the magenta around the animation: the station's band.
-    Control().Idle();
-    EXPECT_TRUE(Near(Control().Screenshot().At(kAniLeft + 20, kAniTop + 20), 0xE0, 0x20, 0x20));
-    EXPECT_TRUE(AniMatches("weak_live", kLiveTolerance));
+    EXPECT_TRUE(UntilLive([&] { return LiveBandAt(kAniLeft + 20, kAniTop + 20); }));
+    EXPECT_TRUE(UntilLive([&] { return AniMatches("weak_live", kLiveTolerance); }));
     Kind(ANI_SIGNAL);
     Command(kOwnerSignal, 45);
-    EXPECT_TRUE(AniMatches("signal_live", kLiveTolerance));
+    EXPECT_TRUE(UntilLive([&] { return AniMatches("signal_live", kLiveTolerance); }));
     // Only the indicator's corner is the control's: the live picture goes on beside it.
-    Control().Idle();
-    EXPECT_TRUE(Near(Control().Screenshot().At(kAniLeft + 100, kAniTop + 20), 0xE0, 0x20, 0x20));
+    EXPECT_TRUE(UntilLive([&] { return LiveBandAt(kAniLeft + 100, kAniTop + 20); }));
 }
 
 TEST_F(CAniStaticTest, StillSlideLabelAndSignalBars)

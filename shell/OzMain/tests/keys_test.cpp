@@ -2,6 +2,8 @@
 // key component's events, and what the stand-ins, the settings and the board show of them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
@@ -56,6 +58,8 @@ protected:
         shell.Control().SetNumber(u"OZSETUP", u"Volume", 7);
         shell.Control().SetNumber(u"OZSETUP", u"Mute", 0);
         shell.StartShell();
+        // The shell starts the overlay and the launcher at boot without waiting for them.
+        for (const char16_t* name : {u"OzVol", u"OzRun"}) EXPECT_TRUE(shell.WaitWindow(name));
     }
     ShellUnit shell;
 };
@@ -147,6 +151,113 @@ TEST_F(Keys, PowerMutesOnAShortPressAndTurnsTheScreenOffOnALongOne)
     EXPECT_FALSE(ScreenCovered(shell));
     Key(shell, kVkMute);
     EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+}
+
+// Line 56's switches in the board's request log after sequence `after`: 0 off, 1 on.
+std::vector<uint32_t> Line56(ShellUnit& shell, uint64_t after)
+{
+    constexpr uint32_t kLineOff = 0xE200242C, kLineOn = 0xE2002430;
+    std::vector<uint32_t> switches;
+    for (const auto& request : shell.Control().Log("TBT0:", after)) {
+        if ((request.code != kLineOff && request.code != kLineOn) || request.input.size() < 4) continue;
+        uint32_t line = 0;
+        std::memcpy(&line, request.input.data(), 4);
+        if (line == 56) switches.push_back(request.code == kLineOn ? 1 : 0);
+    }
+    return switches;
+}
+
+TEST_F(Keys, F5PulsesLine56OffThenOnWhileLaterKeysWait)
+{
+    const uint64_t before = shell.Control().LastLogSequence();
+    const auto sleepsWith = [&](std::vector<uint32_t> switches) {
+        return shell.WaitUntil([&] { return shell.ShellSleeps() && Line56(shell, before) == switches; });
+    };
+    shell.Control().Key(0x74);
+    ASSERT_TRUE(sleepsWith({}));
+    shell.Control().Key(kVkVolUp);
+    // The unit clock stops a moment short of each sleep's end, then reaches it.
+    const std::pair<uint32_t, std::vector<uint32_t>> steps[] = {{499, {}}, {1, {0}}, {49, {0}}};
+    for (const auto& [ms, switches] : steps) {
+        shell.Control().ClockAdvance(ms);
+        ASSERT_TRUE(sleepsWith(switches)) << ms;
+        EXPECT_EQ(Number(shell, u"Volume", 0), 7u) << "the volume key waits behind the pulse";
+    }
+    EXPECT_EQ(shell.Control().BoardValue("line 56"), 0u);
+    shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.WaitUntil([&] { return Number(shell, u"Volume", 0) == 8; }));
+    EXPECT_EQ(Line56(shell, before), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(shell.Control().BoardValue("line 56"), 1u);
+}
+
+// The scan key in the menu: three presses within 1500 ms of the first start touch calibration,
+// a fourth in that time does not; once the time is over three more start it again.
+// The key click in the mixer's record: once for a press and its release, none for the keys a
+// program injects to set the volume quietly.
+TEST(KeyClicks, EachPressClicksOnceAndTheQuietVolumeKeysNever)
+{
+    ShellUnit shell(kNoPrograms);
+    std::filesystem::copy(OZ_SOUNDS_DIR, shell.Root() / "NAND Flash" / "Sound",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    shell.Control().SetNumber(u"OZSETUP", u"Volume", 7);
+    shell.Control().SetNumber(u"OZSETUP", u"Mute", 0);
+    shell.StartShell();
+    struct Row {
+        const char* what;
+        uint32_t vk;
+        size_t clicks;
+    };
+    const Row rows[] = {
+        {"up in the menu", kVkUp, 1}, {"volume up", kVkVolUp, 1}, {"volume down", kVkVolDown, 1},
+        {"quiet volume up", kVkHome, 0}, {"quiet volume down", kVkEnd, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell.Control().SoundsHeard(true);
+        Key(shell, row.vk);
+        size_t clicks = 0;
+        for (const auto& sound : shell.Control().SoundsHeard(true))
+            clicks += sound.source == "\\NAND Flash\\Sound\\ClickSound1.wav" ? 1 : 0;
+        EXPECT_EQ(clicks, row.clicks);
+    }
+}
+
+TEST(CalibrationKey, ThreePressesWithinTheirTimeStartTheCalibrationToolOnce)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    shell.StartShell();
+    const auto scans = [&](int count) {
+        for (int i = 0; i < count; ++i) Key(shell, kVkF16);
+    };
+    const auto starts = [&] {
+        std::vector<uint64_t> times;
+        for (const auto& e : shell.Log("TClaunch"))
+            if (e.what.ends_with("start \"\"")) times.push_back(e.time);
+        return times;
+    };
+    // Two presses, and the time is over: the count begins again.
+    scans(2);
+    const uint64_t over = shell.Control().ClockAdvance(1500);
+    ASSERT_TRUE(shell.Control().Idle());
+    scans(2);
+    EXPECT_TRUE(starts().empty());
+    scans(1);
+    ASSERT_TRUE(shell.WaitUntil([&] { return !starts().empty(); }));
+    EXPECT_EQ(starts().front(), over);
+    // A fourth press within the time starts nothing more.
+    ASSERT_TRUE(shell.WaitWindow(u"TClaunch"));
+    ::PostMessage(::FindWindow(nullptr, u"TClaunch"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitWindow(u"TClaunch", true));
+    ASSERT_TRUE(shell.Control().Idle());
+    Key(shell, kVkUp);
+    EXPECT_EQ(SelectedPositions(shell), std::vector<int>{7}) << "the menu has the keys again";
+    scans(1);
+    const uint64_t next = shell.Control().ClockAdvance(1500);
+    ASSERT_TRUE(shell.Control().Idle());
+    scans(3);
+    ASSERT_TRUE(shell.WaitUntil([&] { return starts().back() == next; }));
+    EXPECT_EQ(starts().size(), 2u);
 }
 
 TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)

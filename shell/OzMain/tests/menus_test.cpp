@@ -140,6 +140,31 @@ TEST(Menus, TheExtraMenuByTouchAndByKeys)
         EXPECT_EQ(SelectedPositions(shell), std::vector<int>{7});
         EXPECT_EQ(shell.AppState(), u"0;");
     }
+    // The extra button's tap leaves the selection past the last position: down wraps from it.
+    shell.Control().Key(0x28);
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(SelectedPositions(shell), std::vector<int>{1});
+}
+
+// With the extra menu open the mode key only puts the volume overlay away: the launcher bar,
+// started when it is missing, is not told to show.
+TEST(Menus, TheModeKeyOverTheExtraMenuOnlyHidesTheOverlay)
+{
+    ShellUnit shell;
+    shell.StartShell();  // without the overlay and the launcher bar
+    shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+    ASSERT_TRUE(shell.WaitWindow(u"extra"));
+    shell.Lay("OzVol");
+    shell.Lay("OzRun");
+    shell.StartDirect("OzVol");
+    const size_t mark = shell.LogSize();
+    shell.Control().Event(0x2000, 0);
+    ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0", mark, 10));
+    ASSERT_TRUE(shell.WaitLogged("OzRun", "start \"\"", mark));
+    ASSERT_TRUE(shell.WaitWindow(u"OzRun"));
+    ASSERT_TRUE(shell.Control().Idle());
+    for (const auto& e : shell.LogSince(mark, "OzRun")) EXPECT_FALSE(e.what.starts_with("msg OZ:MSG:M_RUN_SHOW")) << e.what;
+    EXPECT_TRUE(::FindWindow(nullptr, u"extra") != nullptr);
 }
 
 // The unit clock stands still here, so the tap on the menu that comes back would pair with the

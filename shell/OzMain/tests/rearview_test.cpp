@@ -2,6 +2,9 @@
 // it ended, the debounce of a gear that wavers, and the camera at start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
@@ -24,6 +27,23 @@ void EndWindow(ShellUnit& shell)
 {
     shell.Control().ClockAdvance(kDebounceMs);
     ASSERT_TRUE(shell.Control().Idle());
+}
+
+// The shell restores OzDMB alone; the gear engages at the recovery's first step (`first`), and
+// the clock stops where the recovery starts OzDMB, 5 s on, until its window is there: a start
+// takes real time, and the rear view's wait for it would pass its bound under it.
+void GearOnUntilTheRestoredDmbShows(ShellUnit& shell, uint64_t& first)
+{
+    shell.Control().SetNumber(u"OZSETUP", u"StartMode", 3);
+    shell.StartShell();
+    first = shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.Control().Idle());
+    Gear(shell, true);
+    for (int step = 0; step < 10; ++step) {
+        shell.Control().ClockAdvance(500);
+        ASSERT_TRUE(shell.Control().Idle());
+    }
+    ASSERT_TRUE(shell.WaitWindow(u"VOVI"));
 }
 
 TEST(RearView, TheFirstProgramThatCanShowTheCameraYieldsElseOzVideoInStarts)
@@ -115,6 +135,128 @@ TEST(RearView, AProgramThatNeverCompletesItsCloseHoldsTheCameraOnlyThreeSeconds)
     ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\"", 0, 100));
     const auto log = shell.Log("OzVideoIn");
     EXPECT_GE(log.front().time, start + 3000);
+}
+
+// Each wait holds the decision to its bound and no longer; past it the shell decides as if the
+// wait had ended, and with no "VOVI" left that is the camera program.
+TEST(RearView, TheWaitsForAClosingProgramAndForTheRestoredDmbProgramAreBounded)
+{
+    struct Row {
+        const char* what;
+        uint32_t bound;  // unit ms from gear on to the decision
+        uint32_t step;   // the wait's retry period
+    };
+    const Row rows[] = {
+        {"OzDMB dies in its close without completing it", 3000, 100},
+        {"the restored OzDMB never makes its window", 10000, 500},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> programs = {"OzVideoIn"};
+        if (row.bound == 3000) programs.push_back("OzDMB");
+        ShellUnit shell(programs);
+        if (row.bound == 3000) {
+            shell.Control().SetString(u"STANDIN", u"VOVI", u"CloseDie");
+            shell.StartShell();
+            shell.StartDirect("OzDMB");
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
+            ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(shell.WaitWindow(u"VOVI", true));
+        } else {
+            // A damaged program file: the recovery starts it 5 s on, and nothing comes of it.
+            std::ofstream(shell.Root() / "NAND Flash" / "OzDMB.exe") << "not a program\n";
+            shell.Control().SetNumber(u"OZSETUP", u"StartMode", 3);
+            shell.StartShell();
+        }
+        ASSERT_TRUE(shell.Control().Idle());
+        const uint64_t on = shell.Control().ClockAdvance(1);  // the recovery's first step
+        ASSERT_TRUE(shell.Control().Idle());
+        Gear(shell, true);
+        for (uint32_t waited = row.step; waited < row.bound; waited += row.step) {
+            shell.Control().ClockAdvance(row.step);
+            ASSERT_TRUE(shell.Control().Idle());
+        }
+        EXPECT_TRUE(shell.Log("OzVideoIn").empty()) << "still waiting a step before the bound";
+        shell.Control().ClockAdvance(row.step);
+        ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\""));
+        EXPECT_EQ(shell.Log("OzVideoIn").front().time, on + row.bound);
+    }
+}
+
+TEST(RearView, TheRestoredDmbProgramIsAwaitedAndToldToYieldThenToldTheEndFirst)
+{
+    ShellUnit shell({"OzDMB", "OzVideoIn"});
+    uint64_t first = 0;
+    GearOnUntilTheRestoredDmbShows(shell, first);
+    ASSERT_TRUE(shell.Control().Idle());
+    shell.Control().ClockAdvance(500);
+    const auto yield = [](const std::vector<oz::standin::Entry>& log) {
+        return std::find_if(log.begin(), log.end(),
+                            [](const auto& e) { return e.what.starts_with("msg OZ:MSG:KEYDOWN 133 "); });
+    };
+    ASSERT_TRUE(shell.WaitUntil([&] {
+        const auto log = shell.Log("VOVI");
+        return yield(log) != log.end();
+    }));
+    const auto log = shell.Log("VOVI");
+    EXPECT_EQ(log.front().what, "start \"RECOVERY\"");
+    EXPECT_EQ(log.front().time, first + 5000);
+    EXPECT_LE(yield(log)->time, first + 5500) << "at the first retry after its window came";
+    EXPECT_TRUE(shell.Log("OzVideoIn").empty());
+    EndWindow(shell);
+    const size_t mark = shell.LogSize();
+    Gear(shell, false);
+    ASSERT_TRUE(shell.WaitLogged("VOVI", "msg OZ:MSG:KEYDOWN 135 0", mark));
+    const auto end = shell.LogSince(mark, "VOVI");
+    const auto at = [&](const std::string& what) {
+        return std::find_if(end.begin(), end.end(), [&](const auto& e) { return e.what == what; }) - end.begin();
+    };
+    EXPECT_LT(at("msg OZ:MSG:KEYDOWN 153 0"), at("msg OZ:MSG:KEYDOWN 135 0"));
+}
+
+// The same with the DMB program the unit ships: its window is the one the shell waits for, so
+// the camera program is never started for it.
+TEST(RearView, TheShippedDmbProgramRestoredAtStartIsAwaitedInsteadOfTheCameraProgram)
+{
+    ShellUnit shell({"OzVideoIn"});
+    const auto loaded = shell.Unit().Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    std::ofstream(shell.Root() / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
+    shell.LayAt("\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
+    uint64_t first = 0;
+    GearOnUntilTheRestoredDmbShows(shell, first);
+    // Past the wait's bound: the decision was taken on its window.
+    for (int step = 0; step < 11; ++step) {
+        shell.Control().ClockAdvance(500);
+        shell.Control().Idle();
+    }
+    Gear(shell, false);
+    EndWindow(shell);
+    EXPECT_TRUE(::FindWindow(nullptr, u"VOVI") != nullptr);
+    // A start of the camera program's own comes after any the shell made, and is the only one.
+    shell.StartDirect("OzVideoIn");
+    EXPECT_EQ(shell.Log("OzVideoIn").front().what, "start \"\"");
+}
+
+TEST(RearView, TheVideoPlayersChooserGoesBeforeThePlayerIsToldToYield)
+{
+    ShellUnit shell({"OzVideo", "OzVideoIn", "OzSelectDlg"});
+    shell.StartShell();
+    shell.StartDirect("OzVideo");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;"; }));
+    shell.StartDirect("OzSelectDlg");
+    const size_t mark = shell.LogSize();
+    // The shell waits for the chooser on the unit clock: no settling until it is done.
+    shell.Control().BoardInput(kBoardGear, true);
+    ASSERT_TRUE(shell.WaitLogged("OzVideo", "msg OZ:MSG:KEYDOWN 133 0", mark, 10));
+    const auto log = shell.LogSince(mark);
+    const auto at = [&](const std::string& window, const std::string& what) {
+        return std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.window == window && e.what == what; }) -
+               log.begin();
+    };
+    EXPECT_LT(at("OzSelectDlg", "msg WM_CLOSE 0 0"), at("OzSelectDlg", "msg WM_DESTROY 0 0"));
+    EXPECT_LT(at("OzSelectDlg", "msg WM_DESTROY 0 0"), at("OzVideo", "msg OZ:MSG:KEYDOWN 133 0"));
+    EXPECT_TRUE(shell.Log("OzVideoIn").empty());
 }
 
 TEST(RearView, AtStartUpTheCameraComesBeforeTheRestoredPrograms)

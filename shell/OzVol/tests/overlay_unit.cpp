@@ -1,29 +1,17 @@
 #include "overlay_unit.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
-#include "oz/display/pixel_format.h"
-#include "oz/display/png.h"
 #include "ozkernel.h"
 #include "oz/base/utf.h"
 #include "standin_names.h"
 #include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
 namespace overlay_test {
-
-namespace {
-
-void WriteScreen(const fs::path& path, const std::vector<uint16_t>& pixels, int width, int height)
-{
-    fs::create_directories(path.parent_path());
-    oz::display::WritePng(path, oz::display::Image565{pixels.data(), width, height, width});
-}
-
-}  // namespace
 
 void OverlayUnit::SetUp()
 {
@@ -131,27 +119,7 @@ std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lPar
 
 ::testing::AssertionResult OverlayUnit::ScreenMatches(const std::string& goldenDir, const std::string& name)
 {
-    const auto shown = Control().Screenshot();
-    const fs::path golden = fs::path(goldenDir) / (name + ".png");
-    const char* update = std::getenv("OZ_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        WriteScreen(golden, shown.pixels, shown.width, shown.height);
-        return ::testing::AssertionSuccess();
-    }
-    oz::display::RgbImage expected;
-    try {
-        expected = oz::display::ReadPng(golden);
-    } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "no readable reference " << golden << " (" << e.what()
-                                             << "; OZ_UPDATE_GOLDEN=1 writes it)";
-    }
-    size_t differing = expected.width == shown.width && expected.height == shown.height ? 0 : shown.pixels.size();
-    for (size_t i = 0; differing == 0 && i < shown.pixels.size(); ++i)
-        if (oz::display::Pack565(expected.pixels[i]) != shown.pixels[i]) ++differing;
-    if (differing == 0) return ::testing::AssertionSuccess();
-    const fs::path actual = fs::path(OZ_OVERLAY_FAILURE_DIR) / (name + ".actual.png");
-    WriteScreen(actual, shown.pixels, shown.width, shown.height);
-    return ::testing::AssertionFailure() << name << " differs from " << golden << "; actual in " << actual;
+    return oz::layout::ScreenMatches(Control(), goldenDir, name, {.failureDir = OZ_OVERLAY_FAILURE_DIR});
 }
 
 }  // namespace overlay_test

@@ -179,7 +179,7 @@ TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShow
         m_shell->Control().Tap(kMoveRight.x, kMoveRight.y);
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
-        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, "move_error", kBox));
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, "move_error", {.area = kBox}));
         AnswerBox();
         ::CloseHandle(held);
 
@@ -232,7 +232,7 @@ TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
         m_shell->Control().Tap(button.x, button.y);
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
-        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error", kBox));
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error", {.area = kBox}));
         AnswerBox();
 
         int copied = 0;
