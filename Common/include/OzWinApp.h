@@ -2,6 +2,8 @@
 // share: a program's application class derives from it instead of CWinApp.
 #pragma once
 
+#include <memory>
+
 #include "ozafx.h"
 
 class COzWinApp : public CWinApp {
@@ -12,6 +14,12 @@ public:
     int ExitInstance() override;
 
 protected:
-    // For a program whose main window was made with new and lives until the program ends.
+    // For a program whose main window object lives until the program ends: the application owns
+    // it, because the framework forgets its main window as soon as the window is gone, however it
+    // went (closed, or destroyed by another process).
+    void AdoptMainWindow(std::unique_ptr<CWnd> window);
     void DestroyMainWindow();
+
+private:
+    std::unique_ptr<CWnd> m_ownedMainWnd;
 };

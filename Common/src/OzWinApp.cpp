@@ -9,10 +9,15 @@ int COzWinApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
+void COzWinApp::AdoptMainWindow(std::unique_ptr<CWnd> window)
+{
+    m_ownedMainWnd = std::move(window);
+    m_pMainWnd = m_ownedMainWnd.get();
+}
+
 void COzWinApp::DestroyMainWindow()
 {
-    if (!m_pMainWnd) return;
-    m_pMainWnd->DestroyWindow();
-    delete m_pMainWnd;
+    if (m_ownedMainWnd && ::IsWindow(m_ownedMainWnd->m_hWnd)) m_ownedMainWnd->DestroyWindow();
+    m_ownedMainWnd.reset();
     m_pMainWnd = nullptr;
 }

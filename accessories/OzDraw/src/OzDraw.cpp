@@ -39,23 +39,15 @@ public:
         window->SetStartPath(argument);
         if (!window->CreateEx(0x80000000, nullptr, kOzDrawWindow, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0))
             return FALSE;
-        m_pWindow = std::move(window);
-        m_pMainWnd = m_pWindow.get();
+        AdoptMainWindow(std::move(window));
         return TRUE;
     }
 
     int ExitInstance() override
     {
-        if (m_pWindow && ::IsWindow(m_pWindow->m_hWnd)) m_pWindow->DestroyWindow();
-        m_pWindow.reset();
-        m_pMainWnd = nullptr;
+        DestroyMainWindow();
         return COzWinApp::ExitInstance();
     }
-
-private:
-    // Owned here: the framework forgets its main window as soon as the window is gone, however it
-    // went (closed, or destroyed by a second start with a path).
-    std::unique_ptr<COzDrawWnd> m_pWindow;
 };
 
 COzDrawApp theApp;

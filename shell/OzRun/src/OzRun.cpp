@@ -17,12 +17,10 @@ public:
             return FALSE;
         }
         ::CoInitializeEx(nullptr, 0);
-        auto* window = new CLauncherWnd;
-        if (!window->CreateEx(WS_EX_TOPMOST, nullptr, kLauncherWindow, WS_CHILD, CRect(0, 0, 0, 0), nullptr, 0)) {
-            delete window;
+        auto window = std::make_unique<CLauncherWnd>();
+        if (!window->CreateEx(WS_EX_TOPMOST, nullptr, kLauncherWindow, WS_CHILD, CRect(0, 0, 0, 0), nullptr, 0))
             return FALSE;
-        }
-        m_pMainWnd = window;
+        AdoptMainWindow(std::move(window));
         return TRUE;
     }
 

@@ -20,12 +20,9 @@ public:
         ::CoInitializeEx(nullptr, 0);
         // Modeless under the program's own loop: a modal loop would show the hidden panel as soon
         // as it went idle.
-        auto* dialog = new COzVolDlg;
-        if (!dialog->Create(IDD_OZVOL_DIALOG, nullptr)) {
-            delete dialog;
-            return FALSE;
-        }
-        m_pMainWnd = dialog;
+        auto dialog = std::make_unique<COzVolDlg>();
+        if (!dialog->Create(IDD_OZVOL_DIALOG, nullptr)) return FALSE;
+        AdoptMainWindow(std::move(dialog));
         return TRUE;
     }
 

@@ -36,23 +36,17 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ::CoInitializeEx(nullptr, 0);
-        auto* window = new COzTextWnd;
+        auto window = std::make_unique<COzTextWnd>();
         window->SetStartPath(argument);
-        if (!window->CreateEx(0x80000000, nullptr, kOzTextWindow, WS_CHILD | WS_VISIBLE, 0, 26, 0, 0, nullptr, 0)) {
-            delete window;
+        if (!window->CreateEx(0x80000000, nullptr, kOzTextWindow, WS_CHILD | WS_VISIBLE, 0, 26, 0, 0, nullptr, 0))
             return FALSE;
-        }
-        m_pMainWnd = window;
+        AdoptMainWindow(std::move(window));
         return TRUE;
     }
 
     int ExitInstance() override
     {
-        if (m_pMainWnd) {
-            m_pMainWnd->DestroyWindow();
-            delete m_pMainWnd;
-            m_pMainWnd = nullptr;
-        }
+        DestroyMainWindow();
         return COzWinApp::ExitInstance();
     }
 };
