@@ -346,8 +346,8 @@ protected:
             fs::copy_file(kPictures / "test" / source, photos / fs::u8path(name), fs::copy_options::overwrite_existing);
         }
     }
-    // A tap the unit's clock keeps apart from the last one (a second within 500 ms would be a
-    // double click).
+    // A tap or a drag the unit's clock keeps apart from the last one (a press within 500 ms of
+    // it would be a double click).
     void Tap(int x, int y)
     {
         Advance(501);
@@ -356,7 +356,9 @@ protected:
     }
     void Drag(int x, int y, int dx, int dy)
     {
+        Advance(501);
         Control().Press(x, y);
+        Settle();  // the picture takes the finger (and holds it) before it moves
         Control().Move(x + dx, y + dy);
         Control().Release(x + dx, y + dy);
         Settle();
@@ -379,11 +381,7 @@ public:
 constexpr POINT kZoomIn{249, 460}, kZoomOut{348, 460}, kRotate{447, 460}, kFullScreen{546, 460}, kPrev{51, 460},
     kNext{150, 460}, kSetWallpaper{645, 460};
 
-// Off for now: in most runs the full view's first showing stays black on the screen although its
-// WM_PAINT draws the skin and the picture (the paint reaches the window's DC; only a later move of
-// the window, such as full screen and back, makes it appear). An open fault between the window's
-// surface and the screen's composition, not in OzPhoto's arithmetic.
-TEST_F(OzPhotoViewTest, DISABLED_FullViewFitsZoomsPansTurnsStepsAndScrollsItsPath)
+TEST_F(OzPhotoViewTest, FullViewFitsZoomsPansTurnsStepsAndScrollsItsPath)
 {
     Boot({});
     Lay({{"a.jpg", "sizes/j1600x1200.jpg"},

@@ -46,6 +46,15 @@ void ExposeInParent(WindowTable& table, HWND parentHandle, HWND child, const Win
     InvalidateChildren(table, *parent, area, true, Spread::All, wake, child);
 }
 
+// Maps the surface a state brought; false when it was unusable (the window has none now).
+bool TakeSurface(LocalWindow& w, unit::UniqueFd fd, const unit::WindowState& s)
+{
+    SetSurfaceLocked(w, std::move(fd), s.surfaceWidth, s.surfaceHeight, s.surfaceStride);
+    if (!w.surface) return false;
+    w.surface->version = s.version;
+    return true;
+}
+
 }  // namespace
 
 WindowState ToLocalState(const unit::WindowState& s)
@@ -62,6 +71,7 @@ WindowState ToLocalState(const unit::WindowState& s)
     state.hasRegion = s.hasRegion != 0;
     for (const unit::Rect& r : s.region) state.region.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
     state.zAbove = FromWire(s.zAbove);
+    state.version = s.version;
     return state;
 }
 
@@ -71,11 +81,28 @@ void ApplyWindowState(const unit::WindowState& s, std::vector<unit::UniqueFd>& f
     WindowState before;
     WindowState after;
     std::vector<HWND> wake;
+    bool stale = false;
     {
         auto& table = WindowTable::Instance();
         std::lock_guard guard(table.Lock());
         LocalWindow* w = table.Find(h);
         if (!w || w->thread != GetCurrentThreadId()) return;
+        if (s.version < w->state.version) {
+            // Set aside while this thread waited for an answer that brought a newer state: only
+            // a surface newer than the one drawn into still counts, as the newer state did not
+            // carry it.
+            if (s.surfaceStride > 0 && !fds.empty() && w->surface && s.version > w->surface->version &&
+                TakeSurface(*w, std::move(fds.front()), s))
+                InvalidateAll(table, *w, wake);
+            stale = true;
+        }
+    }
+    if (stale) return WakeOwners(wake);
+    {
+        auto& table = WindowTable::Instance();
+        std::lock_guard guard(table.Lock());
+        LocalWindow* w = table.Find(h);
+        if (!w) return;
         before = w->state;
         w->state = ToLocalState(s);
         after = w->state;
@@ -84,7 +111,7 @@ void ApplyWindowState(const unit::WindowState& s, std::vector<unit::UniqueFd>& f
 
         bool newSurface = false;
         if (s.surfaceStride > 0 && !fds.empty()) {
-            SetSurfaceLocked(*w, std::move(fds.front()), s.surfaceWidth, s.surfaceHeight, s.surfaceStride);
+            TakeSurface(*w, std::move(fds.front()), s);
             newSurface = true;
         } else if (s.surfaceStride == 0 && w->surface) {
             w->surface.reset();  // it draws into its top-level's surface from now on
