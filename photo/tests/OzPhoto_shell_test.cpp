@@ -22,8 +22,8 @@ const fs::path kPictures = OZ_PHOTO_PICTURES;
 constexpr POINT kPhotoButton = kMenuButton[5];
 constexpr POINT kFirstThumbnail{22 + 100, 78 + 70}, kSlideButton{494, 452}, kPageWallpaper{612, 452},
     kViewWallpaper{645, 460};
-// The hardware keys the shell takes: OK and back, and the menu key's event.
-constexpr uint32_t kVkOk = 0x7E, kVkBack = 0x80, kMenuKey = 0x2000;
+// The hardware keys the shell takes: OK, and the menu key's event.
+constexpr uint32_t kVkOk = 0x7E, kMenuKey = 0x2000;
 // The empty slot's fill and the accent of the selection ring, in RGB565.
 constexpr uint16_t kNoImageFill = 0x0041, kAccent = 0x2C7F;
 
@@ -71,6 +71,21 @@ protected:
             10));
     }
 
+    // Back keys until the viewer has ended (the full view first, then the page): a viewer left
+    // running would outlive the unit. The shell may still wait on its clock meanwhile (after the
+    // menu key it looks for its launcher bar), so the clock moves while the viewer closes.
+    void CloseViewer()
+    {
+        for (int i = 0; i < 3; ++i) {
+            const HWND photo = ::FindWindow(nullptr, u"OzPhoto");
+            if (!photo) break;
+            ::PostMessage(photo, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), OZKEY_BACK, 0);
+            m_shell.WaitUntil([] { return !::IsWindowVisible(::FindWindow(nullptr, u"fullview")); }, 10);
+            Control().ClockAdvance(501);
+        }
+        ASSERT_TRUE(m_shell.WaitWindow(u"OzPhoto", true, 10));
+    }
+
     ShellUnit m_shell{ozmain::test::kNoPrograms};
 };
 
@@ -80,6 +95,8 @@ struct WallpaperWay {
     const char* name;
     bool fromFullView;
 };
+
+void PrintTo(const WallpaperWay& way, std::ostream* out) { *out << way.name; }
 
 class OzPhotoWallpaperWithTheShell : public OzPhotoWithTheShell, public ::testing::WithParamInterface<WallpaperWay> {};
 
@@ -121,13 +138,7 @@ TEST_P(OzPhotoWallpaperWithTheShell, TheStoredWallpaperShowsOnTheHomeMenu)
     // The notice closes itself on the unit's clock, then the picture is stored and the shell told.
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Control().GetNumber(u"OzSetup", u"ScreenSaver") == 3u; }, 100));
 
-    // Back to the home menu: the full view, the page and the viewer close.
-    for (int i = 0; i < 3 && ::FindWindow(nullptr, u"OzPhoto"); ++i) {
-        Key(kVkBack);
-        m_shell.WaitUntil([] { return !::IsWindowVisible(::FindWindow(nullptr, u"fullview")); }, 10);
-        Control().ClockAdvance(501);
-        Settle();
-    }
+    CloseViewer();
     ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"OzMain"); }, 10));
     EXPECT_TRUE(m_shell.WaitUntil([&] { return MenuShowsPattern(Control().Screenshot(), why); }, 10)) << why;
 }
@@ -148,6 +159,7 @@ TEST_F(OzPhotoWithTheShell, TheMenuKeyEndsTheSlideShow)
     Control().Event(kMenuKey, 0);
     EXPECT_TRUE(m_shell.WaitWindow(u"SlideDlg", true, 10));
     EXPECT_TRUE(::FindWindow(nullptr, u"OzPhoto"));
+    CloseViewer();
 }
 
 }  // namespace
