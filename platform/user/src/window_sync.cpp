@@ -55,6 +55,25 @@ bool TakeSurface(LocalWindow& w, unit::UniqueFd fd, const unit::WindowState& s)
     return true;
 }
 
+// A state older than the one the window has: set aside while this thread waited for an answer
+// that brought a newer one. True for such a state, of which only a surface newer than the one
+// drawn into still counts (the newer state did not carry it).
+bool TakeStale(const unit::WindowState& s, std::vector<unit::UniqueFd>& fds)
+{
+    std::vector<HWND> wake;
+    {
+        auto& table = WindowTable::Instance();
+        std::lock_guard guard(table.Lock());
+        LocalWindow* w = table.Find(FromWire(s.hwnd));
+        if (!w || w->thread != GetCurrentThreadId() || s.version >= w->state.version) return false;
+        if (s.surfaceStride > 0 && !fds.empty() && w->surface && s.version > w->surface->version &&
+            TakeSurface(*w, std::move(fds.front()), s))
+            InvalidateAll(table, *w, wake);
+    }
+    WakeOwners(wake);
+    return true;
+}
+
 }  // namespace
 
 WindowState ToLocalState(const unit::WindowState& s)
@@ -77,32 +96,16 @@ WindowState ToLocalState(const unit::WindowState& s)
 
 void ApplyWindowState(const unit::WindowState& s, std::vector<unit::UniqueFd>& fds)
 {
+    if (TakeStale(s, fds)) return;
     const HWND h = FromWire(s.hwnd);
     WindowState before;
     WindowState after;
     std::vector<HWND> wake;
-    bool stale = false;
     {
         auto& table = WindowTable::Instance();
         std::lock_guard guard(table.Lock());
         LocalWindow* w = table.Find(h);
         if (!w || w->thread != GetCurrentThreadId()) return;
-        if (s.version < w->state.version) {
-            // Set aside while this thread waited for an answer that brought a newer state: only
-            // a surface newer than the one drawn into still counts, as the newer state did not
-            // carry it.
-            if (s.surfaceStride > 0 && !fds.empty() && w->surface && s.version > w->surface->version &&
-                TakeSurface(*w, std::move(fds.front()), s))
-                InvalidateAll(table, *w, wake);
-            stale = true;
-        }
-    }
-    if (stale) return WakeOwners(wake);
-    {
-        auto& table = WindowTable::Instance();
-        std::lock_guard guard(table.Lock());
-        LocalWindow* w = table.Find(h);
-        if (!w) return;
         before = w->state;
         w->state = ToLocalState(s);
         after = w->state;
