@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bmp_file.h"
 #include "common.h"
 
 namespace {
@@ -94,17 +95,6 @@ Bytes EncodePng(int width, int height, const ColourAt& colour)
     return bytes;
 }
 
-void Put16(Bytes& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 uint32_t Get32(const Bytes& b, size_t at)
 {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -114,34 +104,12 @@ uint32_t Get32(const Bytes& b, size_t at)
 // of the red channel), padded with zero bytes to `fileSize` when that is larger.
 Bytes EncodeBmp(int width, int height, int bits, const ColourAt& colour, size_t fileSize = 0)
 {
-    const int colours = bits == 8 ? 256 : 0;
-    const size_t stride = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
-    const size_t offset = 54 + 4 * static_cast<size_t>(colours);
-    Bytes b(offset + stride * height, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, static_cast<uint32_t>(offset));
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(width));
-    Put32(b, 22, static_cast<uint32_t>(height));
-    Put16(b, 26, 1);
-    Put16(b, 28, static_cast<uint16_t>(bits));
-    Put32(b, 34, static_cast<uint32_t>(stride * height));
-    for (int i = 0; i < colours; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = static_cast<uint8_t>(i);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = b.data() + offset + stride * static_cast<size_t>(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const Rgb p = colour(x, y);
-            if (bits == 8) {
-                row[x] = p[0];
-            } else {
-                row[3 * x] = p[2];
-                row[3 * x + 1] = p[1];
-                row[3 * x + 2] = p[0];
-            }
-        }
-    }
+    std::vector<uint32_t> greys;
+    for (uint32_t i = 0; bits == 8 && i < 256; ++i) greys.push_back(i * 0x010101);
+    Bytes b = oz::bmp::EncodeBmp(width, height, bits, false, greys, [&](int x, int y) {
+        const Rgb p = colour(x, y);
+        return bits == 8 ? uint32_t{p[0]} : static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+    });
     if (fileSize > b.size()) b.resize(fileSize, 0);
     return b;
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -124,44 +126,19 @@ void WriteGif(const fs::path& path, int w, int h)
     EGifCloseFile(gif, &error);
 }
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
+using oz::bmp::Put16;
+using oz::bmp::Put32;
 
 // A BMP of 24 or 16 (5-5-5) bits, bottom-up; `claimed` sizes the header only.
 std::vector<uint8_t> Bmp(const std::vector<Rgb>& pixels, int w, int h, int bits, int claimedW = 0, int claimedH = 0)
 {
-    const size_t stride = ((static_cast<size_t>(w) * static_cast<size_t>(bits) / 8) + 3) & ~size_t{3};
-    std::vector<uint8_t> b(54 + stride * static_cast<size_t>(h));
-    b[0] = 'B';
-    b[1] = 'M';
-    Put32(b, 2, static_cast<uint32_t>(b.size()));
-    Put32(b, 10, 54);
-    Put32(b, 14, 40);
-    Put32(b, 18, static_cast<uint32_t>(claimedW ? claimedW : w));
-    Put32(b, 22, static_cast<uint32_t>(claimedH ? claimedH : h));
-    Put16(b, 26, 1);
-    Put16(b, 28, static_cast<uint32_t>(bits));
-    Put32(b, 34, static_cast<uint32_t>(stride * static_cast<size_t>(h)));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const Rgb& p = pixels[static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-            const size_t at = 54 + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * static_cast<size_t>(bits) / 8;
-            if (bits == 24) {
-                b[at] = p.b;
-                b[at + 1] = p.g;
-                b[at + 2] = p.r;
-            } else {
-                Put16(b, at, static_cast<uint32_t>((p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3)));
-            }
-        }
+    std::vector<uint8_t> b = oz::bmp::EncodeBmp(w, h, bits, false, {}, [&](int x, int y) {
+        const Rgb& p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        return bits == 24 ? static_cast<uint32_t>(p.r << 16 | p.g << 8 | p.b)
+                          : static_cast<uint32_t>((p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3));
+    });
+    if (claimedW) Put32(b, 18, static_cast<uint32_t>(claimedW));
+    if (claimedH) Put32(b, 22, static_cast<uint32_t>(claimedH));
     return b;
 }
 

@@ -14,12 +14,14 @@
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "standin_support.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kPictures = OZ_PHOTO_PICTURES;
+const fs::path kGolden = OZ_PHOTO_GOLDEN_DIR;
 constexpr int kThumbX[3] = {22, 297, 572};
 constexpr int kThumbY[2] = {78, 256};
 // The empty slot's fill and the accent of the selection ring, in RGB565.
@@ -28,54 +30,26 @@ constexpr uint16_t kAccent = 0x2C7F;
 
 enum class Slot { Picture, NoImage, BigImage };
 
-class OzPhotoTest : public ::testing::Test {
+class OzPhotoTest : public oz::layout::StandInUnit {
 protected:
     // Lays the unit with `photos` (a folder of the test pictures) as "\SDMMC Card\PHOTO".
-    void Boot(const fs::path& photos, bool withShellStandIn = true)
+    void Boot(const fs::path& photos)
     {
-        oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
-        options.prepare = [photos, withShellStandIn](const fs::path& root) {
-            const fs::path flash = root / "NAND Flash";
-            fs::create_directories(flash);
-            fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-            fs::copy_file(kPictures / "custom.bmk", flash / "skin" / "OzMain" / "custom.bmk",
-                          fs::copy_options::overwrite_existing);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzPhoto.exe", OZ_PHOTO_PROGRAM);
-            if (withShellStandIn) oz::standin::Lay(root, "OzMain");
-            oz::standin::Lay(root, "OzMessage");
-            fs::create_directories(root / "SDMMC Card" / "PHOTO");
-            if (!photos.empty())
-                fs::copy(photos, root / "SDMMC Card" / "PHOTO", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        };
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
-        m_unit->UseInThisProcess();
-        if (withShellStandIn) {
-            Start(u"\\NAND Flash\\OzMain.exe", u"");
-            Control().WaitWindow("OzMain");
-        }
+        StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzPhoto.exe", OZ_PHOTO_PROGRAM}}, [photos](const fs::path& root) {
+                       fs::copy_file(kPictures / "custom.bmk", root / "NAND Flash" / "skin" / "OzMain" / "custom.bmk",
+                                     fs::copy_options::overwrite_existing);
+                       oz::standin::Lay(root, "OzMessage");
+                       fs::create_directories(root / "SDMMC Card" / "PHOTO");
+                       if (!photos.empty())
+                           fs::copy(photos, root / "SDMMC Card" / "PHOTO",
+                                    fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+                   }});
     }
 
     void TearDown() override
     {
         ::unsetenv("OZ_PHOTO_HOLD");
-        for (HANDLE process : m_processes) {
-            TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
-    }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-    const fs::path& Root() const { return m_unit->Root(); }
-
-    HANDLE Start(const std::u16string& program, std::u16string argument)
-    {
-        PROCESS_INFORMATION info{};
-        EXPECT_TRUE(CreateProcess(program.c_str(), argument.empty() ? nullptr : argument.data(), nullptr, nullptr, FALSE, 0,
-                                  nullptr, nullptr, nullptr, &info));
-        CloseHandle(info.hThread);
-        m_processes.push_back(info.hProcess);
-        return info.hProcess;
+        StandInUnit::TearDown();
     }
 
     // Starts the viewer and steps the clock until it told the shell it has loaded.
@@ -83,19 +57,8 @@ protected:
     {
         const size_t loads = Count("msg OZ:MSG:M_LOAD_COMPLETE 5 0");
         Start(u"\\NAND Flash\\OzPhoto.exe", argument);
-        for (int i = 0; i < 2000 && Count("msg OZ:MSG:M_LOAD_COMPLETE 5 0") == loads; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Advance(1);
-        }
-        EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 5 0"), loads + 1);
+        WaitLoaded(APP_PHOTO, loads + 1);
         return FindWindow(nullptr, u"OzPhoto");
-    }
-
-    void Settle() { ASSERT_TRUE(Control().Idle()); }
-    void Advance(uint32_t ms)
-    {
-        Control().ClockAdvance(ms);
-        Settle();
     }
 
     std::vector<std::string> Log(std::string_view window = "OzMain")
@@ -104,7 +67,8 @@ protected:
         for (const auto& entry : oz::standin::ReadLog(Root(), window)) lines.push_back(entry.what);
         return lines;
     }
-    size_t Count(const std::string& what, std::string_view window = "OzMain")
+    using StandInUnit::Count;
+    size_t Count(const std::string& what, std::string_view window)
     {
         const auto lines = Log(window);
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), what));
@@ -167,9 +131,6 @@ protected:
         }
         return shown;
     }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<HANDLE> m_processes;
 };
 
 constexpr Slot P = Slot::Picture, N = Slot::NoImage, B = Slot::BigImage;
@@ -184,6 +145,7 @@ TEST_F(OzPhotoTest, FirstStartStoresTheDefaultFolderShowsAPageAndTellsTheShellIt
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXECUTE 5 0"), 1u);
     EXPECT_TRUE(PageShows({P, P, P, P, P, P}));
     EXPECT_TRUE(Selected(0));
+    EXPECT_TRUE(ScreenMatches(kGolden, "page"));
 
     // Down to slot 5, then over the page's edge.
     for (int i = 0; i < 5; ++i) Key(photo, OZKEY_DOWN);
@@ -346,8 +308,8 @@ protected:
             fs::copy_file(kPictures / "test" / source, photos / fs::u8path(name), fs::copy_options::overwrite_existing);
         }
     }
-    // A tap the unit's clock keeps apart from the last one (a second within 500 ms would be a
-    // double click).
+    // A tap or a drag the unit's clock keeps apart from the last one (a press within 500 ms of
+    // it would be a double click).
     void Tap(int x, int y)
     {
         Advance(501);
@@ -356,7 +318,9 @@ protected:
     }
     void Drag(int x, int y, int dx, int dy)
     {
+        Advance(501);
         Control().Press(x, y);
+        Settle();  // the picture takes the finger (and holds it) before it moves
         Control().Move(x + dx, y + dy);
         Control().Release(x + dx, y + dy);
         Settle();
@@ -379,11 +343,7 @@ public:
 constexpr POINT kZoomIn{249, 460}, kZoomOut{348, 460}, kRotate{447, 460}, kFullScreen{546, 460}, kPrev{51, 460},
     kNext{150, 460}, kSetWallpaper{645, 460};
 
-// Off for now: in most runs the full view's first showing stays black on the screen although its
-// WM_PAINT draws the skin and the picture (the paint reaches the window's DC; only a later move of
-// the window, such as full screen and back, makes it appear). An open fault between the window's
-// surface and the screen's composition, not in OzPhoto's arithmetic.
-TEST_F(OzPhotoViewTest, DISABLED_FullViewFitsZoomsPansTurnsStepsAndScrollsItsPath)
+TEST_F(OzPhotoViewTest, FullViewFitsZoomsPansTurnsStepsAndScrollsItsPath)
 {
     Boot({});
     Lay({{"a.jpg", "sizes/j1600x1200.jpg"},
@@ -395,6 +355,7 @@ TEST_F(OzPhotoViewTest, DISABLED_FullViewFitsZoomsPansTurnsStepsAndScrollsItsPat
     // 1600 × 1200 in 800 × 396: 528 × 396 at (136, 0) on a white ground.
     EXPECT_EQ(ViewRowSpan(), (Span{136, 663}));
     EXPECT_EQ(ViewColumnSpan(), (Span{43, 438}));
+    EXPECT_TRUE(ScreenMatches(kGolden, "fullview"));
 
     // Seven steps out: six shrink by 0.8 about the middle, the seventh does nothing.
     for (int i = 0; i < 7; ++i) Tap(kZoomOut.x, kZoomOut.y);
@@ -437,6 +398,7 @@ TEST_F(OzPhotoViewTest, DISABLED_FullViewFitsZoomsPansTurnsStepsAndScrollsItsPat
     Tap(kFullScreen.x, kFullScreen.y);
     EXPECT_EQ(RowSpan(Control().Screenshot(), 240, kBlack), (Span{80, 719}));
     EXPECT_EQ(ColumnSpan(Control().Screenshot(), 400, 0, 480, kBlack), (Span{0, 479}));
+    EXPECT_TRUE(ScreenMatches(kGolden, "fullscreen"));
     EXPECT_TRUE(WaitFor([&] { return Active(1) == covering + 1; }));
     Tap(400, 240);
     EXPECT_EQ(ViewRowSpan(), (Span{136, 663}));

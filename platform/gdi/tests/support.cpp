@@ -196,57 +196,6 @@ std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint32_t
     return out;
 }
 
-std::vector<uint8_t> EncodeBmp(int width, int height, int bpp, bool topDown, const std::vector<uint32_t>& palette,
-                               const std::function<uint32_t(int x, int y)>& raw)
-{
-    const std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-    const std::size_t colours = bpp <= 8 ? palette.size() : 0;
-    const std::size_t offset = 14 + 40 + 4 * colours;
-    std::vector<uint8_t> out(offset + stride * height, 0);
-    auto put16 = [&](std::size_t at, uint32_t v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, static_cast<uint32_t>(out.size()));
-    put32(10, static_cast<uint32_t>(offset));
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(topDown ? -height : height));
-    put16(26, 1);
-    put16(28, static_cast<uint32_t>(bpp));
-    put32(34, static_cast<uint32_t>(stride * height));
-    put32(46, static_cast<uint32_t>(colours));
-    for (std::size_t i = 0; i < colours; ++i) put32(54 + 4 * i, palette[i] & 0xFFFFFF);
-    for (int y = 0; y < height; ++y) {
-        const int fileRow = topDown ? y : height - 1 - y;
-        uint8_t* row = out.data() + offset + stride * fileRow;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t v = raw(x, y);
-            switch (bpp) {
-            case 1: row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
-            case 4: row[x / 2] |= static_cast<uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;
-            case 8: row[x] = static_cast<uint8_t>(v); break;
-            case 16:
-                row[2 * x] = static_cast<uint8_t>(v);
-                row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-                break;
-            case 24:
-                for (int i = 0; i < 3; ++i) row[3 * x + i] = static_cast<uint8_t>(v >> (8 * i));
-                break;
-            default:
-                for (int i = 0; i < 4; ++i) row[4 * x + i] = static_cast<uint8_t>(v >> (8 * i));
-                break;
-            }
-        }
-    }
-    return out;
-}
-
 namespace {
 
 uint32_t Expand565(uint16_t v)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_file.h"
 #include "ozcom.h"
 #include "ozgdi.h"
 
@@ -66,10 +67,7 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, const RgbAt& colour, int 
 std::vector<uint8_t> EncodePng(int width, int height, const RgbAt& colour, bool alpha);
 std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint32_t>& palette,
                                const std::function<int(int x, int y)>& index, int transparent, bool interlace = false);
-// A .bmp file of 1, 4, 8, 16 (5-5-5), 24 or 32 bits, rows padded to 4 bytes, pixels at
-// 14 + 40 + 4 × colours.
-std::vector<uint8_t> EncodeBmp(int width, int height, int bpp, bool topDown, const std::vector<uint32_t>& palette,
-                               const std::function<uint32_t(int x, int y)>& raw);
+using oz::bmp::EncodeBmp;
 
 // Compares RGB565 pixels with tests/golden/<name>.png at zero tolerance. A missing reference
 // fails unless OZ_UPDATE_GOLDEN=1, which writes it. On a difference the actual picture and a

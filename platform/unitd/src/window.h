@@ -19,6 +19,7 @@ struct Window {
     uint32_t pid = 0;
     uint32_t tid = 0;
     uint64_t created = 0;     // creation order: the oldest match of a search wins
+    uint64_t version = 0;     // the window system's change count at its last change
 
     std::string className;
     std::string title;

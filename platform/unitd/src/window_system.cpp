@@ -55,6 +55,7 @@ unit::WindowState WindowSystem::StateOf(const Window& w) const
     }
     s.hasRegion = w.hasRegion ? 1 : 0;
     for (const auto& r : w.region) s.region.push_back({r.x, r.y, r.width, r.height});
+    s.version = w.version;
     return s;
 }
 

@@ -173,7 +173,11 @@ private:
     unit::WindowState StateOf(const Window& w) const;
     // Records a change to report to the window's owner (unless the reply of its own request
     // does); Report sends them, before the reply.
-    void Changed(uint32_t hwnd, uint32_t bits) { m_changes[hwnd] |= bits; }
+    void Changed(uint32_t hwnd, uint32_t bits)
+    {
+        m_changes[hwnd] |= bits;
+        if (Window* w = bits ? m_windows.Find(hwnd) : nullptr) w->version = ++m_version;
+    }
     void Report(const ClientState& requester, uint32_t target);
     // The new surface of `target` for the requester's reply, when it owns it and got one.
     unit::UniqueFd SurfaceFor(const ClientState& requester, const Window& target, uint32_t bits) const;
@@ -234,6 +238,7 @@ private:
     std::map<uint32_t, PendingSend> m_sends;
     uint32_t m_nextSendId = 1;
     std::map<uint32_t, uint32_t> m_changes;
+    uint64_t m_version = 0;
     std::vector<IdleWaiter> m_idleWaiters;
     std::vector<WindowWaiter> m_windowWaiters;
     size_t m_surfaceBytes = 0;

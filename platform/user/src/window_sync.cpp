@@ -46,6 +46,34 @@ void ExposeInParent(WindowTable& table, HWND parentHandle, HWND child, const Win
     InvalidateChildren(table, *parent, area, true, Spread::All, wake, child);
 }
 
+// Maps the surface a state brought; false when it was unusable (the window has none now).
+bool TakeSurface(LocalWindow& w, unit::UniqueFd fd, const unit::WindowState& s)
+{
+    SetSurfaceLocked(w, std::move(fd), s.surfaceWidth, s.surfaceHeight, s.surfaceStride);
+    if (!w.surface) return false;
+    w.surface->version = s.version;
+    return true;
+}
+
+// A state older than the one the window has: set aside while this thread waited for an answer
+// that brought a newer one. True for such a state, of which only a surface newer than the one
+// drawn into still counts (the newer state did not carry it).
+bool TakeStale(const unit::WindowState& s, std::vector<unit::UniqueFd>& fds)
+{
+    std::vector<HWND> wake;
+    {
+        auto& table = WindowTable::Instance();
+        std::lock_guard guard(table.Lock());
+        LocalWindow* w = table.Find(FromWire(s.hwnd));
+        if (!w || w->thread != GetCurrentThreadId() || s.version >= w->state.version) return false;
+        if (s.surfaceStride > 0 && !fds.empty() && w->surface && s.version > w->surface->version &&
+            TakeSurface(*w, std::move(fds.front()), s))
+            InvalidateAll(table, *w, wake);
+    }
+    WakeOwners(wake);
+    return true;
+}
+
 }  // namespace
 
 WindowState ToLocalState(const unit::WindowState& s)
@@ -62,11 +90,13 @@ WindowState ToLocalState(const unit::WindowState& s)
     state.hasRegion = s.hasRegion != 0;
     for (const unit::Rect& r : s.region) state.region.push_back(RECT{r.x, r.y, r.x + r.width, r.y + r.height});
     state.zAbove = FromWire(s.zAbove);
+    state.version = s.version;
     return state;
 }
 
 void ApplyWindowState(const unit::WindowState& s, std::vector<unit::UniqueFd>& fds)
 {
+    if (TakeStale(s, fds)) return;
     const HWND h = FromWire(s.hwnd);
     WindowState before;
     WindowState after;
@@ -84,7 +114,7 @@ void ApplyWindowState(const unit::WindowState& s, std::vector<unit::UniqueFd>& f
 
         bool newSurface = false;
         if (s.surfaceStride > 0 && !fds.empty()) {
-            SetSurfaceLocked(*w, std::move(fds.front()), s.surfaceWidth, s.surfaceHeight, s.surfaceStride);
+            TakeSurface(*w, std::move(fds.front()), s);
             newSurface = true;
         } else if (s.surfaceStride == 0 && w->surface) {
             w->surface.reset();  // it draws into its top-level's surface from now on

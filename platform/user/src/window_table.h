@@ -31,6 +31,7 @@ struct WindowState {
     bool hasRegion = false;
     std::vector<RECT> region;  // window coordinates
     HWND zAbove = nullptr;     // the sibling directly above it, null at the top
+    uint64_t version = 0;      // unitd's count of the change this state follows
 };
 
 // A surface of unitd's mapped here, with the drawing layer's target over it. A DC holds the
@@ -41,6 +42,7 @@ struct WindowSurface {
     std::vector<std::unique_ptr<SurfaceMapping>> retired;
     std::shared_ptr<gdi::SurfaceTarget> target;
     int openDcs = 0;  // guarded by the window table's lock
+    uint64_t version = 0;  // of the window state that brought it
 };
 
 enum class Life { Creating, Alive, Destroying };

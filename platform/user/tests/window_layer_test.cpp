@@ -425,6 +425,38 @@ TEST_F(WindowLayer, ResizedWindowDrawsIntoItsNewSurface)
     EXPECT_EQ(screen.At(350, 150), 0x0000);
 }
 
+// A photo viewer's full view: a hidden pop-up with a wait box of its own over it. Closing the box
+// raises the view, and unitd tells this thread so while it waits for the answer to the close; the
+// view is shown next, before that notice is handled. The notice is older than the showing and
+// must not hide the view again in this process's eyes (it would paint nothing, the screen black).
+TEST_F(WindowLayer, ANoticeOlderThanAnAnswerDoesNotUndoIt)
+{
+    const HWND main = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 800, 480});
+    const HWND view = Make(WS_POPUP, main, RECT{0, 0, 300, 200});
+    const HWND box = Make(WS_POPUP, view, RECT{0, 0, 70, 60});
+    Behaviour() = [&](HWND w, UINT message, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (message != WM_PAINT || w != view) return 0;
+        handled = true;
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(w, &paint);
+        HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &paint.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(w, &paint);
+        return 0;
+    };
+    ASSERT_TRUE(SetWindowPos(box, HWND_TOPMOST, 100, 50, 99, 99, SWP_SHOWWINDOW));
+    Settle();
+    ASSERT_TRUE(DestroyWindow(box));
+    ShowWindow(view, SW_SHOW);
+    Settle();
+    EXPECT_TRUE(IsWindowVisible(view));
+    FindWindow(nullptr, u"no such window");  // unitd has taken the flush sent before this
+    const auto screen = m_unit->Control().Screenshot();
+    EXPECT_EQ(screen.At(50, 50), 0xF800);
+    EXPECT_EQ(screen.At(150, 100), 0xF800);
+}
+
 TEST_F(WindowLayer, ValidatedAreasAreNotPainted)
 {
     const HWND window = Make();

@@ -16,7 +16,7 @@
 
 namespace oz::unit {
 
-inline constexpr uint32_t kProtocolVersion = 3;
+inline constexpr uint32_t kProtocolVersion = 4;
 inline constexpr size_t kHeaderSize = 12;
 // Below the default socket buffer, so that any message fits one packet on every connection.
 inline constexpr size_t kMaxMessageSize = 128 * 1024;
