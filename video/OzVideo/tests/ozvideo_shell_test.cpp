@@ -278,5 +278,34 @@ TEST_F(OzVideoWithShell, ACardPulledWhilePlayingShowsTheNoticeTwelveSecondsAndNo
     EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
 }
 
+// The settings program's option updates change how the paused picture fills the band: fitted
+// (its 4:3 shape, dark at the band's sides) or stretched over the whole band.
+TEST_F(OzVideoWithShell, OptionUpdatesFitOrStretchThePicture)
+{
+    const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "bars.avi", folder / "bars.avi");
+    m_unit.StartShell();
+    // The bars reach the band's left edge only when stretched.
+    const auto lit = [&](int x) {
+        const uint16_t pixel = m_unit.Control().Screenshot().At(x, 200);
+        return pixel != 0 && pixel != 0xF81F;
+    };
+    OpenFile(u"\\SDMMC Card\\VIDEO\\bars.avi");
+    // Paused once its picture shows.
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlaysInTheBand() && lit(300); }, 10));
+    ::PostMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 129, 0);
+    const struct {
+        LPARAM option;
+        bool stretched;
+    } rows[] = {{1, true}, {0, false}, {1, true}};
+    const HWND window = ::FindWindow(nullptr, u"VUDARU");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        ::PostMessage(window, ::RegisterWindowMessage(u"OZ:MSG:OPTIONUPDATE"), 0, row.option);
+        EXPECT_TRUE(m_unit.WaitUntil([&] { return lit(20) == row.stretched; }, 10));
+    }
+}
+
 }  // namespace
 }  // namespace ozvideo::shelltest

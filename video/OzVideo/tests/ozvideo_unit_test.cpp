@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -278,6 +279,70 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
     ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
     EXPECT_TRUE(m_unit.WaitWindow(u"OzSelectDlg", true, 10));
     EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+}
+
+// A WMV larger than 320 x 240 asks first: Cancel stops the controller on that file and the window
+// goes; OK plays it in the band.
+TEST_F(OzVideoUnit, ALargeWmvAsksBeforeItPlays)
+{
+    const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "cif.wmv", folder / "c.wmv");
+    const std::u16string file = std::u16string(kFolder) + u"c.wmv";
+    for (const WPARAM answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", u""));
+        StartVideo(file, false);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+        ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, answer, 0);
+        if (answer == IDOK) {
+            EXPECT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && PlayedFile() == file; }, 20));
+        } else {
+            EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 20));
+            EXPECT_EQ(PlayedFile(), file);
+        }
+        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+        Key(OZKEY_BACK);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    }
+}
+
+// The navigation program's voice: the video's sound goes down to -60 dB while it speaks and back
+// to -20 dB after, as the mixer's recording sink hears it.
+TEST_F(OzVideoUnit, TheNavigationVoiceLowersTheVideosSound)
+{
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    StartVideo(demo);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == demo; }, 10));
+    const HWND window = ::FindWindow(nullptr, u"VUDARU");
+    // The peak of half a second of the video's sound heard after the change, once the half second
+    // that was already on its way has passed (the window's short pauses are on the unit's clock,
+    // which moves a little meanwhile).
+    const auto peakAfter = [&](WPARAM event) {
+        ::PostMessage(window, NAVI_MESSAGE, event, 0);
+        uint32_t peak = 0;
+        for (int half = 0; half < 2; ++half) {
+            m_unit.Control().SoundsHeard(true);
+            EXPECT_TRUE(m_unit.WaitUntil([&] {
+                uint32_t frames = 0;
+                peak = 0;
+                for (const auto& sound : m_unit.Control().SoundsHeard()) {
+                    frames += sound.frames;
+                    peak = std::max(peak, sound.peak);
+                }
+                return frames >= 11025;
+            }, 10));
+        }
+        return peak;
+    };
+    const uint32_t loud = peakAfter(NAVI_SOUND_END);
+    const uint32_t quiet = peakAfter(NAVI_SOUND_START);
+    const uint32_t again = peakAfter(NAVI_SOUND_END);
+    const auto decibels = [](uint32_t a, uint32_t b) { return 20 * std::log10(static_cast<double>(a) / std::max(b, 1u)); };
+    EXPECT_GT(loud, 100u);
+    // 40 dB apart, within what a peak of a few steps can tell.
+    EXPECT_NEAR(decibels(loud, quiet), 40, 5) << loud << " " << quiet;
+    EXPECT_NEAR(decibels(again, quiet), 40, 5) << again << " " << quiet;
 }
 
 }  // namespace
