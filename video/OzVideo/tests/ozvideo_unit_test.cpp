@@ -64,6 +64,14 @@ protected:
     {
         ::PostMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, lParam);
     }
+    // The controller, still there, closes with its window.
+    void CloseVideo()
+    {
+        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+        Key(OZKEY_BACK);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    }
     // White text pixels in the overlay buffer.
     int LayerTextPixels()
     {
@@ -187,10 +195,7 @@ TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
             if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
             return PlayedFile() == std::u16string(kFolder) + c.storedAfter;
         }, 20));
-        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
-        Key(OZKEY_BACK);
-        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
-        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
     }
 }
 
@@ -300,10 +305,7 @@ TEST_F(OzVideoUnit, ALargeWmvAsksBeforeItPlays)
             EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 20));
             EXPECT_EQ(PlayedFile(), file);
         }
-        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
-        Key(OZKEY_BACK);
-        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
-        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
     }
 }
 
