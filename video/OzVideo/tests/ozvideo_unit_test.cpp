@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "RegisteredMessages.h"
 #include "ShellProtocol.h"
 #include "common.h"
+#include "oz/display/pixel_format.h"
+#include "oz/display/png.h"
 #include "shell_unit.h"
 
 namespace ozvideo::test {
@@ -72,6 +75,34 @@ protected:
         ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
         ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
     }
+    // The overlay buffer against a reference picture of its words (OZ_UPDATE_GOLDEN=1 records it);
+    // a difference leaves the actual picture beside the build's test output.
+    ::testing::AssertionResult LayerMatches(const std::string& name)
+    {
+        void* layer = nullptr;
+        CCommon::GetLayerBuffer(&layer);
+        if (!layer) return ::testing::AssertionFailure() << "no overlay buffer";
+        const auto* words = static_cast<const uint16_t*>(layer);
+        const oz::display::Image565 shown{words, 720, 150, 720};
+        const fs::path reference = fs::path(OZ_VIDEO_TEST_DIR) / (name + ".png");
+        if (const char* update = std::getenv("OZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+            oz::display::WritePng(reference, shown);
+            return ::testing::AssertionSuccess();
+        }
+        oz::display::RgbImage expected;
+        try {
+            expected = oz::display::ReadPng(reference);
+        } catch (const std::exception& e) {
+            return ::testing::AssertionFailure() << "no readable reference " << reference << " (" << e.what() << ")";
+        }
+        bool same = expected.width == 720 && expected.height == 150;
+        for (size_t i = 0; same && i < expected.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == words[i];
+        if (same) return ::testing::AssertionSuccess();
+        const fs::path actual = fs::path(OZ_VIDEO_TEST_OUTPUT_DIR) / (name + ".actual.png");
+        fs::create_directories(actual.parent_path());
+        oz::display::WritePng(actual, shown);
+        return ::testing::AssertionFailure() << name << " differs from " << reference << "; the layer is in " << actual;
+    }
     // White text pixels in the overlay buffer.
     int LayerTextPixels()
     {
@@ -130,6 +161,14 @@ TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
     EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXECUTE 4 0"));
     // The first entry is drawn once the block after creation has passed.
     EXPECT_TRUE(m_unit.WaitUntil([&] { return LayerTextPixels() > 100; }, 100));
+    // Its two lines, byte for byte: the 16-bit words of the whole 720 x 150 buffer, once the
+    // drawing has settled.
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const int before = LayerTextPixels();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return LayerTextPixels() == before;
+    }));
+    EXPECT_TRUE(LayerMatches("subtitle_layer"));
 
     // Pause and seek act on the window, which stays.
     Key(129, 0);
