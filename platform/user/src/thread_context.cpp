@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "oz/kernel/threads.h"
@@ -26,8 +27,9 @@ thread_local std::unique_ptr<ThreadContext> t_context;
 
 // The socket of the unit this process talks to. Reading the environment is cheap; working out
 // the default path is not (it makes the board folder), so it is done again only when the
-// environment changed.
-const std::filesystem::path& CurrentSocket()
+// environment changed. The cache is the process's and never destroyed: a static object whose
+// destructor destroys a window at exit comes here after the thread's own objects are gone.
+std::filesystem::path CurrentSocket()
 {
     struct Cache {
         std::string socketEnv;
@@ -35,18 +37,20 @@ const std::filesystem::path& CurrentSocket()
         bool valid = false;
         std::filesystem::path path;
     };
-    thread_local Cache cache;
+    static std::mutex lock;
+    static Cache* const cache = new Cache;
     const char* socketEnv = std::getenv("OZ_UNIT_SOCKET");
     const char* rootEnv = std::getenv("OZ_UNIT_ROOT");
     const std::string socketText = socketEnv ? socketEnv : "";
     const std::string rootText = rootEnv ? rootEnv : "";
-    if (!cache.valid || cache.socketEnv != socketText || cache.rootEnv != rootText) {
-        cache.socketEnv = socketText;
-        cache.rootEnv = rootText;
-        cache.path = kernel::UnitSocketPath();
-        cache.valid = true;
+    std::lock_guard guard(lock);
+    if (!cache->valid || cache->socketEnv != socketText || cache->rootEnv != rootText) {
+        cache->socketEnv = socketText;
+        cache->rootEnv = rootText;
+        cache->path = kernel::UnitSocketPath();
+        cache->valid = true;
     }
-    return cache.path;
+    return cache->path;
 }
 
 std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " + std::to_string(::gettid()); }
