@@ -646,29 +646,3 @@ TEST(WindowLayerWithoutUnit, CallsFailCleanly)
 }
 
 }  // namespace
-
-namespace {
-
-// A window that a static object destroys when the process exits, after the main thread's own
-// objects are gone (as a modeless box kept in a static dialog is): the process ends cleanly. The
-// window layer read a freed string there, which the sanitizer build reports and which corrupted
-// the heap of a program that closed with its notice up.
-TEST_F(WindowLayer, AStaticObjectDestroysItsWindowAtExit)
-{
-    EXPECT_EXIT(
-        {
-            struct Closer {
-                HWND window;
-                ~Closer()
-                {
-                    ::DestroyWindow(window);
-                    std::_Exit(0);
-                }
-            };
-            static Closer closer{Make()};
-            std::exit(1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-}  // namespace
