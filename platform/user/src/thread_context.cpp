@@ -24,6 +24,9 @@ constexpr int kReplyTimeoutMs = 30000;
 constexpr uint64_t kNoTimerDue = ~uint64_t{0};
 
 thread_local std::unique_ptr<ThreadContext> t_context;
+// Set once the thread's context has been destroyed at the thread's (or the process's) end: what
+// runs after it (a static object's destructor) finds no unit rather than the freed context.
+thread_local bool t_contextGone = false;
 
 // The socket of the unit this process talks to. Reading the environment is cheap; working out
 // the default path is not (it makes the board folder), so it is done again only when the
@@ -59,6 +62,7 @@ std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " +
 
 ThreadContext* ThreadContext::Connected()
 {
+    if (t_contextGone) return NoUnit<ThreadContext*>(nullptr);
     if (!t_context) t_context = std::make_unique<ThreadContext>(GetCurrentThreadId());
     ThreadContext& c = *t_context;
     const auto& socket = CurrentSocket();
@@ -70,12 +74,13 @@ ThreadContext* ThreadContext::Connected()
     return &c;
 }
 
-ThreadContext* ThreadContext::Existing() { return t_context.get(); }
+ThreadContext* ThreadContext::Existing() { return t_contextGone ? nullptr : t_context.get(); }
 
 ThreadContext::ThreadContext(DWORD thread) : m_thread(thread) {}
 
 ThreadContext::~ThreadContext()
 {
+    t_contextGone = true;
     m_fd.Reset();
     ForgetThreadWindows(m_thread);
 }
