@@ -64,6 +64,11 @@ const Medium kMedia[] = {
      OZ_BARS "avenc_wmv2 bitrate=800000 ! queue ! asfmux name=mux ! filesink name=out "
      OZ_TONE_FROM("30", OZ_WMV_SOUND_OFFSET) "avenc_wmav2 bitrate=128000 ! queue ! mux.",
      std::nullopt},
+    // Larger than the 320 x 240 that the video window plays of a WMV without asking.
+    {"cif.wmv",
+     "videotestsrc pattern=smpte num-buffers=25 ! video/x-raw,width=352,height=288,framerate=25/1 ! videoconvert ! "
+     "avenc_wmv2 bitrate=400000 ! asfmux ! filesink name=out",
+     std::nullopt},
     {"clip.mpg",
      OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out "
      OZ_TONE("30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",

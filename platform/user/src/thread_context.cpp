@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "oz/kernel/threads.h"
@@ -23,11 +24,15 @@ constexpr int kReplyTimeoutMs = 30000;
 constexpr uint64_t kNoTimerDue = ~uint64_t{0};
 
 thread_local std::unique_ptr<ThreadContext> t_context;
+// Set once the thread's context has been destroyed at the thread's (or the process's) end: what
+// runs after it (a static object's destructor) finds no unit rather than the freed context.
+thread_local bool t_contextGone = false;
 
 // The socket of the unit this process talks to. Reading the environment is cheap; working out
 // the default path is not (it makes the board folder), so it is done again only when the
-// environment changed.
-const std::filesystem::path& CurrentSocket()
+// environment changed. The cache is the process's and never destroyed: a static object whose
+// destructor destroys a window at exit comes here after the thread's own objects are gone.
+std::filesystem::path CurrentSocket()
 {
     struct Cache {
         std::string socketEnv;
@@ -35,18 +40,20 @@ const std::filesystem::path& CurrentSocket()
         bool valid = false;
         std::filesystem::path path;
     };
-    thread_local Cache cache;
+    static std::mutex lock;
+    static Cache* const cache = new Cache;
     const char* socketEnv = std::getenv("OZ_UNIT_SOCKET");
     const char* rootEnv = std::getenv("OZ_UNIT_ROOT");
     const std::string socketText = socketEnv ? socketEnv : "";
     const std::string rootText = rootEnv ? rootEnv : "";
-    if (!cache.valid || cache.socketEnv != socketText || cache.rootEnv != rootText) {
-        cache.socketEnv = socketText;
-        cache.rootEnv = rootText;
-        cache.path = kernel::UnitSocketPath();
-        cache.valid = true;
+    std::lock_guard guard(lock);
+    if (!cache->valid || cache->socketEnv != socketText || cache->rootEnv != rootText) {
+        cache->socketEnv = socketText;
+        cache->rootEnv = rootText;
+        cache->path = kernel::UnitSocketPath();
+        cache->valid = true;
     }
-    return cache.path;
+    return cache->path;
 }
 
 std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " + std::to_string(::gettid()); }
@@ -55,6 +62,7 @@ std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " +
 
 ThreadContext* ThreadContext::Connected()
 {
+    if (t_contextGone) return NoUnit<ThreadContext*>(nullptr);
     if (!t_context) t_context = std::make_unique<ThreadContext>(GetCurrentThreadId());
     ThreadContext& c = *t_context;
     const auto& socket = CurrentSocket();
@@ -66,12 +74,13 @@ ThreadContext* ThreadContext::Connected()
     return &c;
 }
 
-ThreadContext* ThreadContext::Existing() { return t_context.get(); }
+ThreadContext* ThreadContext::Existing() { return t_contextGone ? nullptr : t_context.get(); }
 
 ThreadContext::ThreadContext(DWORD thread) : m_thread(thread) {}
 
 ThreadContext::~ThreadContext()
 {
+    t_contextGone = true;
     m_fd.Reset();
     ForgetThreadWindows(m_thread);
 }

@@ -426,6 +426,9 @@ void COzVideoDlg::Play()
         }
     }
     m_nPlayCurrentState = 1;
+    // Until the window's first tick, the start is the last second known: a rear view at once
+    // resumes there, not at the previous file's second.
+    m_nPlayedTime = static_cast<ULONGLONG>(m_nStartTime);
     const ozvideo::VideoWndArgs args{CurrentFile().GetString(), m_bFullScreen ? 1 : 0, m_nStartTime,
                                      m_strFourcc.GetString()};
     Execute(u"\\NAND Flash\\OzVideoWnd.exe", ozvideo::FormatVideoWndArgs(args).c_str());

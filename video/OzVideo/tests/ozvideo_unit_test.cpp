@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "RegisteredMessages.h"
 #include "ShellProtocol.h"
 #include "common.h"
+#include "oz/display/pixel_format.h"
+#include "oz/display/png.h"
 #include "shell_unit.h"
 
 namespace ozvideo::test {
@@ -62,6 +66,42 @@ protected:
     void Key(WPARAM key, LPARAM lParam = 0)
     {
         ::PostMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, lParam);
+    }
+    // The controller, still there, closes with its window.
+    void CloseVideo()
+    {
+        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
+        Key(OZKEY_BACK);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+    }
+    // The overlay buffer against a reference picture of its words (OZ_UPDATE_GOLDEN=1 records it);
+    // a difference leaves the actual picture beside the build's test output.
+    ::testing::AssertionResult LayerMatches(const std::string& name)
+    {
+        void* layer = nullptr;
+        CCommon::GetLayerBuffer(&layer);
+        if (!layer) return ::testing::AssertionFailure() << "no overlay buffer";
+        const auto* words = static_cast<const uint16_t*>(layer);
+        const oz::display::Image565 shown{words, 720, 150, 720};
+        const fs::path reference = fs::path(OZ_VIDEO_TEST_DIR) / (name + ".png");
+        if (const char* update = std::getenv("OZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+            oz::display::WritePng(reference, shown);
+            return ::testing::AssertionSuccess();
+        }
+        oz::display::RgbImage expected;
+        try {
+            expected = oz::display::ReadPng(reference);
+        } catch (const std::exception& e) {
+            return ::testing::AssertionFailure() << "no readable reference " << reference << " (" << e.what() << ")";
+        }
+        bool same = expected.width == 720 && expected.height == 150;
+        for (size_t i = 0; same && i < expected.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == words[i];
+        if (same) return ::testing::AssertionSuccess();
+        const fs::path actual = fs::path(OZ_VIDEO_TEST_OUTPUT_DIR) / (name + ".actual.png");
+        fs::create_directories(actual.parent_path());
+        oz::display::WritePng(actual, shown);
+        return ::testing::AssertionFailure() << name << " differs from " << reference << "; the layer is in " << actual;
     }
     // White text pixels in the overlay buffer.
     int LayerTextPixels()
@@ -121,6 +161,14 @@ TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
     EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXECUTE 4 0"));
     // The first entry is drawn once the block after creation has passed.
     EXPECT_TRUE(m_unit.WaitUntil([&] { return LayerTextPixels() > 100; }, 100));
+    // Its two lines, byte for byte: the 16-bit words of the whole 720 x 150 buffer, once the
+    // drawing has settled.
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        const int before = LayerTextPixels();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return LayerTextPixels() == before;
+    }));
+    EXPECT_TRUE(LayerMatches("subtitle_layer"));
 
     // Pause and seek act on the window, which stays.
     Key(129, 0);
@@ -186,10 +234,7 @@ TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
             if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
             return PlayedFile() == std::u16string(kFolder) + c.storedAfter;
         }, 20));
-        EXPECT_NE(::FindWindow(nullptr, u"OzVideo"), nullptr);
-        Key(OZKEY_BACK);
-        ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));
-        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 100));
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
     }
 }
 
@@ -278,6 +323,67 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
     ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
     EXPECT_TRUE(m_unit.WaitWindow(u"OzSelectDlg", true, 10));
     EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+}
+
+// A WMV larger than 320 x 240 asks first: Cancel stops the controller on that file and the window
+// goes; OK plays it in the band.
+TEST_F(OzVideoUnit, ALargeWmvAsksBeforeItPlays)
+{
+    const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "cif.wmv", folder / "c.wmv");
+    const std::u16string file = std::u16string(kFolder) + u"c.wmv";
+    for (const WPARAM answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", u""));
+        StartVideo(file, false);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+        ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, answer, 0);
+        if (answer == IDOK) {
+            EXPECT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && PlayedFile() == file; }, 20));
+        } else {
+            EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 20));
+            EXPECT_EQ(PlayedFile(), file);
+        }
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
+    }
+}
+
+// The navigation program's voice: the video's sound goes down to -60 dB while it speaks and back
+// to -20 dB after, as the mixer's recording sink hears it.
+TEST_F(OzVideoUnit, TheNavigationVoiceLowersTheVideosSound)
+{
+    const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
+    StartVideo(demo);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == demo; }, 10));
+    const HWND window = ::FindWindow(nullptr, u"VUDARU");
+    // The peak of half a second of the video's sound heard after the change, once the half second
+    // that was already on its way has passed (the window's short pauses are on the unit's clock,
+    // which moves a little meanwhile).
+    const auto peakAfter = [&](WPARAM event) {
+        ::PostMessage(window, NAVI_MESSAGE, event, 0);
+        uint32_t peak = 0;
+        for (int half = 0; half < 2; ++half) {
+            m_unit.Control().SoundsHeard(true);
+            EXPECT_TRUE(m_unit.WaitUntil([&] {
+                uint32_t frames = 0;
+                peak = 0;
+                for (const auto& sound : m_unit.Control().SoundsHeard()) {
+                    frames += sound.frames;
+                    peak = std::max(peak, sound.peak);
+                }
+                return frames >= 11025;
+            }, 10));
+        }
+        return peak;
+    };
+    const uint32_t loud = peakAfter(NAVI_SOUND_END);
+    const uint32_t quiet = peakAfter(NAVI_SOUND_START);
+    const uint32_t again = peakAfter(NAVI_SOUND_END);
+    const auto decibels = [](uint32_t a, uint32_t b) { return 20 * std::log10(static_cast<double>(a) / std::max(b, 1u)); };
+    EXPECT_GT(loud, 100u);
+    // 40 dB apart, within what a peak of a few steps can tell.
+    EXPECT_NEAR(decibels(loud, quiet), 40, 5) << loud << " " << quiet;
+    EXPECT_NEAR(decibels(again, quiet), 40, 5) << again << " " << quiet;
 }
 
 }  // namespace
