@@ -595,12 +595,19 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeav
 TEST_F(OzDmbModes, TheNavigationProgramsLoadEndKeepsThePictureInTheCornerTheTapsChose)
 {
     PictureBesideNavigation("5000");
+    // The clock moves on through the program's waits in its moves, which keep the unit busy.
+    const auto pass = [&](uint32_t ms) {
+        for (uint32_t done = 0; done < ms; done += 100) {
+            m_shell.Control().Idle(200);
+            m_shell.Control().ClockAdvance(100);
+        }
+    };
     const CRect corner3(400, 240, 800, 480), shrunk(480, 288, 800, 480);
-    Advance(m_shell, 600, 100);
+    pass(600);
     m_shell.Control().Tap(399, 239);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == corner3; }, 100));
     // Past the move's wait, which holds the tap guard up.
-    Advance(m_shell, 1000, 100);
+    pass(1500);
     // The same corner again: one step smaller.
     m_shell.Control().Tap(790, 470);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP") == 1u; }, 100));
@@ -612,8 +619,8 @@ TEST_F(OzDmbModes, TheNavigationProgramsLoadEndKeepsThePictureInTheCornerTheTaps
         return false;
     };
     ASSERT_TRUE(m_shell.WaitUntil([&] { return loaded() && ModeChanges() > changes; }, 100));
-    // The unit rests at every step while the program waits out its mode change.
-    Advance(m_shell, 2000, 100);
+    pass(2000);
+    ASSERT_TRUE(m_shell.Control().Idle());
     EXPECT_EQ(DmbLines().back(), "mode 2");
     EXPECT_EQ(DialogRect(), shrunk);
     EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS"), 3u);

@@ -46,31 +46,5 @@ TEST_F(Clock, SleepAndAPollingLoopBothMoveOnWithTheClock)
     EXPECT_EQ(peer.Wait(), 0);
 }
 
-// A thread asleep in a handler waits for nothing but the clock: the unit is idle meanwhile, and a
-// message another thread sends it waits with it (its sender too) until the clock wakes it.
-TEST_F(Clock, AThreadAsleepOnTheClockLetsTheUnitRestWithWhatWasSentToIt)
-{
-    auto& sleeper = Start("sleeper", {"--title", "Sleeper", "--hidden"});
-    auto& sender = Start("sender", {"--title", "Sender", "--hidden", "--next", "Sleeper"});
-    const HWND sleeping = Await(sleeper, "Sleeper");
-    const HWND sending = Await(sender, "Sender");
-    ASSERT_TRUE(Control().Idle());
-    PostMessage(sleeping, kMsgSleep, 1000, 0);
-    ASSERT_NE(sleeper.WaitForPrefix("sleeping"), "");
-    ASSERT_TRUE(Control().Idle());
-    // The sender's send reaches the sleeper, which takes it only once awake.
-    PostMessage(sending, kMsgCycle, 0, 1);
-    ASSERT_NE(sender.WaitForPrefix("cycle 1"), "");
-    ASSERT_TRUE(Control().Idle());
-    Control().ClockAdvance(600);
-    ASSERT_TRUE(Control().Idle());
-    EXPECT_EQ(CountPrefix(sleeper, "slept"), 0u);
-    EXPECT_EQ(CountPrefix(sleeper, "cycle"), 0u);
-    Control().ClockAdvance(400);
-    ASSERT_TRUE(Control().Idle());
-    EXPECT_EQ(CountPrefix(sleeper, "slept"), 1u);
-    EXPECT_EQ(CountPrefix(sleeper, "cycle 0"), 1u);
-}
-
 }  // namespace
 }  // namespace oz::test

@@ -21,7 +21,6 @@ inline constexpr UINT kMsgSum = WM_USER + 1;
 inline constexpr UINT kMsgCycle = WM_USER + 4;
 inline constexpr UINT kMsgBlock = WM_USER + 5;
 inline constexpr UINT kMsgPosted = WM_USER + 10;
-inline constexpr UINT kMsgSleep = WM_USER + 11;
 inline constexpr UINT kNaviMessage = 8590;
 
 struct Received {

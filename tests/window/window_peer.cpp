@@ -52,7 +52,6 @@ constexpr UINT kMsgSum = WM_USER + 1;      // returns wParam + lParam
 constexpr UINT kMsgCycle = WM_USER + 4;    // the send cycle, lParam hops left
 constexpr UINT kMsgBlock = WM_USER + 5;    // never returns
 constexpr UINT kMsgPosted = WM_USER + 10;  // logged with its wParam
-constexpr UINT kMsgSleep = WM_USER + 11;   // Sleeps wParam ms in the handler
 constexpr UINT kNaviMessage = 8590;
 
 struct Options {
@@ -180,11 +179,6 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         for (;;) ::pause();
     case kMsgPosted:
         Log("posted %llu", static_cast<unsigned long long>(wParam));
-        return 0;
-    case kMsgSleep:
-        Log("sleeping");
-        Sleep(static_cast<DWORD>(wParam));
-        Log("slept");
         return 0;
     case kNaviMessage:
         Log("navi %llu %lld", static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));

@@ -191,12 +191,6 @@ bool UnitClock::WaitForChange(uint64_t unitMs) const
     return true;
 }
 
-namespace {
-std::atomic<UnitClock::ManualSleepHook> g_manualSleepHook{nullptr};
-}  // namespace
-
-void UnitClock::SetManualSleepHook(ManualSleepHook hook) { g_manualSleepHook.store(hook, std::memory_order_release); }
-
 void UnitClock::Sleep(DWORD milliseconds) const
 {
     if (milliseconds == 0) {
@@ -208,11 +202,7 @@ void UnitClock::Sleep(DWORD milliseconds) const
     }
     if (Manual()) {
         const uint64_t until = Milliseconds() + milliseconds;
-        const ManualSleepHook hook = g_manualSleepHook.load(std::memory_order_acquire);
-        bool first = true;
         while (Milliseconds() < until) {
-            if (hook) hook(until, first);
-            first = false;
             if (!WaitForChange(until)) return;  // the unit went away: its time with it
             ::pthread_testcancel();
         }

@@ -343,15 +343,8 @@ std::optional<uint64_t> WindowSystem::NextWakeMs() const
 
 bool WindowSystem::Idle() const
 {
-    if (m_screen.Damaged()) return false;
+    if (!m_sends.empty() || m_screen.Damaged()) return false;
     const uint64_t now = m_clock.NowMs();
-    // A send rests only with a receiver that took it and said idle after: one asleep on the
-    // manual clock, which handles it once the clock has moved. Its sender waits on it.
-    for (const auto& [id, send] : m_sends) {
-        const auto receiver = m_peers.find(send.receiver);
-        if (!m_clock.Manual() || receiver == m_peers.end() || !receiver->second.idle || m_out.UnreadSince(send.receiver))
-            return false;
-    }
     for (const auto& [serial, peer] : m_peers) {
         if (peer.client.kind != ClientKind::UiThread) continue;
         if (m_out.UnreadSince(serial)) return false;
@@ -361,7 +354,7 @@ bool WindowSystem::Idle() const
             if (peer.windows == 0) continue;
             return false;
         }
-        if (!peer.idle && peer.sending == 0) return false;
+        if (!peer.idle) return false;
         if (!m_clock.Manual() && peer.nextTimerDue <= now) return false;
     }
     return true;

@@ -2,20 +2,16 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "oz/kernel/threads.h"
-#include "oz/kernel/time.h"
 #include "oz/kernel/unit.h"
 #include "oz/unit/trace.h"
 #include "oz/unit/window_protocol.h"
-#include "window_dc.h"
 #include "window_lifecycle.h"
 
 namespace oz::user {
@@ -54,18 +50,6 @@ const std::filesystem::path& CurrentSocket()
 }
 
 std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " + std::to_string(::gettid()); }
-
-// A thread asleep on the manual clock waits for nothing but the clock: once it has shown what it
-// drew and read what unitd sent, it is idle until it wakes, so the unit's idle barrier passes and
-// the clock can be moved on. What it was sent meanwhile stays queued for its loop.
-void SleepingOnTheClock(uint64_t wakeMs, bool first)
-{
-    ThreadContext* context = ThreadContext::Existing();
-    if (!context || !context->Alive()) return;
-    FlushAll();
-    if (!context->Read(0)) return;
-    if (first || context->ReadSinceIdle()) context->SayIdle(wakeMs);
-}
 
 }  // namespace
 
@@ -112,8 +96,6 @@ bool ThreadContext::Connect(const std::filesystem::path& socket)
         m_fd.Reset();
         return false;
     }
-    static std::once_flag hooked;
-    std::call_once(hooked, [] { kernel::UnitClock::SetManualSleepHook(&SleepingOnTheClock); });
     return true;
 }
 
@@ -244,10 +226,10 @@ std::optional<unit::MessageSendResult> ThreadContext::TakeResult(uint32_t sendId
     return result;
 }
 
-void ThreadContext::SayIdle(uint64_t wakeMs)
+void ThreadContext::SayIdle()
 {
     unit::ThreadIdle idle;
-    idle.nextTimerDue = std::min(m_timers.NextDue().value_or(kNoTimerDue), wakeMs);
+    idle.nextTimerDue = m_timers.NextDue().value_or(kNoTimerDue);
     idle.received = m_received;
     m_receivedWhenIdle = m_received;
     Notify(idle);

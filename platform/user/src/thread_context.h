@@ -126,9 +126,8 @@ public:
     // Depth of direct (same-thread) calls of window procedures through SendMessage.
     int& DirectDepth() { return m_directDepth; }
 
-    // Tells unitd the thread is about to block with nothing to do (until `wakeMs` on the unit
-    // clock, when it sleeps).
-    void SayIdle(uint64_t wakeMs = ~uint64_t{0});
+    // Tells unitd the thread is about to block with nothing to do.
+    void SayIdle();
     // Whether messages were read since the last SayIdle.
     bool ReadSinceIdle() const { return m_received != m_receivedWhenIdle; }
 

@@ -50,12 +50,6 @@ public:
     // yields). The thread can be cancelled while it sleeps.
     void Sleep(DWORD milliseconds) const;
 
-    // Called on a thread that sleeps on the manual clock, before it waits and after every wake
-    // that did not end the sleep, with the unit time it wakes at (`first` on the first call). The
-    // window layer uses it to tell unitd that such a thread waits for nothing but the clock.
-    using ManualSleepHook = void (*)(uint64_t wakeMs, bool first);
-    static void SetManualSleepHook(ManualSleepHook hook);
-
 private:
     UnitClock() = default;
 };
