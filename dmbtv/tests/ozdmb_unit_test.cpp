@@ -432,6 +432,25 @@ protected:
         m_rivor = process.hProcess;
         ASSERT_TRUE(m_shell.WaitWindow(u"Rivor"));
     }
+    // The navigation program reads its load time from the card, not from beside the program.
+    void NavigationLoadEnd(std::string_view delay)
+    {
+        const fs::path folder = m_shell.Root() / "SDMMC Card" / "Rivor";
+        fs::create_directories(folder);
+        std::ofstream(folder / "Rivor.ini") << "[Rivor]\nLoadEndDelay=" << delay << "\n";
+    }
+    // The program running, the navigation program up with that load time, and the picture in
+    // its corner as the shell asks when the navigation program comes forward.
+    void PictureBesideNavigation(std::string_view loadEndDelay)
+    {
+        StartOnChannelFile();
+        ASSERT_TRUE(WaitLogged("running"));
+        NavigationLoadEnd(loadEndDelay);
+        StartNavigation();
+        const size_t changes = ModeChanges();
+        ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+    }
     ~OzDmbModes() override
     {
         if (m_rivor) {
@@ -462,15 +481,11 @@ protected:
     HANDLE m_rivor = nullptr;
 };
 
-// Off until an open fault is found: now and then, after the mode key brings the picture back from
-// a corner beside the navigation program, the unit never becomes idle again (as after the small
-// window's shrink tap). The modes' places are still covered by the pure tables and the other mode
-// tests.
-TEST_F(OzDmbModes, DISABLED_EachModePutsThePictureWhereItBelongs)
+TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
 {
     constexpr WPARAM kModeKey = 125;
     // A navigation program that stays loading: its load end would move the picture on its own.
-    std::ofstream(m_shell.Root() / "NAND Flash" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=never\n";
+    NavigationLoadEnd("never");
     StartOnChannelFile();
     ASSERT_TRUE(WaitLogged("running"));
     const HWND dmb = ::FindWindow(nullptr, u"VOVI");
@@ -544,16 +559,8 @@ TEST_F(OzDmbModes, DISABLED_EachModePutsThePictureWhereItBelongs)
 
 TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeaveIt)
 {
-    StartOnChannelFile();
-    ASSERT_TRUE(WaitLogged("running"));
     // A navigation program that stays loading: only the shell's request moves the picture.
-    std::ofstream(m_shell.Root() / "NAND Flash" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=never\n";
-    StartNavigation();
-    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
-    size_t changes = ModeChanges();
-    // As the shell asks when the navigation program comes forward.
-    ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+    PictureBesideNavigation("never");
     EXPECT_EQ(DmbLines().back(), "mode 2");
     EXPECT_EQ(DialogRect(), CRect(0, 0, 400, 240));
     EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({0, 0, 400, 240}, {510, 80}); }, 50));
@@ -576,11 +583,49 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeav
     EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({400, 240, 800, 480}, {200, 80}); }, 50));
     // The centre cell is the mode key: back to the normal screen.
     Advance(m_shell, 600, 100);
-    changes = ModeChanges();
+    const size_t changes = ModeChanges();
     m_shell.Control().Tap(600, 360);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 0");
     EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), 0u);
+}
+
+// The navigation program's load end while the picture is in its corner puts the picture there
+// again: where the taps left it, at the size they left it, and the unit comes to rest after.
+TEST_F(OzDmbModes, TheNavigationProgramsLoadEndKeepsThePictureInTheCornerTheTapsChose)
+{
+    PictureBesideNavigation("5000");
+    // The clock moves on through the program's waits in its moves, which keep the unit busy.
+    const auto pass = [&](uint32_t ms) {
+        for (uint32_t done = 0; done < ms; done += 100) {
+            m_shell.Control().Idle(200);
+            m_shell.Control().ClockAdvance(100);
+        }
+    };
+    const CRect corner3(400, 240, 800, 480), shrunk(480, 288, 800, 480);
+    pass(600);
+    m_shell.Control().Tap(399, 239);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == corner3; }, 100));
+    // Past the move's wait, which holds the tap guard up.
+    pass(1500);
+    // The same corner again: one step smaller.
+    m_shell.Control().Tap(790, 470);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP") == 1u; }, 100));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    const size_t changes = ModeChanges();
+    const auto loaded = [&] {
+        for (const std::string& line : DebugLog())
+            if (line.find("[RIVOR]load end") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return loaded() && ModeChanges() > changes; }, 100));
+    pass(2000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_EQ(DmbLines().back(), "mode 2");
+    EXPECT_EQ(DialogRect(), shrunk);
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS"), 3u);
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP"), 1u);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(shrunk, {200, 80}); }, 50));
 }
 
 TEST_F(OzDmbModes, TheShellsRequestBeforeTheReceiverExistsIsAnsweredWhenTheStartCompletes)
