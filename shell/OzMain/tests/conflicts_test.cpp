@@ -288,12 +288,20 @@ TEST(Conflicts, AfterAGoneProgramTheNextOneIsAskedOnceAndWaitedFor)
     for (const char16_t* program : {u"OzVideo", u"OzSetup", u"OzVideoIn"})
         shell.Control().SetString(u"STANDIN", program, u"CloseLate");
     shell.Control().SetNumber(u"STANDIN", u"Delay", 1000);
-    shell.StartDirect("OzVideo");
-    const HANDLE dmb = shell.StartDirect("OzDMB");
-    shell.StartDirect("OzSetup");
-    shell.StartDirect("OzVideoIn");
-    // OzAudio's row: OzVideo, OzDMB, OzSetup, OzVideoIn.
-    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;2;6;7;"; }));
+    // A stand-in tells the shell after its window shows, so under load the next one could tell it
+    // first: each start waits for its place on the stack. OzAudio's row: OzVideo, OzDMB, OzSetup,
+    // OzVideoIn.
+    const auto startInTurn = [&](const char* program, const std::u16string& stack) {
+        const HANDLE process = shell.StartDirect(program);
+        EXPECT_TRUE(shell.WaitUntil([&] { return shell.AppState() == stack; }))
+            << program << ": " << oz::ToUtf8(shell.AppState());
+        return process;
+    };
+    startInTurn("OzVideo", u"0;4;");
+    const HANDLE dmb = startInTurn("OzDMB", u"0;4;2;");
+    startInTurn("OzSetup", u"0;4;2;6;");
+    startInTurn("OzVideoIn", u"0;4;2;6;7;");
+    ASSERT_FALSE(HasFailure());
     const size_t mark = shell.LogSize();
     shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 3);
     ASSERT_TRUE(shell.WaitLogged("OzVideo", "msg WM_CLOSE 0 0", mark));
