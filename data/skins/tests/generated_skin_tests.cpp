@@ -382,17 +382,33 @@ TEST(SkinsGenerated, RegionFilesAreTheOpaquePartOfTheirPictures)
 }
 
 // The unit's own bitmap-file loader reads every picture as the file says, from a private unit
-// root laid out the way tests of the dialogs lay it out.
-TEST(SkinsGenerated, TheUnitsLoaderReadsEveryPicture)
+// root laid out the way tests of the dialogs lay it out. One case per skin folder: pixel by pixel
+// through the drawing interface, all of them in one case came close to the per-test bound in the
+// sanitizer build on two cores.
+static std::vector<std::string> SkinFolders()
+{
+    std::vector<std::string> folders;
+    for (const fs::directory_entry& e : fs::directory_iterator(kSkins))
+        if (e.is_directory()) folders.push_back(e.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+class SkinFolderLoad : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SkinFolderLoad, TheUnitsLoaderReadsEveryPicture)
 {
     const ScratchFolder scratch;
     const fs::path& root = scratch.path();
-    fs::create_directories(root / "NAND Flash");
-    fs::copy(kSkins, root / "NAND Flash/skin", fs::copy_options::recursive);
+    const fs::path folder = kSkins / GetParam();
+    fs::create_directories(root / "NAND Flash/skin");
+    fs::copy(folder, root / "NAND Flash/skin" / GetParam(), fs::copy_options::recursive);
     ::setenv("OZ_UNIT_ROOT", root.c_str(), 1);
 
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kSkins)) {
+    int pictures = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
         if (e.path().extension() != ".bmp") continue;
+        ++pictures;
         const std::string relative = fs::relative(e.path(), kSkins).string();
         std::string device = "\\NAND FLASH\\SKIN\\" + relative;  // the file system ignores case
         std::replace(device.begin(), device.end(), '/', '\\');
@@ -414,4 +430,8 @@ TEST(SkinsGenerated, TheUnitsLoaderReadsEveryPicture)
         DeleteObject(loaded);
     }
     ::unsetenv("OZ_UNIT_ROOT");
+    EXPECT_GT(pictures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(SkinsGenerated, SkinFolderLoad, ::testing::ValuesIn(SkinFolders()),
+                         [](const ::testing::TestParamInfo<std::string>& folder) { return folder.param; });

@@ -81,28 +81,36 @@ void RunCase(const RecoveryCase& c)
     }
 }
 
-TEST(Recovery, StartModeAndTheStoredStackAgainstTheCard)
+// One case per row: each boots its own unit, and all of them in one test came close to the
+// per-test bound in the sanitizer build on two cores.
+const RecoveryCase kStartModeCases[] = {
+    {"MenuOnly", 0, u"0;1;3;6;", true, {}},
+    {"StoredMissing", 1, std::nullopt, true, {}},
+    {"StoredCard", 1, u"0;1;3;6;", true, {{"Rivor", "", 0}, {"OzAudio", "", 13000}}},
+    {"StoredNoCard", 1, u"0;1;3;6;", false, {{"OzAudio", "", 0}}},
+    {"StoredDamaged", 1, u"0;3;q;5;3;99;-1;", false, {{"OzPhoto", "", 0}, {"OzAudio", "", 0}}},
+    {"StoredVideoInputAndFiles", 1, u"0;7;8;", false, {{"OzVideoIn", "RECOVERY", 0}, {"OzFile", "", 0}}},
+    {"NavigationCard", 2, std::nullopt, true, {{"Rivor", "", 0}}},
+    {"NavigationNoCard", 2, std::nullopt, false, {}},
+    {"Dmb", 3, std::nullopt, false, {{"VOVI", "RECOVERY", 5000}}},
+    {"NavigationAndDmb", 4, std::nullopt, true, {{"Rivor", "", 0}, {"VOVI", "RECOVERY", 18000}}},
+    {"UnknownMode", 9, u"0;3;", true, {}},
+};
+
+class RecoveryStartMode : public ::testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(RecoveryStartMode, StartModeAndTheStoredStackAgainstTheCard)
 {
-    const RecoveryCase cases[] = {
-        {"menu only", 0, u"0;1;3;6;", true, {}},
-        {"stored, missing", 1, std::nullopt, true, {}},
-        {"stored, card", 1, u"0;1;3;6;", true, {{"Rivor", "", 0}, {"OzAudio", "", 13000}}},
-        {"stored, no card", 1, u"0;1;3;6;", false, {{"OzAudio", "", 0}}},
-        {"stored, damaged", 1, u"0;3;q;5;3;99;-1;", false, {{"OzPhoto", "", 0}, {"OzAudio", "", 0}}},
-        {"stored, video input and files", 1, u"0;7;8;", false, {{"OzVideoIn", "RECOVERY", 0}, {"OzFile", "", 0}}},
-        {"navigation, card", 2, std::nullopt, true, {{"Rivor", "", 0}}},
-        {"navigation, no card", 2, std::nullopt, false, {}},
-        {"DMB", 3, std::nullopt, false, {{"VOVI", "RECOVERY", 5000}}},
-        {"navigation and DMB", 4, std::nullopt, true, {{"Rivor", "", 0}, {"VOVI", "RECOVERY", 18000}}},
-        {"unknown mode", 9, u"0;3;", true, {}},
-    };
-    for (const auto& c : cases) RunCase(c);
+    RunCase(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryStartMode, ::testing::ValuesIn(kStartModeCases),
+                         [](const ::testing::TestParamInfo<RecoveryCase>& row) { return std::string(row.param.name); });
 
 TEST(Recovery, AMissingProgramOrOneThatNeverLoadsDoesNotStallTheChain)
 {
-    RunCase({"missing file", 1, u"0;3;9;5;", false, {{"OzAudio", "", 0}, {"OzPhoto", "", 0}}, {"OzText"}});
-    RunCase({"never loads", 1, u"0;3;5;", false, {{"OzAudio", "", 0}, {"OzPhoto", "", 13000}}, {}, u"OzAudio"});
+    RunCase({"MissingFile", 1, u"0;3;9;5;", false, {{"OzAudio", "", 0}, {"OzPhoto", "", 0}}, {"OzText"}});
+    RunCase({"NeverLoads", 1, u"0;3;5;", false, {{"OzAudio", "", 0}, {"OzPhoto", "", 13000}}, {}, u"OzAudio"});
 }
 
 TEST(Recovery, TheCameraHoldsTheChainUntilItsPictureEnds)

@@ -195,12 +195,16 @@ TEST_F(AudioUnitTest, ResumeWaitsForcePausedUnderTheCameraAndTheNextResumeStarts
 }
 
 // A power cut at any moment: the next start plays a file it played, at a point no older than
-// the save interval, and never a new file at the old file's point.
-TEST_F(AudioUnitTest, ResumeSurvivesSigkillWhilePlayingSeekingAndChangingTracks)
+// the save interval, and never a new file at the old file's point. Rounds in runs of four from
+// their own seeds: eight in one test came close to the per-test bound in the sanitizer build on
+// two cores.
+class AudioSigkillTest : public AudioUnitTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(AudioSigkillTest, ResumeSurvivesSigkillWhilePlayingSeekingAndChangingTracks)
 {
-    std::mt19937 random(19);
+    std::mt19937 random(GetParam());
     Store(LongTrack(0), 10);
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto path = StoredPath();
         const auto time = StoredTime();
@@ -246,6 +250,8 @@ TEST_F(AudioUnitTest, ResumeSurvivesSigkillWhilePlayingSeekingAndChangingTracks)
         EXPECT_TRUE(DevicePath(StoredPath()).starts_with(kLongFolder)) << oz::ToUtf8(DevicePath(StoredPath()));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AudioSigkillTest, ::testing::Values(19u, 23u));
 
 // ---- System pause ----
 
