@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -885,6 +887,70 @@ TEST_F(OzDmbRearView, AScanGoesOnBehindTheCameraAndEndsAfterIt)
     EXPECT_EQ(Tunes(), std::vector<std::string>{"0 1"});
     EXPECT_EQ(Count("receiver"), 1u);
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
+}
+
+// A "TPEGSHELL" of the test in place of the shell's, whose first tuning answer comes after it
+// has sent the rear view's begin to OzDMB, as the shell does when the gear engages then.
+class TpegShellPeer {
+public:
+    TpegShellPeer()
+    {
+        std::promise<HWND> made;
+        m_thread = std::thread([&made] {
+            WNDCLASS windowClass{};
+            windowClass.lpfnWndProc = Proc;
+            windowClass.lpszClassName = u"TpegShellPeer";
+            ::RegisterClass(&windowClass);
+            made.set_value(::CreateWindowEx(0, u"TpegShellPeer", u"TPEGSHELL", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+            MSG message;
+            while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
+        });
+        m_window = made.get_future().get();
+    }
+    ~TpegShellPeer()
+    {
+        ::PostMessage(m_window, WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        static bool yielded = false;
+        constexpr WPARAM kSetChannel = 3;
+        if (message == ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND")) {
+            if (wParam == kSetChannel && !yielded) {
+                yielded = true;
+                ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 133, 0);
+            }
+            return 1;
+        }
+        if (message == WM_CLOSE) {
+            ::DestroyWindow(window);
+            ::PostQuitMessage(0);
+            return 0;
+        }
+        return ::DefWindowProc(window, message, wParam, lParam);
+    }
+
+    std::thread m_thread;
+    HWND m_window = nullptr;
+};
+
+// The begin comes while the tuning waits on "TPEGSHELL": OzDMB yields once that tuning is done.
+TEST_F(OzDmbRearView, ABeginDuringATuningYieldsOnceTheTuningIsDone)
+{
+    ScanAndSave();
+    TpegShellPeer peer;
+    StartDmb();
+    ASSERT_TRUE(WaitTunes(1));
+    EXPECT_FALSE(Logged("rear view"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+    SendKey(kBackViewOff);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitTunes(2));
+    EXPECT_EQ(Tunes(), (std::vector<std::string>{"0 1", "0 1"}));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI"); }, 10));
 }
 
 }  // namespace
