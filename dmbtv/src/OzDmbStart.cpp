@@ -151,7 +151,7 @@ void COzDmbDlg::StartStep(UINT id)
         return;
     case 4: {
         // After a rear view the channel watched stays.
-        if (m_bConfigLoaded) break;
+        if (m_bBackViewRecovery && m_bConfigLoaded) break;
         int mode = 1;
         unsigned long channel = 0;
         m_bDMB = true;
