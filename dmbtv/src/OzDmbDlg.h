@@ -97,6 +97,9 @@ private:
     void OnScanWait();
     // Weak signal or failed tuning: the rescan, armed once until the signal is back.
     void ArmRescan();
+    // The rear view (OzDmbRearView.cpp).
+    void RearView(bool on);
+    bool OnOffDMBObject(bool on);
 
     CVelvix* m_pSkin = nullptr;
     CSkinSlider* m_pSlider = nullptr;
@@ -132,4 +135,7 @@ private:
     bool m_bNipNarrow = false;
     int m_nNipWidth = -1;
     bool m_bChangeModePending = false;  // the shell's request came before the receiver existed
+    bool m_bKeepForScan = false;        // a rear view during a scan kept the scan and the source
+    bool m_bBackViewRecovery = false;   // the start-up chain runs again after a rear view
+    bool m_bConfigLoaded = false;       // m_bDMB and m_Current hold a stored or chosen channel
 };

@@ -124,20 +124,22 @@ void COzDmbDlg::StartStep(UINT id)
     }
     switch (id - kTimerStart) {
     case 0: {
-        if (m_bInit) {
+        // After a rear view the receiver stays: only its source was released.
+        if (!m_pDMB) {
             m_pDMB = new CBrodix;
             m_PipControl.AttachDMB(this, m_pDMB, &m_AniStatic, APP_DMB);
             CRect area(0, 0, 0, 0);
             PictureArea(area);
             m_AniStatic.Create(u"", WS_CHILD | SS_CENTER, area, this, 0xFFFF);
             SetTimer(kTimerSignal, 5000, nullptr);
+            DmbLog(u"receiver");
         } else {
             ChangeAnimation();
         }
         break;
     }
     case 1:
-        m_pDMB->InitDMBLiveSource(m_hWnd);
+        if (!m_bSourceInit) m_pDMB->InitDMBLiveSource(m_hWnd);
         m_bSourceInit = true;
         break;
     case 2:
@@ -148,6 +150,8 @@ void COzDmbDlg::StartStep(UINT id)
         SetTimer(kTimerScanAsk, 10, nullptr);
         return;
     case 4: {
+        // After a rear view the channel watched stays.
+        if (m_bBackViewRecovery && m_bConfigLoaded) break;
         int mode = 1;
         unsigned long channel = 0;
         m_bDMB = true;
@@ -155,6 +159,7 @@ void COzDmbDlg::StartStep(UINT id)
             m_bDMB = mode != 0;
             m_Current = static_cast<int>(static_cast<long>(static_cast<int32_t>(channel)));
         }
+        m_bConfigLoaded = true;
         break;
     }
     case 5:
@@ -177,6 +182,7 @@ void COzDmbDlg::StartStep(UINT id)
     case 8:
         SelectChannel(m_Current);
         Invalidate(FALSE);
+        m_bBackViewRecovery = false;
         if (m_bFirstStart) SetTimer(kTimerFinish, 1, nullptr);
         CCommon::SetAudioOutput(1);
         return;
@@ -269,6 +275,17 @@ void COzDmbDlg::OnTimer(UINT_PTR id)
     } else if (timer == kTimerLayerPip || timer == kTimerLayerFull) {
         KillTimer(timer);
         CCommon::SetDisplayDeviceEnable(3, 1, 1);
+    } else if (timer == kTimerRearViewRetry) {
+        KillTimer(kTimerRearViewRetry);
+        RearView(true);
+    } else if (timer == kTimerChannelButtons) {
+        KillTimer(kTimerChannelButtons);
+        // The camera's graph leaves the video layer off when it ends.
+        CCommon::SetDisplayDeviceEnable(3, 1, 1);
+        // Only the normal screen carries them.
+        if (m_nScreenMode == dmbtv::SCREEN_NORMAL)
+            for (CSkinButton* button : m_pChannelButton)
+                if (button && button->m_hWnd) button->ShowWindow(SW_SHOW);
     } else if (timer == kTimerLoadEndWait) {
         KillTimer(kTimerLoadEndWait);
         NaviLoadEnd();

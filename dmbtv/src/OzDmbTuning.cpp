@@ -116,6 +116,7 @@ void COzDmbDlg::SelectChannel(int index)
 {
     m_Current = index;
     m_bDMB = m_pDMB && index < m_pDMB->GetDMBCount();
+    m_bConfigLoaded = true;
     m_bSignalLow = false;
     m_bTunePending = true;
     for (UINT timer : {kTimerTune, kTimerSave, kTimerWatchdog}) KillTimer(timer);
@@ -252,6 +253,11 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
 {
+    // The rear view comes at any time, during the start-up too.
+    if (key == OZKEY_BACKVIEW_ON || key == OZKEY_BACKVIEW_OFF) {
+        RearView(key == OZKEY_BACKVIEW_ON);
+        return 1;
+    }
     // Keys before the receiver exists have nothing to tune.
     if (!m_pDMB) return 1;
     if (key == OZKEY_BACK) {

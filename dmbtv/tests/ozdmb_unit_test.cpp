@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Brodix.h"
+#include "oz/unit/board_protocol.h"
 #include "oz/base/utf.h"
 #include "shell_unit.h"
 
@@ -749,6 +752,205 @@ TEST_F(OzDmbModes, NavigationEventsMoveThePictureAndSilenceIt)
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 0");
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && DialogRect() == CRect(0, 0, 800, 480); }, 10));
+}
+
+// Reverse gear: OzDMB releases its source, hides and starts the camera program, and rebuilds the
+// same channel's picture when the gear comes out.
+class OzDmbRearView : public OzDmbStart {
+protected:
+    static constexpr uint32_t kGearDebounceMs = 1500;
+    static constexpr WPARAM kBackViewOn = 133, kBackViewOff = 135, kDown = 40;
+
+    OzDmbRearView() { m_shell.LayAt("\\NAND Flash\\OzVideoIn.exe", OZ_VIDEOIN_PROGRAM); }
+
+    // As in a car, the camera's signal comes and goes with the gear.
+    void Gear(bool on)
+    {
+        m_shell.Control().BoardInput(oz::unit::board::kBoardCamera, on);
+        m_shell.Control().BoardInput(oz::unit::board::kBoardGear, on);
+    }
+    // A key as the shell sends it, for cases that need the exact moment.
+    void SendKey(WPARAM key) { ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0); }
+    size_t Count(std::string_view line) const
+    {
+        const auto lines = DmbLines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    bool CameraShown()
+    {
+        return !m_shell.Visible(u"VOVI") && m_shell.Visible(u"OzVideoIn") &&
+               m_shell.Control().BoardValue("video input mode") == 4;
+    }
+    std::string Dump()
+    {
+        std::string text;
+        for (const auto& w : m_shell.Control().Windows())
+            text += w.title + " v" + std::to_string(w.visible) + " t" + std::to_string(w.topmost) + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.cx) + "x" + std::to_string(w.cy) + "\n";
+        for (const auto& v : m_shell.Control().BoardState()) text += v.name + "=" + std::to_string(v.value) + "\n";
+        const auto screen = m_shell.Control().Screenshot();
+        const uint16_t p = screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6);
+        text += "pixel " + std::to_string(p);
+        return text;
+    }
+    // Channel 1's yellow band a sixth down the picture area.
+    bool ChannelPicture()
+    {
+        const auto screen = m_shell.Control().Screenshot();
+        return Near(screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6), 0xE0, 0xC0, 0x00);
+    }
+};
+
+// Twice in a row, on channel 1 so that a fall back to the first channel shows; a second yield
+// while yielded does nothing.
+TEST_F(OzDmbRearView, TheGearHandsTheScreenToTheCameraAndGivesTheSameChannelBack)
+{
+    StartOnChannelFile();
+    m_shell.Control().Key(0x28);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 1");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ChannelPicture(); }, 50));
+        const size_t tunes = Tunes().size();
+        Gear(true);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+        EXPECT_FALSE(ChannelPicture()) << "the source is released";
+        SendKey(kBackViewOn);
+        ASSERT_TRUE(m_shell.Control().Idle());
+        EXPECT_EQ(Count("rear view"), static_cast<size_t>(round));
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"CChannel"), 1u);
+        m_shell.Control().ClockAdvance(kGearDebounceMs);
+        Gear(false);
+        ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+        ASSERT_TRUE(WaitTunes(tunes + 1));
+        EXPECT_EQ(Tunes().back(), "1 1");
+        EXPECT_EQ(Tunes().size(), tunes + 1);
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && ChannelPicture(); }, 50)) << Dump();
+        EXPECT_EQ(m_shell.AppState(), u"0;2;");
+        m_shell.Control().ClockAdvance(kGearDebounceMs);
+    }
+}
+
+// The shell sends the end of a rear view to every window: one that never yielded keeps the
+// tuning it was about to make.
+TEST_F(OzDmbRearView, AnEndWithoutABeginningKeepsAPendingTuning)
+{
+    StartOnChannelFile();
+    const size_t tunes = Tunes().size();
+    SendKey(kDown);
+    SendKey(kBackViewOff);
+    ASSERT_TRUE(WaitTunes(tunes + 1));
+    EXPECT_EQ(Tunes().back(), "1 1");
+    EXPECT_FALSE(Logged("rear view"));
+}
+
+// Between the receiver's creation and the loading of the stored channel the dialog holds only
+// defaults: the stored channel survives the rear view and is the one tuned after it.
+TEST_F(OzDmbRearView, DuringTheStartUpTheStoredChannelIsKept)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    m_shell.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
+    m_shell.Control().SetNumber(u"OZDMB", u"CChannel", 1);
+    StartDmb();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("receiver"); }, 1));
+    SendKey(kBackViewOn);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"CChannel"), 1u);
+    EXPECT_FALSE(Logged("started"));
+    SendKey(kBackViewOff);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitLogged("started"));
+    ASSERT_TRUE(WaitTunes(1));
+    EXPECT_EQ(Tunes(), std::vector<std::string>{"1 1"});
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
+}
+
+// A scan goes on behind the camera; its end, not a new start-up, brings the channels back.
+TEST_F(OzDmbRearView, AScanGoesOnBehindTheCameraAndEndsAfterIt)
+{
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("scan"));
+    Gear(true);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+    // The air's scan ends behind the camera; its end waits for the gear.
+    CBrodix reader;
+    m_shell.Control().ClockAdvance(kGearDebounceMs);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return reader.IsScanEnd() && reader.GetScanIndex() >= 21; }, 100));
+    EXPECT_FALSE(Logged("scan found"));
+    Gear(false);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ASSERT_TRUE(WaitLogged("started"));
+    ASSERT_TRUE(WaitTunes(1));
+    EXPECT_EQ(Tunes(), std::vector<std::string>{"0 1"});
+    EXPECT_EQ(Count("receiver"), 1u);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
+}
+
+// A "TPEGSHELL" of the test in place of the shell's, whose first tuning answer comes after it
+// has sent the rear view's begin to OzDMB, as the shell does when the gear engages then.
+class TpegShellPeer {
+public:
+    TpegShellPeer()
+    {
+        std::promise<HWND> made;
+        m_thread = std::thread([&made] {
+            WNDCLASS windowClass{};
+            windowClass.lpfnWndProc = Proc;
+            windowClass.lpszClassName = u"TpegShellPeer";
+            ::RegisterClass(&windowClass);
+            made.set_value(::CreateWindowEx(0, u"TpegShellPeer", u"TPEGSHELL", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+            MSG message;
+            while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
+        });
+        m_window = made.get_future().get();
+    }
+    ~TpegShellPeer()
+    {
+        ::PostMessage(m_window, WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        static bool yielded = false;
+        constexpr WPARAM kSetChannel = 3;
+        if (message == ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND")) {
+            if (wParam == kSetChannel && !yielded) {
+                yielded = true;
+                ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 133, 0);
+            }
+            return 1;
+        }
+        if (message == WM_CLOSE) {
+            ::DestroyWindow(window);
+            ::PostQuitMessage(0);
+            return 0;
+        }
+        return ::DefWindowProc(window, message, wParam, lParam);
+    }
+
+    std::thread m_thread;
+    HWND m_window = nullptr;
+};
+
+// The begin comes while the tuning waits on "TPEGSHELL": OzDMB yields once that tuning is done.
+TEST_F(OzDmbRearView, ABeginDuringATuningYieldsOnceTheTuningIsDone)
+{
+    ScanAndSave();
+    TpegShellPeer peer;
+    StartDmb();
+    ASSERT_TRUE(WaitTunes(1));
+    EXPECT_FALSE(Logged("rear view"));
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+    SendKey(kBackViewOff);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitTunes(2));
+    EXPECT_EQ(Tunes(), (std::vector<std::string>{"0 1", "0 1"}));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI"); }, 10));
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST(RearView, TheRestoredDmbProgramIsAwaitedAndToldToYieldThenToldTheEndFirst)
 }
 
 // The same with the DMB program the unit ships: its window is the one the shell waits for, so
-// the camera program is never started for it.
+// the shell never starts the camera program: OzDMB does, once, as it yields.
 TEST(RearView, TheShippedDmbProgramRestoredAtStartIsAwaitedInsteadOfTheCameraProgram)
 {
     ShellUnit shell({"OzVideoIn"});
@@ -233,9 +233,10 @@ TEST(RearView, TheShippedDmbProgramRestoredAtStartIsAwaitedInsteadOfTheCameraPro
     Gear(shell, false);
     EndWindow(shell);
     EXPECT_TRUE(::FindWindow(nullptr, u"VOVI") != nullptr);
-    // A start of the camera program's own comes after any the shell made, and is the only one.
-    shell.StartDirect("OzVideoIn");
-    EXPECT_EQ(shell.Log("OzVideoIn").front().what, "start \"\"");
+    ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\""));
+    shell.Control().Idle();
+    const auto log = shell.Log("OzVideoIn");
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& e) { return e.what.rfind("start ", 0) == 0; }), 1);
 }
 
 TEST(RearView, TheVideoPlayersChooserGoesBeforeThePlayerIsToldToYield)
