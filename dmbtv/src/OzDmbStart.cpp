@@ -333,7 +333,9 @@ void COzDmbDlg::OnDestroy()
     m_pSlider = nullptr;
     for (CSkinButton*& button : m_pChannelButton) button = nullptr;
     if (m_pDMB) {
-        m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
+        // Before the stored channel is loaded, m_Current is only the default: saving it would
+        // overwrite the user's channel.
+        if (m_bConfigLoaded) m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
         if (m_bSourceInit) m_pDMB->DeinitDMBLiveSource();
         m_bSourceInit = false;
         delete m_pDMB;

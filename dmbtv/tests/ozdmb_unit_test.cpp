@@ -866,6 +866,23 @@ TEST_F(OzDmbRearView, DuringTheStartUpTheStoredChannelIsKept)
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
 }
 
+// Closed during the start-up, before the stored channel is loaded: the stored channel stays (the
+// close saved the defaults over it).
+TEST_F(OzDmbRearView, AClosingDuringTheStartUpKeepsTheStoredChannel)
+{
+    ScanAndSave();
+    m_shell.StartShell();
+    m_shell.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
+    m_shell.Control().SetNumber(u"OZDMB", u"CChannel", 1);
+    StartDmb();
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("receiver"); }, 1));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 100));
+    EXPECT_FALSE(Logged("started"));
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"CChannel"), 1u);
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"DMBMODE"), 1u);
+}
+
 // A scan goes on behind the camera; its end, not a new start-up, brings the channels back.
 TEST_F(OzDmbRearView, AScanGoesOnBehindTheCameraAndEndsAfterIt)
 {
