@@ -846,14 +846,24 @@ TEST_F(OzDmbRearView, AnEndWithoutABeginningKeepsAPendingTuning)
 
 // Between the receiver's creation and the loading of the stored channel the dialog holds only
 // defaults: the stored channel survives the rear view and is the one tuned after it.
-TEST_F(OzDmbRearView, DuringTheStartUpTheStoredChannelIsKept)
+// Stored: television, channel 1; returns once OzDMB has made its receiver, before it loads them.
+class OzDmbRearViewStartUp : public OzDmbRearView {
+protected:
+    void StartUntilTheReceiverIsMade()
+    {
+        ScanAndSave();
+        m_shell.StartShell();
+        m_shell.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
+        m_shell.Control().SetNumber(u"OZDMB", u"CChannel", 1);
+        StartDmb();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("receiver"); }, 1));
+    }
+};
+
+TEST_F(OzDmbRearViewStartUp, DuringTheStartUpTheStoredChannelIsKept)
 {
-    ScanAndSave();
-    m_shell.StartShell();
-    m_shell.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
-    m_shell.Control().SetNumber(u"OZDMB", u"CChannel", 1);
-    StartDmb();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("receiver"); }, 1));
+    StartUntilTheReceiverIsMade();
+    ASSERT_FALSE(HasFatalFailure());
     SendKey(kBackViewOn);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
     EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"CChannel"), 1u);
@@ -868,14 +878,10 @@ TEST_F(OzDmbRearView, DuringTheStartUpTheStoredChannelIsKept)
 
 // Closed during the start-up, before the stored channel is loaded: the stored channel stays (the
 // close saved the defaults over it).
-TEST_F(OzDmbRearView, AClosingDuringTheStartUpKeepsTheStoredChannel)
+TEST_F(OzDmbRearViewStartUp, AClosingDuringTheStartUpKeepsTheStoredChannel)
 {
-    ScanAndSave();
-    m_shell.StartShell();
-    m_shell.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
-    m_shell.Control().SetNumber(u"OZDMB", u"CChannel", 1);
-    StartDmb();
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("receiver"); }, 1));
+    StartUntilTheReceiverIsMade();
+    ASSERT_FALSE(HasFatalFailure());
     ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
     ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 100));
     EXPECT_FALSE(Logged("started"));
