@@ -2,9 +2,14 @@
 // key component's events, and what the stand-ins, the settings and the board show of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
+#include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
+#include "oz/unit/setting_layout.h"
 #include "shell_unit.h"
 
 namespace ozmain::test {
@@ -14,6 +19,7 @@ using oz::unitctl::KeyEdge;
 
 constexpr uint32_t kVkVolUp = 0x70, kVkVolDown = 0x71, kVkMute = 0x72, kVkUp = 0x26, kVkDown = 0x28;
 constexpr uint32_t kVkBack = 0x80, kVkOk = 0x7E, kVkF16 = 0x7F, kVkHome = 0x24, kVkEnd = 0x23;
+constexpr uint32_t kVkDmb = 0x7D, kVkSdLocked = 0x84;
 constexpr uint32_t kPowerKey = 0x2021, kMenuKey = 0x2000;
 constexpr uint32_t kComponentPress = 0x790000, kComponentRelease = 0x791000;
 
@@ -103,6 +109,119 @@ TEST_F(Keys, VolumeAndMuteActOncePerPressAndStopAtTheLimits)
     ASSERT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:AUDIOUPDATE 0 5", mark));
     EXPECT_EQ(Number(shell, u"Volume", 0), 5u);
     EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 1 0", mark), 0u);
+}
+
+// How often the settings store was asked to write "OZSETUP" `name` after log sequence `after`.
+size_t SettingWrites(ShellUnit& shell, std::u16string_view name, uint64_t after)
+{
+    namespace settings = oz::unit::settings;
+    size_t writes = 0;
+    for (const auto& request : shell.Control().Log(settings::kDevice, after)) {
+        if (request.code != settings::kWriteCode || request.input.size() < settings::kTypeOffset) continue;
+        const std::span<const uint8_t> record(request.input);
+        const auto section = settings::TerminatedText(record.subspan(settings::kSectionOffset, settings::kNameOffset));
+        const auto written = settings::TerminatedText(record.subspan(settings::kNameOffset, settings::kNameBytes));
+        writes += section == u"OZSETUP" && written == name ? 1 : 0;
+    }
+    return writes;
+}
+
+// At the limits the volume keys, loud or quiet, leave the store alone: no write of the volume
+// nor of the mute. A step inside the range is one write, so the count sees them.
+TEST_F(Keys, TheVolumeKeysWriteNothingAtTheLimits)
+{
+    struct Row {
+        const char* what;
+        uint32_t volume;
+        uint32_t vk;
+        size_t volumeWrites;
+    };
+    const Row rows[] = {
+        {"up at the top", 11, kVkVolUp, 0},      {"down at 0", 0, kVkVolDown, 0},
+        {"quiet up at the top", 11, kVkHome, 0}, {"quiet down at 0", 0, kVkEnd, 0},
+        {"up inside the range", 10, kVkVolUp, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(shell.Control().SetNumber(u"OZSETUP", u"Volume", row.volume));
+        const uint64_t after = shell.Control().LastLogSequence();
+        Key(shell, row.vk);
+        EXPECT_EQ(SettingWrites(shell, u"Volume", after), row.volumeWrites);
+        EXPECT_EQ(SettingWrites(shell, u"Mute", after), 0u);
+        EXPECT_EQ(Number(shell, u"Volume", 99), row.volume + static_cast<uint32_t>(row.volumeWrites));
+    }
+}
+
+// The DMB key acts once within 1000 ms of its last action, and not at all within 3000 ms of a
+// program's close, on the unit clock.
+TEST_F(Keys, TheDmbKeyRestsASecondAfterItActsAndThreeSecondsAfterAClose)
+{
+    shell.StartDirect("OzDMB");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
+    ASSERT_TRUE(shell.Control().Idle());
+    const size_t mark = shell.LogSize();
+    const auto dmbKeys = [&] { return shell.Count("VOVI", "msg OZ:MSG:KEYDOWN 125 0", mark); };
+    const std::pair<uint32_t, size_t> presses[] = {{0, 1}, {0, 1}, {999, 1}, {1, 2}};
+    for (const auto& [ms, expected] : presses) {
+        shell.Control().ClockAdvance(ms);
+        ASSERT_TRUE(shell.Control().Idle());
+        Key(shell, kVkDmb);
+        EXPECT_EQ(dmbKeys(), expected) << "after " << ms << " ms";
+    }
+
+    // The picture closes: in the menu the key would start OzDMB, but not before 3000 ms.
+    shell.Control().ClockAdvance(1000);
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;" && !shell.StandInRunning(); }));
+    ASSERT_TRUE(shell.Control().Idle());
+    const size_t closed = shell.LogSize();
+    const auto starts = [&] { return shell.Count("VOVI", "start \"\"", closed); };
+    for (const uint32_t ms : {0u, 2999u}) {
+        shell.Control().ClockAdvance(ms);
+        ASSERT_TRUE(shell.Control().Idle());
+        Key(shell, kVkDmb);
+        EXPECT_FALSE(shell.StandInRunning()) << "after " << ms << " ms";
+    }
+    shell.Control().ClockAdvance(1);
+    ASSERT_TRUE(shell.Control().Idle());
+    Key(shell, kVkDmb);
+    ASSERT_TRUE(shell.WaitUntil([&] { return starts() == 1; }));
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
+    shell.Reset();
+}
+
+// A locked card: the critical box over its full-screen shield (box type 5), which swallows a tap
+// beside the box; OK closes it.
+TEST_F(Keys, ALockedCardShowsTheCriticalBoxOverItsShield)
+{
+    shell.Control().Key(kVkSdLocked);
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
+    shell.Control().ClockAdvance(10);  // the box stands above its shield
+    ASSERT_TRUE(shell.Control().Idle());
+    uint32_t shellPid = 0;
+    auto windows = shell.Control().Windows();
+    for (const auto& w : windows)
+        if (w.depth == 0 && w.title == "OzMain") shellPid = w.pid;
+    const auto shield = std::find_if(windows.begin(), windows.end(), [&](const auto& w) {
+        return w.depth == 0 && w.pid == shellPid && w.className == "STATIC";
+    });
+    ASSERT_NE(shield, windows.end()) << "a box without a shield is not type 5";
+    EXPECT_EQ((std::array{shield->x, shield->y, shield->cx, shield->cy}), (std::array{0, 0, 800, 480}));
+    EXPECT_TRUE(shield->visible && shield->topmost);
+    EXPECT_EQ(windows.front().title, "OzMessage");
+    const uint16_t dark = (0x0E >> 3) << 11 | (0x12 >> 2) << 5 | 0x17 >> 3;
+    EXPECT_EQ(shell.Control().Screenshot().At(20, 20), dark);
+
+    shell.Control().Tap(20, 20);
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_TRUE(shell.Visible(u"OzMessage")) << "the shield takes a tap beside the box";
+    Key(shell, kVkOk);
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage", true));
+    ASSERT_TRUE(shell.Control().Idle());
+    windows = shell.Control().Windows();
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [&](const auto& w) {
+        return w.depth == 0 && w.pid == shellPid && w.className == "STATIC";
+    })) << "the shield goes with the box";
 }
 
 TEST_F(Keys, ArrowsWalkTheMenuAndReachTheProgramOnTop)
@@ -299,11 +418,10 @@ TEST_F(Keys, TheModeKeyBringsAHiddenDmbPictureForwardBeforeItShowsTheBar)
 namespace ozmain::test {
 namespace {
 
-// The navigation program on top: digits become its keys (5 its select, an Enter each time),
-// BACK its close request, and the mode button on its screen opens the launcher bar.
-TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
+// The recording stand-in as the navigation program on the card, started from the launcher and
+// loaded, on top of the stack.
+void StartWithNavigation(ShellUnit& shell)
 {
-    ShellUnit shell({"OzRun"});
     shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
     shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
     shell.StartShell();
@@ -311,6 +429,55 @@ TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
     ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
     ::SendMessage(HWND_BROADCAST, NAVI_MESSAGE, NAVI_LOAD_END, 0);
     ASSERT_TRUE(shell.Control().Idle());
+}
+
+// The navigation program with the DMB picture beside it in mode 2 or 5: the keys go to the
+// picture; once the picture has closed, to the navigation program (the next rule), never lost.
+// The rows run in order on one shell, each opening and closing the picture.
+TEST(NaviKeys, ThePictureBesideTheNavigationProgramTakesItsKeysElseTheNextRule)
+{
+    ShellUnit shell({"OzDMB"});
+    StartWithNavigation(shell);
+
+    struct Row {
+        const char* what;
+        uint32_t pipMode;
+        bool picture;  // "VOVI" runs beside the navigation program
+        std::string receiver;
+    };
+    const Row rows[] = {
+        {"VOVI in mode 2", 2, true, "VOVI"},
+        {"mode 2, VOVI closed", 2, false, "Rivor"},
+        {"VOVI in mode 5", 5, true, "VOVI"},
+        {"mode 5, VOVI closed", 5, false, "Rivor"},
+    };
+    const std::vector<std::string> keys = {"38 0", "40 0", "126 0", "127 0"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        shell.Control().SetNumber(u"OZDMB", u"PIPMODE", row.pipMode);
+        if (row.picture) {
+            shell.StartDirect("OzDMB");
+            // The arrangement pauses on the unit clock between the two windows.
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }, 100));
+        } else {
+            ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;"; }, 100));
+        }
+        ASSERT_TRUE(shell.Control().Idle());
+        const size_t mark = shell.LogSize();
+        for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, kVkF16}) Key(shell, vk);
+        ASSERT_TRUE(shell.WaitLogged(row.receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
+        for (const std::string window : {"VOVI", "Rivor"})
+            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? keys : std::vector<std::string>()) << window;
+    }
+}
+
+// The navigation program on top: digits become its keys (5 its select, an Enter each time),
+// BACK its close request, and the mode button on its screen opens the launcher bar.
+TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
+{
+    ShellUnit shell({"OzRun"});
+    StartWithNavigation(shell);
 
     size_t mark = shell.LogSize();
     for (const uint32_t vk : {0x62u, 0x65u, 0x65u, 0x68u}) Key(shell, vk);
