@@ -65,8 +65,12 @@ TEST(RearView, TheFirstProgramThatCanShowTheCameraYieldsElseOzVideoInStarts)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        for (const auto& program : row.running) shell.StartDirect(program);
-        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState().size() == 2 + 2 * row.running.size(); }));
+        // Each start waits for its place on the stack: under load two stand-ins can register out
+        // of order, and the top program's AppId is what 133 carries.
+        for (size_t i = 0; i < row.running.size(); ++i) {
+            shell.StartDirect(row.running[i]);
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState().size() == 2 + 2 * (i + 1); }));
+        }
         const size_t mark = shell.LogSize();
         const uint32_t volume = shell.Control().GetNumber(u"OZSETUP", u"Volume").value_or(9);
         Gear(shell, true);
