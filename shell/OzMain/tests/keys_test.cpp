@@ -457,7 +457,7 @@ TEST(NaviKeys, ThePictureBesideTheNavigationProgramTakesItsKeysElseTheNextRule)
         shell.Control().SetNumber(u"OZDMB", u"PIPMODE", row.pipMode);
         if (row.picture) {
             shell.StartDirect("OzDMB");
-            // The arrangement pauses on the unit clock between the two windows.
+            // The picture steps in front on the unit clock, a moment after the navigation program.
             ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }, 100));
         } else {
             ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
@@ -469,6 +469,49 @@ TEST(NaviKeys, ThePictureBesideTheNavigationProgramTakesItsKeysElseTheNextRule)
         ASSERT_TRUE(shell.WaitLogged(row.receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
         for (const std::string window : {"VOVI", "Rivor"})
             EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? keys : std::vector<std::string>()) << window;
+    }
+}
+
+// The navigation program on top in mode 2 or 5 ("OZ:MSG:ACTIVE" (1, mode) while another program
+// is on top) with "VOVI" under it: its keys go to the picture, and once the picture is gone (its
+// window vanished before any exit report) to OzAudio when it runs, else to the navigation
+// program. Nothing of the unit's own sends that ACTIVE (the navigation program sends none), and
+// with "VOVI" in PIPMODE 2 or 5 the shell keeps it above the navigation program, so a test sends
+// it with "VOVI" in PIPMODE 0.
+TEST(NaviKeys, TheNavigationProgramInPictureModeHandsItsKeysToThePictureThenOn)
+{
+    struct Row {
+        LPARAM mode;
+        const char* other;  // the program on top before the navigation program comes forward
+        std::string afterPicture;
+    };
+    const Row rows[] = {{2, "OzAudio", "OzAudio"}, {5, "OzAudio", "OzAudio"}, {2, "OzCalc", "Rivor"}, {5, "OzCalc", "Rivor"}};
+    const std::vector<std::string> keys = {"38 0", "40 0", "126 0", "127 0"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.other) + " in mode " + std::to_string(row.mode));
+        ShellUnit shell({"OzDMB", row.other});
+        shell.Control().SetNumber(u"OZDMB", u"PIPMODE", 0);
+        StartWithNavigation(shell);
+        const HANDLE vovi = shell.StartDirect("OzDMB");
+        shell.StartDirect(row.other);
+        const std::u16string other = row.other == std::string("OzAudio") ? u"3;" : u"11;";
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;" + other; }));
+        EXPECT_EQ(shell.Send(u"OZ:MSG:ACTIVE", 1, row.mode), 0);
+        ASSERT_EQ(shell.AppState(), u"0;2;" + other + u"1;");
+        ASSERT_TRUE(shell.Control().Idle());
+        const auto pressAll = [&](const std::string& receiver) {
+            const size_t mark = shell.LogSize();
+            for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, kVkF16}) Key(shell, vk);
+            ASSERT_TRUE(shell.WaitLogged(receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
+            for (const std::string window : {"VOVI", "Rivor", row.other})
+                EXPECT_EQ(KeysOf(shell, window, mark), window == receiver ? keys : std::vector<std::string>()) << window;
+        };
+        pressAll("VOVI");
+        // Gone at once; the clock stands, so no sweep has taken it off the stack yet.
+        ::TerminateProcess(vovi, 1);
+        ASSERT_TRUE(shell.WaitWindow(u"VOVI", true));
+        ASSERT_EQ(shell.AppState(), u"0;2;" + other + u"1;");
+        pressAll(row.afterPicture);
     }
 }
 
