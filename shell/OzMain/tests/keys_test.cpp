@@ -272,6 +272,54 @@ TEST_F(Keys, PowerMutesOnAShortPressAndTurnsTheScreenOffOnALongOne)
     EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
 }
 
+// The keys go to what has the user's attention: the visible overlay (which holds the arrows back),
+// else the visible brightness popup's launcher bar, else the program on top; in the rear view the
+// gate takes the volume keys and the rest.
+TEST_F(Keys, TheKeysReachTheOverlayThePopupOrTheProgramOnTopAndNothingInTheRearView)
+{
+    shell.Lay("OzLCDControl");
+    shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    struct Row {
+        const char* what;
+        const char16_t* closeFirst;  // the window that goes before the row
+        std::string receiver;
+        std::vector<std::string> keys;
+    };
+    const Row rows[] = {
+        {"overlay shown", nullptr, "OzVol", {"126 0"}},
+        {"brightness popup shown", u"OzVol", "OzRun", {"38 0", "126 0"}},
+        {"the program on top", u"OzLCDControl", "OzAudio", {"38 0", "126 0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.closeFirst) {
+            ::PostMessage(::FindWindow(nullptr, row.closeFirst), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(shell.WaitWindow(row.closeFirst, true));
+        }
+        if (row.receiver == "OzRun") shell.StartDirect("OzLCDControl");
+        ASSERT_TRUE(shell.Control().Idle());
+        const size_t mark = shell.LogSize();
+        for (const uint32_t vk : {kVkUp, kVkOk}) Key(shell, vk);
+        for (const std::string window : {"OzVol", "OzRun", "OzAudio"})
+            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? row.keys : std::vector<std::string>()) << window;
+    }
+
+    shell.Control().BoardInput(oz::unit::board::kBoardGear, true);
+    ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 133 0", 0, 10));
+    ASSERT_TRUE(shell.Control().Idle());
+    const uint64_t after = shell.Control().LastLogSequence();
+    const size_t mark = shell.LogSize();
+    for (const uint32_t vk : {kVkVolUp, kVkMute, kVkUp}) Key(shell, vk);
+    EXPECT_EQ(Number(shell, u"Volume", 0), 7u);
+    EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+    EXPECT_EQ(SettingWrites(shell, u"Volume", after) + SettingWrites(shell, u"Mute", after), 0u);
+    EXPECT_EQ(KeysOf(shell, "OzAudio", mark), std::vector<std::string>());
+    shell.Control().BoardInput(oz::unit::board::kBoardGear, false);
+    ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 135 0", mark, 100));
+    shell.Reset();
+}
+
 // Line 56's switches in the board's request log after sequence `after`: 0 off, 1 on.
 std::vector<uint32_t> Line56(ShellUnit& shell, uint64_t after)
 {
