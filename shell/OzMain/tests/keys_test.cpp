@@ -445,19 +445,26 @@ TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)
 
 TEST_F(Keys, TheModeKeyBringsAHiddenDmbPictureForwardBeforeItShowsTheBar)
 {
-    shell.Control().SetNumber(u"OZDMB", u"PIPMODE", 1);
-    shell.StartDirect("OzDMB");
-    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
-    const HWND vovi = ::FindWindow(nullptr, u"VOVI");
-    ASSERT_TRUE(::SetForegroundWindow(::FindWindow(nullptr, u"OzRun")));
-    size_t mark = shell.LogSize();
-    shell.Control().Event(kMenuKey, 0);
-    ASSERT_TRUE(shell.WaitUntil([&] { return ::GetForegroundWindow() == vovi; }));
-    ASSERT_TRUE(shell.Control().Idle());
-    EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark), 0u);
-    shell.Control().Event(kMenuKey, 0);
-    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark));
-    shell.Reset();
+    for (const uint32_t pipMode : {1u, 2u}) {
+        SCOPED_TRACE("PIPMODE " + std::to_string(pipMode));
+        shell.Control().SetNumber(u"OZDMB", u"PIPMODE", pipMode);
+        shell.StartDirect("OzDMB");
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
+        // Past the picture's own step in front (PIPMODE 2).
+        ASSERT_TRUE(shell.Control().Idle());
+        shell.Control().ClockAdvance(300);
+        ASSERT_TRUE(shell.Control().Idle());
+        const HWND vovi = ::FindWindow(nullptr, u"VOVI");
+        ASSERT_TRUE(::SetForegroundWindow(::FindWindow(nullptr, u"OzRun")));
+        size_t mark = shell.LogSize();
+        shell.Control().Event(kMenuKey, 0);
+        ASSERT_TRUE(shell.WaitUntil([&] { return ::GetForegroundWindow() == vovi; }));
+        ASSERT_TRUE(shell.Control().Idle());
+        EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark), 0u);
+        shell.Control().Event(kMenuKey, 0);
+        ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark));
+        shell.Reset();
+    }
 }
 
 }  // namespace
