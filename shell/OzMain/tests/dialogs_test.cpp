@@ -97,6 +97,29 @@ TEST(Dialogs, ALockedCardTheEarphoneAndTheDarkFade)
     EXPECT_EQ(BacklightValues(shell, before), std::vector<uint32_t>{50});
 }
 
+// With a message box open, BACK and OK go to the box alone; the arrows still reach the program on
+// top.
+TEST(Dialogs, TheBoxTakesBackWhileTheArrowsReachTheProgram)
+{
+    ShellUnit shell({"OzAudio"});
+    shell.StartShell();
+    shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    shell.Control().Key(0x84);  // the card is locked
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
+    ASSERT_TRUE(shell.Control().Idle());
+    const size_t mark = shell.LogSize();
+    for (const uint32_t vk : {0x26u, 0x80u}) {
+        shell.Control().Key(vk);
+        ASSERT_TRUE(shell.Control().Idle());
+    }
+    EXPECT_TRUE(shell.WaitWindow(u"OzMessage", true));
+    std::vector<std::string> keys;
+    for (const auto& e : shell.LogSince(mark, "OzAudio"))
+        if (e.what.starts_with("msg OZ:MSG:KEYDOWN ")) keys.push_back(e.what.substr(19));
+    EXPECT_EQ(keys, std::vector<std::string>{"38 0"});
+}
+
 // The external power's keys light the screen at the stored level of the new source: "BrightnessOut"
 // when it comes, "BrightnessIn" when it goes (the backlight table: 20, 30, 50, 80, 255).
 TEST(Dialogs, TheExternalPowerKeysSetTheBacklightOfTheirSource)
