@@ -1,5 +1,6 @@
-// Fuzz target: the shell's key rules. Bytes make a state and a run of key arrivals (id, lParam)
-// fed through one service recogniser; every decision must keep the gates' promises.
+// Fuzz target: the shell's key rules. Bytes make a state and a run of key arrivals (id, lParam
+// of either source) fed through one service recogniser; every decision must keep the gates'
+// promises.
 #include <cstdlib>
 #include <cstring>
 
@@ -80,7 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Mostly real ids, sometimes any word.
         const uint8_t pick = in.Byte();
         const uint32_t id = pick < 200 ? 0x2000u + pick % 0x40 : in.Word();
-        const uint32_t lParam = in.Flag() ? in.Word() : (in.Flag() ? kModKeyUp : 0);
+        // Either source, press or release: a hot key's modifiers, the key component's two
+        // events, or any word.
+        uint32_t lParam = 0;
+        switch (in.Byte() % 5) {
+        case 0: lParam = 0; break;
+        case 1: lParam = kModKeyUp; break;
+        case 2: lParam = kComponentPress; break;
+        case 3: lParam = kComponentRelease; break;
+        default: lParam = in.Word(); break;
+        }
         const KeyDecision d = DecideHotkey(id, lParam, state, sequence);
         if (d.result != 0 && d.result != 1) std::abort();
         if (d.result == 1) {

@@ -17,6 +17,7 @@ constexpr LPCTSTR kMenuTemplate = u"\\NAND Flash\\skin\\OzMain\\OzMain.TPL";
 // A program asked to close that has neither closed nor gone by then is passed over.
 constexpr DWORD kCloseLimitMs = 10000;
 constexpr UINT kCloseWatchMs = 500;
+constexpr UINT kPipFrontDelayMs = 300;
 
 void PlaceWindow(HWND window, HWND where)
 {
@@ -218,6 +219,21 @@ void CAppManager::StartApp(int id, const CString& args)
     Execute(path.c_str(), args.IsEmpty() ? nullptr : args.GetString());
 }
 
+void CAppManager::OnPipFront()
+{
+    // Only for the arrangement the delay was for: a change meanwhile made its own.
+    const HWND dmb = FindAppWindow(2);
+    const int mode = GetPipMode(2);
+    if (GetTopApp() != 2 || !dmb || !IsPipMode(mode)) return;
+    if (Dialog()->m_bMultiMode && mode == 5) {
+        PlaceWindow(dmb, HWND_TOPMOST);
+        ::SetForegroundWindow(dmb);
+    } else if (mode == 2) {
+        PlaceWindow(dmb, HWND_NOTOPMOST);
+        ::SetForegroundWindow(dmb);
+    }
+}
+
 int CAppManager::GetPipMode(int id) const
 {
     DWORD value = 0;
@@ -288,17 +304,11 @@ void CAppManager::OrderApp()
         }
         ShowInFront(navi);
     } else if (top == 2) {
-        const int mode = GetPipMode(2);
-        if (IsPipMode(mode)) {
+        if (IsPipMode(GetPipMode(2))) {
             ShowInFront(navi);
-            ::Sleep(300);
-            if (dialog->m_bMultiMode && mode == 5) {
-                PlaceWindow(dmb, HWND_TOPMOST);
-                ::SetForegroundWindow(dmb);
-            } else if (mode == 2) {
-                PlaceWindow(dmb, HWND_NOTOPMOST);
-                ::SetForegroundWindow(dmb);
-            }
+            // The picture comes forward once the navigation program has; the shell answers its
+            // messages meanwhile, for a sender of "OZ:MSG:ACTIVE" waits on it.
+            dialog->SetTimer(TIMER_PIP_FRONT, kPipFrontDelayMs);
         } else {
             PlaceWindow(dmb, HWND_NOTOPMOST);
             ::SetForegroundWindow(dmb);

@@ -27,6 +27,9 @@ public:
     void CloseNextConflict();
     void StartApp(int id, const CString& args);
     void OrderApp();
+    // OzDMB beside the navigation program: its window in front, a moment after the navigation
+    // program's (the dialog's timer).
+    void OnPipFront();
     int GetPipMode(int id) const;
     void ClosePopupWindows();
 

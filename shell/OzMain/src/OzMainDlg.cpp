@@ -266,6 +266,7 @@ void COzMainDlg::OnTimer(UINT_PTR id)
         m_AppManager.CheckClosing();
         if (m_AppManager.IsRunPending()) SetTimer(TIMER_CLOSE_WATCH, 500);
         break;
+    case TIMER_PIP_FRONT: m_AppManager.OnPipFront(); break;
     case TIMER_STACK_SWEEP:
         // A program that vanished without its exit report leaves as if it had sent one, so the
         // menu comes back when it was the last.

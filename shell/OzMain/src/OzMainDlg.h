@@ -36,10 +36,12 @@ enum ShellTimerId : UINT_PTR {
     TIMER_AUDIO_ON = 17000,
     TIMER_MULTIMODE_DMB = 17002,
     TIMER_RECOVERY_DMB = 17003,
-    // Our own: the close watchdog, the stack sweep and the load limit of a restored program.
+    // Our own: the close watchdog, the stack sweep, the load limit of a restored program and the
+    // picture's step in front beside the navigation program.
     TIMER_CLOSE_WATCH = 18000,
     TIMER_STACK_SWEEP = 18001,
     TIMER_RECOVERY_LOAD = 18002,
+    TIMER_PIP_FRONT = 18003,
 };
 
 class COzMainDlg : public CSkinMenuDlg {

@@ -123,7 +123,9 @@ LRESULT COzMainDlg::OnActive(WPARAM wParam, LPARAM lParam)
         if (const HWND under = FindAppWindow(top)) {
             DWORD screenMode = 2;
             CCommon::ReadSetting(u"OZDMB", u"ScreenMode", 4, &screenMode);
-            BoundedSend(under, WM_OZ_M_CHANGEMODE, screenMode, 0);
+            // Posted: the program's change of mode waits on the navigation program's redraw, and
+            // neither the shell nor the sender of this ACTIVE has to wait with it.
+            ::PostMessage(under, WM_OZ_M_CHANGEMODE, screenMode, 0);
             return 1;
         }
     }

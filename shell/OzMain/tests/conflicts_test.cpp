@@ -48,7 +48,7 @@ void LayRivor(ShellUnit& shell)
 }
 
 // Closes the navigation stand-in (it reports its own exit) and every other program. The clock
-// moves meanwhile: with the DMB picture left on top the shell's arrangement pauses on it.
+// moves meanwhile, for the shell's arrangements that wait on it.
 void ResetAll(ShellUnit& shell)
 {
     if (const HWND rivor = ::FindWindow(nullptr, u"Rivor")) ::PostMessage(rivor, WM_CLOSE, 0, 0);
@@ -162,8 +162,10 @@ TEST(PictureInPicture, TheDmbPictureStaysBesideTheNavigationProgram)
         shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1);
         ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
         shell.StartDirect("OzDMB");
-        // The arrangement pauses on the unit clock between the two windows.
-        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }, 100));
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }));
+        // The picture steps in front 300 ms of unit time after the navigation program.
+        ASSERT_TRUE(shell.Control().Idle());
+        shell.Control().ClockAdvance(300);
         ASSERT_TRUE(shell.Control().Idle());
         const auto check = [&] {
             EXPECT_EQ(shell.AppState(), u"0;1;2;");

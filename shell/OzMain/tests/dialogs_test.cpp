@@ -11,7 +11,7 @@
 namespace ozmain::test {
 namespace {
 
-constexpr uint32_t kExtPowerOff = 0x2020;
+constexpr uint32_t kExtPowerOn = 0x2019, kExtPowerOff = 0x2020;
 constexpr uint32_t kBacklightCode = 0xE2002434;
 
 std::vector<uint32_t> BacklightValues(ShellUnit& shell, uint64_t after)
@@ -95,6 +95,69 @@ TEST(Dialogs, ALockedCardTheEarphoneAndTheDarkFade)
     ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.Control().BoardValue("line 88") == 0; }, 100));
     EXPECT_EQ(BacklightValues(shell, before), std::vector<uint32_t>{50});
+}
+
+// With a message box open, BACK and OK go to the box alone; the arrows still reach the program on
+// top.
+TEST(Dialogs, TheBoxTakesBackWhileTheArrowsReachTheProgram)
+{
+    ShellUnit shell({"OzAudio"});
+    shell.StartShell();
+    shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    shell.Control().Key(0x84);  // the card is locked
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
+    ASSERT_TRUE(shell.Control().Idle());
+    const size_t mark = shell.LogSize();
+    for (const uint32_t vk : {0x26u, 0x80u}) {
+        shell.Control().Key(vk);
+        ASSERT_TRUE(shell.Control().Idle());
+    }
+    EXPECT_TRUE(shell.WaitWindow(u"OzMessage", true));
+    std::vector<std::string> keys;
+    for (const auto& e : shell.LogSince(mark, "OzAudio"))
+        if (e.what.starts_with("msg OZ:MSG:KEYDOWN ")) keys.push_back(e.what.substr(19));
+    EXPECT_EQ(keys, std::vector<std::string>{"38 0"});
+}
+
+// The external power's keys light the screen at the stored level of the new source: "BrightnessOut"
+// when it comes, "BrightnessIn" when it goes (the backlight table: 20, 30, 50, 80, 255).
+TEST(Dialogs, TheExternalPowerKeysSetTheBacklightOfTheirSource)
+{
+    struct Row {
+        uint32_t id;
+        uint32_t backlight;
+    };
+    ShellUnit shell(kNoPrograms);
+    shell.Control().SetNumber(u"OZSETUP", u"BrightnessOut", 3);
+    shell.Control().SetNumber(u"OZSETUP", u"BrightnessIn", 1);
+    shell.StartShell();
+    for (const Row& row : {Row{kExtPowerOn, 80}, Row{kExtPowerOff, 30}}) {
+        SCOPED_TRACE(row.id);
+        const uint64_t before = shell.Control().LastLogSequence();
+        shell.Control().Event(row.id, 0);
+        ASSERT_TRUE(shell.Control().Idle());
+        EXPECT_EQ(BacklightValues(shell, before), std::vector<uint32_t>{row.backlight});
+    }
+}
+
+// The fade starts from the stored "Brightness", level 4 when nothing stored it (as nothing on the
+// unit does): from one step of 10 below 4 × 63 down to the last value above 0.
+TEST(Dialogs, TheShutdownFadesFromBrightnessFourWhenNoneIsStored)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored 4" : "missing");
+        ShellUnit shell(kNoPrograms);
+        if (stored) shell.Control().SetNumber(u"OZSETUP", u"Brightness", 4);
+        shell.StartShell();
+        const uint64_t before = shell.Control().LastLogSequence();
+        shell.Control().Event(kExtPowerOff, 0);
+        ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.Control().BoardValue("line 88") == 0; }, 100));
+        std::vector<uint32_t> expected = {50};  // the question's internal brightness
+        for (int value = 4 * 63 - 10; value >= 0; value -= 10) expected.push_back(static_cast<uint32_t>(value));
+        EXPECT_EQ(BacklightValues(shell, before), expected);
+    }
 }
 
 TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)

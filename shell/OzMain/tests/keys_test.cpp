@@ -272,6 +272,54 @@ TEST_F(Keys, PowerMutesOnAShortPressAndTurnsTheScreenOffOnALongOne)
     EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
 }
 
+// The keys go to what has the user's attention: the visible overlay (which holds the arrows back),
+// else the visible brightness popup's launcher bar, else the program on top; in the rear view the
+// gate takes the volume keys and the rest.
+TEST_F(Keys, TheKeysReachTheOverlayThePopupOrTheProgramOnTopAndNothingInTheRearView)
+{
+    shell.Lay("OzLCDControl");
+    shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    struct Row {
+        const char* what;
+        const char16_t* closeFirst;  // the window that goes before the row
+        std::string receiver;
+        std::vector<std::string> keys;
+    };
+    const Row rows[] = {
+        {"overlay shown", nullptr, "OzVol", {"126 0"}},
+        {"brightness popup shown", u"OzVol", "OzRun", {"38 0", "126 0"}},
+        {"the program on top", u"OzLCDControl", "OzAudio", {"38 0", "126 0"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.closeFirst) {
+            ::PostMessage(::FindWindow(nullptr, row.closeFirst), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(shell.WaitWindow(row.closeFirst, true));
+        }
+        if (row.receiver == "OzRun") shell.StartDirect("OzLCDControl");
+        ASSERT_TRUE(shell.Control().Idle());
+        const size_t mark = shell.LogSize();
+        for (const uint32_t vk : {kVkUp, kVkOk}) Key(shell, vk);
+        for (const std::string window : {"OzVol", "OzRun", "OzAudio"})
+            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? row.keys : std::vector<std::string>()) << window;
+    }
+
+    shell.Control().BoardInput(oz::unit::board::kBoardGear, true);
+    ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 133 0", 0, 10));
+    ASSERT_TRUE(shell.Control().Idle());
+    const uint64_t after = shell.Control().LastLogSequence();
+    const size_t mark = shell.LogSize();
+    for (const uint32_t vk : {kVkVolUp, kVkMute, kVkUp}) Key(shell, vk);
+    EXPECT_EQ(Number(shell, u"Volume", 0), 7u);
+    EXPECT_EQ(Number(shell, u"Mute", 1), 0u);
+    EXPECT_EQ(SettingWrites(shell, u"Volume", after) + SettingWrites(shell, u"Mute", after), 0u);
+    EXPECT_EQ(KeysOf(shell, "OzAudio", mark), std::vector<std::string>());
+    shell.Control().BoardInput(oz::unit::board::kBoardGear, false);
+    ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 135 0", mark, 100));
+    shell.Reset();
+}
+
 // Line 56's switches in the board's request log after sequence `after`: 0 off, 1 on.
 std::vector<uint32_t> Line56(ShellUnit& shell, uint64_t after)
 {
@@ -397,19 +445,26 @@ TEST_F(Keys, TheModeKeyOpensThePopupInTheMenuAndStartsAMissingLauncher)
 
 TEST_F(Keys, TheModeKeyBringsAHiddenDmbPictureForwardBeforeItShowsTheBar)
 {
-    shell.Control().SetNumber(u"OZDMB", u"PIPMODE", 1);
-    shell.StartDirect("OzDMB");
-    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
-    const HWND vovi = ::FindWindow(nullptr, u"VOVI");
-    ASSERT_TRUE(::SetForegroundWindow(::FindWindow(nullptr, u"OzRun")));
-    size_t mark = shell.LogSize();
-    shell.Control().Event(kMenuKey, 0);
-    ASSERT_TRUE(shell.WaitUntil([&] { return ::GetForegroundWindow() == vovi; }));
-    ASSERT_TRUE(shell.Control().Idle());
-    EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark), 0u);
-    shell.Control().Event(kMenuKey, 0);
-    ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark));
-    shell.Reset();
+    for (const uint32_t pipMode : {1u, 2u}) {
+        SCOPED_TRACE("PIPMODE " + std::to_string(pipMode));
+        shell.Control().SetNumber(u"OZDMB", u"PIPMODE", pipMode);
+        shell.StartDirect("OzDMB");
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;2;"; }));
+        // Past the picture's own step in front (PIPMODE 2).
+        ASSERT_TRUE(shell.Control().Idle());
+        shell.Control().ClockAdvance(300);
+        ASSERT_TRUE(shell.Control().Idle());
+        const HWND vovi = ::FindWindow(nullptr, u"VOVI");
+        ASSERT_TRUE(::SetForegroundWindow(::FindWindow(nullptr, u"OzRun")));
+        size_t mark = shell.LogSize();
+        shell.Control().Event(kMenuKey, 0);
+        ASSERT_TRUE(shell.WaitUntil([&] { return ::GetForegroundWindow() == vovi; }));
+        ASSERT_TRUE(shell.Control().Idle());
+        EXPECT_EQ(shell.Count("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark), 0u);
+        shell.Control().Event(kMenuKey, 0);
+        ASSERT_TRUE(shell.WaitLogged("OzRun", "msg OZ:MSG:M_RUN_SHOW 2 4", mark));
+        shell.Reset();
+    }
 }
 
 }  // namespace
@@ -457,7 +512,7 @@ TEST(NaviKeys, ThePictureBesideTheNavigationProgramTakesItsKeysElseTheNextRule)
         shell.Control().SetNumber(u"OZDMB", u"PIPMODE", row.pipMode);
         if (row.picture) {
             shell.StartDirect("OzDMB");
-            // The arrangement pauses on the unit clock between the two windows.
+            // The picture steps in front on the unit clock, a moment after the navigation program.
             ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }, 100));
         } else {
             ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
@@ -469,6 +524,49 @@ TEST(NaviKeys, ThePictureBesideTheNavigationProgramTakesItsKeysElseTheNextRule)
         ASSERT_TRUE(shell.WaitLogged(row.receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
         for (const std::string window : {"VOVI", "Rivor"})
             EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? keys : std::vector<std::string>()) << window;
+    }
+}
+
+// The navigation program on top in mode 2 or 5 ("OZ:MSG:ACTIVE" (1, mode) while another program
+// is on top) with "VOVI" under it: its keys go to the picture, and once the picture is gone (its
+// window vanished before any exit report) to OzAudio when it runs, else to the navigation
+// program. Nothing of the unit's own sends that ACTIVE (the navigation program sends none), and
+// with "VOVI" in PIPMODE 2 or 5 the shell keeps it above the navigation program, so a test sends
+// it with "VOVI" in PIPMODE 0.
+TEST(NaviKeys, TheNavigationProgramInPictureModeHandsItsKeysToThePictureThenOn)
+{
+    struct Row {
+        LPARAM mode;
+        const char* other;  // the program on top before the navigation program comes forward
+        std::string afterPicture;
+    };
+    const Row rows[] = {{2, "OzAudio", "OzAudio"}, {5, "OzAudio", "OzAudio"}, {2, "OzCalc", "Rivor"}, {5, "OzCalc", "Rivor"}};
+    const std::vector<std::string> keys = {"38 0", "40 0", "126 0", "127 0"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.other) + " in mode " + std::to_string(row.mode));
+        ShellUnit shell({"OzDMB", row.other});
+        shell.Control().SetNumber(u"OZDMB", u"PIPMODE", 0);
+        StartWithNavigation(shell);
+        const HANDLE vovi = shell.StartDirect("OzDMB");
+        shell.StartDirect(row.other);
+        const std::u16string other = row.other == std::string("OzAudio") ? u"3;" : u"11;";
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;" + other; }));
+        EXPECT_EQ(shell.Send(u"OZ:MSG:ACTIVE", 1, row.mode), 0);
+        ASSERT_EQ(shell.AppState(), u"0;2;" + other + u"1;");
+        ASSERT_TRUE(shell.Control().Idle());
+        const auto pressAll = [&](const std::string& receiver) {
+            const size_t mark = shell.LogSize();
+            for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, kVkF16}) Key(shell, vk);
+            ASSERT_TRUE(shell.WaitLogged(receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
+            for (const std::string window : {"VOVI", "Rivor", row.other})
+                EXPECT_EQ(KeysOf(shell, window, mark), window == receiver ? keys : std::vector<std::string>()) << window;
+        };
+        pressAll("VOVI");
+        // Gone at once; the clock stands, so no sweep has taken it off the stack yet.
+        ::TerminateProcess(vovi, 1);
+        ASSERT_TRUE(shell.WaitWindow(u"VOVI", true));
+        ASSERT_EQ(shell.AppState(), u"0;2;" + other + u"1;");
+        pressAll(row.afterPicture);
     }
 }
 

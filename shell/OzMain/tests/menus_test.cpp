@@ -146,6 +146,35 @@ TEST(Menus, TheExtraMenuByTouchAndByKeys)
     EXPECT_EQ(SelectedPositions(shell), std::vector<int>{1});
 }
 
+// The hardware keys work the open extra menu: up wraps to its last item, OK runs it, BACK puts the
+// menu away.
+TEST(Menus, TheHardwareKeysReachTheOpenExtraMenu)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    const auto keys = [&](std::initializer_list<uint32_t> vks) {
+        for (const uint32_t vk : vks) {
+            shell.Control().Key(vk);
+            ASSERT_TRUE(shell.Control().Idle());
+        }
+    };
+    shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+    ASSERT_TRUE(shell.WaitWindow(u"extra"));
+    ASSERT_TRUE(shell.Control().Idle());
+    const size_t mark = shell.LogSize();
+    keys({0x26, 0x7E});
+    EXPECT_TRUE(shell.WaitLogged("OzCalc", "start \"\"", mark));
+    ASSERT_TRUE(shell.WaitWindow(u"OzCalc"));
+    shell.Reset();
+
+    shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+    ASSERT_TRUE(shell.WaitWindow(u"extra"));
+    ASSERT_TRUE(shell.Control().Idle());
+    keys({0x80});
+    EXPECT_TRUE(shell.WaitWindow(u"extra", true));
+    EXPECT_TRUE(shell.Visible(u"OzMain"));
+}
+
 // With the extra menu open the mode key only puts the volume overlay away: the launcher bar,
 // started when it is missing, is not told to show.
 TEST(Menus, TheModeKeyOverTheExtraMenuOnlyHidesTheOverlay)
