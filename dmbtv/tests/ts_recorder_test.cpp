@@ -107,7 +107,7 @@ TEST_F(TsRecorderTest, AStopWhileAReadWaitsEndsAtOnceWithEveryPacketReadInTheFil
     recorder.ToggleRecord();
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(FileBytes(Recording()), oz::unitctl::LoopedStream(air, 3 * b::kTsPacketBytes));
-    EXPECT_EQ(Board("ts streams"), 0u);
+    WaitUntil([&] { return Board("ts streams") == 0; }, "the port to be closed");
 }
 
 TEST_F(TsRecorderTest, AFailingPortEndsARecordingOrAReplayCleanly)

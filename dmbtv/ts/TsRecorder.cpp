@@ -59,7 +59,7 @@ void CTsPortHandle::Reset()
 }
 
 CTsRecorder::CTsRecorder(std::u16string port, std::u16string file)
-    : m_portName(std::move(port)), m_fileName(std::move(file)), m_replayWake(::CreateEvent(nullptr, FALSE, FALSE, nullptr))
+    : m_portName(std::move(port)), m_fileName(std::move(file)), m_replayWake(::CreateEvent(nullptr, TRUE, FALSE, nullptr))
 {
 }
 
@@ -209,7 +209,8 @@ void CTsRecorder::Replay()
                 break;
             }
             ++m_blocksSent;
-            ::Sleep(1);
+            // The pause between blocks; a stop ends it, as it ends the closing one.
+            ::WaitForSingleObject(m_replayWake, 1);
         }
         m_packetsSkipped = static_cast<int64_t>(filter.Skipped());
     };

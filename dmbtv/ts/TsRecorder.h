@@ -100,7 +100,7 @@ private:
     std::atomic<bool> m_replayStop{false};
     std::atomic<bool> m_replaying{false};
     CTsPortHandle m_replayPort;
-    HANDLE m_replayWake = nullptr;  // set by a stop: ends the replay's closing pause
+    HANDLE m_replayWake = nullptr;  // set by a stop (manual reset): ends the replay's pauses
     std::thread m_replayer;
     std::atomic<int64_t> m_blocksSent{0};
     std::atomic<int64_t> m_packetsSkipped{0};

@@ -34,6 +34,7 @@ BOOL DeviceObject::Read(void* buffer, DWORD size, DWORD& done)
     m_partial.clear();
     const Deadline deadline(kFirstPacketWaitMs);
     bool ended = false;
+    bool lastLook = false;
     while (have < want) {
         if (m_closed) {
             ended = true;
@@ -50,8 +51,15 @@ BOOL DeviceObject::Read(void* buffer, DWORD size, DWORD& done)
             break;
         }
         // Whatever whole packets have come go now; the caller reads again for more.
-        if (have >= kPacket || deadline.Expired()) break;
+        if (have >= kPacket) break;
         pollfd ready{m_stream.Get(), POLLIN, 0};
+        if (deadline.Expired()) {
+            // One last look: a unit that went away also ends its clock's waits, and its
+            // closed stream is the truer answer.
+            if (lastLook || ::poll(&ready, 1, 0) <= 0) break;
+            lastLook = true;
+            continue;
+        }
         ::poll(&ready, 1, static_cast<int>(deadline.Remaining()));
     }
     const size_t whole = have / kPacket * kPacket;
