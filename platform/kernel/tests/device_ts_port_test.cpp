@@ -224,6 +224,14 @@ TEST_F(TsPortTest, TheEndOfARecordingIsCountedAndThePortsRequestsAreLoggedAndFai
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
     CloseHandle(again);
     CloseHandle(port);
+
+    // unitd keeps a descriptor per open handle, and only so many.
+    WaitUntil([&] { return Board("ts streams") == 0; }, "the streams to close");
+    std::vector<HANDLE> many;
+    for (HANDLE h; (h = OpenPort()) != INVALID_HANDLE_VALUE && many.size() < 100;) many.push_back(h);
+    EXPECT_EQ(many.size(), 32u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
+    for (HANDLE h : many) CloseHandle(h);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ constexpr uint64_t kPacketBits = uint64_t{b::kTsPacketBytes} * 8;
 constexpr size_t kMaxPendingOut = 64 * 1024;
 // What one stream may hand unitd per round, so that a busy writer cannot hold the loop.
 constexpr size_t kMaxReceivePerTick = 256 * 1024;
+// Each stream holds a descriptor of unitd's: a caller that opens without end cannot use them up.
+constexpr size_t kMaxStreams = 32;
 // While a tuned service plays on a running clock, unitd looks at the streams this often.
 constexpr uint64_t kStreamWakeMs = 10;
 
@@ -46,6 +48,7 @@ DeviceAnswer TsPort::Open(DeviceCall& call)
 {
     const auto reads = InputWord(call.input, 0);
     if (!reads || *reads > 1) return Failure(ERROR_INVALID_PARAMETER);
+    if (m_streams.size() >= kMaxStreams) return Failure(ERROR_TOO_MANY_OPEN_FILES);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Failure(ERROR_NOT_ENOUGH_MEMORY);
     unit::UniqueFd ours(ends[0]);
