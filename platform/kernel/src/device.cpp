@@ -1,6 +1,9 @@
 #include "device_object.h"
 #include "device_open.h"
 #include "oz/base/utf.h"
+#include "oz/kernel/files.h"
+#include "oz/unit/board_protocol.h"
+#include "oz/unit/wire.h"
 #include "unit_client.h"
 
 namespace oz::kernel::detail {
@@ -16,7 +19,39 @@ bool IsDeviceName(std::u16string_view name)
     return true;
 }
 
-std::shared_ptr<KernelObject> OpenDevice(std::u16string_view name, DWORD)
+namespace {
+
+bool IsTsPort(const std::string& device)
+{
+    return device.size() == 5 && (device[0] | 0x20) == 'h' && (device[1] | 0x20) == 'b' &&
+           (device[2] | 0x20) == 't' && device[3] == '0';
+}
+
+// The transport-stream port's handles each have a stream of their own, asked for at open (and so
+// logged, and failable, as a request of the port).
+bool OpenStream(const std::string& device, DWORD access, unit::UniqueFd& stream)
+{
+    unit::DeviceRequest request;
+    request.device = device;
+    request.code = unit::board::kTsStreamOpen;
+    request.input = unit::U32Words({(access & GENERIC_READ) ? 1u : 0u});
+    unit::DeviceReply reply;
+    std::vector<unit::UniqueFd> fds;
+    if (UnitClient::Instance().CallAside(request, reply, &fds) != unit::CallStatus::Ok) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return false;
+    }
+    if (!reply.result || fds.size() != 1) {
+        SetLastError(reply.error ? reply.error : ERROR_GEN_FAILURE);
+        return false;
+    }
+    stream = std::move(fds[0]);
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<KernelObject> OpenDevice(std::u16string_view name, DWORD access)
 {
     if (!IsDeviceName(name)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -33,7 +68,9 @@ std::shared_ptr<KernelObject> OpenDevice(std::u16string_view name, DWORD)
         SetLastError(reply.error);
         return nullptr;
     }
-    return std::make_shared<DeviceObject>(std::move(request.device));
+    unit::UniqueFd stream;
+    if (IsTsPort(request.device) && !OpenStream(request.device, access, stream)) return nullptr;
+    return std::make_shared<DeviceObject>(std::move(request.device), std::move(stream));
 }
 
 }  // namespace oz::kernel::detail

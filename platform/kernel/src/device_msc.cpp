@@ -19,17 +19,6 @@ namespace b = unit::board;
 constexpr DWORD kFirstSet = 0xB9002024;
 constexpr DWORD kSecondSet = 0xB9002034;
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
-{
-    std::vector<uint8_t> bytes(words.size() * 4);
-    size_t at = 0;
-    for (const uint32_t w : words) {
-        unit::StoreU32(bytes.data() + at, w);
-        at += 4;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 bool DecodeMscCode(DWORD code, MscCode& msc)
@@ -62,7 +51,7 @@ std::unique_ptr<MscLink> MscLink::Setup(const std::string& device, DWORD code, c
     unit::DeviceRequest request;
     request.device = device;
     request.code = code;
-    request.input = Words({setup.bufferSize, setup.bufferCount, setup.threshold});
+    request.input = unit::U32Words({setup.bufferSize, setup.bufferCount, setup.threshold});
     request.outputSize = 4;
     unit::DeviceReply reply;
     if (status == unit::CallStatus::Ok) status = link->m_connection.Call(request, reply);
@@ -96,7 +85,7 @@ MscLink::~MscLink()
         // Ending the session answers the thread's waiting request; a failed stop (unitd gone)
         // ended the connection already.
         if (!m_stopped) {
-            unit::DeviceRequest request{m_device, m_stopCode, Words({m_session}), 0};
+            unit::DeviceRequest request{m_device, m_stopCode, unit::U32Words({m_session}), 0};
             unit::DeviceReply reply;
             UnitClient::Instance().CallAside(request, reply);
         }
@@ -108,7 +97,7 @@ MscLink::~MscLink()
 void MscLink::Run()
 {
     for (;;) {
-        unit::DeviceRequest request{m_device, b::kTunerMscNext, Words({m_session}), b::kTunerMscWaitBytes};
+        unit::DeviceRequest request{m_device, b::kTunerMscNext, unit::U32Words({m_session}), b::kTunerMscWaitBytes};
         unit::DeviceReply reply;
         if (m_connection.Call(request, reply) != unit::CallStatus::Ok || !reply.result ||
             reply.output.size() != b::kTunerMscWaitBytes) {

@@ -108,6 +108,7 @@ bool UnregisterObject(HANDLE handle)
         t.free.push_back(index);
     }
     // `dying` is released here, outside the table's lock: destructors may close other handles.
+    dying->Closed();
     return true;
 }
 

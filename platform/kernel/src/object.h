@@ -23,6 +23,8 @@ public:
     // WAIT_ABANDONED, WAIT_TIMEOUT or WAIT_FAILED (with the last error set). Objects that
     // cannot be waited on keep this default.
     virtual DWORD Wait(DWORD milliseconds);
+    // The object's handle was closed; another thread may still be inside a call on it.
+    virtual void Closed() {}
 };
 
 // Registers an object and returns its new handle (null when the table is full).

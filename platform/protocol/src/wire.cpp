@@ -21,6 +21,17 @@ void StoreU32(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+std::vector<uint8_t> U32Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    size_t at = 0;
+    for (const uint32_t w : words) {
+        StoreU32(bytes.data() + at, w);
+        at += 4;
+    }
+    return bytes;
+}
+
 void Writer::U16(uint16_t v)
 {
     uint8_t b[2];

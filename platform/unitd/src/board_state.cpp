@@ -58,6 +58,12 @@ std::vector<unit::BoardValue> BoardState::Values() const
     }
     add("dual display", display.dual);
     add("cursor layer", display.cursorTrans);
+    add("ts streams", tsPort.streams);
+    add("ts packets out", tsPort.packetsOut);
+    add("ts packets in", tsPort.packetsIn);
+    add("ts bad packets", tsPort.badPackets);
+    add("ts crc in", tsPort.crcIn);
+    add("ts recordings ended", tsPort.recordingsEnded);
     if (display.placed) {
         add("overlay left", static_cast<uint32_t>(display.placed->left));
         add("overlay top", static_cast<uint32_t>(display.placed->top));

@@ -64,6 +64,17 @@ struct DisplayState {
     std::optional<LayerWindow> placed;
 };
 
+// What the transport-stream port ("HBT0:") moved, over every handle since unitd started. The
+// CRC-32 (zlib's) runs over every whole packet that arrived, good or bad, in arrival order.
+struct TsPortCounts {
+    uint32_t streams = 0;  // handles open now
+    uint32_t packetsOut = 0;
+    uint32_t packetsIn = 0;
+    uint32_t badPackets = 0;  // arrived without the sync byte, or cut off by a closing handle
+    uint32_t crcIn = 0;
+    uint32_t recordingsEnded = 0;
+};
+
 struct BoardState {
     BoardState();
 
@@ -81,6 +92,7 @@ struct BoardState {
     uint32_t camera = 0;        // the video input's signal
     uint32_t vipMode = 1;
     DisplayState display;
+    TsPortCounts tsPort;
     // Bumped whenever something the picture shows changed (planes, overlay, backlight).
     uint64_t pictureGeneration = 0;
 

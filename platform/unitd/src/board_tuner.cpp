@@ -134,6 +134,21 @@ const air::Service* Tuner::PacketService() const
     return nullptr;
 }
 
+const air::Service* Tuner::TunedTvService() const
+{
+    const auto block = TunedBlock();
+    if (!m_initialised || !block || m_serviceKind != static_cast<uint32_t>(air::ServiceKind::Tv) ||
+        LevelOf(*block) < air::kLevelReceived) {
+        return nullptr;
+    }
+    const air::Ensemble* ensemble = m_air.AtBlock(*block);
+    if (!ensemble) return nullptr;
+    for (const air::Service& service : ensemble->services) {
+        if (service.kind == air::ServiceKind::Tv && service.subchannel == m_serviceSubchannel) return &service;
+    }
+    return nullptr;
+}
+
 DeviceAnswer Tuner::Control(DeviceCall& call)
 {
     // The board's own codes work whatever the chip's state.

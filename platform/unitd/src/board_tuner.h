@@ -42,6 +42,9 @@ public:
     // The air and the tuner's state as unitctl shows it.
     std::string Describe() const;
 
+    // The television service the tuner plays now: selected, on the tuned block, received.
+    const air::Service* TunedTvService() const;
+
     DeviceAnswer Control(DeviceCall& call);
     void Tick();
     std::optional<uint64_t> NextWakeMs() const;

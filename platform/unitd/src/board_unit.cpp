@@ -1,5 +1,6 @@
 #include "board_unit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -71,6 +72,15 @@ BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::p
     m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
     m_tuner = std::make_unique<Tuner>(m_windows.Clock());
     m_tuner->LoadAtStart(m_boardFolder / kAirFolder);
+    m_tsPort = std::make_unique<TsPort>(m_state, *m_tuner, m_windows.Clock());
+}
+
+std::optional<uint64_t> BoardUnit::NextWakeMs() const
+{
+    const auto tuner = m_tuner->NextWakeMs();
+    const auto port = m_tsPort->NextWakeMs();
+    if (tuner && port) return std::min(*tuner, *port);
+    return tuner ? tuner : port;
 }
 
 void BoardUnit::AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings)
@@ -85,6 +95,7 @@ void BoardUnit::AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings)
     // "DMB2:" is the same tuner: the unit has one.
     board.Add("DMB1:", std::make_unique<TunerDriver>(*m_tuner));
     board.Add("DMB2:", std::make_unique<TunerDriver>(*m_tuner));
+    board.Add("HBT0:", std::make_unique<TsPortDriver>(*m_tsPort));
 }
 
 uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)

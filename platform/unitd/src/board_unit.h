@@ -14,6 +14,7 @@
 #include "board_mixer.h"
 #include "board_overlay.h"
 #include "board_state.h"
+#include "board_ts_port.h"
 #include "board_tuner.h"
 #include "media_page.h"
 #include "oz/display/input.h"
@@ -32,8 +33,8 @@ public:
               Screen& screen);
 
     // Registers every driver of the board: "TBT0:" (the settings store, its other codes going to
-    // the board's lines), "I2S1:", "RMC0:", "VIP0:" and the display driver. The mixer reads the
-    // equaliser's presets from that store, so `board` must outlive the unit.
+    // the board's lines), "I2S1:", "RMC0:", "VIP0:", the tuner, "HBT0:" and the display driver.
+    // The mixer reads the equaliser's presets from that store, so `board` must outlive the unit.
     void AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings);
 
     // 0, or the error for an input the board does not have.
@@ -45,10 +46,17 @@ public:
     unit::UniqueFd ShareOverlay() const { return m_overlay.Share(); }
 
     Tuner& Air() { return *m_tuner; }
-    // The tuner's scans and packet data fall due on the unit clock.
-    void Tick() { m_tuner->Tick(); }
+    // The tuner's scans and packet data, and the transport-stream port's packets, fall due on
+    // the unit clock.
+    void Tick()
+    {
+        m_tuner->Tick();
+        m_tsPort->Tick();
+    }
     // Real milliseconds until the board next has something to do, if it has.
-    std::optional<uint64_t> NextWakeMs() const { return m_tuner->NextWakeMs(); }
+    std::optional<uint64_t> NextWakeMs() const;
+    // Descriptors whose readiness gives the board something to do.
+    void AddPollFds(std::vector<pollfd>& fds) const { m_tsPort->AddPollFds(fds); }
     // What the board keeps for one connection goes with it.
     void Disconnected(uint64_t connection) { m_tuner->Disconnected(connection); }
 
@@ -75,6 +83,7 @@ private:
     Mixer m_mixer;
     OverlayBuffer m_overlay;
     std::unique_ptr<Tuner> m_tuner;
+    std::unique_ptr<TsPort> m_tsPort;
     std::unique_ptr<MediaPage> m_media;  // none when its file could not be made
     uint64_t m_shownGeneration = ~uint64_t{0};
     bool m_statusShown = false;

@@ -30,7 +30,7 @@ constexpr uint64_t kLongestPauseMs = 30000;
 // How long the program has to end by itself when unitd stops.
 constexpr int kStopGraceMs = 2000;
 
-std::string Describe(int status)
+std::string DescribeEnd(int status)
 {
     if (WIFEXITED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return std::string("was ended by ") + ::strsignal(WTERMSIG(status));
@@ -100,7 +100,7 @@ void BootProgram::Reap(uint64_t nowMs)
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
-    LogLine("boot: " + ToUtf8(m_devicePath) + " " + Describe(status) + "; starting it again");
+    LogLine("boot: " + ToUtf8(m_devicePath) + " " + DescribeEnd(status) + "; starting it again");
     m_pid = 0;
     m_pidFd.Reset();
     Retry(nowMs, nowMs - m_startedMs < kQuickEndMs);

@@ -164,6 +164,8 @@ int Server::Run()
         }
         const size_t bootIndex = fds.size();
         if (m_boot && m_boot->Fd() >= 0) fds.push_back({m_boot->Fd(), POLLIN, 0});
+        // The board's own descriptors only wake the loop: its round below does the work.
+        m_unit->AddPollFds(fds);
         if (::poll(fds.data(), fds.size(), PollTimeout()) < 0) {
             if (errno == EINTR) continue;
             LogLine(std::string("poll: ") + std::strerror(errno));

@@ -82,4 +82,16 @@ inline constexpr uint32_t kTunerMscNext = 0xB9002F10;
 inline constexpr uint32_t kTunerMscSetupBytes = 12;
 inline constexpr uint32_t kTunerMscWaitBytes = 12;
 
+// The transport-stream port ("HBT0:"). At open the kernel asks for the handle's stream (input
+// {u32 1 when the handle was opened for reading, else 0}); the answer carries one end of a
+// stream socket. Reading it gives the tuned television service's packets at the service's bit
+// rate; what the handle writes there are packets for the port. The kernel hands out and takes
+// whole packets only, at most kTsMaxWrite bytes per write. kTsEndRecording is the port's own
+// code, sent after a recording.
+inline constexpr uint32_t kTsStreamOpen = 0xE1002F00;
+inline constexpr uint32_t kTsEndRecording = 0xE1002404;
+inline constexpr uint32_t kTsPacketBytes = 188;
+inline constexpr uint8_t kTsSyncByte = 0x47;
+inline constexpr uint32_t kTsMaxWrite = 4 * kTsPacketBytes;
+
 }  // namespace oz::unit::board

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ uint16_t LoadU16(const uint8_t* p);
 uint32_t LoadU32(const uint8_t* p);
 void StoreU16(uint8_t* p, uint16_t v);
 void StoreU32(uint8_t* p, uint32_t v);
+// A driver request's input of 32-bit words, little-endian.
+std::vector<uint8_t> U32Words(std::initializer_list<uint32_t> words);
 
 // ---- Field codecs: one overload per field type -----------------------------------------------
 inline void PutValue(Writer& w, uint8_t v) { w.U8(v); }
