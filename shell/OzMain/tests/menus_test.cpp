@@ -235,6 +235,9 @@ TEST(Menus, ATouchHidesTheLauncherBar)
     shell.StartShell();
     ASSERT_TRUE(shell.WaitWindow(u"OzRun"));
     ASSERT_TRUE(shell.WaitWindow(u"OzLCDControl"));
+    // The boot settles first: an activation still on its way (the shell's own window after its
+    // start) would take the popup away again, as any lost activation does.
+    ASSERT_TRUE(shell.Control().Idle());
     const HWND bar = ::FindWindow(nullptr, u"OzRun");
     ::SendMessage(bar, ::RegisterWindowMessage(OZMSG_M_RUN_SHOW), 0, 0);  // the bar and its popup
     ASSERT_TRUE(shell.Control().Idle());
