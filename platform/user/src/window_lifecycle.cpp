@@ -192,6 +192,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         return nullptr;
     }
     const HWND window = FromWire(reply.state.hwnd);
+    // A handle unitd just gave out is nobody's here unless it is a window of a unit that went
+    // away, not yet forgotten by its thread: that one is dropped now, or it would stay counted
+    // in its class for good.
+    Drop({window}, nullptr);
     {
         auto& table = WindowTable::Instance();
         std::lock_guard guard(table.Lock());

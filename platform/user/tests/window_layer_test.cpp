@@ -627,6 +627,25 @@ TEST_F(WindowLayer, ClassesAreProcessWideAndStayWhileWindowsUseThem)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
 
+// A fresh unit hands out the handles an earlier one did. A window of the earlier unit that its
+// thread has not forgotten yet (it made no call since) must not be taken for the new window of
+// another thread: it stayed counted in its class, which could then never be unregistered.
+TEST_F(WindowLayer, AWindowOfAUnitThatWentAwayIsNotTakenForANewOneWithItsHandle)
+{
+    const HWND stale = Make();
+    oz::unitctl::TestUnitOptions options;
+    options.manualClock = true;
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit->UseInThisProcess();
+    HWND made = nullptr;
+    std::thread([&] {
+        made = Make();
+        EXPECT_TRUE(DestroyWindow(made));
+    }).join();
+    ASSERT_EQ(made, stale) << "the case needs the handle given again";
+    EXPECT_TRUE(UnregisterClass(u"Recorder", nullptr)) << GetLastError();
+}
+
 TEST_F(WindowLayer, SubclassingAndStoredValues)
 {
     WNDCLASS windowClass{};
