@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ozkernel.h"
+#include "oz/kernel/unit_section.h"
 
 DmbSharedData& Shared()
 {

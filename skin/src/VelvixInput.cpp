@@ -3,6 +3,7 @@
 #include <span>
 
 #include "Velvix.h"
+#include "oz/kernel/unit_section.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "oz/base/types.h"
 #include "oz/kernel/section.h"
+#include "oz/kernel/unit_section.h"
 #include "section_block.h"
 #include "sync_names.h"
 

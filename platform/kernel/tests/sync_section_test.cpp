@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ozkernel.h"
+#include "oz/kernel/unit_section.h"
 #include "sync_unit.h"
 
 namespace {

@@ -21,13 +21,6 @@ namespace oz::kernel {
 // different size (ERROR_INVALID_DATA).
 void* AttachSharedSection(std::string_view name, std::size_t size, std::span<const std::byte> initialImage = {});
 
-// The section `name` of the unit the process belongs to now: attached at the first call in each
-// unit (null as AttachSharedSection, and null again in that unit after a failure) and kept for
-// the life of the process, as a library's section is on the device. A library asks for it at
-// every use instead of keeping the address, so that a process that moves to another unit (a
-// test process does, one unit per case) reaches that unit's section, not a gone unit's block.
-void* UnitSharedSection(std::string_view name, std::size_t size, std::span<const std::byte> initialImage = {});
-
 // Ends one attachment of the section at this address (from AttachSharedSection); after the
 // last one the address is no longer valid. Returns false for an address that is not a section.
 bool DetachSharedSection(void* section);
