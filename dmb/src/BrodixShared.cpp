@@ -3,18 +3,16 @@
 #include <cstring>
 
 #include "ozkernel.h"
+#include "oz/kernel/unit_section.h"
 
 DmbSharedData& Shared()
 {
-    static DmbSharedData* const shared = [] {
-        if (void* section = oz::kernel::AttachSharedSection("Brodix", sizeof(DmbSharedData))) {
-            return static_cast<DmbSharedData*>(section);
-        }
-        // Without the unit's section the receiver still works, for this process alone.
-        static DmbSharedData local{};
-        return &local;
-    }();
-    return *shared;
+    // Asked for at every use: the section is the unit's, and a process may move to another unit.
+    if (void* section = oz::kernel::UnitSharedSection("Brodix", sizeof(DmbSharedData)))
+        return *static_cast<DmbSharedData*>(section);
+    // Without the unit's section the receiver still works, for this process alone.
+    static DmbSharedData local{};
+    return local;
 }
 
 namespace {

@@ -191,6 +191,20 @@ TEST_F(ReceiverTest, LabelsAndMarksOfTheList)
     EXPECT_FALSE(receiver->GetTpegChannel(1000));
 }
 
+// The shared block is the unit's: a process that moves on to another unit (a test process does,
+// one unit per case) finds that unit's table, not the list of the unit before.
+TEST_F(ReceiverTest, AnotherUnitHasATableOfItsOwn)
+{
+    auto receiver = Tuner();
+    FullScan(*receiver);
+    ASSERT_EQ(receiver->ParseChannelInfo(), 1);
+    ASSERT_EQ(receiver->GetCount(), 7);
+    receiver.reset();
+    TestUnit next(ManualClock());
+    next.UseInThisProcess();
+    EXPECT_EQ(CBrodix().GetCount(), 0);
+}
+
 // ---- Scan ----
 
 TEST_F(ReceiverTest, AFullScanOfTheDemoAir)

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "Velvix.h"
+#include "oz/kernel/unit_section.h"
 
 namespace {
 
@@ -29,17 +30,17 @@ void PlayClickSound()
 
 SkinSharedData& SkinShared()
 {
-    static SkinSharedData* const shared = [] {
-        static constexpr SkinSharedData kImage{0, 1000, 100};
-        void* section = oz::kernel::AttachSharedSection("Velvix", sizeof(SkinSharedData),
-                                                        std::as_bytes(std::span(&kImage, 1)));
-        if (section) return static_cast<SkinSharedData*>(section);
-        // Without the unit's section the settings still work, for this process alone.
+    static constexpr SkinSharedData kImage{0, 1000, 100};
+    // Asked for at every use: the section is the unit's, and a process may move to another unit.
+    if (void* section = oz::kernel::UnitSharedSection("Velvix", sizeof(SkinSharedData),
+                                                      std::as_bytes(std::span(&kImage, 1))))
+        return *static_cast<SkinSharedData*>(section);
+    // Without the unit's section the settings still work, for this process alone.
+    static SkinSharedData local = [] {
         OutputDebugString(u"[VELVIX]Shared settings are private to this process\r\n");
-        static SkinSharedData local = kImage;
-        return &local;
+        return kImage;
     }();
-    return *shared;
+    return local;
 }
 
 void CVelvix::SetSoundIndex(int index) { Write(SkinShared().nSoundIndex, index); }

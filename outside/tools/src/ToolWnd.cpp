@@ -36,24 +36,21 @@ BOOL CToolApp::InitInstance()
         ::SetForegroundWindow(running);
         return FALSE;
     }
-    CToolWnd* window = MakeWindow();
-    if (!window) return FALSE;
-    if (!window->CreateMain()) {
-        delete window;
+    m_window.reset(MakeWindow());
+    if (!m_window) return FALSE;
+    if (!m_window->CreateMain()) {
+        m_window.reset();
         m_nExitCode = 1;
         return FALSE;
     }
-    m_pMainWnd = window;
+    m_pMainWnd = m_window.get();
     return TRUE;
 }
 
 int CToolApp::ExitInstance()
 {
-    // The framework forgets the main window when it is destroyed: keep it to delete it.
-    if (CWnd* window = m_pMainWnd) {
-        window->DestroyWindow();
-        delete window;
-        m_pMainWnd = nullptr;
-    }
+    if (m_window && m_window->m_hWnd) m_window->DestroyWindow();
+    m_pMainWnd = nullptr;
+    m_window.reset();
     return CWinApp::ExitInstance();
 }

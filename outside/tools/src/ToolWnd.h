@@ -2,6 +2,7 @@
 // title and hint and reports taps. WM_CLOSE ends the program with exit code 0.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ozafx.h"
@@ -40,4 +41,9 @@ protected:
     // The tool's window, or null to end at once with m_nExitCode.
     virtual CToolWnd* MakeWindow() = 0;
     virtual LPCWSTR Name() const = 0;
+
+private:
+    // Kept here, not only in m_pMainWnd, which the framework clears when the window is destroyed
+    // (by another program, or as the unit goes away) before the program ends.
+    std::unique_ptr<CToolWnd> m_window;
 };

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -6,6 +7,7 @@
 
 #include "oz/base/types.h"
 #include "oz/kernel/section.h"
+#include "oz/kernel/unit_section.h"
 #include "section_block.h"
 #include "sync_names.h"
 
@@ -59,6 +61,25 @@ void* AttachSharedSection(std::string_view name, std::size_t size, std::span<con
     }
     ++attached.count;
     return attached.block->Bytes().data();
+}
+
+void* UnitSharedSection(std::string_view name, std::size_t size, std::span<const std::byte> initialImage)
+{
+    struct Kept {
+        std::string root;
+        void* address = nullptr;
+    };
+    static std::mutex lock;
+    static auto* const kept = new std::map<std::string, Kept, std::less<>>();  // never destroyed, as TheSections
+    // The unit is told by its root, as the named objects that hold the sections are.
+    const char* env = std::getenv("OZ_UNIT_ROOT");
+    const std::string_view root = env ? env : "";
+    std::lock_guard guard(lock);
+    const auto it = kept->find(name);
+    if (it != kept->end() && it->second.root == root) return it->second.address;
+    void* address = AttachSharedSection(name, size, initialImage);
+    (*kept)[std::string(name)] = Kept{std::string(root), address};
+    return address;
 }
 
 bool DetachSharedSection(void* section)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ozkernel.h"
+#include "oz/kernel/unit_section.h"
 #include "sync_unit.h"
 
 namespace {
@@ -16,6 +17,7 @@ using oz::kernel::AttachSharedSection;
 using oz::kernel::DetachSharedSection;
 using oz::kernel::testing::Helper;
 using oz::kernel::testing::PrivateUnit;
+using oz::kernel::UnitSharedSection;
 
 // The skin library's image: click index 0, repeat delay 1000, repeat interval 100.
 constexpr uint32_t kImage[3] = {0, 1000, 100};
@@ -78,6 +80,28 @@ TEST_F(Sections, KilledProcessNoLongerKeepsTheSection)
     uint32_t* words = Attach();
     EXPECT_EQ(Text(words), "0 1000 100");
     DetachSharedSection(words);
+}
+
+// A library asks for its section at every use and reaches the one of the unit the process is in
+// now: a test process that moves on to another unit must not go on with the gone unit's block.
+TEST_F(Sections, ALibrarysSectionIsTheOneOfTheUnitTheProcessIsIn)
+{
+    const auto section = [] {
+        return static_cast<uint32_t*>(UnitSharedSection("Velvix", sizeof kImage, std::as_bytes(std::span(kImage))));
+    };
+    uint32_t* first = section();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(section(), first);
+    std::atomic_ref<uint32_t>(first[0]).store(5);
+    {
+        PrivateUnit other;
+        uint32_t* second = section();
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(Text(second), "0 1000 100") << "the other unit's section starts from the image";
+    }
+    EXPECT_EQ(section(), first);
+    EXPECT_EQ(Text(first), "5 1000 100");
 }
 
 TEST_F(Sections, AttachmentsInOneProcessAreCounted)

@@ -12,6 +12,7 @@
 #include "thread_context.h"
 #include "unit_time.h"
 #include "window_dc.h"
+#include "window_lifecycle.h"
 #include "window_table.h"
 
 namespace oz::user {
@@ -126,14 +127,19 @@ BOOL GetMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
-    ThreadContext* context = ThreadContext::Connected();
     // Without a unit the program has nothing left to do: it gets WM_QUIT rather than an error it
-    // would spin on.
+    // would spin on. When the unit went away under it, its windows end first, as they would
+    // have before a close, so that the objects behind them are freed.
     const auto quit = [&] {
+        if (ThreadContext* lost = ThreadContext::Existing(); lost && lost->Broken()) {
+            EndThreadWindows();
+            lost->ClearBroken();
+        }
         *message = MSG{nullptr, WM_QUIT, 0, 0, 0, POINT{0, 0}};
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return FALSE;
     };
+    ThreadContext* context = ThreadContext::Connected();
     if (!context) return quit();
     const Filter filter{window, filterMin, filterMax};
     for (;;) {

@@ -66,7 +66,12 @@ ThreadContext* ThreadContext::Connected()
     if (!t_context) t_context = std::make_unique<ThreadContext>(GetCurrentThreadId());
     ThreadContext& c = *t_context;
     const auto& socket = CurrentSocket();
-    if (c.m_fd && c.m_process == ::getpid() && c.m_socket == socket) return &c;
+    const bool sameUnit = c.m_process == ::getpid() && c.m_socket == socket;
+    if (c.m_fd && sameUnit) return &c;
+    if (c.m_broken && sameUnit) {
+        if (ThreadHasWindows(c.m_thread)) return NoUnit<ThreadContext*>(nullptr);
+        c.m_broken = false;
+    }
     // Another unit, a unit that went away, or a copy of the connection inherited by fork: what
     // this thread knew belongs to that unit.
     if (c.m_process != 0) c.Reset();
@@ -111,6 +116,7 @@ bool ThreadContext::Connect(const std::filesystem::path& socket)
 void ThreadContext::Reset()
 {
     m_fd.Reset();
+    m_broken = false;
     ForgetThreadWindows(m_thread);
     m_incoming.clear();
     m_posted.clear();
@@ -129,6 +135,7 @@ uint32_t ThreadContext::NextId()
 
 bool ThreadContext::Lost()
 {
+    if (m_fd) m_broken = true;
     m_fd.Reset();
     SetLastError(ERROR_DEVICE_NOT_CONNECTED);
     return false;

@@ -66,6 +66,11 @@ public:
     DWORD Thread() const { return m_thread; }
     const std::filesystem::path& Socket() const { return m_socket; }
     bool Alive() const { return static_cast<bool>(m_fd); }
+    // The connection broke under the thread: its unit went away. Its windows stay until its
+    // message loop ends them (EndThreadWindows); till then the thread does not connect again,
+    // so that nothing forgets them on the way.
+    bool Broken() const { return m_broken; }
+    void ClearBroken() { m_broken = false; }
 
     // Sends a request and waits for its reply; what else arrives meanwhile is filed in the local
     // queues. False (ERROR_DEVICE_NOT_CONNECTED) when the unit went away. Descriptors that came
@@ -153,6 +158,7 @@ private:
     unit::Packet m_reply;
     uint64_t m_received = 0;  // messages read from this connection
     uint64_t m_receivedWhenIdle = 0;
+    bool m_broken = false;
 
     std::deque<Incoming> m_incoming;
     std::deque<QueuedMessage> m_posted;

@@ -100,6 +100,38 @@ bool DestroyOwnWindow(HWND window)
     return true;
 }
 
+void EndThreadWindows()
+{
+    const DWORD me = GetCurrentThreadId();
+    // One tree at a time, in the order they were made, picked again after each: a procedure may
+    // destroy other windows. Windows already being destroyed end as their destruction unwinds.
+    for (;;) {
+        HWND next = nullptr;
+        {
+            auto& table = WindowTable::Instance();
+            std::lock_guard guard(table.Lock());
+            for (HWND h : table.ThreadWindows(me)) {
+                const LocalWindow* w = table.Find(h);
+                if (w->life == Life::Destroying) continue;
+                const LocalWindow* parent = w->IsChild() ? table.Find(w->state.parent) : nullptr;
+                if (!parent || parent->thread != me) {
+                    next = h;
+                    break;
+                }
+            }
+        }
+        if (!next) return;
+        DestroyOwnWindow(next);
+    }
+}
+
+bool ThreadHasWindows(DWORD thread)
+{
+    auto& table = WindowTable::Instance();
+    std::lock_guard guard(table.Lock());
+    return !table.ThreadWindows(thread).empty();
+}
+
 void ForgetThreadWindows(DWORD thread)
 {
     std::vector<HWND> windows;
@@ -160,6 +192,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         return nullptr;
     }
     const HWND window = FromWire(reply.state.hwnd);
+    // A handle unitd just gave out is nobody's here unless it is a window of a unit that went
+    // away, not yet forgotten by its thread: that one is dropped now, or it would stay counted
+    // in its class for good.
+    Drop({window}, nullptr);
     {
         auto& table = WindowTable::Instance();
         std::lock_guard guard(table.Lock());

@@ -12,5 +12,10 @@ namespace oz::user {
 bool DestroyOwnWindow(HWND window);
 // Forgets a thread's windows without a word to anyone (the thread or its unit is gone).
 void ForgetThreadWindows(DWORD thread);
+// Destroys the calling thread's windows once its unit went away: every procedure still gets
+// WM_DESTROY and WM_NCDESTROY, where the objects behind the windows are freed; unitd, gone, is
+// not told.
+void EndThreadWindows();
+bool ThreadHasWindows(DWORD thread);
 
 }  // namespace oz::user

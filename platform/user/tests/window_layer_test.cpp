@@ -554,6 +554,63 @@ TEST_F(WindowLayer, DestroyTellsParentThenChildrenAndForgetsThemAll)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+// A program whose unit went away leaves its message loop, and its windows end as at a close:
+// every procedure gets WM_DESTROY and WM_NCDESTROY, where what it keeps is freed (the sanitizer
+// build reported that as leaked), whether the loop found the unit gone or a call before it did.
+TEST_F(WindowLayer, WhenTheUnitGoesAwayTheLoopEndsAndEveryWindowIsDestroyed)
+{
+    struct Case {
+        const char* what;
+        bool kill;
+        bool callFirst;
+    };
+    for (const Case& c : {Case{"stopped, found by the loop", false, false},
+                          Case{"killed, found by a call first", true, true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.callFirst) {  // a fresh unit for the case
+            oz::unitctl::TestUnitOptions options;
+            options.manualClock = true;
+            m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+            m_unit->UseInThisProcess();
+        }
+        static int kept = 0;
+        Behaviour() = [](HWND w, UINT message, WPARAM, LPARAM, bool&) -> LRESULT {
+            if (message == WM_NCDESTROY) {
+                delete reinterpret_cast<int*>(GetWindowLongPtr(w, GWL_USERDATA));
+                --kept;
+            }
+            return 0;
+        };
+        const HWND owner = Make();
+        const std::vector<HWND> windows{owner, Make(WS_POPUP | WS_VISIBLE, owner), Make(WS_CHILD | WS_VISIBLE, owner)};
+        for (HWND w : windows) {
+            SetWindowLongPtr(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(new int(1)));
+            ++kept;
+        }
+        Settle();
+        if (c.kill)
+            m_unit->Kill();
+        else
+            m_unit->Stop();
+        if (c.callFirst) {
+            EXPECT_EQ(FindWindow(nullptr, u"Nobody"), nullptr);
+            EXPECT_TRUE(IsWindow(owner)) << "the thread's until its loop ends them";
+        }
+        MSG msg;
+        EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(kept, 0);
+        const auto destroyed = Windows(WM_DESTROY);
+        const auto ended = Windows(WM_NCDESTROY);
+        for (HWND w : windows) {
+            EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), w), 1);
+            EXPECT_EQ(std::count(ended.begin(), ended.end(), w), 1);
+            EXPECT_FALSE(IsWindow(w));
+        }
+        Log().clear();
+    }
+}
+
 TEST_F(WindowLayer, ClassesAreProcessWideAndStayWhileWindowsUseThem)
 {
     WNDCLASS windowClass{};
@@ -568,6 +625,25 @@ TEST_F(WindowLayer, ClassesAreProcessWideAndStayWhileWindowsUseThem)
     EXPECT_TRUE(UnregisterClass(u"Recorder", nullptr));
     EXPECT_EQ(CreateWindowEx(0, u"Recorder", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+}
+
+// A fresh unit hands out the handles an earlier one did. A window of the earlier unit that its
+// thread has not forgotten yet (it made no call since) must not be taken for the new window of
+// another thread: it stayed counted in its class, which could then never be unregistered.
+TEST_F(WindowLayer, AWindowOfAUnitThatWentAwayIsNotTakenForANewOneWithItsHandle)
+{
+    const HWND stale = Make();
+    oz::unitctl::TestUnitOptions options;
+    options.manualClock = true;
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit->UseInThisProcess();
+    HWND made = nullptr;
+    std::thread([&] {
+        made = Make();
+        EXPECT_TRUE(DestroyWindow(made));
+    }).join();
+    ASSERT_EQ(made, stale) << "the case needs the handle given again";
+    EXPECT_TRUE(UnregisterClass(u"Recorder", nullptr)) << GetLastError();
 }
 
 TEST_F(WindowLayer, SubclassingAndStoredValues)

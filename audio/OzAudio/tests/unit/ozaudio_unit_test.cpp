@@ -444,39 +444,48 @@ TEST_F(AudioUnitTest, SpectrumBarsMoveWhileATonePlaysAndAreEmptyAfterPauseAndSto
 
 // What the streaming thread shares with the dialog (the bars, the graph, the window) while the
 // user pauses, stops, changes tracks and closes the player: the sanitizer build reports any
-// fault as the program's exit code.
-TEST_F(AudioUnitTest, PauseStopTrackChangeAndCloseWhilePlayingEndCleanly)
+// fault as the program's exit code. One start of the player per case, each first change and
+// way of closing with each other.
+struct CloseCase {
+    const char* name;
+    UINT firstChange;         // 2003: the next track, 2016: the previous one
+    bool closeWhileBuilding;  // the close comes while the next graph is being built
+};
+
+class AudioCloseWhilePlaying : public AudioUnitTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(AudioCloseWhilePlaying, PauseStopTrackChangeAndCloseEndCleanly)
 {
-    for (int round = 0; round < 4; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        StartAudio(kDemoTrack);
-        ASSERT_TRUE(WaitPlaying());
-        Key(OZKEY_OK);
-        Key(OZKEY_OK);
-        ASSERT_TRUE(WaitPlaying());
-        Command(round % 2 ? 2016 : 2003);
-        ASSERT_TRUE(WaitPlaying());
-        // Changes that come before the new graph has streamed anything.
-        Command(2003);
-        Command(2016);
-        Command(2003);
-        ASSERT_TRUE(WaitPlaying());
-        Command(2001);
-        Command(2002);
-        ASSERT_TRUE(WaitPlaying());
-        if (round % 2) {
-            // Closed while the next graph is being built.
-            PostMessage(Window(), WM_COMMAND, 2003, 0);
-        }
-        Key(OZKEY_BACK);
-        ASSERT_EQ(WaitForSingleObject(AudioProcess(), 60000), WAIT_OBJECT_0);
-        DWORD code = ~0u;
-        ASSERT_TRUE(GetExitCodeProcess(AudioProcess(), &code));
-        EXPECT_EQ(code, 0u);
-        Control().WaitWindow("OzAudio", true);
-        Settle();
-    }
+    const CloseCase& c = GetParam();
+    StartAudio(kDemoTrack);
+    ASSERT_TRUE(WaitPlaying());
+    Key(OZKEY_OK);
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitPlaying());
+    Command(c.firstChange);
+    ASSERT_TRUE(WaitPlaying());
+    // Changes that come before the new graph has streamed anything.
+    Command(2003);
+    Command(2016);
+    Command(2003);
+    ASSERT_TRUE(WaitPlaying());
+    Command(2001);
+    Command(2002);
+    ASSERT_TRUE(WaitPlaying());
+    if (c.closeWhileBuilding) PostMessage(Window(), WM_COMMAND, 2003, 0);
+    Key(OZKEY_BACK);
+    ASSERT_EQ(WaitForSingleObject(AudioProcess(), 60000), WAIT_OBJECT_0);
+    DWORD code = ~0u;
+    ASSERT_TRUE(GetExitCodeProcess(AudioProcess(), &code));
+    EXPECT_EQ(code, 0u);
+    Control().WaitWindow("OzAudio", true);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AudioCloseWhilePlaying,
+    ::testing::Values(CloseCase{"Next", 2003, false}, CloseCase{"PreviousClosedWhileBuilding", 2016, true},
+                      CloseCase{"NextClosedWhileBuilding", 2003, true}, CloseCase{"Previous", 2016, false}),
+    [](const ::testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.name); });
 
 // ---- Storage ----
 
