@@ -14,8 +14,13 @@ void SendToShell(UINT message, WPARAM wParam, LPARAM lParam);
 // The end of program `app` as the shell's close sequence expects it: the exit, then the
 // completion.
 void ReportCloseToShell(WPARAM app, LPARAM exitCode);
+// A second start of program `app`: the running window comes to the front and the shell hears
+// that the program is active again.
+void BringForward(HWND running, WPARAM app);
 // A key the shell takes as a hardware key, without the key click.
 void SendSilentKey(BYTE key);
+// Whether the file opens for reading (a program's required files, a file to open).
+bool CanReadFile(LPCTSTR path);
 // A 32-bit value of the settings program's section, or `fallback` when the store holds none.
 DWORD ReadSetupValue(LPCTSTR name, DWORD fallback);
 

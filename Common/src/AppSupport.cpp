@@ -15,10 +15,25 @@ void ReportCloseToShell(WPARAM app, LPARAM exitCode)
     SendToShell(WM_OZ_M_CLOSE_COMPLETE, app, 0);
 }
 
+void BringForward(HWND running, WPARAM app)
+{
+    SendToShell(WM_OZ_ACTIVE, app, 0);
+    ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    ::SetForegroundWindow(running);
+}
+
 void SendSilentKey(BYTE key)
 {
     ::keybd_event(key, 0, KEYEVENTF_SILENT, 0);
     ::keybd_event(key, 0, KEYEVENTF_SILENT | KEYEVENTF_KEYUP, 0);
+}
+
+bool CanReadFile(LPCTSTR path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return false;
+    file.Close();
+    return true;
 }
 
 DWORD ReadSetupValue(LPCTSTR name, DWORD fallback)

@@ -96,14 +96,6 @@ private:
 
 }  // namespace
 
-bool CanReadFile(const CString& path)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeRead)) return false;
-    file.Close();
-    return true;
-}
-
 BEGIN_MESSAGE_MAP(COzDrawWnd, CMsgPopupWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()

@@ -14,9 +14,6 @@
 inline constexpr char16_t kOzDrawWindow[] = u"OzDraw";
 inline constexpr char16_t kOzDrawSkinDir[] = u"\\NAND Flash\\skin\\OzDraw\\";
 
-// Whether the file opens for reading (the required files, a memo to open).
-bool CanReadFile(const CString& path);
-
 class COzDrawWnd : public CMsgPopupWnd, public CAppSkinHost {
 public:
     COzDrawWnd();

@@ -18,8 +18,6 @@ constexpr DWORD kCodecNormal = 7680;
 constexpr DWORD kCodecNaviSound = 0x8000;
 constexpr UINT kModeButton = 1000;
 constexpr UINT kNothingButton = 1002;
-constexpr BYTE kVkEnd = 35;
-constexpr BYTE kVkHome = 36;
 
 LPCTSTR const kSection = u"OZVIDEOIN";
 LPCTSTR const kPipMode = u"PIPMODE";
@@ -293,10 +291,10 @@ void COzVideoInDlg::FullModeTouch(CPoint point)
 {
     CCommon::SetAudioOutput(0);
     if (point.x < 200) {
-        SendSilentKey(kVkEnd);
+        SendSilentKey(VK_END);
         CCommon::PlayClickSound();
     } else if (point.x >= 600) {
-        SendSilentKey(kVkHome);
+        SendSilentKey(VK_HOME);
         CCommon::PlayClickSound();
     } else if (m_nVipMode == 1) {
         CCommon::PlayClickSound();

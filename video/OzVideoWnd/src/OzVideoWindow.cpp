@@ -15,8 +15,6 @@ constexpr LONG kVolume = -2000;
 constexpr LONG kQuietVolume = -6000;
 constexpr LONGLONG kUnitsPerSecond = 10000000;
 constexpr LONGLONG kUnitsPerMs = 10000;
-constexpr BYTE kVkEnd = 35;
-constexpr BYTE kVkHome = 36;
 constexpr WPARAM kModeEnd = 100;
 constexpr int kBandTop = 45;
 constexpr int kBandHeight = 344;
@@ -377,8 +375,8 @@ void COzVideoWindow::OnLButtonUp(UINT flags, CPoint point)
         if (strip != ozvideo::TapStrip::None) {
             CCommon::PlayClickSound();
             switch (strip) {
-            case ozvideo::TapStrip::Right: SendSilentKey(kVkHome); break;
-            case ozvideo::TapStrip::Left: SendSilentKey(kVkEnd); break;
+            case ozvideo::TapStrip::Right: SendSilentKey(VK_HOME); break;
+            case ozvideo::TapStrip::Left: SendSilentKey(VK_END); break;
             case ozvideo::TapStrip::Top: PostToController(WM_OZ_KEYDOWN, OZKEY_UP, 16); break;
             default: PostToController(WM_OZ_KEYDOWN, OZKEY_DOWN, 16); break;
             }
