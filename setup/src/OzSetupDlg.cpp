@@ -330,7 +330,7 @@ void COzSetupDlg::NextValue(int row)
 {
     const int position = Position(m_nPage, row);
     if (position == POS_STYLUS) {
-        if (!Execute(_T("\\Windows\\TClaunch.exe"))) return;
+        if (!m_TaskBar.RunProgram(_T("\\Windows\\TClaunch.exe"), nullptr)) return;
         HKEY key = nullptr;
         DWORD disposition = 0;
         if (::RegCreateKeyEx(HKEY_LOCAL_MACHINE, _T("\\HARDWARE\\DEVICEMAP\\TOUCH"), 0, nullptr, 0, 0, nullptr, &key,
@@ -343,22 +343,12 @@ void COzSetupDlg::NextValue(int row)
         return;
     }
     if (position == POS_VERSION) {
-        Execute(_T("\\Windows\\OzFWManager.exe"));
+        m_TaskBar.RunProgram(_T("\\Windows\\OzFWManager.exe"), nullptr);
         return;
     }
     const int index = NextIndex(m_pItems[static_cast<std::size_t>(row + 5)]->GetIndex(),
                                 m_Table.pages[static_cast<std::size_t>(m_nPage)].GetOptionCount(row));
     if (index >= 0) Step(row, index);
-}
-
-BOOL COzSetupDlg::Execute(LPCTSTR file)
-{
-    SHELLEXECUTEINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = 0x400;
-    info.lpFile = file;
-    info.nShow = 5;
-    return ::ShellExecuteEx(&info);
 }
 
 void COzSetupDlg::ServicePress(int button)
@@ -384,7 +374,7 @@ void COzSetupDlg::ServiceExit()
             ::PostMessage(window, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
     }
     ::Sleep(100);
-    Execute(_T("\\Windows\\explorer.exe"));
+    m_TaskBar.RunProgram(_T("\\Windows\\explorer.exe"), nullptr);
 }
 
 BOOL COzSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -49,7 +49,6 @@ private:
     void Step(int row, int index);
     void ServicePress(int button);
     void ServiceExit();
-    static BOOL Execute(LPCTSTR file);
 
     ozsetup::SettingTable m_Table;
     std::array<CSettingItem*, 10> m_pItems{};

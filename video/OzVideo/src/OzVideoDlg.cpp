@@ -357,17 +357,6 @@ int COzVideoDlg::CheckCodec()
     return static_cast<int>(ozvideo::CodecByFourcc(m_strFourcc.GetString()));
 }
 
-BOOL COzVideoDlg::Execute(LPCTSTR file, LPCTSTR parameters)
-{
-    SHELLEXECUTEINFO info{};
-    info.cbSize = 60;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = file;
-    info.lpParameters = parameters;
-    info.nShow = SW_SHOW;
-    return ::ShellExecuteEx(&info);
-}
-
 void COzVideoDlg::EndWithoutPlayback()
 {
     if (m_bFullScreen) {
@@ -406,7 +395,7 @@ void COzVideoDlg::Play()
     m_nPlayedTime = static_cast<ULONGLONG>(m_nStartTime);
     const ozvideo::VideoWndArgs args{CurrentFile().GetString(), m_bFullScreen ? 1 : 0, m_nStartTime,
                                      m_strFourcc.GetString()};
-    Execute(u"\\NAND Flash\\OzVideoWnd.exe", ozvideo::FormatVideoWndArgs(args).c_str());
+    m_TaskBar.RunProgram(u"\\NAND Flash\\OzVideoWnd.exe", ozvideo::FormatVideoWndArgs(args).c_str());
     SetPlayPictures(TRUE);
     Invalidate();
 }
@@ -736,7 +725,7 @@ void COzVideoDlg::OnBackView(BOOL on)
         m_nSavedState = m_nPlayCurrentState;
         if (const HWND chooser = ::FindWindow(nullptr, kDirSelectWindowName)) ::SendMessage(chooser, WM_CLOSE, 0, 0);
         if (m_nPlayCurrentState == 1 || m_nPlayCurrentState == 2 || m_nPlayCurrentState == 6) Stop();
-        Execute(u"\\NAND Flash\\OzVideoIn.exe", kArgBackView);
+        m_TaskBar.RunProgram(u"\\NAND Flash\\OzVideoIn.exe", kArgBackView);
         m_bBackView = TRUE;
         return;
     }

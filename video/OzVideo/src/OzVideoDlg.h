@@ -95,7 +95,6 @@ private:
     void OnSeek(BOOL released);
     void EndWithoutPlayback();
     int CheckCodec();
-    BOOL Execute(LPCTSTR file, LPCTSTR parameters);
     void LoadPlayList(const CString& file);
     void ResolveFolder(const CString& path);
     void BuildPlayList();
