@@ -16,6 +16,7 @@
 #include "oz/display/pixel_format.h"
 #include "oz/display/png.h"
 #include "shell_unit.h"
+#include "standin_unit.h"
 
 namespace ozvideo::test {
 namespace {
@@ -82,16 +83,8 @@ protected:
         void* layer = nullptr;
         CCommon::GetLayerBuffer(&layer);
         if (!layer) return ::testing::AssertionFailure() << "no overlay buffer";
-        return PictureMatches(name, {static_cast<const uint16_t*>(layer), 720, 150, 720});
-    }
-    // The whole screen, as LayerMatches.
-    ::testing::AssertionResult ScreenMatches(const std::string& name)
-    {
-        const oz::unitctl::ScreenPixels screen = m_unit.Control().Screenshot();
-        return PictureMatches(name, {screen.pixels.data(), screen.width, screen.height, screen.width});
-    }
-    ::testing::AssertionResult PictureMatches(const std::string& name, const oz::display::Image565& shown)
-    {
+        const auto* words = static_cast<const uint16_t*>(layer);
+        const oz::display::Image565 shown{words, 720, 150, 720};
         const fs::path reference = fs::path(OZ_VIDEO_TEST_DIR) / (name + ".png");
         if (const char* update = std::getenv("OZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
             oz::display::WritePng(reference, shown);
@@ -103,16 +96,13 @@ protected:
         } catch (const std::exception& e) {
             return ::testing::AssertionFailure() << "no readable reference " << reference << " (" << e.what() << ")";
         }
-        bool same = expected.width == shown.width && expected.height == shown.height;
-        for (int y = 0; same && y < shown.height; ++y)
-            for (int x = 0; same && x < shown.width; ++x)
-                same = oz::display::Pack565(expected.pixels[static_cast<size_t>(y * shown.width + x)]) ==
-                       shown.pixels[y * shown.stride + x];
+        bool same = expected.width == 720 && expected.height == 150;
+        for (size_t i = 0; same && i < expected.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == words[i];
         if (same) return ::testing::AssertionSuccess();
         const fs::path actual = fs::path(OZ_VIDEO_TEST_OUTPUT_DIR) / (name + ".actual.png");
         fs::create_directories(actual.parent_path());
         oz::display::WritePng(actual, shown);
-        return ::testing::AssertionFailure() << name << " differs from " << reference << "; the picture is in " << actual;
+        return ::testing::AssertionFailure() << name << " differs from " << reference << "; the layer is in " << actual;
     }
     // White text pixels in the overlay buffer.
     int LayerTextPixels()
@@ -301,10 +291,10 @@ TEST_F(OzVideoUnit, TheStartPictureGivesWayToTheSkinWithTheFirstFileAndNoTime)
     StartVideo(u"", false);
     ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzVideo"); }));
     ASSERT_TRUE(m_unit.Control().Idle());
-    EXPECT_TRUE(ScreenMatches("start_picture"));
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "start_picture"));
     ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 1));
     ASSERT_TRUE(m_unit.Control().Idle());
-    EXPECT_TRUE(ScreenMatches("skin_without_time"));
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "skin_without_time"));
 }
 
 // A second start with a file while one plays: the old controller and its window go, the new file
