@@ -19,6 +19,8 @@ protected:
     // went (closed, or destroyed by another process).
     void AdoptMainWindow(std::unique_ptr<CWnd> window);
     void DestroyMainWindow();
+    // For a program whose main dialog runs modally inside InitInstance.
+    void RunMainDialog(CDialog& dialog);
 
 private:
     std::unique_ptr<CWnd> m_ownedMainWnd;

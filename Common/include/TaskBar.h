@@ -3,7 +3,8 @@
 // parent titled "OzMain") it is also what programs the codec and the output lines from the
 // stored settings, and it sets the backlight.
 //
-// Each program's main dialog owns one as a member and creates it as
+// Each program's main dialog owns one as a member (a CAppSkinHost's m_TaskBar, made by its
+// CreateTaskBar) and creates it as
 //     m_TaskBar.Create(_T("STATIC"), _T("taskbar"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
 // and the bar places itself. It does not watch the settings store: the programs call
 // UpdateAudioState when "OZ:MSG:AUDIOUPDATE" arrives.

@@ -21,3 +21,10 @@ void COzWinApp::DestroyMainWindow()
     m_ownedMainWnd.reset();
     m_pMainWnd = nullptr;
 }
+
+void COzWinApp::RunMainDialog(CDialog& dialog)
+{
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+}

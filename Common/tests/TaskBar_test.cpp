@@ -17,6 +17,7 @@
 #include "common.h"
 #include "ozcom.h"
 #include "oztestunit.h"
+#include "program_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -169,25 +170,12 @@ std::ostream& operator<<(std::ostream& out, const Request& r)
     return out << " ]" << std::dec;
 }
 
-// The pixel as the display keeps it.
-uint16_t To565(COLORREF colour)
-{
-    return static_cast<uint16_t>(((GetRValue(colour) >> 3) << 11) | ((GetGValue(colour) >> 2) << 5) |
-                                 (GetBValue(colour) >> 3));
-}
-
 class TaskBarTest : public ::testing::Test {
 protected:
     TaskBarTest() : m_unit(TestUnitOptions{.manualClock = true})
     {
         m_unit.UseInThisProcess();
-        // As every program does at its start: the skin's picture decoder is a registered class.
-        EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
-        const fs::path flash = m_unit.Root() / "NAND Flash";
-        fs::create_directories(flash / "skin");
-        fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::create_directories(flash / "Sound");
-        fs::copy(OZ_SOUNDS_DIR, flash / "Sound", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        EXPECT_GE(PrepareProgramUnit(m_unit.Root()), 0);
     }
     ~TaskBarTest() override
     {

@@ -19,6 +19,7 @@
 #include "oz/kernel/handles.h"
 #include "oz/kernel/process.h"
 #include "oztestunit.h"
+#include "../starts_in.h"
 #include "standin_support.h"
 
 namespace {
@@ -88,26 +89,6 @@ double TimeDrawn(oz::unitctl::UnitControl& control, const std::function<void()>&
     if (!control.Idle()) throw std::runtime_error("the unit never went idle");
     return Millis(Clock::now() - begin);
 }
-
-// Points the kernel of this process (the program starts) at `unit` while it lives; the windows of
-// this thread stay with the unit they first met.
-class StartsIn {
-public:
-    explicit StartsIn(const oz::unitctl::TestUnit& unit)
-    {
-        if (const char* root = std::getenv("OZ_UNIT_ROOT")) m_root = root;
-        if (const char* socket = std::getenv("OZ_UNIT_SOCKET")) m_socket = socket;
-        unit.UseInThisProcess();
-    }
-    ~StartsIn()
-    {
-        ::setenv("OZ_UNIT_ROOT", m_root.c_str(), 1);
-        ::setenv("OZ_UNIT_SOCKET", m_socket.c_str(), 1);
-    }
-
-private:
-    std::string m_root, m_socket;
-};
 
 // Closes the stand-in as a person's close button would (WM_CLOSE) and waits until the home menu is
 // back and the unit idle.

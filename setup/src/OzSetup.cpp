@@ -12,17 +12,13 @@ public:
     BOOL InitInstance() override
     {
         if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_SETUP])) {
-            SendToShell(WM_OZ_ACTIVE, APP_SETUP, 0);
-            ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-            ::SetForegroundWindow(running);
+            BringForward(running, APP_SETUP);
             return FALSE;
         }
         if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
         {
             COzSetupDlg dialog;
-            m_pMainWnd = &dialog;
-            dialog.DoModal();
-            m_pMainWnd = nullptr;
+            RunMainDialog(dialog);
         }
         ::CoUninitialize();
         return FALSE;

@@ -161,83 +161,61 @@ void Dress(CSkinButton* button, const ArrowLook& look, bool repeat)
 
 }  // namespace
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
-}
-
 CSkinCustom* CAppSkin::CreateCustom(UINT type)
 {
     if (type == 1) return new CSettingItem;
     return CVelvix::CreateCustom(type);
 }
 
-BEGIN_MESSAGE_MAP(COzSetupDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(COzSetupDlg, CAppDialog)
     ON_WM_TIMER()
     ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnKeyDown)
     ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
     ON_REGISTERED_MESSAGE(WM_OZ_LCD_BRIGHT_UPDATE, OnLcdBrightUpdate)
 END_MESSAGE_MAP()
 
-COzSetupDlg::COzSetupDlg(CWnd* parent) : CDialog(IDD_OZSETUP_DIALOG, parent) {}
-
-COzSetupDlg::~COzSetupDlg() { delete m_pSkin; }
+COzSetupDlg::COzSetupDlg(CWnd* parent) : CAppDialog(IDD_OZSETUP_DIALOG, parent) {}
 
 BOOL COzSetupDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CAppDialog::OnInitDialog();
     CCommon::SetAudioOutput(1);
     SetWindowText(AppWindowNames[APP_SETUP]);
     MoveWindow(0, 0, 800, 480);
     m_bFirstPaint = TRUE;
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
-    m_Background.Init(m_hWnd);
-    m_Background.LoadFile(kBackground);
+    CreateTaskBar(this);
     SendToShell(WM_OZ_APP_EXECUTE, APP_SETUP, 0);
     return TRUE;
 }
 
-void COzSetupDlg::OnPaint()
+void COzSetupDlg::PaintStartPicture(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (m_bFirstPaint) {
-        m_Background.Draw(dc.GetSafeHdc(), 0, 0);
-        m_bFirstPaint = FALSE;
-        SetTimer(kLoadTimer, 100, nullptr);
-        return;
-    }
-    if (!m_pSkin) return;
-    m_pSkin->Draw(&dc, nullptr);
-    if (CSkinCustom* title = m_pSkin->GetCustom(kTitle)) {
-        LOGFONT description{};
-        description.lfHeight = 22;
-        description.lfWeight = FW_BOLD;
-        std::char_traits<char16_t>::copy(description.lfFaceName, u"굴림", 3);
-        CFont font;
-        font.CreateFontIndirect(&description);
-        CFont* old = dc.SelectObject(&font);
-        dc.SetTextColor(RGB(255, 255, 255));
-        dc.SetBkMode(TRANSPARENT);
-        CRect area = title->GetRect();
-        dc.DrawText(CString(m_Table.pages[static_cast<std::size_t>(m_nPage)].GetTitle().c_str()), &area,
-                    DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc.SelectObject(old);
-    }
+    DrawPictureFile(m_hWnd, dc, kBackground);
+    m_bFirstPaint = FALSE;
+    SetTimer(kLoadTimer, 100, nullptr);
 }
 
-BOOL COzSetupDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+void COzSetupDlg::PaintOverSkin(CDC& dc)
+{
+    CSkinCustom* title = m_pSkin->GetCustom(kTitle);
+    if (!title) return;
+    LOGFONT description{};
+    description.lfHeight = 22;
+    description.lfWeight = FW_BOLD;
+    std::char_traits<char16_t>::copy(description.lfFaceName, u"굴림", 3);
+    CFont font;
+    font.CreateFontIndirect(&description);
+    DrawWhiteText(dc, font, CString(m_Table.pages[static_cast<std::size_t>(m_nPage)].GetTitle().c_str()),
+                  title->GetRect(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
 
 bool COzSetupDlg::LoadSkin()
 {
-    m_pSkin = new CAppSkin(this);
-    if (!m_pSkin->Load(kTemplate)) return false;
-    m_bSkinLoaded = TRUE;
+    if (!CAppSkinHost::LoadSkin(new CAppSkin(this), kTemplate)) {
+        m_bSkinLoaded = FALSE;
+        return false;
+    }
     for (UINT id : {kServiceExit, kCapture}) {
         CSkinButton* button = m_pSkin->GetButton(id);
         if (!button) return false;
@@ -281,7 +259,7 @@ void COzSetupDlg::OnTimer(UINT_PTR id)
         m_nServiceCount = {};
         m_bServiceArmed = {};
     }
-    CDialog::OnTimer(id);
+    CAppDialog::OnTimer(id);
 }
 
 void COzSetupDlg::LayoutPage()
@@ -352,7 +330,7 @@ void COzSetupDlg::NextValue(int row)
 {
     const int position = Position(m_nPage, row);
     if (position == POS_STYLUS) {
-        if (!Execute(_T("\\Windows\\TClaunch.exe"))) return;
+        if (!m_TaskBar.RunProgram(_T("\\Windows\\TClaunch.exe"), nullptr)) return;
         HKEY key = nullptr;
         DWORD disposition = 0;
         if (::RegCreateKeyEx(HKEY_LOCAL_MACHINE, _T("\\HARDWARE\\DEVICEMAP\\TOUCH"), 0, nullptr, 0, 0, nullptr, &key,
@@ -365,22 +343,12 @@ void COzSetupDlg::NextValue(int row)
         return;
     }
     if (position == POS_VERSION) {
-        Execute(_T("\\Windows\\OzFWManager.exe"));
+        m_TaskBar.RunProgram(_T("\\Windows\\OzFWManager.exe"), nullptr);
         return;
     }
     const int index = NextIndex(m_pItems[static_cast<std::size_t>(row + 5)]->GetIndex(),
                                 m_Table.pages[static_cast<std::size_t>(m_nPage)].GetOptionCount(row));
     if (index >= 0) Step(row, index);
-}
-
-BOOL COzSetupDlg::Execute(LPCTSTR file)
-{
-    SHELLEXECUTEINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = 0x400;
-    info.lpFile = file;
-    info.nShow = 5;
-    return ::ShellExecuteEx(&info);
 }
 
 void COzSetupDlg::ServicePress(int button)
@@ -406,13 +374,13 @@ void COzSetupDlg::ServiceExit()
             ::PostMessage(window, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
     }
     ::Sleep(100);
-    Execute(_T("\\Windows\\explorer.exe"));
+    m_TaskBar.RunProgram(_T("\\Windows\\explorer.exe"), nullptr);
 }
 
 BOOL COzSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (!m_bSkinLoaded) return CDialog::OnCommand(wParam, lParam);
+    if (!m_bSkinLoaded) return CAppDialog::OnCommand(wParam, lParam);
     if (id == kPrevPage || id == kNextPage) {
         m_nPage = (m_nPage + (id == kNextPage ? 1 : kPageCount - 1)) % kPageCount;
         if (CSkinCustom* title = m_pSkin->GetCustom(kTitle)) InvalidateRect(&title->GetRect(), TRUE);
@@ -439,35 +407,14 @@ BOOL COzSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         SendToShell(WM_OZ_M_ON_MODE, 0, 0);
         return TRUE;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CAppDialog::OnCommand(wParam, lParam);
 }
 
 void COzSetupDlg::OnDestroy()
 {
-    CDialog::OnDestroy();
-    delete m_pSkin;
-    m_pSkin = nullptr;
-    m_bSkinLoaded = FALSE;
-    SendToShell(WM_OZ_APP_EXIT, APP_SETUP, static_cast<LPARAM>(-1));
-    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_SETUP, 0);
-}
-
-void COzSetupDlg::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
-}
-
-void COzSetupDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzSetupDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
+    CAppDialog::OnDestroy();
+    DeleteSkin();
+    ReportCloseToShell(APP_SETUP, -1);
 }
 
 LRESULT COzSetupDlg::OnKeyDown(WPARAM key, LPARAM)
@@ -486,7 +433,7 @@ LRESULT COzSetupDlg::OnAudioUpdate(WPARAM wParam, LPARAM)
         if (store.Read(u"OzSetup", u"Output", output)) m_Table.values[POS_OUTPUT] = output;
         if (m_nPage == PAGE_AUDIO) ShowValue(0, m_Table.ShownIndex(POS_OUTPUT));
     }
-    if (m_TaskBar.m_hWnd) m_TaskBar.UpdateAudioState();
+    UpdateTaskBar();
     return 1;
 }
 

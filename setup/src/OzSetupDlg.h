@@ -5,19 +5,13 @@
 #include <array>
 #include <memory>
 
-#include "ImageLoader.h"
+#include "AppDialog.h"
 #include "SettingItem.h"
 #include "SettingTable.h"
-#include "TaskBar.h"
-#include "Velvix.h"
-#include "ozafx.h"
 
 inline constexpr UINT IDD_OZSETUP_DIALOG = 102;
 
 class CProgressDlg;
-
-// Sends to the shell's window "OzMain" when it exists.
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam);
 
 class CAppSkin : public CVelvix {
 public:
@@ -27,22 +21,20 @@ protected:
     CSkinCustom* CreateCustom(UINT type) override;
 };
 
-class COzSetupDlg : public CDialog {
+class COzSetupDlg : public CAppDialog {
 public:
     explicit COzSetupDlg(CWnd* parent = nullptr);
-    ~COzSetupDlg() override;
 
     BOOL OnInitDialog() override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
+    // The background alone at the first paint, which starts the load of the skin.
+    bool ShowsStartPicture() const override { return m_bFirstPaint != FALSE; }
+    void PaintStartPicture(CDC& dc) override;
+    void PaintOverSkin(CDC& dc) override;
     void OnTimer(UINT_PTR id);
     void OnDestroy();
-    void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnKeyDown(WPARAM key, LPARAM lParam);
     LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnLcdBrightUpdate(WPARAM wParam, LPARAM lParam);
@@ -57,18 +49,13 @@ private:
     void Step(int row, int index);
     void ServicePress(int button);
     void ServiceExit();
-    static BOOL Execute(LPCTSTR file);
 
-    CAppSkin* m_pSkin = nullptr;
-    CTaskBar m_TaskBar;
-    CImageLoader m_Background;
     ozsetup::SettingTable m_Table;
     std::array<CSettingItem*, 10> m_pItems{};
     int m_nPage = 0;
     int m_nRow = 0;
     int m_nIndex = 0;
     BOOL m_bFirstPaint = TRUE;
-    BOOL m_bSkinLoaded = FALSE;
     std::array<int, 2> m_nServiceCount{};
     std::array<BOOL, 2> m_bServiceArmed{};
 };

@@ -1,6 +1,5 @@
 #include "OzCalcDlg.h"
 
-#include "ImageLoader.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
 #include "common.h"
@@ -35,24 +34,13 @@ CString Wide(const std::string& text) { return CString(std::u16string(text.begin
 
 }  // namespace
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
-}
-
-BEGIN_MESSAGE_MAP(COzCalcDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(COzCalcDlg, CAppDialog)
     ON_WM_TIMER()
     ON_WM_MEASUREITEM()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
-    ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
 END_MESSAGE_MAP()
 
-COzCalcDlg::COzCalcDlg(CWnd* parent) : CDialog(IDD_OZCALC_DIALOG, parent) {}
+COzCalcDlg::COzCalcDlg(CWnd* parent) : CAppDialog(IDD_OZCALC_DIALOG, parent) {}
 
 COzCalcDlg::~COzCalcDlg() { DeleteControls(); }
 
@@ -69,9 +57,7 @@ BOOL COzCalcDlg::OnInitDialog()
 BOOL COzCalcDlg::LoadSkin()
 {
     BOOL result = TRUE;
-    m_pSkin = new CVelvix(this);
-    m_pSkin->Load(kTemplate);
-    m_bSkinLoaded = TRUE;
+    CAppSkinHost::LoadSkin(new CVelvix(this), kTemplate);
     for (auto [display, id] : {std::pair{&m_pDisplay, kMainDisplay}, std::pair{&m_pMemoryMark, kMemoryMark}}) {
         *display = new CCalcDisplay;
         if (!(*display)->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 0, 0), this, id)) {
@@ -80,7 +66,7 @@ BOOL COzCalcDlg::LoadSkin()
             result = FALSE;
         }
     }
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this);
     for (UINT id = 1001; id <= 1011; ++id) {
         if (id == 1010) continue;
         if (CSkinButton* key = m_pSkin->GetButton(id)) key->SetAutoRepeat(true);
@@ -102,7 +88,7 @@ void COzCalcDlg::OnTimer(UINT_PTR id)
         m_Keypad.ResetState();
         SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_CALC, 0);
     }
-    CDialog::OnTimer(id);
+    CAppDialog::OnTimer(id);
 }
 
 void COzCalcDlg::PlaceDisplay(CCalcDisplay* display, UINT id, CDC* dc)
@@ -115,17 +101,14 @@ void COzCalcDlg::PlaceDisplay(CCalcDisplay* display, UINT id, CDC* dc)
     display->MoveWindow(rect);
 }
 
-void COzCalcDlg::OnPaint()
+void COzCalcDlg::PaintStartPicture(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (!m_pSkin) {
-        CImageLoader picture;
-        picture.Init(m_hWnd);
-        if (picture.LoadFile(kBackground)) picture.Draw(dc.GetSafeHdc(), 0, 0);
-        SendToShell(WM_OZ_APP_EXECUTE, APP_CALC, 0);
-        return;
-    }
-    m_pSkin->Draw(&dc, nullptr);
+    DrawPictureFile(m_hWnd, dc, kBackground);
+    SendToShell(WM_OZ_APP_EXECUTE, APP_CALC, 0);
+}
+
+void COzCalcDlg::PaintOverSkin(CDC& dc)
+{
     if (m_bPlaceDisplays) {
         m_bPlaceDisplays = FALSE;
         PlaceDisplay(m_pDisplay, kMainDisplay, &dc);
@@ -133,8 +116,6 @@ void COzCalcDlg::OnPaint()
         if (m_pMemoryMark && m_pMemoryMark->m_hWnd) m_pMemoryMark->SetFontHeight(32);
     }
 }
-
-BOOL COzCalcDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void COzCalcDlg::ShowKeypad()
 {
@@ -161,31 +142,13 @@ BOOL COzCalcDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         ShowKeypad();
         return TRUE;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CAppDialog::OnCommand(wParam, lParam);
 }
 
 void COzCalcDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (m_pSkin) m_pSkin->MeasureItem(id, item);
-    CDialog::OnMeasureItem(id, item);
-}
-
-void COzCalcDlg::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
-}
-
-void COzCalcDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzCalcDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
+    CAppDialog::OnMeasureItem(id, item);
 }
 
 LRESULT COzCalcDlg::OnOzMain(WPARAM key, LPARAM)
@@ -199,17 +162,9 @@ LRESULT COzCalcDlg::OnOzMain(WPARAM key, LPARAM)
     return 1;
 }
 
-LRESULT COzCalcDlg::OnAudioUpdate(WPARAM, LPARAM)
-{
-    if (m_TaskBar.m_hWnd) m_TaskBar.UpdateAudioState();
-    return 1;
-}
-
 void COzCalcDlg::DeleteControls()
 {
-    m_bSkinLoaded = FALSE;
-    delete m_pSkin;
-    m_pSkin = nullptr;
+    DeleteSkin();
     for (CCalcDisplay** display : {&m_pDisplay, &m_pMemoryMark}) {
         if (*display && (*display)->m_hWnd) (*display)->DestroyWindow();
         delete *display;
@@ -223,8 +178,7 @@ BOOL COzCalcDlg::DestroyWindow()
     // One report of the close: a second completion would move the shell's close sequence on.
     if (!m_bClosingReported) {
         m_bClosingReported = true;
-        SendToShell(WM_OZ_APP_EXIT, APP_CALC, static_cast<LPARAM>(-1));
-        SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_CALC, 0);
+        ReportCloseToShell(APP_CALC, -1);
     }
-    return CDialog::DestroyWindow();
+    return CAppDialog::DestroyWindow();
 }

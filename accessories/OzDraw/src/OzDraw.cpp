@@ -17,10 +17,7 @@ public:
         const CString argument = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
         if (const HWND running = ::FindWindow(nullptr, kOzDrawWindow)) {
             if (argument.IsEmpty()) {
-                if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
-                    ::SendMessage(shell, WM_OZ_ACTIVE, APP_DRAW, 0);
-                ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-                ::SetForegroundWindow(running);
+                BringForward(running, APP_DRAW);
                 return FALSE;
             }
             ::DestroyWindow(running);
@@ -31,8 +28,7 @@ public:
                                      u"img\\line_A_5bt.bmp", u"img\\line_N_1bt.bmp", u"img\\line_A_1bt.bmp", u"ozdraw.tpl"}) {
             if (CanReadFile(skin + file)) continue;
             CMessageDlg::OzMessageBox(u"실행에 필요한 화일이 없습니다.", MSGBOX_CRITICAL, nullptr);
-            if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
-                ::SendMessage(shell, WM_OZ_APP_EXIT, APP_DRAW, -1);
+            SendToShell(WM_OZ_APP_EXIT, APP_DRAW, -1);
             return FALSE;
         }
         auto window = std::make_unique<COzDrawWnd>();

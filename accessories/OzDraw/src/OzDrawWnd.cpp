@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common.h"
-#include "ImageLoader.h"
 #include "OzChooser.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
@@ -21,11 +20,6 @@ constexpr COLORREF kInk = RGB(255, 255, 255);
 const char16_t kCardMemo[] = u"\\SDMMC Card\\memo%d.emf";
 const char16_t kWriteError[] = u"파일 쓰기 오류입니다.\nSD Card Lock이나 용량이 충분한지\n확인해주십시오.";
 const char16_t kNotAMemo[] = u"지원하지 않는 파일입니다.";
-
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
-}
 
 void TellShell(UINT message, LPARAM lParam) { SendToShell(message, APP_DRAW, lParam); }
 
@@ -102,14 +96,6 @@ private:
 
 }  // namespace
 
-bool CanReadFile(const CString& path)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeRead)) return false;
-    file.Close();
-    return true;
-}
-
 BEGIN_MESSAGE_MAP(COzDrawWnd, CMsgPopupWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()
@@ -130,7 +116,6 @@ COzDrawWnd::~COzDrawWnd()
 {
     StopStylusTimer();
     EndWait();
-    delete m_pSkin;
 }
 
 int COzDrawWnd::OnCreate(LPCREATESTRUCT create)
@@ -146,15 +131,14 @@ int COzDrawWnd::OnCreate(LPCREATESTRUCT create)
 
 void COzDrawWnd::OnStart()
 {
-    m_pSkin = new CVelvix(this);
     // A template that is there but does not load is as good as missing: nothing to draw with.
-    if (!m_pSkin->Load(CString(kOzDrawSkinDir) + u"ozdraw.tpl") || !m_pSkin->GetButton(IDC_DRAW_WIDTH)) {
+    if (!LoadSkin(new CVelvix(this), CString(kOzDrawSkinDir) + u"ozdraw.tpl") || !m_pSkin->GetButton(IDC_DRAW_WIDTH)) {
+        m_bSkinLoaded = FALSE;
         Message(u"실행에 필요한 화일이 없습니다.", MSGBOX_CRITICAL);
         ReportClosed();
         ::PostQuitMessage(0);
         return;
     }
-    m_bSkinLoaded = TRUE;
     m_pLiveDC = std::make_unique<CClientDC>(this);
     m_LivePen.CreatePen(PS_SOLID, m_Recorder.chosenWidth, kInk);
     m_DrawRegion.CreateRectRgn(memo::kAreaLeft, memo::kAreaTop, memo::kAreaRight, memo::kAreaBottom);
@@ -163,7 +147,7 @@ void COzDrawWnd::OnStart()
     for (UINT id : {IDC_DRAW_UP, IDC_DRAW_DOWN})
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetAutoRepeat(true);
     if (!m_strStartPath.IsEmpty() && CanReadFile(m_strStartPath)) BeginRead(m_strStartPath);
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this);
     Invalidate();
     TellShell(WM_OZ_M_LOAD_COMPLETE, 0);
 }
@@ -229,21 +213,13 @@ void COzDrawWnd::OnPaint()
 {
     CPaintDC dc(this);
     if (!m_bSkinLoaded) {
-        CImageLoader background;
-        background.Init(m_hWnd);
-        if (background.LoadFile(CString(kOzDrawSkinDir) + u"img\\memo_N_bg.jpg")) background.Draw(dc.m_hDC, 0, 0);
+        DrawPictureFile(m_hWnd, dc, CString(kOzDrawSkinDir) + u"img\\memo_N_bg.jpg");
         if (!m_pSkin) TellShell(WM_OZ_APP_EXECUTE, 0);
         return;
     }
     m_pSkin->Draw(&dc, nullptr);
-    if (CSkinCustom* title = m_pSkin->GetCustom(IDC_DRAW_TITLE)) {
-        CRect rect = title->GetRect();
-        CFont* oldFont = dc.SelectObject(&m_TitleFont);
-        dc.SetTextColor(kInk);
-        dc.SetBkMode(TRANSPARENT);
-        dc.DrawText(m_strTitle, &rect, DT_CENTER | DT_VCENTER);
-        dc.SelectObject(oldFont);
-    }
+    if (CSkinCustom* title = m_pSkin->GetCustom(IDC_DRAW_TITLE))
+        DrawWhiteText(dc, m_TitleFont, m_strTitle, title->GetRect(), DT_CENTER | DT_VCENTER);
     std::lock_guard lock(m_lock);
     dc.SelectClipRgn(&m_DrawRegion);
     {
@@ -484,19 +460,19 @@ LRESULT COzDrawWnd::OnAudioUpdate(WPARAM, LPARAM)
 
 void COzDrawWnd::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_bSkinLoaded) m_pSkin->OnLButtonDown(point);
+    SkinLButtonDown(point);
     CMsgPopupWnd::OnLButtonDown(flags, point);
 }
 
 void COzDrawWnd::OnLButtonUp(UINT flags, CPoint point)
 {
-    if (m_bSkinLoaded) m_pSkin->OnLButtonUp(point);
+    SkinLButtonUp(point);
     CMsgPopupWnd::OnLButtonUp(flags, point);
 }
 
 void COzDrawWnd::OnMouseMove(UINT flags, CPoint point)
 {
-    if (m_bSkinLoaded) m_pSkin->OnMouseMove(point);
+    SkinMouseMove(point);
     CMsgPopupWnd::OnMouseMove(flags, point);
 }
 
@@ -505,8 +481,7 @@ void COzDrawWnd::ReportClosed()
     if (m_bClosed) return;
     m_bClosed = true;
     StopStylusTimer();
-    TellShell(WM_OZ_APP_EXIT, -1);
-    TellShell(WM_OZ_M_CLOSE_COMPLETE, 0);
+    ReportCloseToShell(APP_DRAW, -1);
 }
 
 void COzDrawWnd::OnClose()

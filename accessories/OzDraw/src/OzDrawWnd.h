@@ -6,19 +6,15 @@
 #include <memory>
 #include <mutex>
 
+#include "AppDialog.h"
 #include "MemoPad.h"
 #include "MsgPopupWnd.h"
 #include "OzUtil.h"
-#include "TaskBar.h"
-#include "Velvix.h"
 
 inline constexpr char16_t kOzDrawWindow[] = u"OzDraw";
 inline constexpr char16_t kOzDrawSkinDir[] = u"\\NAND Flash\\skin\\OzDraw\\";
 
-// Whether the file opens for reading (the required files, a memo to open).
-bool CanReadFile(const CString& path);
-
-class COzDrawWnd : public CMsgPopupWnd {
+class COzDrawWnd : public CMsgPopupWnd, public CAppSkinHost {
 public:
     COzDrawWnd();
     ~COzDrawWnd() override;
@@ -67,7 +63,6 @@ private:
     // The shell hears of the end once, whichever way the window goes.
     void ReportClosed();
 
-    CVelvix* m_pSkin = nullptr;
     std::unique_ptr<CClientDC> m_pLiveDC;
     UINT m_nStylusTimer = 0;
     CString m_strMemoPath;
@@ -79,8 +74,6 @@ private:
     CString m_strStartPath;
     BOOL m_bBusy = FALSE;
     CWaitCurserDlg* m_pWaitDlg = nullptr;
-    CTaskBar m_TaskBar;
-    BOOL m_bSkinLoaded = FALSE;
     bool m_bClosed = false;
 
     // Guards the recorder, the ink flag, the live pen and the live DC against the sampler.

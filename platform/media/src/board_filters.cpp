@@ -1,6 +1,6 @@
 // The board's decoders and live sources as the DMB library and the capture program build graphs
-// from them. The DMB sources play what the tuner receives (live_stream.h); the camera's content
-// comes with the video input, so for now that source is silent.
+// from them. The DMB sources play what the tuner receives (live_stream.h), the capture source
+// what the board's video input delivers (vip_feed.h).
 #include <gst/app/gstappsrc.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "oz/kernel/paths.h"
 #include "oz/media/live_feed.h"
 #include "renderers.h"
+#include "vip_feed.h"
 
 namespace oz::media {
 
@@ -388,9 +389,28 @@ public:
         // The capture starts only on a driver that answers: a board whose video input is
         // broken fails the graph's start, as the device's capture filter does.
         if (!VipDriverAnswers()) return nullptr;
-        return SingleElementBin("vip-source", MakeSilentSource("video/x-raw,format=RGB16,width=720,height=480"),
-                                {{"src", 0}});
+        GstElement* source = MakeSilentSource("video/x-raw,format=RGB16,width=720,height=480,framerate=25/1");
+        if (source == nullptr) return nullptr;
+        g_object_set(source, "do-timestamp", TRUE, nullptr);
+        GstElement* bin = SingleElementBin("vip-source", source, {{"src", 0}});
+        if (bin != nullptr) m_feed = std::make_unique<VipFeed>(source);
+        return bin;
     }
+
+    void DropFragment() override { m_feed.reset(); }
+
+    void StateChanged(FILTER_STATE state) override
+    {
+        if (m_feed == nullptr) return;
+        // A paused capture takes no pictures, so none pile up before it runs again.
+        if (state == State_Running) m_feed->Start();
+        else m_feed->Stop();
+    }
+
+    bool LiveSource() const override { return true; }
+
+private:
+    std::unique_ptr<VipFeed> m_feed;
 };
 
 }  // namespace

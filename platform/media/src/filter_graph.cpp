@@ -9,6 +9,7 @@
 #include "filters.h"
 #include "gst_support.h"
 #include "oz/kernel/paths.h"
+#include "oz/unit/board_protocol.h"
 #include "renderers.h"
 
 namespace oz::media {
@@ -569,8 +570,11 @@ HRESULT FilterGraph::put_Volume(LONG volume)
     if (volume < kSilence || volume > 0) return E_INVALIDARG;
     std::lock_guard guard(m_api);
     m_level.volume = volume;
-    for (Entry& entry : m_filters)
+    for (Entry& entry : m_filters) {
         if (AudioRenderer* audio = entry.filter->AsAudioRenderer()) audio->SetLevel(m_level);
+        // The picture's graph tells the board of its sound too.
+        if (VideoRenderer* video = entry.filter->AsVideoRenderer()) video->Report(unit::board::kRendererVolume, {volume});
+    }
     return S_OK;
 }
 
@@ -602,12 +606,14 @@ HRESULT FilterGraph::get_Balance(LONG* balance)
 
 // ---- Picture --------------------------------------------------------------------------------
 
-HRESULT FilterGraph::ForEachVideoRenderer(const std::function<void(VideoPlacement&)>& change)
+HRESULT FilterGraph::ForEachVideoRenderer(const std::function<void(VideoPlacement&)>& change, uint32_t reportCode,
+                                          std::initializer_list<int32_t> reportArgs)
 {
     std::lock_guard guard(m_api);
     bool any = false;
     for (Entry& entry : m_filters) {
         if (VideoRenderer* video = entry.filter->AsVideoRenderer()) {
+            if (reportCode != 0) video->Report(reportCode, reportArgs);
             video->ChangePlacement(change);
             any = true;
         }
@@ -640,7 +646,8 @@ HRESULT FilterGraph::put_MessageDrain(OAHWND drain)
 HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height)
 {
     if (!RectFits(left, top, width, height)) return E_INVALIDARG;
-    return ForEachVideoRenderer([=](VideoPlacement& p) { p.window = RECT{left, top, left + width, top + height}; });
+    return ForEachVideoRenderer([=](VideoPlacement& p) { p.window = RECT{left, top, left + width, top + height}; },
+                                unit::board::kRendererWindowPosition, {left, top, width, height});
 }
 
 HRESULT FilterGraph::SetWindowForeground(LONG focus)
@@ -650,7 +657,8 @@ HRESULT FilterGraph::SetWindowForeground(LONG focus)
 
 HRESULT FilterGraph::put_Visible(LONG visible)
 {
-    return ForEachVideoRenderer([visible](VideoPlacement& p) { p.visible = visible != OAFALSE; });
+    return ForEachVideoRenderer([visible](VideoPlacement& p) { p.visible = visible != OAFALSE; },
+                                unit::board::kRendererVisible, {visible});
 }
 
 HRESULT FilterGraph::get_Visible(LONG* visible)
@@ -666,10 +674,12 @@ HRESULT FilterGraph::get_Visible(LONG* visible)
 HRESULT FilterGraph::SetDestinationPosition(LONG left, LONG top, LONG width, LONG height)
 {
     if (!RectFits(left, top, width, height)) return E_INVALIDARG;
-    return ForEachVideoRenderer([=](VideoPlacement& p) {
-        p.destinationSet = true;
-        p.destination = RECT{left, top, left + width, top + height};
-    });
+    return ForEachVideoRenderer(
+        [=](VideoPlacement& p) {
+            p.destinationSet = true;
+            p.destination = RECT{left, top, left + width, top + height};
+        },
+        unit::board::kRendererDestination, {left, top, width, height});
 }
 
 HRESULT FilterGraph::SourceSize(LONG* value, bool width)

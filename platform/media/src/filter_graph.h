@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,7 +107,9 @@ private:
     HRESULT BuildPipeline();
     void TearDown();
     void TellFilters(FILTER_STATE state);
-    HRESULT ForEachVideoRenderer(const std::function<void(VideoPlacement&)>& change);
+    // Changes the placement of every video renderer; a call with a report code is also reported.
+    HRESULT ForEachVideoRenderer(const std::function<void(VideoPlacement&)>& change, uint32_t reportCode = 0,
+                                 std::initializer_list<int32_t> reportArgs = {});
     VideoRenderer* FirstVideoRenderer();
     HRESULT SourceSize(LONG* value, bool width);
     HRESULT SeekLocked(LONGLONG position);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gst_support.h"
+#include "oz/unit/board_protocol.h"
 #include "pcm_level.h"
 
 namespace oz::media {
@@ -58,6 +59,7 @@ VideoRenderer::VideoRenderer() : FilterWith(CLSID_MesVidRenderer), m_output(GetO
 HRESULT VideoRenderer::SetAspectMode(INT mode)
 {
     Record("SetAspectMode", {mode});
+    Report(unit::board::kRendererAspectMode, {mode});
     ChangePlacement([mode](VideoPlacement& p) { p.aspectMode = mode; });
     return S_OK;
 }
@@ -65,6 +67,7 @@ HRESULT VideoRenderer::SetAspectMode(INT mode)
 HRESULT VideoRenderer::SetDisplayOutput(INT display, INT on)
 {
     Record("SetDisplayOutput", {display, on});
+    Report(unit::board::kRendererDisplayOutput, {display, on});
     if (display == 2) ChangePlacement([on](VideoPlacement& p) { p.secondDisplayOn = on != 0; });
     return S_OK;
 }
@@ -72,6 +75,7 @@ HRESULT VideoRenderer::SetDisplayOutput(INT display, INT on)
 HRESULT VideoRenderer::SetOutputRect(INT x, INT y, INT width, INT height, INT aspect, INT a, INT display)
 {
     Record("SetOutputRect", {x, y, width, height, aspect, a, display});
+    Report(unit::board::kRendererOutputRect, {x, y, width, height, aspect, a, display});
     ChangePlacement([&](VideoPlacement& p) {
         const INT values[7] = {x, y, width, height, aspect, a, display};
         std::copy(std::begin(values), std::end(values), p.secondDisplayRect);
@@ -95,6 +99,11 @@ void VideoRenderer::ChangePlacement(const std::function<void(VideoPlacement&)>& 
         copy = m_placement;
     }
     m_output->Place(copy);
+}
+
+void VideoRenderer::Report(uint32_t code, std::initializer_list<int32_t> args)
+{
+    m_output->Report(code, std::span<const int32_t>(args.begin(), args.size()));
 }
 
 VideoPlacement VideoRenderer::Placement() const

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -35,6 +36,8 @@ public:
     // Changes the placement and hands the result to the output.
     void ChangePlacement(const std::function<void(VideoPlacement&)>& change);
     VideoPlacement Placement() const;
+    // Tells the output of a call the program made (oz/unit/board_protocol.h's kRenderer* codes).
+    void Report(uint32_t code, std::initializer_list<int32_t> args);
     // The decoded picture's size; zeros before its format is known.
     std::pair<int, int> SourceSize() const { return {m_width.load(), m_height.load()}; }
 

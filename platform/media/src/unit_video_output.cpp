@@ -86,6 +86,21 @@ void UnitVideoOutput::Stopped()
     Hide();
 }
 
+void UnitVideoOutput::Report(uint32_t code, std::span<const int32_t> args)
+{
+    std::lock_guard guard(m_lock);
+    if (!Connected()) return;
+    unit::DeviceRequest request;
+    request.device = unit::board::kRendererDevice;
+    request.code = code;
+    for (const int32_t arg : args) {
+        const auto word = static_cast<uint32_t>(arg);
+        for (int shift = 0; shift < 32; shift += 8) request.input.push_back(static_cast<uint8_t>(word >> shift));
+    }
+    unit::DeviceReply reply;
+    if (m_connection.Call(request, reply, kCallLimitMs) != unit::CallStatus::Ok) Lost();
+}
+
 bool UnitVideoOutput::Connected()
 {
     if (m_connection.Connected()) return true;

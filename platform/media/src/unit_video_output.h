@@ -30,6 +30,8 @@ public:
     void Place(const VideoPlacement& placement) override;
     // The picture leaves the plane until the next one.
     void Stopped() override;
+    // Returns once the board has logged the call.
+    void Report(uint32_t code, std::span<const int32_t> args) override;
 
 private:
     struct Buffer {

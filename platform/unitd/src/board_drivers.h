@@ -52,6 +52,12 @@ private:
     BoardState& m_state;
 };
 
+// The board's video renderer lives in the programs; what they ask of it only reaches the log.
+class RendererDriver final : public DeviceDriver {
+public:
+    DeviceAnswer Control(DeviceCall&) override { return {true, 0, {}}; }
+};
+
 class DisplayDriver final : public DeviceDriver {
 public:
     explicit DisplayDriver(BoardState& state) : m_state(state) {}

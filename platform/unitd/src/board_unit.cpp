@@ -92,6 +92,7 @@ void BoardUnit::AddDrivers(Board& board, std::unique_ptr<Tbt0Driver> settings)
     board.Add("RMC0:", std::make_unique<RemoteSwitchDriver>(m_state));
     board.Add("VIP0:", std::make_unique<VideoInputDriver>(m_state));
     board.Add(kDisplayDevice, std::make_unique<DisplayDriver>(m_state));
+    board.Add(kRendererDevice, std::make_unique<RendererDriver>());
     // "DMB2:" is the same tuner: the unit has one.
     board.Add("DMB1:", std::make_unique<TunerDriver>(*m_tuner));
     board.Add("DMB2:", std::make_unique<TunerDriver>(*m_tuner));

@@ -29,17 +29,12 @@ public:
             }
             g_strFileArg = argument;
         } else if (running) {
-            if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
-                ::SendMessage(shell, WM_OZ_ACTIVE, APP_VIDEO, 0);
-            ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-            ::SetForegroundWindow(running);
+            BringForward(running, APP_VIDEO);
             return FALSE;
         }
         ::CoInitializeEx(nullptr, 0);
         COzVideoDlg dialog;
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
+        RunMainDialog(dialog);
         return FALSE;
     }
 };

@@ -48,11 +48,6 @@ const AfxDialogTemplates g_templates{
     {IDD_OZVIDEO_DIALOG, WS_POPUP, 0, 0, 0, 800, 480, u"", u"System", 8, {}},
 };
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
-}
-
 void PostToVideoWindow(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (const HWND window = ::FindWindow(nullptr, u"VUDARU")) ::PostMessage(window, message, wParam, lParam);
@@ -100,19 +95,8 @@ void CVideoTimeCtrl::OnPaint()
     CRect client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, RGB(0x19, 0x20, 0x2A));
-    if (const HBITMAP picture = CVelvix::LoadDIBitmap(this, kTimeBackground)) {
-        CDC memory;
-        memory.CreateCompatibleDC(&dc);
-        const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), picture);
-        dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory.GetSafeHdc(), old);
-        ::DeleteObject(picture);
-    }
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(255, 255, 255));
-    CFont* oldFont = dc.SelectObject(&m_Font);
-    dc.DrawText(m_strTime, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    dc.SelectObject(oldFont);
+    BlitPictureFile(this, dc, kTimeBackground, client.Size());
+    DrawWhiteText(dc, m_Font, m_strTime, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 CSkinCustom* CAppSkin::CreateCustom(UINT type)
@@ -124,15 +108,10 @@ CSkinCustom* CAppSkin::CreateCustom(UINT type)
 
 // ---- The dialog ------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(COzVideoDlg, CDialog)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(COzVideoDlg, CAppDialog)
     ON_WM_TIMER()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
     ON_REGISTERED_MESSAGE(WM_OZ_M_RUN_TIME, OnRunTime)
     ON_REGISTERED_MESSAGE(WM_OZ_M_VIDEO_CHANGEMODE, OnVideoChangeMode)
@@ -142,19 +121,17 @@ BEGIN_MESSAGE_MAP(COzVideoDlg, CDialog)
     ON_MESSAGE(NAVI_MESSAGE, OnNothing)
 END_MESSAGE_MAP()
 
-COzVideoDlg::COzVideoDlg(CWnd* parent) : CDialog(IDD_OZVIDEO_DIALOG, parent) {}
-
-COzVideoDlg::~COzVideoDlg() { delete m_pSkin; }
+COzVideoDlg::COzVideoDlg(CWnd* parent) : CAppDialog(IDD_OZVIDEO_DIALOG, parent) {}
 
 BOOL COzVideoDlg::OnInitDialog()
 {
     m_bBusy = TRUE;
-    CDialog::OnInitDialog();
+    CAppDialog::OnInitDialog();
     SetWindowText(AppWindowNames[APP_VIDEO]);
     SetWindowPos(nullptr, 0, 0, 800, 480, SWP_NOZORDER | SWP_NOREDRAW);
     ModifyStyleEx(0, WS_EX_NOACTIVATE);
     CCommon::SetCursorLayerTrans();
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this);
     DWORD zero = 0;
     CCommon::WriteSetting(kSection, u"PIPMODE", 4, &zero);
     SendToShell(WM_OZ_APP_EXECUTE, APP_VIDEO, 0);
@@ -196,13 +173,11 @@ void COzVideoDlg::OnTimer(UINT_PTR id)
     switch (id) {
     case kSkinTimer: {
         KillTimer(kSkinTimer);
-        m_pSkin = new CAppSkin(this);
-        m_pSkin->Load(kTemplate);
+        LoadSkin(new CAppSkin(this), kTemplate);
         m_pCaption = dynamic_cast<CCaptionCtrl*>(m_pSkin->GetCustom(kCustomCaption));
         m_pTime = dynamic_cast<CVideoTimeCtrl*>(m_pSkin->GetCustom(kCustomTime));
         m_pSeekSlider = m_pSkin->GetSlider(kSeekSlider);
         if (m_pCaption) m_pCaption->SetTapHandler([this] { OpenSelectDlg(); });
-        m_bSkinLoaded = TRUE;
         if (!g_strFileArg.IsEmpty()) {
             m_bBusy = FALSE;
             PlayArgumentFile();
@@ -243,7 +218,7 @@ void COzVideoDlg::OnTimer(UINT_PTR id)
         KillTimer(kBackViewRetryTimer);
         OnBackView(TRUE);
         break;
-    default: CDialog::OnTimer(id); break;
+    default: CAppDialog::OnTimer(id); break;
     }
 }
 
@@ -382,17 +357,6 @@ int COzVideoDlg::CheckCodec()
     return static_cast<int>(ozvideo::CodecByFourcc(m_strFourcc.GetString()));
 }
 
-BOOL COzVideoDlg::Execute(LPCTSTR file, LPCTSTR parameters)
-{
-    SHELLEXECUTEINFO info{};
-    info.cbSize = 60;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = file;
-    info.lpParameters = parameters;
-    info.nShow = SW_SHOW;
-    return ::ShellExecuteEx(&info);
-}
-
 void COzVideoDlg::EndWithoutPlayback()
 {
     if (m_bFullScreen) {
@@ -431,7 +395,7 @@ void COzVideoDlg::Play()
     m_nPlayedTime = static_cast<ULONGLONG>(m_nStartTime);
     const ozvideo::VideoWndArgs args{CurrentFile().GetString(), m_bFullScreen ? 1 : 0, m_nStartTime,
                                      m_strFourcc.GetString()};
-    Execute(u"\\NAND Flash\\OzVideoWnd.exe", ozvideo::FormatVideoWndArgs(args).c_str());
+    m_TaskBar.RunProgram(u"\\NAND Flash\\OzVideoWnd.exe", ozvideo::FormatVideoWndArgs(args).c_str());
     SetPlayPictures(TRUE);
     Invalidate();
 }
@@ -573,53 +537,19 @@ BOOL COzVideoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case kSeekSlider: OnSeek(HIWORD(wParam) == 0); return TRUE;
     case kModeButton: SendToShell(WM_OZ_M_ON_MODE, 0, 0); return TRUE;
-    default: return CDialog::OnCommand(wParam, lParam);
+    default: return CAppDialog::OnCommand(wParam, lParam);
     }
 }
 
-void COzVideoDlg::OnPaint()
+void COzVideoDlg::PaintStartPicture(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (m_bFirstPaint || !m_pSkin) {
-        if (const HBITMAP picture = CVelvix::LoadDIBitmap(this, kStartPicture)) {
-            CDC memory;
-            memory.CreateCompatibleDC(&dc);
-            const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), picture);
-            dc.BitBlt(0, 0, 800, 480, &memory, 0, 0, SRCCOPY);
-            ::SelectObject(memory.GetSafeHdc(), old);
-            ::DeleteObject(picture);
-        } else {
-            dc.FillSolidRect(CRect(0, 0, 800, 480), RGB(0, 0, 0));
-        }
-        return;
-    }
-    m_pSkin->Draw(&dc, nullptr);
-}
-
-BOOL COzVideoDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void COzVideoDlg::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
-}
-
-void COzVideoDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzVideoDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
+    if (!BlitPictureFile(this, dc, kStartPicture, CSize(800, 480))) dc.FillSolidRect(CRect(0, 0, 800, 480), RGB(0, 0, 0));
 }
 
 void COzVideoDlg::OnClose()
 {
     PostToVideoWindow(WM_CLOSE, 0, 0);
-    CDialog::OnClose();
+    CAppDialog::OnClose();
 }
 
 void COzVideoDlg::OnDestroy()
@@ -627,9 +557,8 @@ void COzVideoDlg::OnDestroy()
     SendToShell(WM_OZ_M_CLOSE_START, APP_VIDEO, 0);
     Operate(kOperStop);
     if (m_nPlayCurrentState == 1) SaveResumePoint(static_cast<DWORD>(m_nPlayedTime), CurrentFile());
-    SendToShell(WM_OZ_APP_EXIT, APP_VIDEO, static_cast<LPARAM>(-1));
-    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_VIDEO, 0);
-    CDialog::OnDestroy();
+    ReportCloseToShell(APP_VIDEO, -1);
+    CAppDialog::OnDestroy();
 }
 
 LRESULT COzVideoDlg::OnRunTime(WPARAM position, LPARAM duration)
@@ -796,7 +725,7 @@ void COzVideoDlg::OnBackView(BOOL on)
         m_nSavedState = m_nPlayCurrentState;
         if (const HWND chooser = ::FindWindow(nullptr, kDirSelectWindowName)) ::SendMessage(chooser, WM_CLOSE, 0, 0);
         if (m_nPlayCurrentState == 1 || m_nPlayCurrentState == 2 || m_nPlayCurrentState == 6) Stop();
-        Execute(u"\\NAND Flash\\OzVideoIn.exe", kArgBackView);
+        m_TaskBar.RunProgram(u"\\NAND Flash\\OzVideoIn.exe", kArgBackView);
         m_bBackView = TRUE;
         return;
     }

@@ -2,10 +2,8 @@
 // name and the time; it starts one OzVideoWnd per file and drives it.
 #pragma once
 
+#include "AppDialog.h"
 #include "OzChooser.h"
-#include "TaskBar.h"
-#include "Velvix.h"
-#include "ozafx.h"
 
 inline constexpr UINT IDD_OZVIDEO_DIALOG = 102;
 
@@ -37,10 +35,9 @@ protected:
     CSkinCustom* CreateCustom(UINT type) override;
 };
 
-class COzVideoDlg : public CDialog {
+class COzVideoDlg : public CAppDialog {
 public:
     explicit COzVideoDlg(CWnd* parent = nullptr);
-    ~COzVideoDlg() override;
 
     BOOL OnInitDialog() override;
     void OpenSelectDlg();
@@ -58,24 +55,18 @@ public:
     BOOL m_bBackView = FALSE;
     BOOL m_bFullScreen = FALSE;
     BOOL m_bFirstPaint = TRUE;
-    BOOL m_bSkinLoaded = FALSE;
     BOOL m_bRemovalNotice = FALSE;
     CString m_strFourcc;
-    CAppSkin* m_pSkin = nullptr;
     CCaptionCtrl* m_pCaption = nullptr;
     CVideoTimeCtrl* m_pTime = nullptr;
     CSkinSlider* m_pSeekSlider = nullptr;
-    CTaskBar m_TaskBar;
 
 protected:
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
+    bool ShowsStartPicture() const override { return m_bFirstPaint || !m_pSkin; }
+    void PaintStartPicture(CDC& dc) override;
     void OnTimer(UINT_PTR id);
     void OnClose();
     void OnDestroy();
-    void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
     LRESULT OnRunTime(WPARAM position, LPARAM duration);
@@ -104,7 +95,6 @@ private:
     void OnSeek(BOOL released);
     void EndWithoutPlayback();
     int CheckCodec();
-    BOOL Execute(LPCTSTR file, LPCTSTR parameters);
     void LoadPlayList(const CString& file);
     void ResolveFolder(const CString& path);
     void BuildPlayList();

@@ -15,7 +15,9 @@
 #include "common.h"
 #include "oz/display/pixel_format.h"
 #include "oz/display/png.h"
+#include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
+#include "standin_unit.h"
 
 namespace ozvideo::test {
 namespace {
@@ -25,6 +27,8 @@ using ozmain::test::ShellUnit;
 
 constexpr char16_t kFolder[] = u"\\SDMMC Card\\VIDEO\\";
 constexpr char16_t kSubtitled[] = u"\\SDMMC Card\\VIDEO\\b.avi";
+// Long enough for any test, at a rate that leaves the screen at rest between pictures.
+constexpr char16_t kDemo[] = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
 constexpr int kLayerBytes = 720 * 150 * 2;
 
 class OzVideoUnit : public ::testing::Test {
@@ -143,6 +147,41 @@ protected:
             }
         }
         return {shown, text};
+    }
+
+    // Plays the demo clip, long enough for a test, until its first picture has placed the window
+    // and the renderer's start-up calls are done.
+    void StartPlayingDemo()
+    {
+        StartVideo(kDemo);
+        ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:ACTIVE 4 0", 0, 10));
+        ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && m_unit.Control().Idle(200); }, 10));
+    }
+    // What the programs asked of the board's video renderer after log sequence `after`: the code
+    // and the arguments of each call.
+    using RendererCall = std::pair<uint32_t, std::vector<int32_t>>;
+    std::vector<RendererCall> RendererCalls(uint64_t after)
+    {
+        std::vector<RendererCall> calls;
+        for (const auto& entry : m_unit.Control().Log(oz::unit::board::kRendererDevice, after)) {
+            std::vector<int32_t> args(entry.input.size() / 4);
+            std::memcpy(args.data(), entry.input.data(), args.size() * 4);
+            calls.emplace_back(entry.code, std::move(args));
+        }
+        return calls;
+    }
+    // Posts a message to "VUDARU" and returns the renderer calls it made, once as many as
+    // expected came and the unit is idle.
+    std::vector<RendererCall> RendererCallsOf(UINT message, WPARAM wParam, LPARAM lParam, size_t expected)
+    {
+        const uint64_t after = m_unit.Control().LastLogSequence();
+        ::PostMessage(::FindWindow(nullptr, u"VUDARU"), message, wParam, lParam);
+        std::vector<RendererCall> calls;
+        EXPECT_TRUE(m_unit.WaitUntil([&] {
+            calls = RendererCalls(after);
+            return calls.size() >= expected && m_unit.Control().Idle(200);
+        }, 10));
+        return RendererCalls(after);
     }
 
     ShellUnit m_unit{ozmain::test::kNoPrograms};
@@ -283,6 +322,19 @@ TEST_F(OzVideoUnit, AStartWithoutAFileResumesTheStoredFileAtItsSecond)
     EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 10));
 }
 
+// Started without a file, the controller shows its start picture until its skin is read, then
+// the skin with the first file of the folder and no time; both screens stay as their references.
+TEST_F(OzVideoUnit, TheStartPictureGivesWayToTheSkinWithTheFirstFileAndNoTime)
+{
+    StartVideo(u"", false);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzVideo"); }));
+    ASSERT_TRUE(m_unit.Control().Idle());
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "start_picture"));
+    ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 1));
+    ASSERT_TRUE(m_unit.Control().Idle());
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "skin_without_time"));
+}
+
 // A second start with a file while one plays: the old controller and its window go, the new file
 // plays, and one of each remains.
 TEST_F(OzVideoUnit, ASecondStartWithAFileReplacesThePlayingController)
@@ -319,6 +371,21 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
     // The chooser is made before it is shown.
     EXPECT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzSelectDlg"); }, 10));
     EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+    // The picture's band is the video's own; the rest of the screen settles before it is compared.
+    const RECT band{0, 45, 800, 389};
+    const auto outsideBand = [&] {
+        auto screen = m_unit.Control().Screenshot();
+        std::fill(screen.pixels.begin() + band.top * screen.width, screen.pixels.begin() + band.bottom * screen.width, 0);
+        return screen.pixels;
+    };
+    auto before = outsideBand();
+    EXPECT_TRUE(m_unit.WaitUntil([&] {
+        auto now = outsideBand();
+        const bool settled = now == before;
+        before = std::move(now);
+        return settled;
+    }));
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "controller_chooser", {.masked = {band}}));
     m_unit.Control().ClockAdvance(2100);
     ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
     EXPECT_TRUE(m_unit.WaitWindow(u"OzSelectDlg", true, 10));
@@ -384,6 +451,60 @@ TEST_F(OzVideoUnit, TheNavigationVoiceLowersTheVideosSound)
     // 40 dB apart, within what a peak of a few steps can tell.
     EXPECT_NEAR(decibels(loud, quiet), 40, 5) << loud << " " << quiet;
     EXPECT_NEAR(decibels(again, quiet), 40, 5) << again << " " << quiet;
+}
+
+// The settings program's full-screen and dual-display updates reach the board's renderer as its
+// own calls; the dual display is on by default, the picture fitted (aspect mode 1).
+TEST_F(OzVideoUnit, OptionUpdatesMakeTheRenderersCalls)
+{
+    StartPlayingDemo();
+    using namespace oz::unit::board;
+    const struct {
+        LPARAM option;
+        std::vector<RendererCall> calls;
+    } rows[] = {
+        {2, {{kRendererDisplayOutput, {2, 0}}}},
+        {1, {{kRendererAspectMode, {0}}}},
+        {3, {{kRendererDisplayOutput, {2, 1}}, {kRendererOutputRect, {0, 0, 0, 0, 0, 1, 2}}}},
+        {0, {{kRendererAspectMode, {1}}, {kRendererOutputRect, {0, 0, 0, 0, 1, 1, 2}}}},
+        {1, {{kRendererAspectMode, {0}}, {kRendererOutputRect, {0, 0, 0, 0, 0, 1, 2}}}},
+        {4, {}},
+    };
+    const UINT update = ::RegisterWindowMessage(u"OZ:MSG:OPTIONUPDATE");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        EXPECT_EQ(RendererCallsOf(update, 1, row.option, row.calls.size()), row.calls);
+    }
+}
+
+// The navigation program's events: its voice lowers and restores the sound, its end puts a full
+// screen picture back on the whole screen, its loading hides and pauses without the renderer.
+TEST_F(OzVideoUnit, NavigationEventsMakeTheRenderersCalls)
+{
+    StartPlayingDemo();
+    using namespace oz::unit::board;
+    const struct {
+        WPARAM event;
+        bool fullScreen;
+        std::vector<RendererCall> calls;
+    } rows[] = {
+        {NAVI_SOUND_START, false, {{kRendererVolume, {-6000}}}},
+        {NAVI_SOUND_END, false, {{kRendererVolume, {-2000}}}},
+        {NAVI_EXIT, false, {}},
+        {NAVI_LOAD_START, false, {}},
+        {NAVI_LOAD_END, false, {}},
+        {MULTIMODE_MSG, false, {}},
+        {NAVI_EXIT, true, {{kRendererWindowPosition, {0, 0, 800, 480}}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.event);
+        if (row.fullScreen && !VideoWindowAt(0, 480)) {
+            m_unit.Control().ClockAdvance(600);
+            m_unit.Control().Tap(400, 200);
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480); }, 10));
+        }
+        EXPECT_EQ(RendererCallsOf(NAVI_MESSAGE, row.event, 0, row.calls.size()), row.calls);
+    }
 }
 
 }  // namespace

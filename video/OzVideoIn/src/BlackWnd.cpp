@@ -1,5 +1,7 @@
 #include "BlackWnd.h"
 
+#include "AppDialog.h"
+
 BEGIN_MESSAGE_MAP(CBlackWnd, CWnd)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -7,7 +9,5 @@ END_MESSAGE_MAP()
 void CBlackWnd::OnPaint()
 {
     CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    PaintBlack(*this, dc);
 }

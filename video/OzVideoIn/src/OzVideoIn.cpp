@@ -30,9 +30,7 @@ public:
         }
         if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
         COzVideoInDlg dialog(command);
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
+        RunMainDialog(dialog);
         return FALSE;
     }
 

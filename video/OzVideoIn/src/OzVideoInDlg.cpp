@@ -18,8 +18,6 @@ constexpr DWORD kCodecNormal = 7680;
 constexpr DWORD kCodecNaviSound = 0x8000;
 constexpr UINT kModeButton = 1000;
 constexpr UINT kNothingButton = 1002;
-constexpr BYTE kVkEnd = 35;
-constexpr BYTE kVkHome = 36;
 
 LPCTSTR const kSection = u"OZVIDEOIN";
 LPCTSTR const kPipMode = u"PIPMODE";
@@ -30,56 +28,33 @@ const AfxDialogTemplates g_templates{
     {IDD_VIDEOIN_EXIT, WS_POPUP, 0, 0, 0, 69, 69, u"", u"System", 8, {}},
 };
 
-BOOL IsDualDisplay()
-{
-    DWORD value = 1;
-    if (!CCommon::ReadSetting(u"OzSetup", u"DualDisplay", 4, &value)) value = 1;
-    return value != 0;
-}
-
-// A key the shell takes as a hardware key, without the key click.
-void SilentKey(BYTE key)
-{
-    ::keybd_event(key, 0, KEYEVENTF_SILENT, 0);
-    ::keybd_event(key, 0, KEYEVENTF_SILENT | KEYEVENTF_KEYUP, 0);
-}
+BOOL IsDualDisplay() { return ReadSetupValue(u"DualDisplay", 1) != 0; }
 
 }  // namespace
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
-}
-
-BEGIN_MESSAGE_MAP(COzVideoInDlg, CDialog)
+BEGIN_MESSAGE_MAP(COzVideoInDlg, CAppDialog)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_WM_DESTROY()
-    ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
     ON_REGISTERED_MESSAGE(WM_OZ_M_CHANGEMODE, OnChangeMode)
     ON_REGISTERED_MESSAGE(WM_OZ_OPTIONUPDATE, OnOptionUpdate)
-    ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
     ON_MESSAGE(NAVI_MESSAGE, OnNaviProc)
 END_MESSAGE_MAP()
 
 COzVideoInDlg::COzVideoInDlg(const CString& commandLine, CWnd* parent)
-    : CDialog(IDD_OZVIDEOIN_DIALOG, parent), m_CommandLine(commandLine)
+    : CAppDialog(IDD_OZVIDEOIN_DIALOG, parent), m_CommandLine(commandLine)
 {
 }
 
-COzVideoInDlg::~COzVideoInDlg() { delete m_pSkin; }
-
 BOOL COzVideoInDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CAppDialog::OnInitDialog();
     CCommon::SetAudioOutput(1);
     SetWindowText(AppWindowNames[APP_VIDEOIN]);
     SetWindowPos(&wndTopMost, 0, 0, 800, 480, SWP_SHOWWINDOW);
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this, FALSE);
     CCommon::SetDisplayDeviceEnable(0, 0, 1);
     CCommon::SetDisplayDeviceEnable(0, 0, 2);
     CCommon::SetGPIO(49, 0);
@@ -97,9 +72,7 @@ BOOL COzVideoInDlg::OnInitDialog()
         m_pAni->SetTimer(kAniTimer, kAniPeriodMs, nullptr);
     } else {
         CCommon::SelectVideoSource(0);
-        m_pSkin = new CVelvix(this);
-        m_pSkin->Load(kTemplate);
-        m_bSkinLoaded = TRUE;
+        LoadSkin(new CVelvix(this), kTemplate);
         m_pAni->Create(nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0xFFFF);
         m_pAni->SetTimer(kAniTimer, kAniPeriodMs, nullptr);
         CVideoInGraph::SetVIPMode(1);
@@ -163,18 +136,14 @@ void COzVideoInDlg::WritePipMode() { CCommon::WriteSetting(kSection, kPipMode, 4
 BOOL COzVideoInDlg::PreTranslateMessage(MSG* msg)
 {
     if (msg->message == WM_VIDEOIN_GRAPHNOTIFY && m_pGraph) m_pGraph->OnGraphNotify();
-    return CDialog::PreTranslateMessage(msg);
+    return CAppDialog::PreTranslateMessage(msg);
 }
 
 void COzVideoInDlg::OnPaint()
 {
     CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, RGB(0, 0, 0));
+    PaintBlack(*this, dc);
 }
-
-BOOL COzVideoInDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 BOOL COzVideoInDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
@@ -184,7 +153,7 @@ BOOL COzVideoInDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     if (id == kNothingButton) return TRUE;
-    return CDialog::OnCommand(wParam, lParam);
+    return CAppDialog::OnCommand(wParam, lParam);
 }
 
 LRESULT COzVideoInDlg::OnOzMain(WPARAM key, LPARAM)
@@ -246,12 +215,6 @@ LRESULT COzVideoInDlg::OnOptionUpdate(WPARAM, LPARAM lParam)
     return 1;
 }
 
-LRESULT COzVideoInDlg::OnAudioUpdate(WPARAM, LPARAM)
-{
-    if (m_TaskBar.m_hWnd) m_TaskBar.UpdateAudioState();
-    return 1;
-}
-
 void COzVideoInDlg::NaviLoadEnd()
 {
     CCommon::SetI2SMode(0);
@@ -307,31 +270,20 @@ void COzVideoInDlg::OnTimer(UINT_PTR id)
             SetMode(1, FALSE);
         }
     }
-    CDialog::OnTimer(id);
-}
-
-void COzVideoInDlg::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
-}
-
-void COzVideoInDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
+    CAppDialog::OnTimer(id);
 }
 
 void COzVideoInDlg::OnLButtonUp(UINT flags, CPoint point)
 {
     if (!m_bSkinLoaded) return;
-    if (m_pSkin) m_pSkin->OnLButtonUp(point);
+    SkinLButtonUp(point);
     const DWORD now = ::GetTickCount();
     if (now - m_CancelTime < kTapGapMs) return;
     m_CancelTime = now;
     if (m_ScreenMode == 1) FullModeTouch(point);
     WritePipMode();
     CCommon::SetAudioOutput(1);
+    // Past the base, which would hand the release to the skin a second time.
     CDialog::OnLButtonUp(flags, point);
 }
 
@@ -339,10 +291,10 @@ void COzVideoInDlg::FullModeTouch(CPoint point)
 {
     CCommon::SetAudioOutput(0);
     if (point.x < 200) {
-        SilentKey(kVkEnd);
+        SendSilentKey(VK_END);
         CCommon::PlayClickSound();
     } else if (point.x >= 600) {
-        SilentKey(kVkHome);
+        SendSilentKey(VK_HOME);
         CCommon::PlayClickSound();
     } else if (m_nVipMode == 1) {
         CCommon::PlayClickSound();
@@ -360,7 +312,7 @@ void COzVideoInDlg::FullModeTouch(CPoint point)
 
 void COzVideoInDlg::OnDestroy()
 {
-    CDialog::OnDestroy();
+    CAppDialog::OnDestroy();
     if (!m_bBackViewStart) SendToShell(WM_OZ_M_CLOSE_START, APP_VIDEOIN, 0);
     CCommon::SetAudioOutput(1);
     SetWindowPos(&wndNoTopMost, 0, 0, 800, 480, SWP_SHOWWINDOW);
@@ -368,11 +320,8 @@ void COzVideoInDlg::OnDestroy()
     CCommon::SetVideoThreadPriority(1);
     if (!m_bBackViewStart) {
         if (m_bGraphBuilt && IsDualDisplay()) m_pGraph->SetSecondDisplay(2, 0);
-        delete m_pSkin;
-        m_pSkin = nullptr;
-        m_bSkinLoaded = FALSE;
-        SendToShell(WM_OZ_APP_EXIT, APP_VIDEOIN, m_bClosedByBack ? 1 : 0);
-        SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_VIDEOIN, 0);
+        DeleteSkin();
+        ReportCloseToShell(APP_VIDEOIN, m_bClosedByBack ? 1 : 0);
     }
     if (m_pExitDlg && m_pExitDlg->m_hWnd) m_pExitDlg->DestroyWindow();
     KillTimer(kRebuildTimer);

@@ -4,20 +4,17 @@
 
 #include <memory>
 
+#include "AppDialog.h"
 #include "BlackWnd.h"
-#include "TaskBar.h"
-#include "Velvix.h"
 #include "VideoInAniStatic.h"
 #include "VideoInExitDlg.h"
 #include "VideoInGraph.h"
-#include "ozafx.h"
 
 inline constexpr UINT IDD_OZVIDEOIN_DIALOG = 102;
 
-class COzVideoInDlg : public CDialog, public IVideoInOwner {
+class COzVideoInDlg : public CAppDialog, public IVideoInOwner {
 public:
     explicit COzVideoInDlg(const CString& commandLine, CWnd* parent = nullptr);
-    ~COzVideoInDlg() override;
 
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -25,18 +22,15 @@ public:
     BOOL HasVideoSignal() const override { return CVideoInGraph::HasSignal(); }
 
 protected:
+    // Black whatever the skin: the input's picture shows in the video layer.
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
     void OnTimer(UINT_PTR id);
     void OnDestroy();
-    void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
     LRESULT OnChangeMode(WPARAM wParam, LPARAM lParam);
     LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnNaviProc(WPARAM event, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -48,8 +42,6 @@ private:
     HRESULT StartGraph();
 
     CString m_CommandLine;
-    CVelvix* m_pSkin = nullptr;
-    CTaskBar m_TaskBar;
     std::unique_ptr<CVideoInExitDlg> m_pExitDlg;
     std::unique_ptr<CVideoInAniStatic> m_pAni;
     std::unique_ptr<CVideoInGraph> m_pGraph;
@@ -59,10 +51,6 @@ private:
     DWORD m_ScreenMode = 1;
     DWORD m_nSavedScreenMode = 1;
     BOOL m_bClosedByBack = FALSE;
-    BOOL m_bSkinLoaded = FALSE;
     BOOL m_bGraphBuilt = FALSE;
     DWORD m_CancelTime = 0;
 };
-
-// Sends to the shell's window "OzMain" when it exists.
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam);

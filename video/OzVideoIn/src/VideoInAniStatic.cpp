@@ -75,7 +75,14 @@ void CVideoInAniStatic::OnTimer(UINT_PTR id)
         return;
     }
     KillTimer(kAniTimer);
-    if (m_Owner.IsBackViewStart()) return;
+    if (m_Owner.IsBackViewStart()) {
+        // Shown since its creation, it would cover the middle of the camera's picture.
+        if (m_Owner.HasVideoSignal()) {
+            m_bVideoInState = TRUE;
+            ShowWindow(SW_HIDE);
+        }
+        return;
+    }
     if (m_Owner.HasVideoSignal()) {
         m_bVideoInState = TRUE;
         ShowWindow(SW_HIDE);

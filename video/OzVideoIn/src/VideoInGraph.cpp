@@ -61,7 +61,9 @@ HRESULT CVideoInGraph::BuildGraph(HWND owner, BOOL)
     SetVideoRect();
     if (FAILED(hr = m_pVW->SetWindowForeground(-1))) return hr;
     m_pVW->put_MessageDrain(reinterpret_cast<OAHWND>(owner));
-    CCommon::SetDisplayDeviceEnable(3, 0, 1);
+    // The camera's pictures are shown on the video layer: switched off here, as the graph's own
+    // steps had it, the rear view stays black wherever it starts from.
+    CCommon::SetDisplayDeviceEnable(3, 1, 1);
     hr = m_pMC->Run();
     if (SUCCEEDED(hr)) m_nState = 0;
     return hr;

@@ -8,6 +8,7 @@
 #include "ShellProtocol.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
+#include "standin_unit.h"
 
 namespace ozvideoin::test {
 namespace {
@@ -47,6 +48,26 @@ void Gear(ShellUnit& unit, bool on)
     ASSERT_TRUE(unit.Control().Idle());
 }
 
+// The left edge of the rear camera's marker on the screen, a white square in the picture's upper
+// part, or -1 when the screen shows none.
+int CameraMarker(ShellUnit& unit)
+{
+    const auto screen = unit.Control().Screenshot();
+    const auto white = [&](int x, int y) {
+        const uint16_t p = screen.At(x, y);
+        return (p >> 11) >= 28 && ((p >> 5) & 63) >= 56 && (p & 31) >= 28;
+    };
+    // About 53 pixels square on the screen: a run of 40 at its top, middle and bottom rows.
+    constexpr int kRun = 40;
+    for (int x = 0; x + kRun <= screen.width; ++x) {
+        int run = 0;
+        while (run < kRun && white(x + run, 100) && white(x + run, 118) && white(x + run, 136)) ++run;
+        if (run == kRun) return x;
+        x += run;
+    }
+    return -1;
+}
+
 // ---- The rear view with the real shell ----------------------------------------------------------
 
 TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndClosesSilently)
@@ -80,6 +101,33 @@ TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndCl
     EXPECT_EQ(VipModes(unit, mark), (std::vector<uint32_t>{4, 4}));
     EXPECT_EQ(unit.Control().BoardValue("video source"), source);
     EXPECT_TRUE(unit.Visible(u"OzMain"));
+}
+
+// The camera's pictures move on the plane: its marker shows at one place, then at another.
+TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    LayVideoIn(unit);
+    unit.StartShell();
+    unit.Control().BoardInput(kBoardCamera, true);
+    Gear(unit, true);
+    int first = -1;
+    ASSERT_TRUE(unit.WaitUntil([&] {
+        first = unit.Visible(u"OzVideoIn") ? CameraMarker(unit) : -1;
+        return first >= 0;
+    }, 10));
+    EXPECT_TRUE(unit.WaitUntil([&] {
+        const int now = CameraMarker(unit);
+        return now >= 0 && now != first;
+    }, 10));
+    // Nothing covers the picture: the middle shows the camera's road, not the black of the
+    // "no signal" animation's window.
+    unit.Control().ClockAdvance(400);
+    ASSERT_TRUE(unit.Control().Idle());
+    EXPECT_NE(unit.Control().Screenshot().At(400, 240), 0);
+    unit.Control().ClockAdvance(kDebounceMs);
+    unit.Control().BoardInput(kBoardGear, false);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
 }
 
 TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
@@ -194,6 +242,8 @@ TEST_F(VideoInTest, AMiddleTapShowsTheExitButtonForThreeSecondsAndItsReleaseClos
     Advance(1000);
     Tap(400, 240);
     ASSERT_TRUE(ExitButtonShown());
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_exit_button",
+                                          {.area = RECT{700, 400, 800, 480}}));
     const auto windows = m_unit.Control().Windows();
     const auto* button = FindSummary(windows, "OzVideoInExit");
     ASSERT_NE(button, nullptr);
@@ -245,6 +295,12 @@ TEST_F(VideoInTest, WithoutASignalTheAnimationRunsItsThreeFramesAndASignalHidesI
     Advance(0);
     int frame = litFrame();
     ASSERT_GE(frame, 1);
+    // The whole screen at the first frame: the black picture without a signal under the animation.
+    for (int i = 0; i < 3 && frame != 1; ++i) {
+        Advance(400);
+        frame = litFrame();
+    }
+    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_no_signal"));
     for (int i = 0; i < 4; ++i) {
         Advance(400);
         const int next = litFrame();

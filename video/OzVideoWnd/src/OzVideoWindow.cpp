@@ -15,8 +15,6 @@ constexpr LONG kVolume = -2000;
 constexpr LONG kQuietVolume = -6000;
 constexpr LONGLONG kUnitsPerSecond = 10000000;
 constexpr LONGLONG kUnitsPerMs = 10000;
-constexpr BYTE kVkEnd = 35;
-constexpr BYTE kVkHome = 36;
 constexpr WPARAM kModeEnd = 100;
 constexpr int kBandTop = 45;
 constexpr int kBandHeight = 344;
@@ -43,20 +41,7 @@ void UpdateController()
     if (const HWND controller = Controller()) ::UpdateWindow(controller);
 }
 
-DWORD ReadSetupValue(LPCTSTR name, DWORD fallback)
-{
-    DWORD value = fallback;
-    if (!CCommon::ReadSetting(u"OzSetup", name, 4, &value)) value = fallback;
-    return value;
-}
-
 void WriteNumber(LPCTSTR name, DWORD value) { CCommon::WriteSetting(kSection, name, 4, &value); }
-
-void SilentKey(BYTE key)
-{
-    ::keybd_event(key, 0, KEYEVENTF_SILENT, 0);
-    ::keybd_event(key, 0, KEYEVENTF_SILENT | KEYEVENTF_KEYUP, 0);
-}
 
 template <class T>
 void Release(T*& p)
@@ -67,7 +52,7 @@ void Release(T*& p)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(COzVideoWindow, CWnd)
+BEGIN_MESSAGE_MAP(COzVideoWindow, CMsgPopupWnd)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_PAINT()
@@ -90,15 +75,9 @@ COzVideoWindow::COzVideoWindow(const ozvideo::VideoWndArgs& args)
 
 COzVideoWindow::~COzVideoWindow() { ReleaseGraph(); }
 
-BOOL COzVideoWindow::PreCreateWindow(CREATESTRUCT& cs)
-{
-    cs.style = (cs.style & ~WS_CHILD) | WS_POPUP;
-    return CWnd::PreCreateWindow(cs);
-}
-
 int COzVideoWindow::OnCreate(LPCREATESTRUCT create)
 {
-    if (CWnd::OnCreate(create) == -1) return -1;
+    if (CMsgPopupWnd::OnCreate(create) == -1) return -1;
     m_bDualDisplay = ReadSetupValue(u"DualDisplay", 1) != 0;
     MoveWindow(0, kBandTop, 800, kBandHeight, TRUE);
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -277,7 +256,7 @@ void COzVideoWindow::RefuseTooLarge()
 
 BOOL COzVideoWindow::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message != WM_GRAPHNOTIFY) return CWnd::PreTranslateMessage(msg);
+    if (msg->message != WM_GRAPHNOTIFY) return CMsgPopupWnd::PreTranslateMessage(msg);
     LONG code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     while (m_pEvent && SUCCEEDED(m_pEvent->GetEvent(&code, &p1, &p2, 0))) {
@@ -347,13 +326,13 @@ void COzVideoWindow::OnDestroy()
         ::Sleep(500);
         StopGraph();
     }
-    CWnd::OnDestroy();
+    CMsgPopupWnd::OnDestroy();
 }
 
 void COzVideoWindow::OnPaint()
 {
     CPaintDC dc(this);
-    dc.FillSolidRect(CRect(0, 0, 800, 480), RGB(0, 0, 0));
+    PaintBlack(*this, dc);
 }
 
 BOOL COzVideoWindow::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -377,7 +356,7 @@ void COzVideoWindow::OnLButtonDown(UINT flags, CPoint point)
             return;
         }
     }
-    CWnd::OnLButtonDown(flags, point);
+    CMsgPopupWnd::OnLButtonDown(flags, point);
 }
 
 void COzVideoWindow::OnLButtonUp(UINT flags, CPoint point)
@@ -396,8 +375,8 @@ void COzVideoWindow::OnLButtonUp(UINT flags, CPoint point)
         if (strip != ozvideo::TapStrip::None) {
             CCommon::PlayClickSound();
             switch (strip) {
-            case ozvideo::TapStrip::Right: SilentKey(kVkHome); break;
-            case ozvideo::TapStrip::Left: SilentKey(kVkEnd); break;
+            case ozvideo::TapStrip::Right: SendSilentKey(VK_HOME); break;
+            case ozvideo::TapStrip::Left: SendSilentKey(VK_END); break;
             case ozvideo::TapStrip::Top: PostToController(WM_OZ_KEYDOWN, OZKEY_UP, 16); break;
             default: PostToController(WM_OZ_KEYDOWN, OZKEY_DOWN, 16); break;
             }
@@ -421,7 +400,7 @@ void COzVideoWindow::OnLButtonUp(UINT flags, CPoint point)
         if (m_nPlayCurrentState == 1) m_pMediaControl->Run();
         CCommon::SetAudioOutput(1);
     }
-    CWnd::OnLButtonUp(flags, point);
+    CMsgPopupWnd::OnLButtonUp(flags, point);
 }
 
 BOOL COzVideoWindow::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -431,7 +410,7 @@ BOOL COzVideoWindow::OnCommand(WPARAM wParam, LPARAM lParam)
         PostToController(WM_CLOSE, 0, 0);
         return TRUE;
     }
-    return CWnd::OnCommand(wParam, lParam);
+    return CMsgPopupWnd::OnCommand(wParam, lParam);
 }
 
 void COzVideoWindow::SeekTo(LONGLONG position)

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "AppDialog.h"
 #include "BlackWnd.h"
+#include "MsgPopupWnd.h"
 #include "OzUtil.h"
 #include "SubtitleWnd.h"
 #include "VideoRules.h"
@@ -14,12 +16,11 @@
 
 inline constexpr UINT WM_GRAPHNOTIFY = 0x8001;
 
-class COzVideoWindow : public CWnd {
+class COzVideoWindow : public CMsgPopupWnd {
 public:
     explicit COzVideoWindow(const ozvideo::VideoWndArgs& args);
     ~COzVideoWindow() override;
 
-    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
     CString m_fileName;

@@ -55,6 +55,9 @@ public:
     virtual void Stopped() {}
     // False: frames are handed over as fast as they are decoded.
     virtual bool Paced() const { return true; }
+    // A call the program made of the renderer (unit::board::kRenderer* codes and arguments), on
+    // the caller's thread: the unit's output reports it to the board.
+    virtual void Report(uint32_t /*code*/, std::span<const int32_t> /*args*/) {}
 };
 
 // 16-bit little-endian interleaved PCM.

@@ -47,6 +47,19 @@ struct MediaPage {
 // The display driver's escapes reach unitd as requests of this device, which no path opens.
 inline constexpr const char* kDisplayDevice = "DISPLAY";
 
+// The board's video renderer reports what a program asks of it as requests of this device, which
+// no path opens either, so that the request log shows them beside the drivers' requests. Codes:
+// the renderer's own methods by their number, then the window's and the picture's places, its
+// showing and the sound level of its graph. The input is the call's arguments, int32 LE each.
+inline constexpr const char* kRendererDevice = "RENDERER";
+inline constexpr uint32_t kRendererAspectMode = 6;           // {mode}
+inline constexpr uint32_t kRendererDisplayOutput = 21;       // {display, on}
+inline constexpr uint32_t kRendererOutputRect = 22;          // {x, y, width, height, aspect, a, display}
+inline constexpr uint32_t kRendererWindowPosition = 0x101;  // {left, top, width, height}
+inline constexpr uint32_t kRendererDestination = 0x102;     // {left, top, width, height}
+inline constexpr uint32_t kRendererVisible = 0x103;         // {visible}
+inline constexpr uint32_t kRendererVolume = 0x104;          // {1/100 dB}
+
 // The escapes whose answers carry the overlay buffer's address: the kernel writes the address of
 // its own mapping there, pointer-sized.
 inline constexpr uint32_t kEscapeLayerCreate = 0xE0042998;

@@ -1,0 +1,296 @@
+// The video paths' costs, each beside its floor in the same run:
+// - reverse gear on the shipped unit until the camera's picture is on the screen, from the home
+//   menu, from OzVideo playing a file, from OzDMB on television and from OzVideoIn on the AV
+//   input, against a bare start of the framework's empty dialog until its window shows;
+// - OzVideo started with a file until the file's first picture shows through OzVideoWnd, against
+//   RenderFile and Run in this process until event 73 (the first picture) on the same file.
+// The pictures are looked for on the screen, so the times include the unit's compositing.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brodix.h"
+#include "layout.h"
+#include "oz/kernel/handles.h"
+#include "oz/kernel/process.h"
+#include "oz/unit/board_protocol.h"
+#include "oztestunit.h"
+#include "../starts_in.h"
+#include "ozmedia.h"
+#include "oz/unitctl/raw_client.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using oz::unitctl::ScreenPixels;
+using oz::unitctl::UnitControl;
+
+constexpr char16_t kDemo[] = u"\\SDMMC Card\\VIDEO\\도로 주행.avi";
+// The gear's debounce on the real clock, with a margin.
+constexpr auto kDebounce = std::chrono::milliseconds(1600);
+constexpr auto kPatience = std::chrono::seconds(30);
+// The rear camera's road, as the board's video input draws it.
+constexpr uint16_t kAsphalt = 0x31A6;
+constexpr uint16_t kColourKey = 0xF81F;
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Mean(const std::vector<double>& samples)
+{
+    double sum = 0;
+    for (const double s : samples) sum += s;
+    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
+}
+
+// Polls `condition` until it holds; throws after the patience.
+void Await(const std::function<bool()>& condition, const char* what)
+{
+    const auto end = Clock::now() + kPatience;
+    while (!condition()) {
+        if (Clock::now() > end) throw std::runtime_error(std::string("never: ") + what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool Shown(UnitControl& control, std::string_view title)
+{
+    for (const auto& w : control.Windows())
+        if (w.depth == 0 && w.title == title && w.visible) return true;
+    return false;
+}
+
+// The camera's picture fills the screen: its road at the top middle and at the bottom left.
+bool CameraShown(UnitControl& control)
+{
+    const ScreenPixels screen = control.Screenshot();
+    return screen.At(400, 30) == kAsphalt && screen.At(100, 460) == kAsphalt;
+}
+
+// A picture in OzVideo's band (y 45 to 389), where the window shows the video plane.
+bool PictureInBand(UnitControl& control)
+{
+    const ScreenPixels screen = control.Screenshot();
+    for (int y = 60; y < 380; y += 40)
+        for (int x = 50; x < 800; x += 100)
+            if (const uint16_t p = screen.At(x, y); p != 0 && p != kColourKey) return true;
+    return false;
+}
+
+void Start(const char16_t* program, std::u16string argument = u"")
+{
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcess(program, argument.empty() ? nullptr : argument.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, nullptr, &info))
+        throw std::runtime_error("cannot start a program");
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+}
+
+// The floor: a fresh unit without a shell, the empty dialog started until its window shows.
+double BareStartMs()
+{
+    oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
+        oz::unitctl::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
+    }});
+    const StartsIn there(unit);
+    const auto start = Clock::now();
+    Start(u"\\NAND Flash\\EmptyDialog.exe");
+    Await([&] { return Shown(unit.Control(), "EmptyDialog"); }, "the empty dialog");
+    return Millis(Clock::now() - start);
+}
+
+// The shipped unit, calibrated, booted to the home menu, with the demo air on the tuner.
+class ShippedUnit {
+public:
+    ShippedUnit()
+        : m_unit(oz::unitctl::TestUnitOptions{
+              .boot = "\\NAND Flash\\OzMain.exe", .prepare = [](const std::filesystem::path& root) {
+                  oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
+                  std::filesystem::remove(root / "Windows" / "TClaunch.exe");
+              }})
+    {
+        if (m_unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("no air");
+        Control().WaitWindow("OzMain");
+        Control().Idle();
+    }
+    UnitControl& Control() { return m_unit.Control(); }
+    const oz::unitctl::TestUnit& Unit() const { return m_unit; }
+
+    void Gear(bool on)
+    {
+        // As the board's own event: the gear, then the camera's signal with it.
+        Control().BoardInput(oz::unit::board::kBoardGear, on);
+        Control().BoardInput(oz::unit::board::kBoardCamera, on);
+    }
+
+private:
+    oz::unitctl::TestUnit m_unit;
+};
+
+// The channel list of the demo air, as a scan of the DMB library saves it.
+void ScanChannels(ShippedUnit& unit)
+{
+    const StartsIn there(unit.Unit());
+    CBrodix scanner;
+    scanner.InitTpegModule(nullptr, nullptr);
+    scanner.ScanChannel(30);
+    Await([&] { return scanner.IsScanEnd() && scanner.GetScanIndex() >= 21; }, "the scan's end");
+    const bool saved = scanner.ParseChannelInfo() == 1 && scanner.SaveChannelList() == 1;
+    scanner.UninitTpegModule();
+    if (!saved) throw std::runtime_error("no channel list");
+}
+
+// Gear on from what `prepare` left on the screen until the camera's picture shows, then gear off
+// until `restored` holds again; alternated with the bare start.
+// The camera's program is the one that ran before (the AV input) or one started for the rear view.
+enum class CameraProgram { Started, Running };
+
+void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& prepare,
+              const std::function<bool(ShippedUnit&)>& restored, CameraProgram camera = CameraProgram::Started)
+{
+    std::vector<double> gearMs, windowMs, bareMs;
+    ShippedUnit unit;
+    auto& control = unit.Control();
+    prepare(unit);
+    Await([&] { return restored(unit); }, "the starting point");
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        std::optional<double> window;
+        unit.Gear(true);
+        Await([&] {
+            if (!window && Shown(control, "OzVideoIn") && camera == CameraProgram::Started)
+                window = Millis(Clock::now() - begin);
+            return CameraShown(control);
+        }, "the camera's picture");
+        gearMs.push_back(Millis(Clock::now() - begin));
+        windowMs.push_back(window.value_or(0));
+        std::this_thread::sleep_for(kDebounce);
+        unit.Gear(false);
+        if (camera == CameraProgram::Started) control.WaitWindow("OzVideoIn", true);
+        Await([&] { return restored(unit); }, "the way back");
+        std::this_thread::sleep_for(kDebounce);
+        bareMs.push_back(BareStartMs());
+    }
+    state.counters["gear_to_camera_ms"] = Mean(gearMs);
+    // Of that, until the started camera program's window shows (0 when it ran before).
+    state.counters["gear_to_window_ms"] = Mean(windowMs);
+    state.counters["bare_start_ms"] = Mean(bareMs);
+    state.counters["ratio"] = Mean(gearMs) / Mean(bareMs);
+    // The rear-visibility rule's 2.0 s, and the goal of half a second on a headless unit.
+    state.counters["within_0_5_s"] = Mean(gearMs) <= 500 ? 1 : 0;
+}
+
+void BM_GearFromHomeMenu(benchmark::State& state)
+{
+    RearView(state, [](ShippedUnit&) {}, [](ShippedUnit& unit) { return Shown(unit.Control(), "OzMain"); });
+}
+BENCHMARK(BM_GearFromHomeMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_GearFromOzVideoPlaying(benchmark::State& state)
+{
+    RearView(
+        state,
+        [](ShippedUnit& unit) {
+            const StartsIn there(unit.Unit());
+            Start(u"\\NAND Flash\\OzVideo.exe", kDemo);
+        },
+        [](ShippedUnit& unit) { return Shown(unit.Control(), "VUDARU") && PictureInBand(unit.Control()); });
+}
+BENCHMARK(BM_GearFromOzVideoPlaying)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_GearFromOzDmbOnTelevision(benchmark::State& state)
+{
+    RearView(
+        state,
+        [](ShippedUnit& unit) {
+            ScanChannels(unit);
+            unit.Control().SetNumber(u"OZDMB", u"DMBMODE", 1);
+            unit.Control().SetNumber(u"OZDMB", u"CChannel", 1);
+            const StartsIn there(unit.Unit());
+            Start(u"\\NAND Flash\\OzDMB.exe");
+        },
+        [](ShippedUnit& unit) { return Shown(unit.Control(), "VOVI") && unit.Control().BoardValue("layer 3 display 1") == 1; });
+}
+BENCHMARK(BM_GearFromOzDmbOnTelevision)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_GearFromOzVideoInOnTheAvInput(benchmark::State& state)
+{
+    RearView(
+        state,
+        [](ShippedUnit& unit) {
+            const StartsIn there(unit.Unit());
+            Start(u"\\NAND Flash\\OzVideoIn.exe");
+        },
+        [](ShippedUnit& unit) { return Shown(unit.Control(), "OzVideoIn") && !CameraShown(unit.Control()); },
+        CameraProgram::Running);
+}
+BENCHMARK(BM_GearFromOzVideoInOnTheAvInput)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// RenderFile and Run in this process until the first picture's event.
+double RenderFileToFirstPictureMs(const oz::unitctl::TestUnit& unit)
+{
+    const StartsIn there(unit);
+    const auto begin = Clock::now();
+    oz::com::ComPtr<IGraphBuilder> graph;
+    oz::com::ComPtr<IMediaControl> control;
+    oz::com::ComPtr<IMediaEventEx> events;
+    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()) != S_OK ||
+        graph->RenderFile(kDemo, nullptr) != S_OK || graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) != S_OK ||
+        graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()) != S_OK || control->Run() != S_OK)
+        throw std::runtime_error("the file does not play in this process");
+    const auto end = Clock::now() + kPatience;
+    for (;;) {
+        LONG code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        if (events->GetEvent(&code, &p1, &p2, 100) == S_OK) {
+            events->FreeEventParams(code, p1, p2);
+            if (code == 73) break;
+        }
+        if (Clock::now() > end) throw std::runtime_error("no first picture in this process");
+    }
+    const double ms = Millis(Clock::now() - begin);
+    control->Stop();
+    return ms;
+}
+
+void BM_FileStartAgainstRenderFile(benchmark::State& state)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::vector<double> playMs, renderMs;
+    ShippedUnit unit;
+    auto& control = unit.Control();
+    for (auto _ : state) {
+        control.SetString(u"OzVideo", u"PLAYED FILE", u"");
+        const auto begin = Clock::now();
+        {
+            const StartsIn there(unit.Unit());
+            Start(u"\\NAND Flash\\OzVideo.exe", kDemo);
+        }
+        Await([&] { return Shown(control, "VUDARU") && PictureInBand(control); }, "the file's first picture");
+        playMs.push_back(Millis(Clock::now() - begin));
+        {
+            oz::unitctl::RawClient closer(unit.Unit().Socket(), 1);
+            closer.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("OzVideo"), 0, 0x0010, 0, 0});
+        }
+        control.WaitWindow("VUDARU", true);
+        control.WaitWindow("OzVideo", true);
+        Await([&] { return Shown(control, "OzMain"); }, "the home menu");
+        renderMs.push_back(RenderFileToFirstPictureMs(unit.Unit()));
+    }
+    state.counters["play_to_picture_ms"] = Mean(playMs);
+    state.counters["renderfile_to_event73_ms"] = Mean(renderMs);
+    state.counters["ratio"] = Mean(playMs) / Mean(renderMs);
+}
+BENCHMARK(BM_FileStartAgainstRenderFile)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

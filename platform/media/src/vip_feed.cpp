@@ -1,0 +1,172 @@
+#include "vip_feed.h"
+
+#include <gst/app/gstappsrc.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "oz/kernel/unit.h"
+#include "oz/unit/client.h"
+
+namespace oz::media {
+
+namespace {
+
+constexpr uint16_t kBlack = 0x0000;
+constexpr uint16_t kWhite = 0xFFFF;
+// The rear view: asphalt, and guide lines that narrow with the distance, red near the bumper,
+// yellow further on, green at the far end.
+constexpr uint16_t kAsphalt = 0x31A6;
+constexpr uint16_t kRed = 0xF800;
+constexpr uint16_t kYellow = 0xFFE0;
+constexpr uint16_t kGreen = 0x07E0;
+// The AV input's colour bars, and a grey marker that none of them hides.
+constexpr std::array<uint16_t, 8> kBars{0xFFFF, 0xFFE0, 0x07FF, 0x07E0, 0xF81F, 0xF800, 0x001F, 0x0000};
+constexpr uint16_t kGrey = 0x8410;
+constexpr uint32_t kModeCamera = 4;
+constexpr uint32_t kModeAvInput = 1;
+constexpr int kCallLimitMs = 2000;
+
+void Fill(std::span<uint16_t> pixels, int left, int top, int right, int bottom, uint16_t colour)
+{
+    left = std::clamp(left, 0, kVipWidth);
+    right = std::clamp(right, 0, kVipWidth);
+    top = std::clamp(top, 0, kVipHeight);
+    bottom = std::clamp(bottom, 0, kVipHeight);
+    for (int y = top; y < bottom; ++y)
+        std::fill_n(pixels.begin() + y * kVipWidth + left, std::max(right - left, 0), colour);
+}
+
+void DrawRearView(std::span<uint16_t> pixels)
+{
+    std::fill(pixels.begin(), pixels.end(), kAsphalt);
+    // The two side lines run from the bottom corners' quarters towards the middle.
+    constexpr int kFar = 200;
+    for (int y = kFar; y < kVipHeight; ++y) {
+        const int inset = 180 - (y - kFar) * 140 / (kVipHeight - kFar);
+        const uint16_t colour = y >= 400 ? kRed : y >= 300 ? kYellow : kGreen;
+        Fill(pixels, inset - 4, y, inset + 4, y + 1, colour);
+        Fill(pixels, kVipWidth - inset - 4, y, kVipWidth - inset + 4, y + 1, colour);
+    }
+    const std::array<std::pair<int, uint16_t>, 3> marks{{{400, kRed}, {300, kYellow}, {kFar, kGreen}}};
+    for (const auto& [y, colour] : marks) {
+        const int inset = 180 - (y - kFar) * 140 / (kVipHeight - kFar);
+        Fill(pixels, inset, y, inset + 60, y + 6, colour);
+        Fill(pixels, kVipWidth - inset - 60, y, kVipWidth - inset, y + 6, colour);
+    }
+}
+
+void DrawBars(std::span<uint16_t> pixels)
+{
+    const int width = kVipWidth / static_cast<int>(kBars.size());
+    for (size_t i = 0; i < kBars.size(); ++i) {
+        const int left = static_cast<int>(i) * width;
+        Fill(pixels, left, 0, left + width, kVipHeight, kBars[i]);
+    }
+}
+
+// The board's signal and input mode, read without a driver request: the feed asks for every
+// frame, which would bury the programs' own requests in the board's log.
+bool ReadBoard(unit::UnitConnection& connection, bool& signal, uint32_t& mode)
+{
+    if (!connection.Connected()) {
+        unit::CallStatus status;
+        connection = unit::UnitConnection::Open(kernel::UnitSocketPath(), unit::ClientKind::Program, status, kCallLimitMs);
+        if (status != unit::CallStatus::Ok) return false;
+    }
+    unit::BoardStateReadReply reply;
+    if (connection.Call(unit::BoardStateRead{}, reply, kCallLimitMs) != unit::CallStatus::Ok) {
+        connection.Close();
+        return false;
+    }
+    for (const auto& value : reply.values) {
+        if (value.name == "camera") signal = value.value != 0;
+        else if (value.name == "video input mode") mode = value.value;
+    }
+    return true;
+}
+
+}  // namespace
+
+int VipMarkerLeft(uint64_t frame)
+{
+    constexpr int kStep = 12;
+    constexpr int kRoom = kVipWidth - kVipMarkerSide;
+    return static_cast<int>((frame * kStep) % kRoom);
+}
+
+void DrawVipFrame(std::span<uint16_t> pixels, bool signal, uint32_t mode, uint64_t frame)
+{
+    if (pixels.size() < static_cast<size_t>(kVipWidth) * kVipHeight) return;
+    if (!signal || (mode != kModeCamera && mode != kModeAvInput)) {
+        std::fill(pixels.begin(), pixels.end(), kBlack);
+        return;
+    }
+    if (mode == kModeCamera) DrawRearView(pixels);
+    else DrawBars(pixels);
+    const int left = VipMarkerLeft(frame);
+    Fill(pixels, left, kVipMarkerTop, left + kVipMarkerSide, kVipMarkerTop + kVipMarkerSide,
+         mode == kModeCamera ? kWhite : kGrey);
+}
+
+VipFeed::VipFeed(GstElement* source) : m_source(GST_ELEMENT(gst_object_ref(source))) {}
+
+VipFeed::~VipFeed()
+{
+    Stop();
+    gst_object_unref(m_source);
+}
+
+void VipFeed::Start()
+{
+    Stop();
+    m_stopping = false;
+    m_thread = std::thread([this] { Run(); });
+}
+
+void VipFeed::Stop()
+{
+    if (!m_thread.joinable()) return;
+    {
+        std::lock_guard guard(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void VipFeed::Run()
+{
+    unit::UnitConnection connection;
+    bool signal = false;
+    uint32_t mode = kModeAvInput;
+    constexpr size_t kPixels = static_cast<size_t>(kVipWidth) * kVipHeight;
+    auto next = std::chrono::steady_clock::now();
+    for (uint64_t frame = 0;; ++frame) {
+        // Without a unit the input has no signal.
+        if (!ReadBoard(connection, signal, mode)) signal = false;
+        GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kPixels * 2, nullptr);
+        GstMapInfo map;
+        if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            DrawVipFrame(std::span<uint16_t>(reinterpret_cast<uint16_t*>(map.data), kPixels), signal, mode, frame);
+            gst_buffer_unmap(buffer, &map);
+            GST_BUFFER_DURATION(buffer) = kVipFrameMs * GST_MSECOND;
+            // Stamped by the source with the running time it is pushed at. A source that does
+            // not run yet (or any more) drops it: the thread goes on until it is stopped.
+            gst_app_src_push_buffer(GST_APP_SRC(m_source), buffer);
+        } else if (buffer != nullptr) {
+            gst_buffer_unref(buffer);
+        }
+        next += std::chrono::milliseconds(kVipFrameMs);
+        std::unique_lock lock(m_lock);
+        if (m_changed.wait_until(lock, next, [this] { return m_stopping; })) return;
+        // A thread that fell behind starts its pace again rather than catching up in a burst.
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now) next = now;
+    }
+}
+
+}  // namespace oz::media

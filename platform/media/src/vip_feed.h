@@ -1,0 +1,51 @@
+// What the board's video input delivers to the capture source: while the board reports a signal,
+// the picture of its input mode (4 the rear camera, 1 the AV input), each with a marker that
+// moves from one frame to the next, and black otherwise. The board is asked before every frame,
+// so that a change of signal or mode shows in the next one.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <thread>
+
+namespace oz::media {
+
+inline constexpr int kVipWidth = 720;
+inline constexpr int kVipHeight = 480;
+inline constexpr int kVipFrameMs = 40;
+// The marker: a square that steps right frame by frame and starts again at the left.
+inline constexpr int kVipMarkerSide = 48;
+inline constexpr int kVipMarkerTop = 96;
+
+// The marker's left edge in frame `frame`.
+int VipMarkerLeft(uint64_t frame);
+// Draws frame `frame` of the feed into 720 × 480 RGB565 pixels.
+void DrawVipFrame(std::span<uint16_t> pixels, bool signal, uint32_t mode, uint64_t frame);
+
+class VipFeed {
+public:
+    // `source` is the capture source's appsrc, referenced while the feed lives.
+    explicit VipFeed(GstElement* source);
+    ~VipFeed();
+    VipFeed(const VipFeed&) = delete;
+    VipFeed& operator=(const VipFeed&) = delete;
+
+    // Starts the thread that pushes the frames; stopping ends it before returning.
+    void Start();
+    void Stop();
+
+private:
+    void Run();
+
+    GstElement* m_source;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_stopping = false;
+};
+
+}  // namespace oz::media

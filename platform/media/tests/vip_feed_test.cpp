@@ -1,0 +1,119 @@
+// The capture source on a unit's board: while "VIP0:" reports a signal it plays the picture of
+// the board's input mode (the rear camera, the AV input's bars), whose marker moves from frame to
+// frame; without a signal it plays black, and it follows each change.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "media_fixture.h"
+#include "oz/kernel/device.h"
+#include "oz/kernel/files.h"
+#include "oz/kernel/handles.h"
+#include "oz/unit/board_protocol.h"
+#include "vip_feed.h"
+
+namespace oz::media::test {
+namespace {
+
+constexpr DWORD kVipMode = 0xE0032624;
+
+bool SetVipMode(DWORD mode)
+{
+    const HANDLE device = ::CreateFile(u"VIP0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return false;
+    DWORD returned = 0;
+    const BOOL ok = ::DeviceIoControl(device, kVipMode, &mode, sizeof mode, nullptr, 0, &returned, nullptr);
+    ::CloseHandle(device);
+    return ok != FALSE;
+}
+
+class OzMediaVipFeed : public MediaTest {
+protected:
+    void SetUp() override
+    {
+        MediaTest::SetUp();
+        m_unit.UseInThisProcess();
+        m_graph = NewGraph();
+        for (auto [classId, name, filter] : {std::tuple{&CLSID_MesVipSource, u"MES_VIP_Source", &m_source},
+                                             std::tuple{&CLSID_MesVidRenderer, u"MES_VID_Renderer", &m_renderer}}) {
+            ASSERT_EQ(CoCreateInstance(*classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter->PutVoid()), S_OK);
+            ASSERT_EQ(m_graph->AddFilter(filter->Get(), name), S_OK);
+        }
+        ComPtr<IPin> capture, input;
+        ASSERT_EQ(m_source->FindPin(u"Capture", capture.Put()), S_OK);
+        ASSERT_EQ(m_renderer->FindPin(u"In", input.Put()), S_OK);
+        ASSERT_EQ(m_graph->Connect(capture.Get(), input.Get()), S_OK);
+    }
+    void TearDown() override
+    {
+        if (m_graph) Query<IMediaControl>(m_graph.Get())->Stop();
+        m_source.Reset();
+        m_renderer.Reset();
+        m_graph.Reset();
+        MediaTest::TearDown();
+    }
+
+    // Waits for a frame that `accept` takes.
+    bool WaitFrame(const std::function<bool(const CaptureVideoOutput::Frame&)>& accept)
+    {
+        const auto end = std::chrono::steady_clock::now() + kLongWait;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!Outputs().Videos().empty()) {
+                const auto frame = Outputs().Videos()[0]->LastFrame();
+                if (frame.width == kVipWidth && frame.height == kVipHeight && accept(frame)) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    static uint16_t At(const CaptureVideoOutput::Frame& frame, int x, int y) { return frame.pixels[y * frame.width + x]; }
+    // The marker's left edge in the frame (its top row), or -1.
+    static int Marker(const CaptureVideoOutput::Frame& frame, uint16_t colour)
+    {
+        for (int x = 0; x + kVipMarkerSide <= frame.width; ++x)
+            if (At(frame, x, kVipMarkerTop) == colour && At(frame, x + kVipMarkerSide - 1, kVipMarkerTop) == colour)
+                return x;
+        return -1;
+    }
+
+    unitctl::TestUnit m_unit;
+    ComPtr<IGraphBuilder> m_graph;
+    ComPtr<IBaseFilter> m_source;
+    ComPtr<IBaseFilter> m_renderer;
+};
+
+TEST_F(OzMediaVipFeed, TheSourcePlaysTheInputOfTheBoardsModeWhileItHasASignal)
+{
+    ASSERT_EQ(Query<IMediaControl>(m_graph.Get())->Run(), S_OK);
+    const struct {
+        bool signal;
+        DWORD mode;
+        uint16_t corner;  // the picture's top left pixel
+        uint16_t marker;  // 0: none
+    } rows[] = {
+        {false, 1, 0x0000, 0},       // black
+        {true, 1, 0xFFFF, 0x8410},   // the AV input's white bar, a grey marker
+        {true, 4, 0x31A6, 0xFFFF},   // the rear camera's asphalt, a white marker
+        {false, 4, 0x0000, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.signal) + " " + std::to_string(row.mode));
+        m_unit.Control().BoardInput(unit::board::kBoardCamera, row.signal);
+        ASSERT_TRUE(SetVipMode(row.mode));
+        int first = -1;
+        EXPECT_TRUE(WaitFrame([&](const auto& frame) {
+            first = row.marker ? Marker(frame, row.marker) : 0;
+            return At(frame, 0, 0) == row.corner && first >= 0;
+        }));
+        if (row.marker == 0) continue;
+        // The marker is elsewhere in a later frame.
+        EXPECT_TRUE(WaitFrame([&](const auto& frame) {
+            const int now = Marker(frame, row.marker);
+            return now >= 0 && now != first;
+        }));
+    }
+}
+
+}  // namespace
+}  // namespace oz::media::test
