@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <optional>
@@ -421,6 +422,52 @@ TEST_F(OzDmbStart, ATuningThatSucceedsAfterFailuresCancelsTheRescan)
     EXPECT_FALSE(Logged("scan"));
 }
 
+// A window of the test in place of one of the shell's, on a thread of its own: `handle` answers
+// what it takes, the rest goes to the default handling.
+class PeerWindow {
+public:
+    using Handler = std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)>;
+
+    PeerWindow(const char16_t* title, Handler handle) : m_handle(std::move(handle))
+    {
+        std::promise<HWND> made;
+        m_thread = std::thread([&made, title, this] {
+            t_peer = this;
+            WNDCLASS windowClass{};
+            windowClass.lpfnWndProc = Proc;
+            windowClass.lpszClassName = u"OzDmbTestPeer";
+            ::RegisterClass(&windowClass);
+            made.set_value(::CreateWindowEx(0, u"OzDmbTestPeer", title, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+            MSG message;
+            while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
+        });
+        m_window = made.get_future().get();
+    }
+    ~PeerWindow()
+    {
+        ::PostMessage(m_window, WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_CLOSE) {
+            ::DestroyWindow(window);
+            ::PostQuitMessage(0);
+            return 0;
+        }
+        if (t_peer)
+            if (const std::optional<LRESULT> answer = t_peer->m_handle(message, wParam, lParam)) return *answer;
+        return ::DefWindowProc(window, message, wParam, lParam);
+    }
+
+    static inline thread_local PeerWindow* t_peer = nullptr;
+    Handler m_handle;
+    std::thread m_thread;
+    HWND m_window = nullptr;
+};
+
 // The screen modes through the mode key and taps, beside the navigation stand-in: each mode puts
 // the dialog and the picture where it belongs, tells the navigation program and keeps "PIPMODE".
 class OzDmbModes : public OzDmbStart {
@@ -453,7 +500,11 @@ protected:
         const size_t changes = ModeChanges();
         ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
         ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+        ASSERT_TRUE(Rest());
     }
+    // The unit at rest, the clock moved on through the waits of its programs (the shell's
+    // arrangement of the windows for the picture beside the navigation program waits 300 ms).
+    bool Rest() { return m_shell.WaitUntil([&] { return m_shell.Control().Idle(20); }, 10); }
     ~OzDmbModes() override
     {
         if (m_rivor) {
@@ -484,9 +535,7 @@ protected:
     HANDLE m_rivor = nullptr;
 };
 
-// Off for now: in a full run of the suite the picture tap beside "Rivor" now and then leaves the
-// picture out of its corner (the step "navigation up, picture tap: corner"); alone it passes.
-TEST_F(OzDmbModes, DISABLED_EachModePutsThePictureWhereItBelongs)
+TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
 {
     constexpr WPARAM kModeKey = 125;
     // A navigation program that stays loading: its load end would move the picture on its own.
@@ -555,10 +604,58 @@ TEST_F(OzDmbModes, DISABLED_EachModePutsThePictureWhereItBelongs)
         if (step.startMulti) {
             EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), *step.startMulti);
         }
-        EXPECT_EQ(RivorLines(), step.rivor);
+        // The navigation program logs the requests as it takes them.
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return RivorLines() == step.rivor; })) << RivorLines().size();
         // Past the tap guard.
         m_shell.Control().ClockAdvance(600);
         ASSERT_TRUE(m_shell.Control().Idle());
+    }
+}
+
+// The shell answers "OZ:MSG:ACTIVE" with its window arrangement, which makes the program on top
+// the foreground window. A shell that does so at once, while the picture is being put in its
+// corner beside the navigation program, leaves the picture in its corner each time.
+TEST_F(OzDmbModes, AShellArrangingItsWindowsAtOnceLeavesThePictureInItsCorner)
+{
+    constexpr WPARAM kModeKey = 125;
+    ScanAndSave();
+    NavigationLoadEnd("never");
+    const UINT command = ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND"), active = ::RegisterWindowMessage(u"OZ:MSG:ACTIVE");
+    PeerWindow tpeg(u"TPEGSHELL", [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        return message == command ? std::optional<LRESULT>(1) : std::nullopt;
+    });
+    PeerWindow shell(u"OzMain", [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message != active) return std::nullopt;
+        // Over and over, so that it falls anywhere in what OzDMB does next.
+        if (wParam == 2 && lParam == 2)
+            for (int i = 0; i < 300; ++i) ::SetForegroundWindow(::FindWindow(nullptr, u"VOVI"));
+        return 0;
+    });
+    StartNavigation();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("started"));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    Advance(m_shell, 1000, 100);
+    // The status control goes where the picture goes; once the picture runs it keeps only the
+    // signal indicator at the picture's top-left corner.
+    const auto statusCorner = [&] {
+        CRect rect;
+        ::GetWindowRect(::GetDlgItem(dmb, 0xFFFF), &rect);
+        return rect.TopLeft();
+    };
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        size_t changes = ModeChanges();
+        ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+        ASSERT_EQ(DmbLines().back(), "mode 2");
+        EXPECT_EQ(DialogRect(), CRect(0, 0, 400, 240));
+        EXPECT_EQ(statusCorner(), CPoint(0, 0));
+        changes = ModeChanges();
+        ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), kModeKey, 0);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+        ASSERT_EQ(DmbLines().back(), "mode 0");
+        ASSERT_EQ(statusCorner(), CPoint(kAreaLeft, kAreaTop));
     }
 }
 
@@ -914,59 +1011,22 @@ TEST_F(OzDmbRearView, AScanGoesOnBehindTheCameraAndEndsAfterIt)
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
 }
 
-// A "TPEGSHELL" of the test in place of the shell's, whose first tuning answer comes after it
-// has sent the rear view's begin to OzDMB, as the shell does when the gear engages then.
-class TpegShellPeer {
-public:
-    TpegShellPeer()
-    {
-        std::promise<HWND> made;
-        m_thread = std::thread([&made] {
-            WNDCLASS windowClass{};
-            windowClass.lpfnWndProc = Proc;
-            windowClass.lpszClassName = u"TpegShellPeer";
-            ::RegisterClass(&windowClass);
-            made.set_value(::CreateWindowEx(0, u"TpegShellPeer", u"TPEGSHELL", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
-            MSG message;
-            while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
-        });
-        m_window = made.get_future().get();
-    }
-    ~TpegShellPeer()
-    {
-        ::PostMessage(m_window, WM_CLOSE, 0, 0);
-        m_thread.join();
-    }
-
-private:
-    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        static bool yielded = false;
-        constexpr WPARAM kSetChannel = 3;
-        if (message == ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND")) {
-            if (wParam == kSetChannel && !yielded) {
-                yielded = true;
-                ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 133, 0);
-            }
-            return 1;
-        }
-        if (message == WM_CLOSE) {
-            ::DestroyWindow(window);
-            ::PostQuitMessage(0);
-            return 0;
-        }
-        return ::DefWindowProc(window, message, wParam, lParam);
-    }
-
-    std::thread m_thread;
-    HWND m_window = nullptr;
-};
-
 // The begin comes while the tuning waits on "TPEGSHELL": OzDMB yields once that tuning is done.
 TEST_F(OzDmbRearView, ABeginDuringATuningYieldsOnceTheTuningIsDone)
 {
     ScanAndSave();
-    TpegShellPeer peer;
+    // A "TPEGSHELL" whose first tuning answer comes after it has sent the rear view's begin to
+    // OzDMB, as the shell does when the gear engages then.
+    constexpr WPARAM kSetChannel = 3;
+    bool yielded = false;
+    PeerWindow peer(u"TPEGSHELL", [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message != ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND")) return std::nullopt;
+        if (wParam == kSetChannel && !yielded) {
+            yielded = true;
+            SendKey(kBackViewOn);
+        }
+        return 1;
+    });
     StartDmb();
     ASSERT_TRUE(WaitTunes(1));
     EXPECT_FALSE(Logged("rear view"));
