@@ -891,11 +891,11 @@ protected:
         text += "pixel " + std::to_string(p);
         return text;
     }
-    // Channel 1's yellow band a sixth down the picture area.
-    bool ChannelPicture()
+    // A station's band a sixth down the picture area: channel 1's yellow one unless told.
+    bool ChannelPicture(int r = 0xE0, int g = 0xC0, int b = 0x00)
     {
         const auto screen = m_shell.Control().Screenshot();
-        return Near(screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6), 0xE0, 0xC0, 0x00);
+        return Near(screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6), r, g, b);
     }
 };
 
@@ -1009,6 +1009,39 @@ TEST_F(OzDmbRearView, AScanGoesOnBehindTheCameraAndEndsAfterIt)
     EXPECT_EQ(Tunes(), std::vector<std::string>{"0 1"});
     EXPECT_EQ(Count("receiver"), 1u);
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
+}
+
+// A failed tuning arms the rescan, which comes due while OzDMB has yielded to the camera: the
+// scan starts once the camera is gone, in place of the tuning that the rear view's end makes, and
+// its end tunes the first channel.
+TEST_F(OzDmbRearView, ARescanThatComesDueBehindTheCameraStartsAfterIt)
+{
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true);
+    m_shell.Control().Key(0x28);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    Gear(true);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, false);
+    // Past the rescan's ten minutes in small steps, so that whatever it starts has time to run.
+    Advance(m_shell, 590000, 10000);
+    Advance(m_shell, 20000, 10);
+    EXPECT_FALSE(Logged("scan"));
+    ASSERT_EQ(Count("rear view"), 1u);
+    const size_t tunes = Tunes().size();
+    Gear(false);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ASSERT_TRUE(WaitTunes(tunes + 1));
+    Advance(m_shell, 20000, 1000);
+    EXPECT_EQ(Count("scan"), 1u);
+    const std::vector<std::string> all = Tunes();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(tunes), all.end()),
+              std::vector<std::string>{"0 1"});
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && ChannelPicture(0xE0, 0x20, 0x20); }, 50)) << Dump();
 }
 
 // The begin comes while the tuning waits on "TPEGSHELL": OzDMB yields once that tuning is done.
