@@ -15,6 +15,7 @@
 #include "oz/unit/board_protocol.h"
 #include "oz/base/utf.h"
 #include "shell_unit.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +132,12 @@ protected:
         const auto screen = m_shell.Control().Screenshot();
         return Near(screen.At(picture.CenterPoint().x, picture.top + picture.Height() / 6), 0xE0, 0x20, 0x20) &&
                !Near(screen.At(elsewhere.x, elsewhere.y), 0xE0, 0x20, 0x20);
+    }
+    // The screen against its reference in the tests' golden folder, the live picture masked.
+    ::testing::AssertionResult ScreenIs(const std::string& name, std::vector<RECT> masked = {})
+    {
+        return oz::layout::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
+                                         {.masked = std::move(masked), .failureDir = OZDMB_FAILURE_DIR});
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
     bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
@@ -342,6 +349,20 @@ void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
         ASSERT_TRUE(shell.Control().Idle());
         done += now;
     }
+}
+
+// The scan button: the picture gives way to the search animation with its titles and progress,
+// over the normal screen.
+TEST_F(OzDmbStart, TheNormalScreenDuringAScan)
+{
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    Advance(m_shell, 1000, 100);
+    m_shell.Control().Tap(234 + 50, 20);
+    // The first poll, a second on, would show how far the shell's scan has come.
+    ASSERT_TRUE(WaitLogged("scan", 1));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_TRUE(ScreenIs("normal_scan"));
 }
 
 TEST_F(OzDmbStart, ATelevisionServiceWithoutPictureIsTunedAgain18SecondsAfterItsTuningARadioServiceIsNot)
@@ -690,6 +711,24 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeav
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 0");
     EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), 0u);
+}
+
+// Corner 3 at the first smaller size: the navigation program's screen around the picture.
+TEST_F(OzDmbModes, ThePictureInCorner3AtTheFirstSmallerSize)
+{
+    PictureBesideNavigation("never");
+    const CRect shrunk(480, 288, 800, 480);
+    Advance(m_shell, 600, 100);
+    m_shell.Control().Tap(399, 239);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(400, 240, 800, 480); }, 100));
+    ASSERT_TRUE(Rest());
+    // The same corner again: one step smaller.
+    m_shell.Control().Tap(790, 470);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP") == 1u; }, 100));
+    ASSERT_TRUE(Rest());
+    ASSERT_EQ(DialogRect(), shrunk);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return PictureAt(shrunk, {200, 80}); }, 50));
+    EXPECT_TRUE(ScreenIs("pip_corner3_step1", {RECT{shrunk.left, shrunk.top, shrunk.right, shrunk.bottom}}));
 }
 
 // The navigation program's load end while the picture is in its corner puts the picture there
