@@ -11,13 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../menu_back.h"
 #include "Brodix.h"
 #include "common.h"
 #include "layout.h"
@@ -179,17 +180,7 @@ void CloseDmb(oz::unitctl::TestUnit& unit)
     auto& control = unit.Control();
     control.Tap(442 + 50, 20);
     control.WaitWindow("VOVI", true);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    const auto menuShown = [&] {
-        for (const auto& w : control.Windows())
-            if (w.title == "OzMain" && w.depth == 0) return w.visible != 0;
-        return false;
-    };
-    while (!menuShown()) {
-        if (Clock::now() > deadline) throw std::runtime_error("the menu never came back");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!control.Idle()) throw std::runtime_error("the unit never went idle");
+    oz::bench::WaitMenuBack(control);
 }
 
 void BM_StartAgainstSampleProgram(benchmark::State& state)
