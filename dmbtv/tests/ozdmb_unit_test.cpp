@@ -351,9 +351,9 @@ void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
     }
 }
 
-// The scan button: the picture gives way to the search animation with its titles and progress,
-// over the normal screen.
-TEST_F(OzDmbStart, TheNormalScreenDuringAScan)
+// The scan button and the shell's scan key: the picture gives way to the search animation with
+// its titles and progress, over the normal screen.
+TEST_F(OzDmbStart, TheScanButtonAndTheScanKeyStartAScanShownOverTheNormalScreen)
 {
     StartOnChannelFile();
     ASSERT_TRUE(WaitLogged("running"));
@@ -363,6 +363,13 @@ TEST_F(OzDmbStart, TheNormalScreenDuringAScan)
     ASSERT_TRUE(WaitLogged("scan", 1));
     ASSERT_TRUE(m_shell.Control().Idle());
     EXPECT_TRUE(ScreenIs("normal_scan"));
+    // The scan key of the shell starts one too once that one has ended.
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 127, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] {
+        const auto lines = DmbLines();
+        return std::count(lines.begin(), lines.end(), "scan") == 2;
+    }, 10));
 }
 
 TEST_F(OzDmbStart, ATelevisionServiceWithoutPictureIsTunedAgain18SecondsAfterItsTuningARadioServiceIsNot)
