@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../menu_back.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
 #include "oz/kernel/process.h"
@@ -99,17 +100,7 @@ void CloseStandIn(oz::unitctl::TestUnit& unit)
     oz::unitctl::RawClient poster(unit.Socket(), 1);
     poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("VOVI"), 0, kWmClose, 0, 0});
     control.WaitWindow("VOVI", true);
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    const auto menuShown = [&] {
-        for (const auto& w : control.Windows())
-            if (w.title == "OzMain" && w.depth == 0) return w.visible != 0;
-        return false;
-    };
-    while (!menuShown()) {
-        if (Clock::now() > deadline) throw std::runtime_error("the menu never came back");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!control.Idle()) throw std::runtime_error("the unit never went idle");
+    oz::bench::WaitMenuBack(control);
 }
 
 // The taps go to one booted shell, each on the menu that came back after the stand-in it started

@@ -138,4 +138,5 @@ private:
     bool m_bKeepForScan = false;        // a rear view during a scan kept the scan and the source
     bool m_bBackViewRecovery = false;   // the start-up chain runs again after a rear view
     bool m_bConfigLoaded = false;       // m_bDMB and m_Current hold a stored or chosen channel
+    bool m_bRescanDue = false;          // the rescan came due behind the camera
 };

@@ -51,9 +51,10 @@ void COzDmbDlg::SetMode(int mode)
             if (m_pDMB) m_pDMB->MoveVideoWindow(area);
             if (m_AniStatic.m_hWnd) m_AniStatic.Move(area);
         }
-        if (from >= dmbtv::SCREEN_PIP) tellShell(dmbtv::SCREEN_NORMAL);
         SetTimer(kTimerLayerNormal, 800, nullptr);
+        // The shell arranges the windows by the stored mode when it is told.
         SavePIPMode(dmbtv::SCREEN_NORMAL);
+        if (from >= dmbtv::SCREEN_PIP) tellShell(dmbtv::SCREEN_NORMAL);
         m_TaskBar.ShowWindow(SW_SHOW);
         ShowWindow(SW_SHOW);
         if (m_pSkin) m_pSkin->ShowAllButton();
@@ -89,11 +90,15 @@ void COzDmbDlg::SetMode(int mode)
             if (m_pSkin) m_pSkin->HideAllButton();
             SetReqMultiMode(0);
         }
-        tellShell(mode);
         m_PipControl.SetMode(mode);
         m_PipControl.Refresh();
         SetTimer(kTimerLayerPip, multi ? 100 : 0, nullptr);
         SavePIPMode(mode);
+        // The shell answers with its window arrangement for the stored mode, which takes the
+        // foreground from the navigation program: told before the controller has placed the
+        // picture, it could do so between the controller's making the navigation program the
+        // foreground window and its check of it, and the picture would stay where it was.
+        tellShell(mode);
         ::ShowWindow(navigation, SW_SHOW);
         if (!multi) SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         break;

@@ -50,10 +50,12 @@ void COzDmbDlg::RearView(bool on)
 bool COzDmbDlg::OnOffDMBObject(bool on)
 {
     if (on) {
-        // A scan kept through the rear view shows its end by itself.
+        // A scan kept through the rear view shows its end by itself, and is the rescan too.
         if (!m_bKeepForScan) {
             m_bBackViewRecovery = true;
             SetTimer(kTimerStart, 1, nullptr);
+        } else {
+            m_bRescanDue = false;
         }
         m_bKeepForScan = false;
         return true;

@@ -184,6 +184,10 @@ void COzDmbDlg::StartStep(UINT id)
         Invalidate(FALSE);
         m_bBackViewRecovery = false;
         if (m_bFirstStart) SetTimer(kTimerFinish, 1, nullptr);
+        if (m_bRescanDue) {
+            m_bRescanDue = false;
+            DoScan();
+        }
         CCommon::SetAudioOutput(1);
         return;
     default:
@@ -251,7 +255,10 @@ void COzDmbDlg::OnTimer(UINT_PTR id)
         OnScanWait();
     } else if (timer == kTimerRescan) {
         KillTimer(kTimerRescan);
-        DoScan();
+        // Behind the camera a scan would run beside the start-up chain that the rear view's end
+        // runs again: the rescan waits for that chain and takes the place of its tuning.
+        if (m_bBackView) m_bRescanDue = true;
+        else DoScan();
     } else if (timer == kTimerTune) {
         OnTune();
     } else if (timer == kTimerSave) {

@@ -266,5 +266,6 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
     } else if (key == OZKEY_UP) ChannelUp();
     else if (key == OZKEY_DOWN) ChannelDn();
     else if (key == OZKEY_DMB) OnModeKey();
+    else if (key == OZKEY_SCAN) DoScan();
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "oz/unit/board_protocol.h"
 #include "oz/base/utf.h"
 #include "shell_unit.h"
+#include "standin_unit.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +132,12 @@ protected:
         const auto screen = m_shell.Control().Screenshot();
         return Near(screen.At(picture.CenterPoint().x, picture.top + picture.Height() / 6), 0xE0, 0x20, 0x20) &&
                !Near(screen.At(elsewhere.x, elsewhere.y), 0xE0, 0x20, 0x20);
+    }
+    // The screen against its reference in the tests' golden folder, the live picture masked.
+    ::testing::AssertionResult ScreenIs(const std::string& name, std::vector<RECT> masked = {})
+    {
+        return oz::layout::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
+                                         {.masked = std::move(masked), .failureDir = OZDMB_FAILURE_DIR});
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
     bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
@@ -343,6 +351,27 @@ void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
     }
 }
 
+// The scan button and the shell's scan key: the picture gives way to the search animation with
+// its titles and progress, over the normal screen.
+TEST_F(OzDmbStart, TheScanButtonAndTheScanKeyStartAScanShownOverTheNormalScreen)
+{
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    Advance(m_shell, 1000, 100);
+    m_shell.Control().Tap(234 + 50, 20);
+    // The first poll, a second on, would show how far the shell's scan has come.
+    ASSERT_TRUE(WaitLogged("scan", 1));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_TRUE(ScreenIs("normal_scan"));
+    // The scan key of the shell starts one too once that one has ended.
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 127, 0);
+    EXPECT_TRUE(m_shell.WaitUntil([&] {
+        const auto lines = DmbLines();
+        return std::count(lines.begin(), lines.end(), "scan") == 2;
+    }, 10));
+}
+
 TEST_F(OzDmbStart, ATelevisionServiceWithoutPictureIsTunedAgain18SecondsAfterItsTuningARadioServiceIsNot)
 {
     constexpr uint32_t kVkDown = 0x28;
@@ -421,6 +450,52 @@ TEST_F(OzDmbStart, ATuningThatSucceedsAfterFailuresCancelsTheRescan)
     EXPECT_FALSE(Logged("scan"));
 }
 
+// A window of the test in place of one of the shell's, on a thread of its own: `handle` answers
+// what it takes, the rest goes to the default handling.
+class PeerWindow {
+public:
+    using Handler = std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)>;
+
+    PeerWindow(const char16_t* title, Handler handle) : m_handle(std::move(handle))
+    {
+        std::promise<HWND> made;
+        m_thread = std::thread([&made, title, this] {
+            t_peer = this;
+            WNDCLASS windowClass{};
+            windowClass.lpfnWndProc = Proc;
+            windowClass.lpszClassName = u"OzDmbTestPeer";
+            ::RegisterClass(&windowClass);
+            made.set_value(::CreateWindowEx(0, u"OzDmbTestPeer", title, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+            MSG message;
+            while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
+        });
+        m_window = made.get_future().get();
+    }
+    ~PeerWindow()
+    {
+        ::PostMessage(m_window, WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_CLOSE) {
+            ::DestroyWindow(window);
+            ::PostQuitMessage(0);
+            return 0;
+        }
+        if (t_peer)
+            if (const std::optional<LRESULT> answer = t_peer->m_handle(message, wParam, lParam)) return *answer;
+        return ::DefWindowProc(window, message, wParam, lParam);
+    }
+
+    static inline thread_local PeerWindow* t_peer = nullptr;
+    Handler m_handle;
+    std::thread m_thread;
+    HWND m_window = nullptr;
+};
+
 // The screen modes through the mode key and taps, beside the navigation stand-in: each mode puts
 // the dialog and the picture where it belongs, tells the navigation program and keeps "PIPMODE".
 class OzDmbModes : public OzDmbStart {
@@ -453,7 +528,11 @@ protected:
         const size_t changes = ModeChanges();
         ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
         ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+        ASSERT_TRUE(Rest());
     }
+    // The unit at rest, the clock moved on through the waits of its programs (the shell's
+    // arrangement of the windows for the picture beside the navigation program waits 300 ms).
+    bool Rest() { return m_shell.WaitUntil([&] { return m_shell.Control().Idle(20); }, 10); }
     ~OzDmbModes() override
     {
         if (m_rivor) {
@@ -484,9 +563,7 @@ protected:
     HANDLE m_rivor = nullptr;
 };
 
-// Off for now: in a full run of the suite the picture tap beside "Rivor" now and then leaves the
-// picture out of its corner (the step "navigation up, picture tap: corner"); alone it passes.
-TEST_F(OzDmbModes, DISABLED_EachModePutsThePictureWhereItBelongs)
+TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
 {
     constexpr WPARAM kModeKey = 125;
     // A navigation program that stays loading: its load end would move the picture on its own.
@@ -555,10 +632,58 @@ TEST_F(OzDmbModes, DISABLED_EachModePutsThePictureWhereItBelongs)
         if (step.startMulti) {
             EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), *step.startMulti);
         }
-        EXPECT_EQ(RivorLines(), step.rivor);
+        // The navigation program logs the requests as it takes them.
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return RivorLines() == step.rivor; })) << RivorLines().size();
         // Past the tap guard.
         m_shell.Control().ClockAdvance(600);
         ASSERT_TRUE(m_shell.Control().Idle());
+    }
+}
+
+// The shell answers "OZ:MSG:ACTIVE" with its window arrangement, which makes the program on top
+// the foreground window. A shell that does so at once, while the picture is being put in its
+// corner beside the navigation program, leaves the picture in its corner each time.
+TEST_F(OzDmbModes, AShellArrangingItsWindowsAtOnceLeavesThePictureInItsCorner)
+{
+    constexpr WPARAM kModeKey = 125;
+    ScanAndSave();
+    NavigationLoadEnd("never");
+    const UINT command = ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND"), active = ::RegisterWindowMessage(u"OZ:MSG:ACTIVE");
+    PeerWindow tpeg(u"TPEGSHELL", [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        return message == command ? std::optional<LRESULT>(1) : std::nullopt;
+    });
+    PeerWindow shell(u"OzMain", [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message != active) return std::nullopt;
+        // Over and over, so that it falls anywhere in what OzDMB does next.
+        if (wParam == 2 && lParam == 2)
+            for (int i = 0; i < 300; ++i) ::SetForegroundWindow(::FindWindow(nullptr, u"VOVI"));
+        return 0;
+    });
+    StartNavigation();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("started"));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    Advance(m_shell, 1000, 100);
+    // The status control goes where the picture goes; once the picture runs it keeps only the
+    // signal indicator at the picture's top-left corner.
+    const auto statusCorner = [&] {
+        CRect rect;
+        ::GetWindowRect(::GetDlgItem(dmb, 0xFFFF), &rect);
+        return rect.TopLeft();
+    };
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        size_t changes = ModeChanges();
+        ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+        ASSERT_EQ(DmbLines().back(), "mode 2");
+        EXPECT_EQ(DialogRect(), CRect(0, 0, 400, 240));
+        EXPECT_EQ(statusCorner(), CPoint(0, 0));
+        changes = ModeChanges();
+        ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), kModeKey, 0);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
+        ASSERT_EQ(DmbLines().back(), "mode 0");
+        ASSERT_EQ(statusCorner(), CPoint(kAreaLeft, kAreaTop));
     }
 }
 
@@ -593,6 +718,24 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeav
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > changes; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 0");
     EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"STARTMULTIMODE"), 0u);
+}
+
+// Corner 3 at the first smaller size: the navigation program's screen around the picture.
+TEST_F(OzDmbModes, ThePictureInCorner3AtTheFirstSmallerSize)
+{
+    PictureBesideNavigation("never");
+    const CRect shrunk(480, 288, 800, 480);
+    Advance(m_shell, 600, 100);
+    m_shell.Control().Tap(399, 239);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(400, 240, 800, 480); }, 100));
+    ASSERT_TRUE(Rest());
+    // The same corner again: one step smaller.
+    m_shell.Control().Tap(790, 470);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP") == 1u; }, 100));
+    ASSERT_TRUE(Rest());
+    ASSERT_EQ(DialogRect(), shrunk);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return PictureAt(shrunk, {200, 80}); }, 50));
+    EXPECT_TRUE(ScreenIs("pip_corner3_step1", {RECT{shrunk.left, shrunk.top, shrunk.right, shrunk.bottom}}));
 }
 
 // The navigation program's load end while the picture is in its corner puts the picture there
@@ -794,11 +937,11 @@ protected:
         text += "pixel " + std::to_string(p);
         return text;
     }
-    // Channel 1's yellow band a sixth down the picture area.
-    bool ChannelPicture()
+    // A station's band a sixth down the picture area: channel 1's yellow one unless told.
+    bool ChannelPicture(int r = 0xE0, int g = 0xC0, int b = 0x00)
     {
         const auto screen = m_shell.Control().Screenshot();
-        return Near(screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6), 0xE0, 0xC0, 0x00);
+        return Near(screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6), r, g, b);
     }
 };
 
@@ -914,59 +1057,55 @@ TEST_F(OzDmbRearView, AScanGoesOnBehindTheCameraAndEndsAfterIt)
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && m_shell.AppState() == u"0;2;"; }, 10));
 }
 
-// A "TPEGSHELL" of the test in place of the shell's, whose first tuning answer comes after it
-// has sent the rear view's begin to OzDMB, as the shell does when the gear engages then.
-class TpegShellPeer {
-public:
-    TpegShellPeer()
-    {
-        std::promise<HWND> made;
-        m_thread = std::thread([&made] {
-            WNDCLASS windowClass{};
-            windowClass.lpfnWndProc = Proc;
-            windowClass.lpszClassName = u"TpegShellPeer";
-            ::RegisterClass(&windowClass);
-            made.set_value(::CreateWindowEx(0, u"TpegShellPeer", u"TPEGSHELL", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
-            MSG message;
-            while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
-        });
-        m_window = made.get_future().get();
-    }
-    ~TpegShellPeer()
-    {
-        ::PostMessage(m_window, WM_CLOSE, 0, 0);
-        m_thread.join();
-    }
-
-private:
-    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        static bool yielded = false;
-        constexpr WPARAM kSetChannel = 3;
-        if (message == ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND")) {
-            if (wParam == kSetChannel && !yielded) {
-                yielded = true;
-                ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 133, 0);
-            }
-            return 1;
-        }
-        if (message == WM_CLOSE) {
-            ::DestroyWindow(window);
-            ::PostQuitMessage(0);
-            return 0;
-        }
-        return ::DefWindowProc(window, message, wParam, lParam);
-    }
-
-    std::thread m_thread;
-    HWND m_window = nullptr;
-};
+// A failed tuning arms the rescan, which comes due while OzDMB has yielded to the camera: the
+// scan starts once the camera is gone, in place of the tuning that the rear view's end makes, and
+// its end tunes the first channel.
+TEST_F(OzDmbRearView, ARescanThatComesDueBehindTheCameraStartsAfterIt)
+{
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true);
+    m_shell.Control().Key(0x28);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    Gear(true);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, false);
+    // Past the rescan's ten minutes in small steps, so that whatever it starts has time to run.
+    Advance(m_shell, 590000, 10000);
+    Advance(m_shell, 20000, 10);
+    EXPECT_FALSE(Logged("scan"));
+    ASSERT_EQ(Count("rear view"), 1u);
+    const size_t tunes = Tunes().size();
+    Gear(false);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ASSERT_TRUE(WaitTunes(tunes + 1));
+    Advance(m_shell, 20000, 1000);
+    EXPECT_EQ(Count("scan"), 1u);
+    const std::vector<std::string> all = Tunes();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(tunes), all.end()),
+              std::vector<std::string>{"0 1"});
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && ChannelPicture(0xE0, 0x20, 0x20); }, 50)) << Dump();
+}
 
 // The begin comes while the tuning waits on "TPEGSHELL": OzDMB yields once that tuning is done.
 TEST_F(OzDmbRearView, ABeginDuringATuningYieldsOnceTheTuningIsDone)
 {
     ScanAndSave();
-    TpegShellPeer peer;
+    // A "TPEGSHELL" whose first tuning answer comes after it has sent the rear view's begin to
+    // OzDMB, as the shell does when the gear engages then.
+    constexpr WPARAM kSetChannel = 3;
+    bool yielded = false;
+    PeerWindow peer(u"TPEGSHELL", [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message != ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND")) return std::nullopt;
+        if (wParam == kSetChannel && !yielded) {
+            yielded = true;
+            SendKey(kBackViewOn);
+        }
+        return 1;
+    });
     StartDmb();
     ASSERT_TRUE(WaitTunes(1));
     EXPECT_FALSE(Logged("rear view"));
