@@ -32,6 +32,7 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
+    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnMesRun(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSls(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbDls(WPARAM wParam, LPARAM lParam);

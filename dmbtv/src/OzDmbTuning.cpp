@@ -269,3 +269,10 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
     else if (key == OZKEY_SCAN) DoScan();
     return 1;
 }
+
+LRESULT COzDmbDlg::OnAudioUpdate(WPARAM, LPARAM)
+{
+    // The bar does not watch the store: a change of volume, mute or route reaches it only here.
+    m_TaskBar.UpdateAudioState();
+    return 1;
+}
