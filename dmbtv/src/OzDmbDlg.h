@@ -9,6 +9,7 @@
 #include "ImageLoader.h"
 #include "PipControl.h"
 #include "TaskBar.h"
+#include "TsRecorder.h"
 #include "Velvix.h"
 #include "ozafx.h"
 
@@ -20,6 +21,10 @@ public:
     ~COzDmbDlg() override;
 
     BOOL OnInitDialog() override;
+
+    // The transport-stream test: reached only by code a developer adds to call them.
+    void ToggleTsRecord() { m_TsRecorder.ToggleRecord(); }
+    void ToggleTsReplay() { m_TsRecorder.ToggleReplay(); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -140,4 +145,5 @@ private:
     bool m_bBackViewRecovery = false;   // the start-up chain runs again after a rear view
     bool m_bConfigLoaded = false;       // m_bDMB and m_Current hold a stored or chosen channel
     bool m_bRescanDue = false;          // the rescan came due behind the camera
+    CTsRecorder m_TsRecorder;
 };
