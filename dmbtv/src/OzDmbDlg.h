@@ -5,17 +5,16 @@
 #include <memory>
 
 #include "AniStatic.h"
+#include "AppDialog.h"
 #include "Brodix.h"
 #include "ImageLoader.h"
 #include "PipControl.h"
-#include "TaskBar.h"
 #include "TsRecorder.h"
-#include "Velvix.h"
 #include "ozafx.h"
 
 inline constexpr UINT IDD_OZDMB_DIALOG = 102;
 
-class COzDmbDlg : public CDialog {
+class COzDmbDlg : public CAppDialog {
 public:
     explicit COzDmbDlg(CWnd* parent = nullptr);
     ~COzDmbDlg() override;
@@ -30,14 +29,10 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
-    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnMesRun(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSls(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbDls(WPARAM wParam, LPARAM lParam);
@@ -107,7 +102,6 @@ private:
     void RearView(bool on);
     bool OnOffDMBObject(bool on);
 
-    CVelvix* m_pSkin = nullptr;
     CSkinSlider* m_pSlider = nullptr;
     CSkinButton* m_pChannelButton[8] = {};
     int m_nScreenMode = 0;
@@ -127,10 +121,8 @@ private:
     bool m_bTunePending = false;  // a selection waits for its tuning timer
     CImageLoader m_NormalBg;
     CImageLoader m_MultiBg;
-    CTaskBar m_TaskBar;
     bool m_bBackView = false;
     int m_nExitCode = 0;  // "OZ:MSG:APP_EXIT"'s lParam: 1 when closed by the back key
-    bool m_bSkinLoaded = false;
     CString m_strCommand;
     bool m_bVideoShown = false;
     CBrodix* m_pDMB = nullptr;

@@ -248,7 +248,7 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case 2000: return TRUE;
     default: break;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CAppDialog::OnCommand(wParam, lParam);
 }
 
 LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
@@ -267,12 +267,5 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
     else if (key == OZKEY_DOWN) ChannelDn();
     else if (key == OZKEY_DMB) OnModeKey();
     else if (key == OZKEY_SCAN) DoScan();
-    return 1;
-}
-
-LRESULT COzDmbDlg::OnAudioUpdate(WPARAM, LPARAM)
-{
-    // The bar does not watch the store: a change of volume, mute or route reaches it only here.
-    m_TaskBar.UpdateAudioState();
     return 1;
 }
