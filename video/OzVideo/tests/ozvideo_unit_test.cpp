@@ -511,7 +511,9 @@ TEST_F(OzVideoUnit, NavigationEventsMakeTheRenderersCalls)
         if (row.fullScreen && !VideoWindowAt(0, 480)) {
             m_unit.Control().ClockAdvance(600);
             m_unit.Control().Tap(400, 200);
-            ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480); }, 10));
+            // The window moves before it places the picture: the switch's own renderer call
+            // must be behind the log mark.
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480) && m_unit.Control().Idle(200); }, 10));
         }
         EXPECT_EQ(RendererCallsOf(NAVI_MESSAGE, row.event, 0, row.calls.size()), row.calls);
     }
