@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "oz/gdi/gdi.h"
 #include "oz/kernel/unit.h"
 #include "oz/unit/client.h"
 
@@ -40,6 +41,64 @@ void Fill(std::span<uint16_t> pixels, int left, int top, int right, int bottom, 
         std::fill_n(pixels.begin() + y * kVipWidth + left, std::max(right - left, 0), colour);
 }
 
+// The caption's pixels in its box, with their coverage (1..31): drawn once through the fonts
+// the skins use, then laid over every camera frame.
+struct CaptionPixel {
+    int offset;
+    uint8_t coverage;
+};
+
+std::vector<CaptionPixel> RenderCaption()
+{
+    constexpr int kWidth = kVipCaptionRight - kVipCaptionLeft;
+    constexpr int kHeight = kVipCaptionBottom - kVipCaptionTop;
+    std::vector<CaptionPixel> caption;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 16;
+    info.bmiHeader.biCompression = BI_RGB;
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    const HBITMAP dib = dc ? ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    const HFONT font = ::CreateFont(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, HANGUL_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, u"굴림");
+    if (dib != nullptr && bits != nullptr && font != nullptr) {
+        const HGDIOBJ oldBitmap = ::SelectObject(dc, dib);
+        const HGDIOBJ oldFont = ::SelectObject(dc, font);
+        std::memset(bits, 0, static_cast<size_t>(kWidth) * kHeight * 2);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        RECT box{0, 0, kWidth, kHeight};
+        ::DrawText(dc, u"후방", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        // White text on black in the section's 5-5-5: any channel is the coverage.
+        const auto* section = static_cast<const uint16_t*>(bits);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (const int coverage = section[y * kWidth + x] & 0x1F; coverage != 0)
+                    caption.push_back({(kVipCaptionTop + y) * kVipWidth + kVipCaptionLeft + x, static_cast<uint8_t>(coverage)});
+        ::SelectObject(dc, oldFont);
+        ::SelectObject(dc, oldBitmap);
+    }
+    if (font != nullptr) ::DeleteObject(font);
+    if (dib != nullptr) ::DeleteObject(dib);
+    if (dc != nullptr) ::DeleteDC(dc);
+    return caption;
+}
+
+// Lays the caption in white over the picture, its anti-aliased edges blended.
+void DrawCaption(std::span<uint16_t> pixels)
+{
+    static const std::vector<CaptionPixel> caption = RenderCaption();
+    for (const auto& [offset, coverage] : caption) {
+        const int red = pixels[offset] >> 11, green = (pixels[offset] >> 5) & 0x3F, blue = pixels[offset] & 0x1F;
+        const auto toWhite = [c = coverage](int value, int full) { return value + (full - value) * c / 31; };
+        pixels[offset] = static_cast<uint16_t>(toWhite(red, 31) << 11 | toWhite(green, 63) << 5 | toWhite(blue, 31));
+    }
+}
+
 void DrawRearView(std::span<uint16_t> pixels)
 {
     std::fill(pixels.begin(), pixels.end(), kAsphalt);
@@ -57,6 +116,7 @@ void DrawRearView(std::span<uint16_t> pixels)
         Fill(pixels, inset, y, inset + 60, y + 6, colour);
         Fill(pixels, kVipWidth - inset - 60, y, kVipWidth - inset, y + 6, colour);
     }
+    DrawCaption(pixels);
 }
 
 void DrawBars(std::span<uint16_t> pixels)

@@ -20,6 +20,12 @@ inline constexpr int kVipFrameMs = 40;
 // The marker: a square that steps right frame by frame and starts again at the left.
 inline constexpr int kVipMarkerSide = 48;
 inline constexpr int kVipMarkerTop = 96;
+// The rear view's caption "후방" (rear), white, centred in this box between the guide lines
+// near the bumper.
+inline constexpr int kVipCaptionLeft = 240;
+inline constexpr int kVipCaptionTop = 412;
+inline constexpr int kVipCaptionRight = 480;
+inline constexpr int kVipCaptionBottom = 468;
 
 // The marker's left edge in frame `frame`.
 int VipMarkerLeft(uint64_t frame);

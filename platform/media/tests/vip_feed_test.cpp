@@ -1,6 +1,6 @@
 // The capture source on a unit's board: while "VIP0:" reports a signal it plays the picture of
-// the board's input mode (the rear camera, the AV input's bars), whose marker moves from frame to
-// frame; without a signal it plays black, and it follows each change.
+// the board's input mode (the rear camera with its caption, the AV input's bars), whose marker
+// moves from frame to frame; without a signal it plays black, and it follows each change.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -77,6 +77,15 @@ protected:
         return -1;
     }
 
+    // The caption's solid white pixels in its box.
+    static int CaptionPixels(const CaptureVideoOutput::Frame& frame)
+    {
+        int count = 0;
+        for (int y = kVipCaptionTop; y < kVipCaptionBottom; ++y)
+            for (int x = kVipCaptionLeft; x < kVipCaptionRight; ++x) count += At(frame, x, y) == 0xFFFF;
+        return count;
+    }
+
     unitctl::TestUnit m_unit;
     ComPtr<IGraphBuilder> m_graph;
     ComPtr<IBaseFilter> m_source;
@@ -91,21 +100,28 @@ TEST_F(OzMediaVipFeed, TheSourcePlaysTheInputOfTheBoardsModeWhileItHasASignal)
         DWORD mode;
         uint16_t corner;  // the picture's top left pixel
         uint16_t marker;  // 0: none
+        bool caption;     // "후방" between the guide lines
     } rows[] = {
-        {false, 1, 0x0000, 0},       // black
-        {true, 1, 0xFFFF, 0x8410},   // the AV input's white bar, a grey marker
-        {true, 4, 0x31A6, 0xFFFF},   // the rear camera's asphalt, a white marker
-        {false, 4, 0x0000, 0},
+        {false, 1, 0x0000, 0, false},      // black
+        {true, 1, 0xFFFF, 0x8410, false},  // the AV input's white bar, a grey marker
+        {true, 4, 0x31A6, 0xFFFF, true},   // the rear camera's asphalt, a white marker
+        {true, 1, 0xFFFF, 0x8410, false},  // and back: the caption goes with the camera
+        {false, 4, 0x0000, 0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.signal) + " " + std::to_string(row.mode));
         m_unit.Control().BoardInput(unit::board::kBoardCamera, row.signal);
         ASSERT_TRUE(SetVipMode(row.mode));
         int first = -1;
+        int caption = 0;
         EXPECT_TRUE(WaitFrame([&](const auto& frame) {
             first = row.marker ? Marker(frame, row.marker) : 0;
+            caption = CaptionPixels(frame);
             return At(frame, 0, 0) == row.corner && first >= 0;
         }));
+        // Two bold syllables 40 pixels high cover far more than a few hundred pixels.
+        if (row.caption) EXPECT_GT(caption, 400);
+        else EXPECT_EQ(caption, 0);
         if (row.marker == 0) continue;
         // The marker is elsewhere in a later frame.
         EXPECT_TRUE(WaitFrame([&](const auto& frame) {

@@ -278,7 +278,11 @@ TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
 }
 
 // A tap on the picture switches to full screen, where the subtitle shows over the picture, and
-// back; the controller, the shell and the settings follow every switch.
+// back; the controller, the shell and the settings follow every switch. The file is paused on a
+// subtitle first: playback keeps real time while the window's subtitle timer runs on the manual
+// clock, and the demo's first subtitle ends at 5 s, which a busy machine could pass during the
+// switch, leaving full screen in a gap with no clock moving to show the next one. Full screen
+// keeps a paused file paused.
 TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
 {
     const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
@@ -286,6 +290,12 @@ TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
     // The first picture places the window for normal mode and tells the shell.
     ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:ACTIVE 4 0", 0, 10));
     ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && LayerTextPixels() > 100; }, 100));
+    Key(129, 0);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    // The subtitle timer looks at the paused position, which is still inside the entry.
+    m_unit.Control().ClockAdvance(300);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    ASSERT_GT(LayerTextPixels(), 100) << "paused past the subtitle";
     const auto [shownNormal, text] = SubtitleShown();
     EXPECT_GT(text, 100);
     EXPECT_LT(shownNormal, text) << "the overlay is off on the main display in normal mode";
@@ -501,7 +511,9 @@ TEST_F(OzVideoUnit, NavigationEventsMakeTheRenderersCalls)
         if (row.fullScreen && !VideoWindowAt(0, 480)) {
             m_unit.Control().ClockAdvance(600);
             m_unit.Control().Tap(400, 200);
-            ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480); }, 10));
+            // The window moves before it places the picture: the switch's own renderer call
+            // must be behind the log mark.
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480) && m_unit.Control().Idle(200); }, 10));
         }
         EXPECT_EQ(RendererCallsOf(NAVI_MESSAGE, row.event, 0, row.calls.size()), row.calls);
     }
