@@ -108,7 +108,12 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
     damage.push_back(picture.shown);
     Placement* placement = Current(picture);
     if (!placement) {
-        if (m_placements.size() >= kPlacementsKept) m_placements.pop_front();
+        if (m_placements.size() >= kPlacementsKept) {
+            // Those on the plane stay, however old: at most one a connection.
+            const auto ended = std::find_if(m_placements.begin(), m_placements.end(),
+                                            [](const Placement& p) { return !p.showing; });
+            if (ended != m_placements.end()) m_placements.erase(ended);
+        }
         Placement& p = m_placements.emplace_back();
         p.id = picture.placement = ++m_lastPlacement;
         p.connection = connection;
@@ -132,7 +137,6 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
 VideoPictures::Placement* VideoPictures::Current(const Picture& picture)
 {
     if (picture.placement == 0) return nullptr;
-    // A placement that shows longer than the history reaches back has left it.
     for (auto it = m_placements.rbegin(); it != m_placements.rend(); ++it) {
         if (it->id == picture.placement) return &*it;
     }

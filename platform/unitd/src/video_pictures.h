@@ -25,7 +25,8 @@ class VideoPictures {
 public:
     // Bytes that all picture buffers together may take (each is held twice, as surfaces are).
     static constexpr size_t kDefaultBudget = size_t{128} << 20;
-    // Placements remembered after they ended, for tests and benchmarks that look back.
+    // Placements remembered, for tests and benchmarks that look back: the newest ended ones
+    // beside every one still on the plane.
     static constexpr size_t kPlacementsKept = 64;
 
     // Where and since when a connection's picture is on the plane: it begins with the first

@@ -328,13 +328,19 @@ TEST_F(VideoPlaneTest, StampsSayWhosePictureIsWhereSinceWhen)
     player.Call<WindowDestroyedReply>(WindowDestroyed{child});
     EXPECT_TRUE(showing().empty()) << "its window is gone";
 
-    // Only the newest placements are kept, the one showing among them.
+    // Only the newest placements are kept, and every one still on the plane, however old.
+    Renderer steady(Client(103));
+    ASSERT_EQ(steady.Open(2, 2), 0u);
+    ASSERT_EQ(steady.Show(0, {600, 0, 100, 100}), 0u);
     for (int32_t i = 0; i < 70; ++i) ASSERT_EQ(renderer.Show(0, {i, 0, 100, 100}), 0u);
+    ASSERT_EQ(steady.Show(0, {600, 0, 100, 100}), 0u);
     stamps = m_unit.Control().PlaneStamps();
     ASSERT_EQ(stamps.size(), 64u);
-    EXPECT_EQ(stamps.front().target.x, 6);
+    EXPECT_EQ(stamps.back().target.x, 69) << "the steady one's next picture is no new placement";
     EXPECT_TRUE(stamps.back().showing);
-    EXPECT_EQ(std::count_if(stamps.begin(), stamps.end(), [](const PlaneStamp& p) { return p.showing != 0; }), 1);
+    ASSERT_EQ(showing().size(), 2u);
+    EXPECT_EQ(showing()[0].target.x, 600);
+    EXPECT_EQ(stamps[1].target.x, 7);
 }
 
 }  // namespace
