@@ -969,8 +969,7 @@ TEST_F(OzDmbRearView, TheGearHandsTheScreenToTheCameraAndGivesTheSameChannelBack
     ASSERT_EQ(Tunes().back(), "1 1");
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(m_shell.WaitUntil([&] { return Shows("OzDMB.exe"); }, 50)) << Dump();
-        EXPECT_TRUE(ChannelPicture());
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Shows("OzDMB.exe") && ChannelPicture(); }, 50)) << Dump();
         const size_t tunes = Tunes().size();
         Gear(true);
         ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown() && Shows("OzVideoIn.exe"); }, 10)) << Dump();
@@ -987,7 +986,8 @@ TEST_F(OzDmbRearView, TheGearHandsTheScreenToTheCameraAndGivesTheSameChannelBack
         EXPECT_EQ(Tunes().size(), tunes + 1);
         ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && Shows("OzDMB.exe"); }, 50)) << Dump();
         EXPECT_GE(OnPlane()->second, gearOff) << "a new first picture after the rear view";
-        EXPECT_TRUE(ChannelPicture()) << Dump();
+        // The plane holds the picture before the window's key lets it be seen.
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return ChannelPicture(); }, 50)) << Dump();
         EXPECT_EQ(m_shell.AppState(), u"0;2;");
         m_shell.Control().ClockAdvance(kGearDebounceMs);
     }
