@@ -9,6 +9,7 @@
 #include <thread>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Brodix.h"
@@ -957,11 +958,24 @@ protected:
         for (const auto& w : m_shell.Control().Windows())
             text += w.title + " v" + std::to_string(w.visible) + " t" + std::to_string(w.topmost) + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.cx) + "x" + std::to_string(w.cy) + "\n";
         for (const auto& v : m_shell.Control().BoardState()) text += v.name + "=" + std::to_string(v.value) + "\n";
+        for (const auto& p : m_shell.Control().PlaneStamps())
+            text += "plane " + p.program + (p.showing ? " showing" : " ended") + " at " + std::to_string(p.unitMs) + "\n";
         const auto screen = m_shell.Control().Screenshot();
         const uint16_t p = screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6);
         text += "pixel " + std::to_string(p);
         return text;
     }
+    // The program whose picture the video plane shows alone, and since when (unit clock).
+    std::optional<std::pair<std::string, uint64_t>> OnPlane()
+    {
+        std::vector<std::pair<std::string, uint64_t>> showing;
+        for (const auto& p : m_shell.Control().PlaneStamps()) {
+            if (p.showing) showing.emplace_back(p.program, p.unitMs);
+        }
+        if (showing.size() != 1) return std::nullopt;
+        return showing[0];
+    }
+    bool Shows(std::string_view program) { return OnPlane() && OnPlane()->first == program; }
     // A station's band a sixth down the picture area: channel 1's yellow one unless told.
     bool ChannelPicture(int r = 0xE0, int g = 0xC0, int b = 0x00)
     {
@@ -980,22 +994,25 @@ TEST_F(OzDmbRearView, TheGearHandsTheScreenToTheCameraAndGivesTheSameChannelBack
     ASSERT_EQ(Tunes().back(), "1 1");
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(m_shell.WaitUntil([&] { return ChannelPicture(); }, 50));
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Shows("OzDMB.exe") && ChannelPicture(); }, 50)) << Dump();
         const size_t tunes = Tunes().size();
         Gear(true);
-        ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown() && Shows("OzVideoIn.exe"); }, 10)) << Dump();
         EXPECT_FALSE(ChannelPicture()) << "the source is released";
         SendKey(kBackViewOn);
         ASSERT_TRUE(m_shell.Control().Idle());
         EXPECT_EQ(Count("rear view"), static_cast<size_t>(round));
         EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"CChannel"), 1u);
-        m_shell.Control().ClockAdvance(kGearDebounceMs);
+        const uint64_t gearOff = m_shell.Control().ClockAdvance(kGearDebounceMs);
         Gear(false);
         ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
         ASSERT_TRUE(WaitTunes(tunes + 1));
         EXPECT_EQ(Tunes().back(), "1 1");
         EXPECT_EQ(Tunes().size(), tunes + 1);
-        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && ChannelPicture(); }, 50)) << Dump();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && Shows("OzDMB.exe"); }, 50)) << Dump();
+        EXPECT_GE(OnPlane()->second, gearOff) << "a new first picture after the rear view";
+        // The plane holds the picture before the window's key lets it be seen.
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return ChannelPicture(); }, 50)) << Dump();
         EXPECT_EQ(m_shell.AppState(), u"0;2;");
         m_shell.Control().ClockAdvance(kGearDebounceMs);
     }

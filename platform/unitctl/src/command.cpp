@@ -35,6 +35,9 @@ constexpr const char* kUsage =
     "  shutdown                              stop the unit\n"
     "  windows                               every window: handle, process, thread, title, class,\n"
     "                                        rectangle, visible, z-order\n"
+    "  plane                                 the video plane's placements, oldest first: showing or\n"
+    "                                        ended, process, window, target and shown rectangles,\n"
+    "                                        unit clock and monotonic time of the first picture\n"
     "  wait-window TITLE [--gone] [--timeout S]\n"
     "                                        wait until a top-level window has (or no longer has)\n"
     "                                        the title; prints its handle\n"
@@ -208,6 +211,20 @@ int Windows(UnitControl& unit, std::ostream& out)
                       w.hwnd, w.pid, w.tid, w.x, w.y, w.cx, w.cy, w.visible ? "visible" : "hidden", w.z,
                       w.topmost ? " topmost" : "");
         out << line << "\"" << w.title << "\" class \"" << w.className << "\"\n";
+    }
+    return kExitOk;
+}
+
+int Plane(UnitControl& unit, std::ostream& out)
+{
+    for (const auto& p : unit.PlaneStamps()) {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%s pid %u window 0x%08X target %d,%d %dx%d shown %d,%d %dx%d unit-ms %llu real-us %llu ",
+                      p.showing ? "showing" : "ended", p.pid, p.hwnd, p.target.x, p.target.y, p.target.width,
+                      p.target.height, p.shown.x, p.shown.y, p.shown.width, p.shown.height,
+                      static_cast<unsigned long long>(p.unitMs), static_cast<unsigned long long>(p.realUs));
+        out << line << "program \"" << p.program << "\" title \"" << p.title << "\"\n";
     }
     return kExitOk;
 }
@@ -442,6 +459,7 @@ int RunCommand(std::span<const std::string> args, std::ostream& out, std::ostrea
             return kExitOk;
         }
         if (command == "windows" && rest.empty()) return Windows(unit, out);
+        if (command == "plane" && rest.empty()) return Plane(unit, out);
         if (command == "wait-window") return WaitWindow(unit, rest, out, err);
         if (command == "tap" || command == "press" || command == "move" || command == "release") {
             return Finger(unit, command, rest, err);

@@ -233,6 +233,11 @@ std::vector<unit::WindowSummary> UnitControl::Windows()
     }
 }
 
+std::vector<unit::PlaneStamp> UnitControl::PlaneStamps()
+{
+    return Call<unit::VideoPlaneStampsReply>(unit::VideoPlaneStamps{}).placements;
+}
+
 uint32_t UnitControl::WaitWindow(std::string_view title, bool gone, int timeoutMs)
 {
     const auto reply = Call<unit::WindowWaitReply>(unit::WindowWait{std::string(title), static_cast<uint8_t>(gone ? 1 : 0),

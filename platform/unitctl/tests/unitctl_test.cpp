@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -304,6 +306,33 @@ TEST_F(UnitctlWindowTest, TheClockScreenshotsAndTheIdleBarrier)
     const auto pixels = m_unit.Control().Screenshot();
     EXPECT_EQ(pixels.width, 800);
     EXPECT_EQ(pixels.At(799, 479), 0) << "nothing on the screen yet: black";
+}
+
+// One line a placement, oldest first, in the form the help gives.
+TEST_F(UnitctlWindowTest, ThePlaneListsEachPlacementOnALine)
+{
+    const uint32_t hwnd = m_thread.Call<unit::WindowCreateReply>(
+        unit::WindowCreate{"Player", "VUDARU", unit::kStyleVisible, 0, 0, 0, 0, 100, 40, 400, 300}).state.hwnd;
+    RawClient renderer(m_unit.Socket(), 101);
+    ASSERT_EQ(renderer.Call<unit::VideoPictureOpenReply>(unit::VideoPictureOpen{4, 2}).error, 0u);
+    EXPECT_EQ(Run({"plane"}).out, "") << "nothing shown yet";
+    m_unit.Control().ClockAdvance(250);
+    ASSERT_EQ(renderer.Call<unit::VideoPictureShowReply>(unit::VideoPictureShow{hwnd, {0, 0, 400, 300}}).error, 0u);
+    m_unit.Control().ClockAdvance(250);
+    ASSERT_EQ(renderer.Call<unit::VideoPictureShowReply>(unit::VideoPictureShow{0, {-10, 0, 20, 20}}).error, 0u);
+    const uint64_t realUs = m_unit.Control().PlaneStamps().at(0).realUs;
+    const auto plane = Run({"plane"});
+    ASSERT_EQ(plane.status, kExitOk) << plane.err;
+    char first[64];
+    std::snprintf(first, sizeof first, "ended pid %d window 0x%08X ", ::getpid(), hwnd);
+    EXPECT_EQ(plane.out.substr(0, plane.out.find('\n') + 1),
+              std::string(first) + "target 100,40 400x300 shown 100,40 400x300 unit-ms 250 real-us " +
+                  std::to_string(realUs) + " program \"" + program_invocation_short_name + "\" title \"VUDARU\"\n");
+    EXPECT_NE(plane.out.find("\nshowing pid " + std::to_string(::getpid()) +
+                             " window 0x00000000 target -10,0 20x20 shown 0,0 10x20 unit-ms 500 real-us "),
+              std::string::npos)
+        << plane.out;
+    EXPECT_NE(plane.out.find("\" title \"\"\n"), std::string::npos) << plane.out;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "oz/unit/board_protocol.h"
@@ -79,7 +80,8 @@ uint32_t VideoPictures::Open(uint64_t connection, int32_t width, int32_t height,
 }
 
 uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, int64_t y, int32_t width, int32_t height,
-                             const display::Rect& seen, std::vector<display::Rect>& damage)
+                             const display::Rect& seen, uint64_t unitMs, const Describe& describe,
+                             std::vector<display::Rect>& damage)
 {
     using unit::board::kMaxVideoTargetSide;
     const auto it = m_pictures.find(connection);
@@ -88,17 +90,68 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
         return unit::kErrorInvalidParameter;
     }
     Picture& picture = it->second;
-    Clear(picture, damage);
+    const bool samePlace =
+        picture.window == window && picture.x == x && picture.y == y && picture.width == width && picture.height == height;
+    Clear(picture, !samePlace, damage);
     picture.window = window;
+    picture.x = x;
+    picture.y = y;
+    picture.width = width;
+    picture.height = height;
     picture.shown = display::Intersect(OnScreen(x, y, width, height), display::Intersect(seen, display::kScreenRect));
-    if (picture.shown.Empty()) return 0;
+    if (picture.shown.Empty()) {
+        // Behind a hidden window nothing is on the plane: seen again, it is a new placement.
+        End(picture);
+        return 0;
+    }
     ScaleInto(m_plane.data(), picture.buffer->Shared(), x, y, width, height, picture.shown);
     damage.push_back(picture.shown);
+    Placement* placement = Current(picture);
+    if (!placement) {
+        if (m_placements.size() >= kPlacementsKept) {
+            // Those on the plane stay, however old: at most one a connection.
+            const auto ended = std::find_if(m_placements.begin(), m_placements.end(),
+                                            [](const Placement& p) { return !p.showing; });
+            if (ended != m_placements.end()) m_placements.erase(ended);
+        }
+        Placement& p = m_placements.emplace_back();
+        p.id = picture.placement = ++m_lastPlacement;
+        p.connection = connection;
+        p.window = window;
+        p.x = x;
+        p.y = y;
+        p.width = width;
+        p.height = height;
+        p.unitMs = unitMs;
+        p.realUs = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        p.showing = true;
+        if (describe) describe(p);
+        placement = &p;
+    }
+    placement->shown = picture.shown;
     return 0;
 }
 
-void VideoPictures::Clear(Picture& picture, std::vector<display::Rect>& damage)
+VideoPictures::Placement* VideoPictures::Current(const Picture& picture)
 {
+    if (picture.placement == 0) return nullptr;
+    for (auto it = m_placements.rbegin(); it != m_placements.rend(); ++it) {
+        if (it->id == picture.placement) return &*it;
+    }
+    return nullptr;
+}
+
+void VideoPictures::End(Picture& picture)
+{
+    if (Placement* p = Current(picture)) p->showing = false;
+    picture.placement = 0;
+}
+
+void VideoPictures::Clear(Picture& picture, bool ends, std::vector<display::Rect>& damage)
+{
+    if (ends) End(picture);
     const display::Rect r = picture.shown;
     picture.shown = {};
     if (r.Empty()) return;
@@ -110,14 +163,14 @@ void VideoPictures::Clear(Picture& picture, std::vector<display::Rect>& damage)
 
 void VideoPictures::Hide(uint64_t connection, std::vector<display::Rect>& damage)
 {
-    if (const auto it = m_pictures.find(connection); it != m_pictures.end()) Clear(it->second, damage);
+    if (const auto it = m_pictures.find(connection); it != m_pictures.end()) Clear(it->second, true, damage);
 }
 
 void VideoPictures::Forget(uint64_t connection, std::vector<display::Rect>& damage)
 {
     const auto it = m_pictures.find(connection);
     if (it == m_pictures.end()) return;
-    Clear(it->second, damage);
+    Clear(it->second, true, damage);
     if (it->second.buffer) m_bytes -= it->second.buffer->Bytes() * 2;
     m_pictures.erase(it);
 }
@@ -125,7 +178,7 @@ void VideoPictures::Forget(uint64_t connection, std::vector<display::Rect>& dama
 void VideoPictures::WindowGone(uint32_t window, std::vector<display::Rect>& damage)
 {
     for (auto& [connection, picture] : m_pictures) {
-        if (picture.window == window && window != 0) Clear(picture, damage);
+        if (picture.window == window && window != 0) Clear(picture, true, damage);
     }
 }
 

@@ -8,8 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "oz/display/geometry.h"
@@ -22,6 +25,29 @@ class VideoPictures {
 public:
     // Bytes that all picture buffers together may take (each is held twice, as surfaces are).
     static constexpr size_t kDefaultBudget = size_t{128} << 20;
+    // Placements remembered, for tests and benchmarks that look back: the newest ended ones
+    // beside every one still on the plane.
+    static constexpr size_t kPlacementsKept = 64;
+
+    // Where and since when a connection's picture is on the plane: it begins with the first
+    // picture that reaches the plane at a target (and window), and ends when the connection
+    // shows elsewhere, hides, shows nothing (its window hidden) or goes.
+    struct Placement {
+        uint64_t id = 0;
+        uint64_t connection = 0;
+        uint32_t pid = 0;
+        std::string program;
+        uint32_t window = 0;
+        std::string title;
+        int64_t x = 0, y = 0;
+        int32_t width = 0, height = 0;
+        display::Rect shown;
+        uint64_t unitMs = 0;
+        uint64_t realUs = 0;
+        bool showing = false;
+    };
+    // Fills in who shows a new placement (pid, program, title): asked once per placement.
+    using Describe = std::function<void(Placement&)>;
 
     explicit VideoPictures(size_t budget = kDefaultBudget);
 
@@ -37,8 +63,10 @@ public:
     // that lies within `seen` (on the screen) in place of what the connection showed before;
     // `window` is where it is shown (0: the screen itself). 0, or the error, and then nothing
     // changes.
+    // `unitMs`: the unit clock, stamped on a placement's first picture.
     uint32_t Show(uint64_t connection, uint32_t window, int64_t x, int64_t y, int32_t width, int32_t height,
-                  const display::Rect& seen, std::vector<display::Rect>& damage);
+                  const display::Rect& seen, uint64_t unitMs, const Describe& describe,
+                  std::vector<display::Rect>& damage);
     // The connection's picture leaves the plane; its buffer stays.
     void Hide(uint64_t connection, std::vector<display::Rect>& damage);
     // The connection is gone: its picture and its buffer.
@@ -46,14 +74,26 @@ public:
     // The window is gone: the pictures shown in it leave the plane.
     void WindowGone(uint32_t window, std::vector<display::Rect>& damage);
 
+    // The newest placements, oldest first, those on the plane now marked showing.
+    const std::deque<Placement>& Placements() const { return m_placements; }
+
 private:
     struct Picture {
         std::unique_ptr<Surface> buffer;
         uint32_t window = 0;
         display::Rect shown;  // on the screen
+        int64_t x = 0, y = 0;  // the target, as the last show gave it
+        int32_t width = 0, height = 0;
+        uint64_t placement = 0;  // the id of its placement on the plane; 0 when not on it
     };
 
-    void Clear(Picture& picture, std::vector<display::Rect>& damage);
+    // Clears the picture's pixels; with `ends`, its placement is over too.
+    void Clear(Picture& picture, bool ends, std::vector<display::Rect>& damage);
+    void End(Picture& picture);
+    Placement* Current(const Picture& picture);
+
+    uint64_t m_lastPlacement = 0;
+    std::deque<Placement> m_placements;
 
     size_t m_budget;
     size_t m_bytes = 0;

@@ -93,6 +93,7 @@ public:
     void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPictureOpen& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPictureShow& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPictureHide& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::VideoPlaneStamps& m);
 
     // What a person does at the presenter: the same paths as the injection requests.
     void Input(const display::InputEvent& event);

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -228,6 +231,116 @@ TEST_F(VideoPlaneTest, BadSizesAndRectanglesAreRefusedAndChangeNothing)
     ASSERT_EQ(renderer.Show(0, {0, 0, board::kMaxVideoTargetSide, board::kMaxVideoTargetSide}), 0u);
     screen = Screen({&player, &renderer.Client()});
     EXPECT_EQ(screen.At(799, 479), kRed);
+}
+
+// The stamps say whose picture is on the plane, where, and when each placement's first picture
+// showed: a placement begins at a new target or window, or after the picture left the plane,
+// and ends when the picture moves, is hidden, is hidden by its window, or its renderer goes.
+TEST_F(VideoPlaneTest, StampsSayWhosePictureIsWhereSinceWhen)
+{
+    const auto realUs = [] {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    };
+    const auto text = [](const unit::Rect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height);
+    };
+    const auto showing = [&] {
+        std::vector<PlaneStamp> on;
+        for (const auto& p : m_unit.Control().PlaneStamps()) {
+            if (p.showing) on.push_back(p);
+        }
+        return on;
+    };
+    SetLayer3(true);
+    auto player = Client(100);
+    uint32_t hwnd = 0;
+    const auto window = Painted(player, TopLevel("VUDARU", 100, 40, 400, 300), kKey, &hwnd);
+    const uint32_t child = Create(player, ChildOf(hwnd, 1, 10, 20, 200, 100));
+    Renderer renderer(Client(101));
+    ASSERT_EQ(renderer.Open(4, 2), 0u);
+    EXPECT_TRUE(m_unit.Control().PlaneStamps().empty()) << "a buffer is no picture yet";
+
+    const uint64_t unitFirst = m_unit.Control().ClockAdvance(1000);
+    const uint64_t before = realUs();
+    ASSERT_EQ(renderer.Show(child, {0, 0, 200, 100}), 0u);
+    const uint64_t after = realUs();
+    m_unit.Control().ClockAdvance(40);
+    ASSERT_EQ(renderer.Show(child, {0, 0, 200, 100}), 0u);  // the same placement's next picture
+    auto stamps = m_unit.Control().PlaneStamps();
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0].pid, static_cast<uint32_t>(::getpid()));
+    EXPECT_EQ(stamps[0].program, program_invocation_short_name);
+    EXPECT_EQ(stamps[0].hwnd, child);
+    EXPECT_EQ(stamps[0].title, "VUDARU") << "the title of the child's top-level window";
+    EXPECT_EQ(text(stamps[0].target), "110,60 200x100");
+    EXPECT_EQ(text(stamps[0].shown), "110,60 200x100");
+    EXPECT_EQ(stamps[0].unitMs, unitFirst) << "the first picture's time, not the last one's";
+    EXPECT_GE(stamps[0].realUs, before);
+    EXPECT_LE(stamps[0].realUs, after);
+    EXPECT_TRUE(stamps[0].showing);
+
+    // A second placement, on the screen itself and partly off it: the first one ends.
+    const uint64_t unitSecond = m_unit.Control().ClockAdvance(500);
+    ASSERT_EQ(renderer.Show(0, {700, 400, 200, 100}), 0u);
+    stamps = m_unit.Control().PlaneStamps();
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_FALSE(stamps[0].showing);
+    EXPECT_EQ(stamps[1].hwnd, 0u);
+    EXPECT_EQ(stamps[1].title, "");
+    EXPECT_EQ(text(stamps[1].target), "700,400 200x100");
+    EXPECT_EQ(text(stamps[1].shown), "700,400 100x80");
+    EXPECT_EQ(stamps[1].unitMs, unitSecond);
+    EXPECT_GE(stamps[1].realUs, after);
+    EXPECT_EQ(showing().size(), 1u);
+
+    // Hidden, and shown again at the same place: a new first picture.
+    renderer.Hide();
+    EXPECT_TRUE(showing().empty());
+    const uint64_t unitThird = m_unit.Control().ClockAdvance(300);
+    ASSERT_EQ(renderer.Show(0, {700, 400, 200, 100}), 0u);
+    ASSERT_EQ(showing().size(), 1u);
+    EXPECT_EQ(showing()[0].unitMs, unitThird);
+
+    // Behind a hidden window the picture is off the plane; shown again, it is a new placement.
+    ASSERT_EQ(renderer.Show(child, {0, 0, 200, 100}), 0u);
+    ASSERT_EQ(Show(player, hwnd, kSwHide), 0u);
+    ASSERT_EQ(renderer.Show(child, {0, 0, 200, 100}), 0u);
+    EXPECT_TRUE(showing().empty());
+    ASSERT_EQ(Show(player, hwnd, kSwShowNormal), 0u);
+    ASSERT_EQ(renderer.Show(child, {0, 0, 200, 100}), 0u);
+    ASSERT_EQ(showing().size(), 1u);
+    EXPECT_EQ(m_unit.Control().PlaneStamps().size(), 5u);
+
+    // Two renderers at once; the one that goes leaves the list, its history stays.
+    {
+        Renderer other(Client(102));
+        ASSERT_EQ(other.Open(2, 2), 0u);
+        ASSERT_EQ(other.Show(0, {0, 0, 100, 100}), 0u);
+        EXPECT_EQ(showing().size(), 2u);
+    }
+    Screen({&player, &renderer.Client()});  // once idle, unitd has seen the other one go
+    stamps = showing();
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0].hwnd, child);
+    player.Call<WindowDestroyedReply>(WindowDestroyed{child});
+    EXPECT_TRUE(showing().empty()) << "its window is gone";
+
+    // Only the newest placements are kept, and every one still on the plane, however old.
+    Renderer steady(Client(103));
+    ASSERT_EQ(steady.Open(2, 2), 0u);
+    ASSERT_EQ(steady.Show(0, {600, 0, 100, 100}), 0u);
+    for (int32_t i = 0; i < 70; ++i) ASSERT_EQ(renderer.Show(0, {i, 0, 100, 100}), 0u);
+    ASSERT_EQ(steady.Show(0, {600, 0, 100, 100}), 0u);
+    stamps = m_unit.Control().PlaneStamps();
+    ASSERT_EQ(stamps.size(), 64u);
+    EXPECT_EQ(stamps.back().target.x, 69) << "the steady one's next picture is no new placement";
+    EXPECT_TRUE(stamps.back().showing);
+    ASSERT_EQ(showing().size(), 2u);
+    EXPECT_EQ(showing()[0].target.x, 600);
+    EXPECT_EQ(stamps[1].target.x, 7);
 }
 
 }  // namespace

@@ -132,6 +132,9 @@ public:
     // The screen as shown now (composed first), as pixels or as the PNG file's bytes.
     ScreenPixels Screenshot();
     std::vector<uint8_t> ScreenshotPng();
+    // The video plane's last 64 placements, oldest first: whose
+    // picture shows where, and when each placement's first picture showed.
+    std::vector<unit::PlaneStamp> PlaneStamps();
     // Returns true once every thread is idle, every surface flushed and the screen composed;
     // false when `timeoutMs` passed first.
     bool Idle(int timeoutMs = kDefaultTimeoutMs);
