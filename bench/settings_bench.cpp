@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
 #include "common.h"
 #include "ozkernel.h"
 #include "oztestunit.h"
@@ -101,13 +102,6 @@ double Percentile(std::vector<double> samples, double p)
     if (samples.empty()) return 0;
     std::sort(samples.begin(), samples.end());
     return samples[std::min(samples.size() - 1, static_cast<size_t>(p * static_cast<double>(samples.size())))];
-}
-
-double Mean(const std::vector<double>& samples)
-{
-    double sum = 0;
-    for (const double s : samples) sum += s;
-    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
 }
 
 // A unit whose store is full: as many values as it may hold, of the sizes the programs write,

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figures.h"
 #include "../menu_back.h"
 #include "Brodix.h"
 #include "common.h"
@@ -44,15 +45,6 @@ struct Rgb {
 };
 // The first two television services of the demo air: red, then yellow.
 constexpr Rgb kBands[2] = {{0xE0, 0x20, 0x20}, {0xE0, 0xC0, 0x00}};
-
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Mean(const std::vector<double>& samples)
-{
-    double sum = 0;
-    for (const double s : samples) sum += s;
-    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
-}
 
 bool Near(uint16_t pixel, const Rgb& colour)
 {

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../figures.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "oztestunit.h"
@@ -25,11 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-double Mean(const std::vector<double>& samples)
-{
-    return samples.empty() ? 0 : std::accumulate(samples.begin(), samples.end(), 0.0) / static_cast<double>(samples.size());
-}
 
 bool StartProgram(const char16_t* path)
 {

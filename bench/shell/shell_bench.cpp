@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figures.h"
 #include "../menu_back.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
@@ -30,15 +31,6 @@ using Clock = std::chrono::steady_clock;
 // The middle of the DMB button of the home menu (OzMain.tpl: 220,62 to 388,222).
 constexpr int kDmbX = 304;
 constexpr int kDmbY = 142;
-
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Mean(const std::vector<double>& samples)
-{
-    double sum = 0;
-    for (const double s : samples) sum += s;
-    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
-}
 
 // The root `./oz run` lays, calibrated (no calibration tool to wait for), with the stand-in as
 // the DMB program.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figures.h"
 #include "Brodix.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
@@ -40,15 +41,6 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // The rear camera's road, as the board's video input draws it.
 constexpr uint16_t kAsphalt = 0x31A6;
 constexpr uint16_t kColourKey = 0xF81F;
-
-double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Mean(const std::vector<double>& samples)
-{
-    double sum = 0;
-    for (const double s : samples) sum += s;
-    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
-}
 
 // Polls `condition` until it holds; throws after the patience.
 void Await(const std::function<bool()>& condition, const char* what)
