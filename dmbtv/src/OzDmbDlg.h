@@ -5,32 +5,33 @@
 #include <memory>
 
 #include "AniStatic.h"
+#include "AppDialog.h"
 #include "Brodix.h"
 #include "ImageLoader.h"
 #include "PipControl.h"
-#include "TaskBar.h"
-#include "Velvix.h"
+#include "TsRecorder.h"
 #include "ozafx.h"
 
 inline constexpr UINT IDD_OZDMB_DIALOG = 102;
 
-class COzDmbDlg : public CDialog {
+class COzDmbDlg : public CAppDialog {
 public:
     explicit COzDmbDlg(CWnd* parent = nullptr);
     ~COzDmbDlg() override;
 
     BOOL OnInitDialog() override;
 
+    // The transport-stream test: reached only by code a developer adds to call them.
+    void ToggleTsRecord() { m_TsRecorder.ToggleRecord(); }
+    void ToggleTsReplay() { m_TsRecorder.ToggleReplay(); }
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
     LRESULT OnMesRun(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSls(WPARAM wParam, LPARAM lParam);
@@ -101,7 +102,6 @@ private:
     void RearView(bool on);
     bool OnOffDMBObject(bool on);
 
-    CVelvix* m_pSkin = nullptr;
     CSkinSlider* m_pSlider = nullptr;
     CSkinButton* m_pChannelButton[8] = {};
     int m_nScreenMode = 0;
@@ -121,10 +121,8 @@ private:
     bool m_bTunePending = false;  // a selection waits for its tuning timer
     CImageLoader m_NormalBg;
     CImageLoader m_MultiBg;
-    CTaskBar m_TaskBar;
     bool m_bBackView = false;
     int m_nExitCode = 0;  // "OZ:MSG:APP_EXIT"'s lParam: 1 when closed by the back key
-    bool m_bSkinLoaded = false;
     CString m_strCommand;
     bool m_bVideoShown = false;
     CBrodix* m_pDMB = nullptr;
@@ -139,4 +137,5 @@ private:
     bool m_bBackViewRecovery = false;   // the start-up chain runs again after a rear view
     bool m_bConfigLoaded = false;       // m_bDMB and m_Current hold a stored or chosen channel
     bool m_bRescanDue = false;          // the rescan came due behind the camera
+    CTsRecorder m_TsRecorder;
 };

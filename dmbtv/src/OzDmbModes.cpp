@@ -213,7 +213,7 @@ LRESULT COzDmbDlg::OnChangeMode(WPARAM, LPARAM)
 
 void COzDmbDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
-    CDialog::OnActivate(state, other, minimized);
+    CAppDialog::OnActivate(state, other, minimized);
     if (state == WA_ACTIVE) {
         m_PipControl.m_bInactive = FALSE;
         if (m_nScreenMode == dmbtv::SCREEN_FULL) {

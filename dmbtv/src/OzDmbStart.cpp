@@ -22,11 +22,6 @@ CString CommandLine()
     return app && app->m_lpCmdLine ? CString(app->m_lpCmdLine) : CString();
 }
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
-}
-
 }  // namespace
 
 void DmbLog(const CString& what)
@@ -34,14 +29,11 @@ void DmbLog(const CString& what)
     ::OutputDebugString((CString(u"[OZDMB] ") + what + u"\n").GetString());
 }
 
-BEGIN_MESSAGE_MAP(COzDmbDlg, CDialog)
+BEGIN_MESSAGE_MAP(COzDmbDlg, CAppDialog)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_WM_ACTIVATE()
     ON_REGISTERED_MESSAGE(WM_OZ_M_CHANGEMODE, OnChangeMode)
     ON_MESSAGE(NAVI_MESSAGE, OnNaviProc)
@@ -56,12 +48,11 @@ BEGIN_MESSAGE_MAP(COzDmbDlg, CDialog)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBSNR, OnDmbSnr)
 END_MESSAGE_MAP()
 
-COzDmbDlg::COzDmbDlg(CWnd* parent) : CDialog(IDD_OZDMB_DIALOG, parent) {}
+COzDmbDlg::COzDmbDlg(CWnd* parent) : CAppDialog(IDD_OZDMB_DIALOG, parent) {}
 
 COzDmbDlg::~COzDmbDlg()
 {
     delete m_pDMB;
-    delete m_pSkin;
 }
 
 BOOL COzDmbDlg::OnInitDialog()
@@ -70,7 +61,7 @@ BOOL COzDmbDlg::OnInitDialog()
     SetWindowText(AppWindowNames[APP_DMB]);
     MoveWindow(0, 0, 800, 480);
     SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this);
     m_strCommand = CommandLine();
     m_MultiBg.Init(m_hWnd);
     m_NormalBg.Init(m_hWnd);
@@ -83,8 +74,7 @@ BOOL COzDmbDlg::OnInitDialog()
 
 void COzDmbDlg::LoadSkin()
 {
-    m_pSkin = new CVelvix(this);
-    if (!m_pSkin->Load(kTemplate)) DmbLog(u"skin template not loaded");
+    if (!CAppSkinHost::LoadSkin(new CVelvix(this), kTemplate)) DmbLog(u"skin template not loaded");
     for (int i = 0; i < 8; ++i) {
         m_pChannelButton[i] = m_pSkin->GetButton(kChannelButtonIds[i]);
         if (!m_pChannelButton[i]) DmbLog(CString(u"no channel button ") + oz::ToUtf16(std::to_string(kChannelButtonIds[i])).c_str());
@@ -98,7 +88,6 @@ void COzDmbDlg::LoadSkin()
         button->SetAlign(CSkinButton::BUTTON_ALIGN_LEFT);
         button->SetColor(255, 255, 255);
     }
-    m_bSkinLoaded = true;
     if (m_strCommand == kArgMultiMode || (m_strCommand == kArgRecovery && ::FindWindow(nullptr, u"Rivor")))
         m_pSkin->HideAllButton();
     if (!m_bBackView) SetTimer(kTimerStart, 1, nullptr);
@@ -305,7 +294,7 @@ void COzDmbDlg::OnTimer(UINT_PTR id)
     } else if (timer == kTimerSignal) {
         if (m_pDMB) m_AniStatic.SetSNR(static_cast<int>(m_pDMB->GetSignal()));
     } else {
-        CDialog::OnTimer(id);
+        CAppDialog::OnTimer(id);
     }
 }
 
@@ -325,8 +314,6 @@ void COzDmbDlg::OnPaint()
     else if (m_nScreenMode == 2) dc.FillSolidRect(0, 0, 800, 480, RGB(0, 0, 0));
 }
 
-BOOL COzDmbDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void COzDmbDlg::OnDestroy()
 {
     KillTimer(kTimerSignal);
@@ -335,8 +322,7 @@ void COzDmbDlg::OnDestroy()
         m_bScanning = false;
         if (m_pDMB) m_pDMB->ScanEnd();
     }
-    delete m_pSkin;
-    m_pSkin = nullptr;
+    DeleteSkin();
     m_pSlider = nullptr;
     for (CSkinButton*& button : m_pChannelButton) button = nullptr;
     if (m_pDMB) {
@@ -356,12 +342,11 @@ void COzDmbDlg::OnDestroy()
     if (m_NormalBg.IsLoaded()) m_NormalBg.Release();
     if (const HWND shell = ::FindWindow(nullptr, kTpegShellName))
         ::SendMessage(shell, WM_OZ_M_TPEG_COMMAND, navigation ? TPEG_COMMAND_TPEG_SETCH : TPEG_COMMAND_END, 0);
-    SendToShell(WM_OZ_APP_EXIT, APP_DMB, m_nExitCode);
-    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_DMB, 0);
+    ReportCloseToShell(APP_DMB, m_nExitCode);
     if (navigation) ::ShowWindow(navigation, SW_SHOW);
     m_ChannelFont.DeleteObject();
     DmbLog(CString(oz::ToUtf16("closed " + std::to_string(m_nExitCode)).c_str()));
-    CDialog::OnDestroy();
+    CAppDialog::OnDestroy();
 }
 
 void COzDmbDlg::OnLButtonDown(UINT flags, CPoint point)
@@ -380,27 +365,15 @@ void COzDmbDlg::OnLButtonDown(UINT flags, CPoint point)
         if (m_nScreenMode == dmbtv::SCREEN_MULTIMODE) m_bWasMultiMode = true;
         m_PipControl.OnTouch(point.x, point.y);
     }
-    if (m_pSkin) m_pSkin->OnLButtonDown(point);
+    SkinLButtonDown(point);
     CDialog::OnLButtonDown(flags, point);
-}
-
-void COzDmbDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzDmbDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
 }
 
 LRESULT COzDmbDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_DMB_GRAPHNOTIFY)
         return m_pDMB ? m_pDMB->OnGraphNotify(static_cast<unsigned>(wParam), static_cast<LONG>(lParam)) : 0;
-    return CDialog::WindowProc(message, wParam, lParam);
+    return CAppDialog::WindowProc(message, wParam, lParam);
 }
 
 LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)

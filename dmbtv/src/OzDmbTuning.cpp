@@ -248,7 +248,7 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case 2000: return TRUE;
     default: break;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CAppDialog::OnCommand(wParam, lParam);
 }
 
 LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)

@@ -327,6 +327,31 @@ TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
     }
 }
 
+// The bar does not watch the store: only the shell's audio update shows the mute in it.
+TEST_F(OzDmbStart, TheShellsMuteKeyShowsInTheTaskBar)
+{
+    constexpr uint32_t kVkMute = 0x72;
+    constexpr int kBarLeft = 635, kBarWidth = 165, kBarHeight = 42;
+    StartOnChannelFile();
+    const auto bar = [&] {
+        const auto screen = m_shell.Control().Screenshot();
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < kBarHeight; ++y)
+            for (int x = kBarLeft; x < kBarLeft + kBarWidth; ++x) pixels.push_back(screen.At(x, y));
+        return pixels;
+    };
+    const std::vector<uint16_t> sounding = bar();
+    m_shell.Control().Key(kVkMute);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZSETUP", u"Mute") == 1u; }));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_NE(bar(), sounding);
+    m_shell.Control().Key(kVkMute);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZSETUP", u"Mute") == 0u; }));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_EQ(bar(), sounding);
+    EXPECT_EQ(::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:AUDIOUPDATE"), 3, 0), 1);
+}
+
 TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
 {
     StartOnChannelFile();
