@@ -28,6 +28,7 @@ using ozmain::test::ShellUnit;
 
 // The picture area of the skin (custom 1).
 constexpr int kAreaLeft = 10, kAreaTop = 52, kAreaWidth = 460, kAreaHeight = 402;
+const CRect kArea(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
 
 bool Near(uint16_t pixel, int r, int g, int b, int tolerance = 40)
 {
@@ -142,6 +143,37 @@ protected:
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
     bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
+
+    // Taps the radio service "누리 FM" on the first page and waits for its tuning.
+    void TapRadio()
+    {
+        const auto radio = std::find(m_labels.begin(), m_labels.end(), u"누리 FM");
+        ASSERT_NE(radio, m_labels.end());
+        const int index = static_cast<int>(radio - m_labels.begin());
+        ASSERT_LT(index, 8);
+        const size_t before = Tunes().size();
+        m_shell.Control().Tap(480 + 154, 52 + 48 * index + 22);
+        ASSERT_TRUE(WaitTunes(before + 1));
+        ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    }
+    // The radio service's status in the picture area: the slide's colour band a little below
+    // its top, and the label written in white in the strip under the slide. The still follows
+    // a second after the sound runs; the air's slides and labels come in real time.
+    bool WaitSlideBand(int r, int g, int b)
+    {
+        const CPoint band(kArea.CenterPoint().x, kArea.top + (kArea.Height() - 48) / 8);
+        return m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), r, g, b, 24); }, 100);
+    }
+    bool WaitLabelDrawn()
+    {
+        return m_shell.WaitUntil([&] {
+            const auto screen = m_shell.Control().Screenshot();
+            for (int y = kArea.bottom - 48; y < kArea.bottom; ++y)
+                for (int x = kArea.left; x < kArea.right; ++x)
+                    if (Near(screen.At(x, y), 0xFF, 0xFF, 0xFF, 16)) return true;
+            return false;
+        }, 100);
+    }
 
     ShellUnit m_shell;
     HANDLE m_dmb = nullptr;
@@ -324,39 +356,18 @@ TEST_F(OzDmbStart, TheShellsMuteKeyShowsInTheTaskBar)
 TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
 {
     StartOnChannelFile();
-    const auto radio = std::find(m_labels.begin(), m_labels.end(), u"누리 FM");
-    ASSERT_NE(radio, m_labels.end());
-    const int index = static_cast<int>(radio - m_labels.begin());
-    ASSERT_LT(index, 8);
-    const size_t before = Tunes().size();
-    m_shell.Control().Tap(480 + 154, 52 + 48 * index + 22);
-    ASSERT_TRUE(WaitTunes(before + 1));
-    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
-    // The still follows a second after the sound runs; the air's slides come in real time.
-    const CRect area(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
-    const CPoint band(area.CenterPoint().x, area.top + (area.Height() - 48) / 8);
-    const auto slideBand = [&](int r, int g, int b) {
-        return m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), r, g, b, 24); }, 100);
-    };
-    EXPECT_TRUE(slideBand(0xE0, 0x40, 0x80)) << "first slide";
+    TapRadio();
+    EXPECT_TRUE(WaitSlideBand(0xE0, 0x40, 0x80)) << "first slide";
     EXPECT_TRUE(m_shell.WaitUntil([&] { return Logged("label 누리 FM 아침을 여는 음악"); }, 100));
-    // The label is written in white in the strip under the slide.
-    const auto whiteInStrip = [&] {
-        const auto screen = m_shell.Control().Screenshot();
-        for (int y = area.bottom - 48; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                if (Near(screen.At(x, y), 0xFF, 0xFF, 0xFF, 16)) return true;
-        return false;
-    };
-    EXPECT_TRUE(m_shell.WaitUntil(whiteInStrip, 100));
-    EXPECT_TRUE(slideBand(0x40, 0xA0, 0xE0)) << "second slide";
+    EXPECT_TRUE(WaitLabelDrawn());
+    EXPECT_TRUE(WaitSlideBand(0x40, 0xA0, 0xE0)) << "second slide";
     EXPECT_TRUE(m_shell.WaitUntil([&] { return Logged("label 지금 나오는 곡: 봄날의 산책 - 누리 악단"); }, 100));
     // The bars in the top-left corner follow the signal level, read every 5 s.
     const auto bars = [&] {
         const auto screen = m_shell.Control().Screenshot();
         std::vector<uint16_t> pixels;
-        for (int y = area.top + 3; y < area.top + 34; ++y)
-            for (int x = area.left + 3; x < area.left + 38; ++x) pixels.push_back(screen.At(x, y));
+        for (int y = kArea.top + 3; y < kArea.top + 34; ++y)
+            for (int x = kArea.left + 3; x < kArea.left + 38; ++x) pixels.push_back(screen.At(x, y));
         return pixels;
     };
     m_shell.Control().ClockAdvance(5000);
@@ -364,6 +375,50 @@ TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
     const auto strong = bars();
     ASSERT_EQ(m_shell.Unit().Unitctl({"signal", "8A", "25"}).status, 0);
     EXPECT_TRUE(m_shell.WaitUntil([&] { return bars() != strong; }, 1000));
+}
+
+// A tap in the first moment after the start, while the first television service's graph has
+// not yet shown a picture: its video window, placed at nothing until then, must not cover the
+// screen, so the normal screen stays drawn around the radio service's slide and label.
+TEST_F(OzDmbStart, ARadioServiceTappedAtOnceShowsItsSlideAndLabelOnTheNormalScreen)
+{
+    // The demo air with the first label 3 s and the first slide 5 s after the sound starts,
+    // and nothing after them: the still that follows the sound by a second empties both, so
+    // they come after it and then stand.
+    const fs::path air = m_shell.Root() / "early_air";
+    fs::create_directories(air);
+    for (const auto& entry : fs::directory_iterator(OZ_DEMO_AIR_DIR))
+        if (entry.path().filename() != "air.txt") fs::create_symlink(entry.path(), air / entry.path().filename());
+    {
+        std::ifstream in(fs::path(OZ_DEMO_AIR_DIR) / "air.txt");
+        std::ofstream out(air / "air.txt");
+        bool radio = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind('[', 0) == 0) radio = false;
+            if (line == "label = 누리 FM") radio = true;
+            if (radio && line.rfind("slide = ", 0) == 0) {
+                if (line.rfind("slide = 0 ", 0) == 0) out << "slide = 5000" << line.substr(9) << "\n";
+                continue;
+            }
+            if (radio && line.rfind("dls = ", 0) == 0) {
+                if (line.rfind("dls = 0 ", 0) == 0) out << "dls = 3000" << line.substr(7) << "\n";
+                continue;
+            }
+            out << line << "\n";
+        }
+    }
+    const auto loaded = m_shell.Unit().Unitctl({"air", "load", air.string()});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+
+    StartOnChannelFile();
+    TapRadio();
+    m_shell.Control().ClockAdvance(1000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    ASSERT_FALSE(Logged("label")) << "the label, and so the slide after it, came before the still, which empties both";
+    ASSERT_TRUE(WaitSlideBand(0xE0, 0x40, 0x80)) << "first slide";
+    ASSERT_TRUE(WaitLabelDrawn());
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_TRUE(ScreenIs("normal_radio_tapped_at_once"));
 }
 
 // Moves the unit clock by `ms` in steps of at most `step`, the unit idle after each.

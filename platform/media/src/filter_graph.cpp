@@ -646,7 +646,10 @@ HRESULT FilterGraph::put_MessageDrain(OAHWND drain)
 HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height)
 {
     if (!RectFits(left, top, width, height)) return E_INVALIDARG;
-    return ForEachVideoRenderer([=](VideoPlacement& p) { p.window = RECT{left, top, left + width, top + height}; },
+    return ForEachVideoRenderer([=](VideoPlacement& p) {
+                                    p.windowSet = true;
+                                    p.window = RECT{left, top, left + width, top + height};
+                                },
                                 unit::board::kRendererWindowPosition, {left, top, width, height});
 }
 

@@ -92,17 +92,19 @@ PictureArea RendererWindow::Follow(const VideoPlacement& placement)
         End();
         // Without an owner the video window lies on the screen; until placed it covers it.
         PictureArea area;
-        area.bounds = IsRectEmpty(&placement.window) ? RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}
-                                                : placement.window;
+        area.bounds = placement.windowSet ? placement.window
+                                          : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         area.visible = placement.visible;
         return area;
     }
     if (placement.owner != m_owner || (m_window != nullptr && !IsWindow(m_window))) End();
     // An owner that is no window has no place for the picture.
     if (!IsWindow(placement.owner)) return {};
-    // Until the program places it, the video window fills its owner.
+    // Until the program places it, the video window fills its owner. Placed at nothing, it
+    // stays an empty window: over the owner it would hide what the owner paints until the
+    // program moves the picture into place.
     RECT rect = placement.window;
-    if (IsRectEmpty(&rect) && !GetClientRect(placement.owner, &rect)) return {};
+    if (!placement.windowSet && !GetClientRect(placement.owner, &rect)) return {};
     if (m_window == nullptr) {
         RegisterRendererClass();
         m_window = CreateWindowEx(0, kClassName, u"", kDefaultStyle, rect.left, rect.top, rect.right - rect.left,

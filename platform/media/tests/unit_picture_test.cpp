@@ -151,6 +151,22 @@ INSTANTIATE_TEST_SUITE_P(EveryVideoFormat, OzMediaUnitPictureFormats,
                          ::testing::Values("bars.avi", "clip.wmv", "clip.mpg"),
                          [](const ::testing::TestParamInfo<const char*>& param) { return FileTestName(param.param); });
 
+// A program that places its video window at nothing before the first picture (the DMB
+// receiver does, until the graph runs) gets an empty window: one filling the owner would hide
+// everything the owner paints.
+TEST_F(OzMediaUnitPicture, AVideoWindowPlacedAtNothingStaysEmpty)
+{
+    Render("bars.avi");
+    ASSERT_EQ(m_window->SetWindowPosition(0, 0, 0, 0), S_OK);
+    Settle();
+    const std::vector<unit::WindowSummary> windows = m_unit.Control().Windows();
+    const auto renderer = std::find_if(windows.begin(), windows.end(),
+                                       [](const unit::WindowSummary& w) { return w.className == kRendererClass; });
+    ASSERT_NE(renderer, windows.end());
+    EXPECT_EQ(renderer->cx, 0);
+    EXPECT_EQ(renderer->cy, 0);
+}
+
 TEST_F(OzMediaUnitPicture, ThePictureFollowsTheVideoWindowAndTheAspectMode)
 {
     Render("bars.avi");

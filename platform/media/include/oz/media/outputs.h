@@ -20,7 +20,9 @@ struct VideoPlacement {
     HWND owner = nullptr;
     HWND messageDrain = nullptr;
     LONG windowStyle = 0;
-    // The video window in the owner's client coordinates (may exceed the screen).
+    // The video window in the owner's client coordinates (may exceed the screen); until the
+    // program places it, it fills its owner. A program may place it at nothing (0 x 0).
+    bool windowSet = false;
     RECT window{0, 0, 0, 0};
     // The picture inside the video window; unset means the whole window.
     bool destinationSet = false;
