@@ -1169,9 +1169,10 @@ TEST_F(OzDmbRearView, ARescanThatComesDueBehindTheCameraStartsAfterIt)
     Gear(true);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10));
     m_shell.Control().SetFailure("DMB1:", kTuneCode, false);
-    // Past the rescan's ten minutes in small steps, so that whatever it starts has time to run.
+    // Past the rescan's ten minutes in small steps, so that whatever it starts has time to run
+    // (steps of 100 ms: two thousand round trips of 10 ms outran the time-out on a loaded machine).
     Advance(m_shell, 590000, 10000);
-    Advance(m_shell, 20000, 10);
+    Advance(m_shell, 20000, 100);
     EXPECT_FALSE(Logged("scan"));
     ASSERT_EQ(Count("rear view"), 1u);
     const size_t tunes = Tunes().size();
