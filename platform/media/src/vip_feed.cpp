@@ -208,25 +208,48 @@ void VipFeed::Run()
     for (uint64_t frame = 0;; ++frame) {
         // Without a unit the input has no signal.
         if (!ReadBoard(connection, signal, mode)) signal = false;
+        // The source stamps a frame with the clock's running time when it is pushed, which only
+        // exists once it plays: a frame pushed while the pipeline is still on its way there is
+        // stamped with the clock's absolute time, hours ahead, and the renderer waits for it
+        // for ever. A frame the pipeline has not taken yet is not joined by another, as a
+        // capture with no free buffer drops one, so that a slow consumer sees the input late by
+        // at most a frame instead of ever later.
+        if (!SourcePlays() || gst_app_src_get_current_level_bytes(GST_APP_SRC(m_source)) != 0) {
+            if (Wait(next)) return;
+            continue;
+        }
         GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kPixels * 2, nullptr);
         GstMapInfo map;
         if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
             DrawVipFrame(std::span<uint16_t>(reinterpret_cast<uint16_t*>(map.data), kPixels), signal, mode, frame);
             gst_buffer_unmap(buffer, &map);
             GST_BUFFER_DURATION(buffer) = kVipFrameMs * GST_MSECOND;
-            // Stamped by the source with the running time it is pushed at. A source that does
-            // not run yet (or any more) drops it: the thread goes on until it is stopped.
+            // A source that stops meanwhile drops it: the thread goes on until it is stopped.
             gst_app_src_push_buffer(GST_APP_SRC(m_source), buffer);
         } else if (buffer != nullptr) {
             gst_buffer_unref(buffer);
         }
-        next += std::chrono::milliseconds(kVipFrameMs);
-        std::unique_lock lock(m_lock);
-        if (m_changed.wait_until(lock, next, [this] { return m_stopping; })) return;
-        // A thread that fell behind starts its pace again rather than catching up in a burst.
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) next = now;
+        if (Wait(next)) return;
     }
+}
+
+bool VipFeed::SourcePlays() const
+{
+    GST_OBJECT_LOCK(m_source);
+    const bool playing = GST_STATE(m_source) == GST_STATE_PLAYING;
+    GST_OBJECT_UNLOCK(m_source);
+    return playing;
+}
+
+bool VipFeed::Wait(std::chrono::steady_clock::time_point& next)
+{
+    next += std::chrono::milliseconds(kVipFrameMs);
+    std::unique_lock lock(m_lock);
+    if (m_changed.wait_until(lock, next, [this] { return m_stopping; })) return true;
+    // A thread that fell behind starts its pace again rather than catching up in a burst.
+    const auto now = std::chrono::steady_clock::now();
+    if (next < now) next = now;
+    return false;
 }
 
 }  // namespace oz::media

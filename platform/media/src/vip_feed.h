@@ -6,6 +6,7 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
 
 private:
     void Run();
+    bool SourcePlays() const;
+    // Waits for the next frame's time; true once the feed is stopped.
+    bool Wait(std::chrono::steady_clock::time_point& next);
 
     GstElement* m_source;
     std::thread m_thread;

@@ -6,6 +6,10 @@
 #include <string>
 #include <thread>
 
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+
+#include "gst_support.h"
 #include "media_fixture.h"
 #include "oz/kernel/device.h"
 #include "oz/kernel/files.h"
@@ -129,6 +133,51 @@ TEST_F(OzMediaVipFeed, TheSourcePlaysTheInputOfTheBoardsModeWhileItHasASignal)
             return now >= 0 && now != first;
         }));
     }
+}
+
+// The source stamps a frame with the running time it is pushed at, which exists only once the
+// pipeline plays: frames pushed on the way there were stamped hours ahead and the renderer waited
+// for them for ever (now and then, on a busy machine).
+TEST_F(OzMediaVipFeed, FramesGoOutOnlyOnceTheSourcePlaysAndNeverPileUp)
+{
+    // The capture source's own settings, into a sink that keeps time as the renderer's does.
+    ASSERT_TRUE(EnsureGstreamer());
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* source = gst_element_factory_make("appsrc", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    ASSERT_TRUE(pipeline != nullptr && source != nullptr && sink != nullptr);
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=RGB16,width=720,height=480,framerate=25/1");
+    g_object_set(source, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    g_object_set(sink, "sync", TRUE, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(source)), GST_ELEMENT(gst_object_ref(sink)), nullptr);
+    ASSERT_TRUE(gst_element_link(source, sink));
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    {
+        VipFeed feed(source);
+        feed.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * kVipFrameMs));
+        EXPECT_EQ(gst_app_src_get_current_level_bytes(GST_APP_SRC(source)), 0u);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        for (int i = 0; i < 5; ++i) {
+            GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND);
+            ASSERT_NE(sample, nullptr) << "frame " << i;
+            const GstClockTime stamp = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+            gst_sample_unref(sample);
+            GstClock* clock = gst_element_get_clock(pipeline);
+            ASSERT_NE(clock, nullptr);
+            const GstClockTime now = gst_clock_get_time(clock) - gst_element_get_base_time(pipeline);
+            gst_object_unref(clock);
+            ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(stamp));
+            EXPECT_LE(stamp, now) << "frame " << i;
+            // A frame the pipeline has not taken yet is not joined by another.
+            EXPECT_LE(gst_app_src_get_current_level_bytes(GST_APP_SRC(source)), guint64{kVipWidth * kVipHeight * 2});
+        }
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(source);
+    gst_object_unref(pipeline);
 }
 
 }  // namespace
