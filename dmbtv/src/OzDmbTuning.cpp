@@ -256,10 +256,10 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
     // The rear view comes at any time, during the start-up too.
     if (key == OZKEY_BACKVIEW_ON || key == OZKEY_BACKVIEW_OFF) {
         RearView(key == OZKEY_BACKVIEW_ON);
-        return 1;
+        return 0;
     }
     // Keys before the receiver exists have nothing to tune.
-    if (!m_pDMB) return 1;
+    if (!m_pDMB) return 0;
     if (key == OZKEY_BACK) {
         m_nExitCode = 1;
         EndDialog(0);
@@ -267,5 +267,5 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
     else if (key == OZKEY_DOWN) ChannelDn();
     else if (key == OZKEY_DMB) OnModeKey();
     else if (key == OZKEY_SCAN) DoScan();
-    return 1;
+    return 0;
 }
