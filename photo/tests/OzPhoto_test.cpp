@@ -139,7 +139,13 @@ TEST_F(OzPhotoTest, FirstStartStoresTheDefaultFolderShowsAPageAndTellsTheShellIt
 {
     Boot(kPictures / "test" / "thirteen");
     ASSERT_FALSE(Control().GetString(u"OzPhoto", u"SubDirectory"));
-    const HWND photo = StartPhoto();
+    // Until the first load runs (the clock stands still) the window shows its start picture.
+    Start(u"\\NAND Flash\\OzPhoto.exe");
+    Control().WaitWindow("OzPhoto");
+    Settle();
+    EXPECT_TRUE(ScreenMatches(kGolden, "start"));
+    WaitLoaded(APP_PHOTO, 1);
+    const HWND photo = FindWindow(nullptr, u"OzPhoto");
     ASSERT_TRUE(photo);
     EXPECT_EQ(Control().GetString(u"OzPhoto", u"SubDirectory"), u"\\SDMMC Card\\PHOTO\\*.*");
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXECUTE 5 0"), 1u);
@@ -470,6 +476,7 @@ TEST_F(OzPhotoViewTest, SlideShowStepsOnItsIntervalWrapsAndEndsByKeysAndTaps)
     Settle();
     EXPECT_EQ(Active(1), 1u);
     EXPECT_EQ(slide(), Slide::Landscape);
+    EXPECT_TRUE(ScreenMatches(kGolden, "slide"));
     Advance(999);
     EXPECT_EQ(slide(), Slide::Landscape);
     Advance(1);
