@@ -24,9 +24,8 @@ constexpr int kPathScrollStep = 5;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CFullViewDlg, CPhotoDialog)
+BEGIN_MESSAGE_MAP(CFullViewDlg, CAppDialog)
     ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_COMMAND(1010, OnBtnFullScreen)
@@ -40,17 +39,13 @@ BEGIN_MESSAGE_MAP(CFullViewDlg, CPhotoDialog)
     ON_COMMAND(1045, OnBtnMode)
 END_MESSAGE_MAP()
 
-CFullViewDlg::~CFullViewDlg() { delete m_pSkin; }
-
 BOOL CFullViewDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetWindowText(u"fullview");
     MoveWindow(0, 0, 800, 480, TRUE);
-    m_pSkin = new CAppSkin(this, CAppSkin::Kind::FullView);
-    m_pSkin->Load(kSkinPath);
-    m_bSkinLoaded = TRUE;
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    LoadSkin(new CAppSkin(this, CAppSkin::Kind::FullView), kSkinPath);
+    CreateTaskBar(this);
     for (UINT id : {1017u, 1018u, 1020u})
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetAutoRepeat(true);
     m_pImageCtl = dynamic_cast<CImageCtl*>(m_pSkin->GetCustom(100));
@@ -188,8 +183,6 @@ void CFullViewDlg::OnBtnWallpaper()
 
 void CFullViewDlg::OnBtnMode() { SendToShell(::RegisterWindowMessage(OZMSG_M_ON_MODE), 0, 0); }
 
-BOOL CFullViewDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CFullViewDlg::OnPaint()
 {
     CPaintDC dc(this);
@@ -239,11 +232,6 @@ void CFullViewDlg::OnTimer(UINT_PTR id)
 void CFullViewDlg::OnDestroy()
 {
     CDialog::OnDestroy();
-    delete m_pSkin;
-    m_pSkin = nullptr;
-    m_bSkinLoaded = FALSE;
+    DeleteSkin();
     m_Font.DeleteObject();
 }
-
-
-

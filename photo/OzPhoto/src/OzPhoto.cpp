@@ -33,30 +33,6 @@ CSkinCustom* CAppSkin::CreateCustom(UINT type)
     return CVelvix::CreateCustom(type);
 }
 
-BEGIN_MESSAGE_MAP(CPhotoDialog, CDialog)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-END_MESSAGE_MAP()
-
-void CPhotoDialog::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded) m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
-}
-
-void CPhotoDialog::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void CPhotoDialog::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
-}
-
 namespace {
 
 // How long a replacing start waits for the window it destroyed to be gone.
@@ -82,7 +58,7 @@ public:
                                ? 1
                                : 0;
             }
-            if (::FindWindow(nullptr, u"OzMain")) SendToShell(WM_OZ_ACTIVE, APP_PHOTO, covering);
+            SendToShell(WM_OZ_ACTIVE, APP_PHOTO, covering);
             ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
             if (const HWND slide = ::FindWindow(nullptr, u"SlideDlg")) ::ShowWindow(slide, SW_SHOW);
             ::SetForegroundWindow(running);
@@ -103,9 +79,7 @@ public:
         }
         ::CoInitializeEx(nullptr, 0);
         OzPhotoDlg dialog;
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
+        RunMainDialog(dialog);
         return FALSE;
     }
 };

@@ -92,15 +92,7 @@ void PostToShell(UINT message, WPARAM wParam, LPARAM lParam)
     if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) ::PostMessage(shell, message, wParam, lParam);
 }
 
-LRESULT SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) return ::SendMessage(shell, message, wParam, lParam);
-    return 0;
-}
-
-BEGIN_MESSAGE_MAP(OzPhotoDlg, CPhotoDialog)
-    ON_WM_PAINT()
-    ON_WM_ERASEBKGND()
+BEGIN_MESSAGE_MAP(OzPhotoDlg, CAppDialog)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_CLOSE()
@@ -119,7 +111,7 @@ BEGIN_MESSAGE_MAP(OzPhotoDlg, CPhotoDialog)
     ON_COMMAND(1044, OnBtnMode)
 END_MESSAGE_MAP()
 
-OzPhotoDlg::OzPhotoDlg() : CPhotoDialog(IDD_OZPHOTO_DIALOG) { g_pMainDlg = this; }
+OzPhotoDlg::OzPhotoDlg() : CAppDialog(IDD_OZPHOTO_DIALOG) { g_pMainDlg = this; }
 
 OzPhotoDlg::~OzPhotoDlg()
 {
@@ -178,7 +170,7 @@ void OzPhotoDlg::FirstLoad()
     CProgressDlg progress(this);
     progress.Create(IDD_PROGRESSDLG, this);
     progress.SetRate(5);
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this);
     if (g_FileMgSelFile.IsEmpty()) {
         g_nCurrentPage = 0;
         g_nPageStart = 0;
@@ -195,11 +187,9 @@ void OzPhotoDlg::FirstLoad()
     progress.SetRate(25);
     m_pos = photo::Position{};
     if (g_FileList.empty()) m_pos.slot = -1;
-    m_pSkin = new CAppSkin(this, CAppSkin::Kind::Page);
     progress.SetRate(30);
-    m_pSkin->Load(kSkinPath);
+    LoadSkin(new CAppSkin(this, CAppSkin::Kind::Page), kSkinPath);
     progress.SetRate(40);
-    m_bSkinLoaded = TRUE;
     m_FullView.Create(IDD_FULLVIEW, this);
     progress.SetRate(45);
     for (int i = 0; i < photo::kSlots; ++i) {
@@ -597,11 +587,11 @@ LRESULT OzPhotoDlg::OnOptionUpdate(WPARAM, LPARAM)
     return 0;
 }
 
-LRESULT OzPhotoDlg::OnAudioUpdate(WPARAM, LPARAM)
+LRESULT OzPhotoDlg::OnAudioUpdate(WPARAM wParam, LPARAM lParam)
 {
-    if (m_TaskBar.m_hWnd) m_TaskBar.UpdateAudioState();
-    if (m_FullView.m_hWnd && m_FullView.TaskBar().m_hWnd) m_FullView.TaskBar().UpdateAudioState();
-    return 1;
+    const LRESULT result = CAppDialog::OnAudioUpdate(wParam, lParam);
+    if (m_FullView.m_hWnd) m_FullView.SendMessage(WM_OZ_AUDIOUPDATE, wParam, lParam);
+    return result;
 }
 
 void OzPhotoDlg::OnTimer(UINT_PTR id)
@@ -634,20 +624,10 @@ void OzPhotoDlg::OnClose()
     CDialog::OnClose();
 }
 
-BOOL OzPhotoDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+void OzPhotoDlg::PaintStartPicture(CDC& dc) { DrawPictureFile(m_hWnd, dc, kStartBackground); }
 
-void OzPhotoDlg::OnPaint()
+void OzPhotoDlg::PaintOverSkin(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (m_bFirstPaint || !m_pSkin) {
-        CImageLoader background;
-        background.Init(m_hWnd);
-        if (background.LoadFile(kStartBackground)) background.Draw(dc.m_hDC, 0, 0);
-        return;
-    }
-    CRect clip;
-    dc.GetClipBox(&clip);
-    m_pSkin->Draw(&dc, &clip);
     for (int i = 0; i < photo::kSlots; ++i) {
         const CRect rect = SlotRect(i);
         DrawPicture(dc, i == m_pos.slot ? u"thumb_A.bmp" : u"thumb_N.bmp", rect.left - 2, rect.top - 2);
@@ -655,16 +635,10 @@ void OzPhotoDlg::OnPaint()
     }
 }
 
-
-
-
 void OzPhotoDlg::OnDestroy()
 {
     CDialog::OnDestroy();
     m_pLoader.reset();
-    delete m_pSkin;
-    m_pSkin = nullptr;
-    m_bSkinLoaded = FALSE;
-    SendToShell(WM_OZ_APP_EXIT, APP_PHOTO, static_cast<LPARAM>(-1));
-    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_PHOTO, 0);
+    DeleteSkin();
+    ReportCloseToShell(APP_PHOTO, -1);
 }

@@ -4,11 +4,11 @@
 
 #include <memory>
 
+#include "AppDialog.h"
 #include "ImageLoader.h"
 #include "PageLoader.h"
 #include "PhotoControls.h"
 #include "PhotoRules.h"
-#include "TaskBar.h"
 #include "ozafx.h"
 
 class CAppSkin;
@@ -39,25 +39,9 @@ void StoreWallpaper(CWnd* dialog, const CString& source, bool fromFullView);
 
 class OzPhotoDlg;
 
-// A dialog whose taps reach its skin once the template is loaded.
-class CPhotoDialog : public CDialog {
+class CFullViewDlg : public CAppDialog {
 public:
-    using CDialog::CDialog;
-
-protected:
-    void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
-    DECLARE_MESSAGE_MAP()
-
-    CAppSkin* m_pSkin = nullptr;
-    BOOL m_bSkinLoaded = FALSE;
-};
-
-class CFullViewDlg : public CPhotoDialog {
-public:
-    CFullViewDlg() : CPhotoDialog(IDD_FULLVIEW) {}
-    ~CFullViewDlg() override;
+    CFullViewDlg() : CAppDialog(IDD_FULLVIEW) {}
 
     BOOL OnInitDialog() override;
     BOOL ShowPicture(BOOL show, const CString& path);
@@ -67,12 +51,11 @@ public:
     void LeaveFullScreen();
     BOOL IsFullScreen() const { return m_pImageCtl && m_pImageCtl->m_ViewKind == 2; }
     CImageCtl* ImageCtl() { return m_pImageCtl; }
-    CTaskBar& TaskBar() { return m_TaskBar; }
     void BackToThumbnails();
 
 protected:
+    // The skin composed off screen with the path, the zoom and the frame over it.
     void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     void OnBtnFullScreen();
@@ -90,7 +73,6 @@ private:
     void MeasurePath();
     CRect CustomRect(UINT id);
 
-    CTaskBar m_TaskBar;
     CImageCtl* m_pImageCtl = nullptr;
     CImageLoader m_Image;
     int m_nScroll = 0;
@@ -99,10 +81,9 @@ private:
     CFont m_Font;
 };
 
-class CSlideDlg : public CPhotoDialog {
+class CSlideDlg : public CAppDialog {
 public:
-    CSlideDlg() : CPhotoDialog(IDD_SLIDEDLG) {}
-    ~CSlideDlg() override;
+    CSlideDlg() : CAppDialog(IDD_SLIDEDLG) {}
 
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -113,7 +94,6 @@ public:
     int m_nSlideTime = 1;
 
 protected:
-    void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     void OnLButtonDown(UINT flags, CPoint point);
@@ -126,7 +106,7 @@ private:
     CImageCtl* m_pImageCtl = nullptr;
 };
 
-class OzPhotoDlg : public CPhotoDialog {
+class OzPhotoDlg : public CAppDialog {
 public:
     OzPhotoDlg();
     ~OzPhotoDlg() override;
@@ -144,14 +124,17 @@ public:
     BOOL m_bForceReload = FALSE;
 
 protected:
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
+    bool ShowsStartPicture() const override { return m_bFirstPaint || !m_pSkin; }
+    void PaintStartPicture(CDC& dc) override;
+    // The thumbnails' frames and type icons.
+    void PaintOverSkin(CDC& dc) override;
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     void OnClose();
     LRESULT OnOzKeyDown(WPARAM key, LPARAM lParam);
     LRESULT OnPause(WPARAM wParam, LPARAM lParam);
     LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
+    // The full view's bar follows too: the shell tells only the window named "OzPhoto".
     LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnThumbnailReady(WPARAM generation, LPARAM slot);
     void OnBtnClose();
@@ -184,7 +167,6 @@ private:
     CSkinSlider* PageSlider();
     void SetSlider(int value);
 
-    CTaskBar m_TaskBar;
     DWORD m_CancelTime = 0;
     BOOL m_bUpdating = TRUE;
     BOOL m_bFirstPaint = TRUE;

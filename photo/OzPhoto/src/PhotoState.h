@@ -27,6 +27,5 @@ inline CString FileAt(int index)
     return index >= 0 && index < FileCount() ? g_FileList[static_cast<size_t>(index)] : CString();
 }
 
-// Posts or sends a message to the shell when it runs.
+// Posts a message to the shell when it runs.
 void PostToShell(UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendToShell(UINT message, WPARAM wParam, LPARAM lParam);

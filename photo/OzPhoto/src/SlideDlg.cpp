@@ -17,15 +17,12 @@ constexpr UINT_PTR TIMER_SLIDE = 1;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSlideDlg, CPhotoDialog)
-    ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(CSlideDlg, CAppDialog)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzKeyDown)
 END_MESSAGE_MAP()
-
-CSlideDlg::~CSlideDlg() { delete m_pSkin; }
 
 BOOL CSlideDlg::OnInitDialog()
 {
@@ -33,14 +30,12 @@ BOOL CSlideDlg::OnInitDialog()
     SetWindowText(u"SlideDlg");
     CWaitCurserDlg wait(this);
     wait.Create(IDD_WAITCURSERDLG, this);
-    m_pSkin = new CAppSkin(this, CAppSkin::Kind::Slide);
-    m_pSkin->Load(kSkinPath);
+    LoadSkin(new CAppSkin(this, CAppSkin::Kind::Slide), kSkinPath);
     m_pImageCtl = dynamic_cast<CImageCtl*>(m_pSkin->GetCustom(101));
     if (!m_pImageCtl) {
         if (wait.m_hWnd) wait.DestroyWindow();
         return -1;
     }
-    m_bSkinLoaded = TRUE;
     SetWindowPos(&CWnd::wndTopMost, 0, 0, 800, 480, SWP_SHOWWINDOW);
     m_nCount = FileCount();
     if (m_nCount > 0) ShowSlide();
@@ -85,28 +80,15 @@ LRESULT CSlideDlg::OnOzKeyDown(WPARAM key, LPARAM)
     return 0;
 }
 
-void CSlideDlg::OnPaint()
-{
-    CPaintDC dc(this);
-    if (m_pSkin) {
-        CRect all(0, 0, 800, 480);
-        m_pSkin->Draw(&dc, &all);
-    }
-}
-
 void CSlideDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    CPhotoDialog::OnLButtonDown(flags, point);
+    CAppDialog::OnLButtonDown(flags, point);
     EndDialog(IDOK);
 }
-
-
 
 void CSlideDlg::OnDestroy()
 {
     CDialog::OnDestroy();
     if (const HWND again = ::FindWindow(nullptr, u"SlideDlg"); again && again != m_hWnd) ::PostMessage(again, WM_CLOSE, 0, 0);
-    delete m_pSkin;
-    m_pSkin = nullptr;
-    m_bSkinLoaded = FALSE;
+    DeleteSkin();
 }
