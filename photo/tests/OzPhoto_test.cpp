@@ -174,6 +174,28 @@ TEST_F(OzPhotoTest, FirstStartStoresTheDefaultFolderShowsAPageAndTellsTheShellIt
     EXPECT_LT(exit, closed);
 }
 
+// The page and the full view each carry a task bar, and an audio update reaches each once,
+// whether the shell sends it to the page or broadcasts it: without an earphone a bar's reading
+// turns the earphone line off, one request a bar.
+TEST_F(OzPhotoTest, AnAudioUpdateReachesBothTaskBarsOnce)
+{
+    constexpr uint32_t kGpioOff = 0xE200242C;
+    Boot(kPictures / "test" / "thirteen");
+    const HWND photo = StartPhoto();
+    ASSERT_TRUE(photo);
+    ASSERT_TRUE(FindWindow(nullptr, u"fullview"));
+    Settle();
+    for (const HWND to : {photo, HWND_BROADCAST}) {
+        SCOPED_TRACE(to == photo ? "to the page" : "broadcast");
+        const uint64_t mark = Control().LastLogSequence();
+        PostMessage(to, RegisterWindowMessage(OZMSG_AUDIOUPDATE), AUDIO_UPDATE_OUTPUT, 0);
+        Settle();
+        size_t linesOff = 0;
+        for (const auto& entry : Control().Log("TBT0:", mark)) linesOff += entry.code == kGpioOff ? 1 : 0;
+        EXPECT_EQ(linesOff, 2u);
+    }
+}
+
 TEST_F(OzPhotoTest, AStartWithAPictureOpensItWithoutTouchingTheStoredFolder)
 {
     Boot(kPictures / "test" / "thirteen");

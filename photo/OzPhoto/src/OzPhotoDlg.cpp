@@ -590,7 +590,7 @@ LRESULT OzPhotoDlg::OnOptionUpdate(WPARAM, LPARAM)
 LRESULT OzPhotoDlg::OnAudioUpdate(WPARAM wParam, LPARAM lParam)
 {
     const LRESULT result = CAppDialog::OnAudioUpdate(wParam, lParam);
-    if (m_FullView.m_hWnd) m_FullView.SendMessage(WM_OZ_AUDIOUPDATE, wParam, lParam);
+    if (m_FullView.m_hWnd) m_FullView.FollowAudioState();
     return result;
 }
 

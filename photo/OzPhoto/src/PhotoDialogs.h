@@ -52,12 +52,16 @@ public:
     BOOL IsFullScreen() const { return m_pImageCtl && m_pImageCtl->m_ViewKind == 2; }
     CImageCtl* ImageCtl() { return m_pImageCtl; }
     void BackToThumbnails();
+    // The page hands on every audio update: the shell tells only the window named "OzPhoto".
+    void FollowAudioState() { UpdateTaskBar(); }
 
 protected:
     // The skin composed off screen with the path, the zoom and the frame over it.
     void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnDestroy();
+    // A broadcast update reaches this window too, and the page has handed it on already.
+    LRESULT OnAudioUpdate(WPARAM, LPARAM) { return 0; }
     void OnBtnFullScreen();
     void OnBtnBack();
     void OnBtnZoomIn();
@@ -134,7 +138,6 @@ protected:
     LRESULT OnOzKeyDown(WPARAM key, LPARAM lParam);
     LRESULT OnPause(WPARAM wParam, LPARAM lParam);
     LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
-    // The full view's bar follows too: the shell tells only the window named "OzPhoto".
     LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnThumbnailReady(WPARAM generation, LPARAM slot);
     void OnBtnClose();
