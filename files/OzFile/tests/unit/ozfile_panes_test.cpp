@@ -271,7 +271,7 @@ TEST_F(OzFileUnit, StartsFromTheExtraMenu)
 
 // Against a recording "OzMain", in the order the shell's stack depends on: the run at the first
 // paint, the load once the skin is in, the raise by a second start, then one exit (-1) and one
-// completion at the close.
+// completion at the close: the captions' teardown before them must not bring the program down.
 TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
 {
     ShellUnit unit(ozmain::test::kNoPrograms);
