@@ -2,7 +2,6 @@
 
 #include "FileExplorer.h"
 #include "FileRules.h"
-#include "ImageLoader.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
 #include "ScrollLabel.h"
@@ -21,35 +20,18 @@ constexpr LPCTSTR kBackgroundPath = u"\\NAND Flash\\skin\\OzFile\\img\\filem_N_b
 constexpr UINT_PTR kStartTimer = 1;
 constexpr UINT_PTR kDoubleTapTimer = 2;
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) ::SendMessage(shell, message, wParam, lParam);
-}
-
 OzFileDlg* g_dialog = nullptr;
 
 int DialogBox(const CString& text, int type) { return g_dialog ? g_dialog->ShowBox(text, type) : IDCANCEL; }
 
 }  // namespace
 
-// The skin's custom lines are plain placeholders: only their rectangles are used.
-class CAppSkin : public CVelvix {
-public:
-    explicit CAppSkin(CWnd* host) : CVelvix(host) {}
-};
-
-BEGIN_MESSAGE_MAP(OzFileDlg, CDialog)
-    ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(OzFileDlg, CAppDialog)
     ON_WM_TIMER()
-    ON_WM_ERASEBKGND()
     ON_WM_MEASUREITEM()
     ON_WM_ACTIVATE()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_MESSAGE(WM_OZFILE_STORAGE_CHANGE, OnStorageChange)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzKeyDown)
-    ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
     ON_COMMAND(1000, OnOpenLeft)
     ON_COMMAND(1001, OnDeleteLeft)
     ON_COMMAND(1002, OnOpenRight)
@@ -74,7 +56,7 @@ BEGIN_MESSAGE_MAP(OzFileDlg, CDialog)
     ON_COMMAND(1017, OnBtnMode)
 END_MESSAGE_MAP()
 
-OzFileDlg::OzFileDlg() : CDialog(IDD_OZFILE_DIALOG)
+OzFileDlg::OzFileDlg() : CAppDialog(IDD_OZFILE_DIALOG)
 {
     g_dialog = this;
     SetExplorerMessageBox(&DialogBox);
@@ -109,8 +91,11 @@ BOOL OzFileDlg::SetupSkin()
 {
     m_pLeft = new CExplorer;
     m_pRight = new CExplorer;
-    m_pSkin = new CAppSkin(this);
-    if (!m_pSkin->Load(const_cast<LPTSTR>(kSkinPath))) return FALSE;
+    // The skin's custom lines are plain placeholders: only their rectangles are used.
+    if (!LoadSkin(new CVelvix(this), kSkinPath)) {
+        m_bSkinLoaded = FALSE;
+        return FALSE;
+    }
     m_pLeftList = m_pSkin->GetList(1004);
     m_pRightList = m_pSkin->GetList(1005);
     if (m_pLeftList) m_pLeftList->SetMargin(22, 10);
@@ -147,15 +132,12 @@ void OzFileDlg::OnTimer(UINT_PTR id)
         KillTimer(kStartTimer);
         if (!SetupSkin()) {
             // A template that will not load is as missing: the shell hears the program end.
-            m_bBusy = TRUE;
-            CMessageDlg::OzMessageBox(CString(ozfile::kMissingFilesText.data()), MSGBOX_CRITICAL, nullptr);
-            m_bBusy = FALSE;
+            ShowBox(CString(ozfile::kMissingFilesText.data()), MSGBOX_CRITICAL);
             EndDialog(IDCANCEL);
             return;
         }
         for (UINT button = 1013; button <= 1016; ++button)
             if (CSkinButton* repeat = m_pSkin->GetButton(button)) repeat->SetAutoRepeat(true);
-        m_bSkinLoaded = TRUE;
         for (int i = 0; i < 4; ++i) {
             auto* caption = new CScrollLabel;
             if (!caption->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 5000 + i)) {
@@ -164,7 +146,7 @@ void OzFileDlg::OnTimer(UINT_PTR id)
             }
             m_pCaptions[i] = caption;
         }
-        m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+        CreateTaskBar(this);
         m_pLeft->SetFolderLabel(m_pCaptions[0]);
         m_pLeft->SetDetailLabel(m_pCaptions[2]);
         m_pRight->SetFolderLabel(m_pCaptions[1]);
@@ -183,45 +165,37 @@ void OzFileDlg::OnTimer(UINT_PTR id)
         m_bCancelCount = FALSE;
         return;
     }
-    CDialog::OnTimer(id);
+    CAppDialog::OnTimer(id);
 }
 
-void OzFileDlg::OnPaint()
+void OzFileDlg::PaintStartPicture(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (m_pSkin && m_bSkinLoaded) {
-        m_pSkin->Draw(&dc, nullptr);
-        if (m_bCapturePending) {
-            m_bCapturePending = FALSE;
-            for (int i = 0; i < 4; ++i) {
-                CSkinCustom* custom = m_pSkin->GetCustom(5000 + i);
-                if (!m_pCaptions[i] || !custom) continue;
-                const CRect rect = custom->GetRect();
-                m_pCaptions[i]->CaptureBackground(&dc, rect);
-                m_pCaptions[i]->MoveWindow(rect, TRUE);
-            }
-        }
-        return;
-    }
-    CImageLoader background;
-    background.Init(m_hWnd);
-    background.LoadFile(kBackgroundPath);
-    if (background.IsLoaded()) background.Draw(dc.m_hDC, 0, 0);
-    background.Free();
+    DrawPictureFile(m_hWnd, dc, kBackgroundPath);
     SendToShell(WM_OZ_APP_EXECUTE, APP_FILE, 0);
 }
 
-BOOL OzFileDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+void OzFileDlg::PaintOverSkin(CDC& dc)
+{
+    if (!m_bCapturePending) return;
+    m_bCapturePending = FALSE;
+    for (int i = 0; i < 4; ++i) {
+        CSkinCustom* custom = m_pSkin->GetCustom(5000 + i);
+        if (!m_pCaptions[i] || !custom) continue;
+        const CRect rect = custom->GetRect();
+        m_pCaptions[i]->CaptureBackground(&dc, rect);
+        m_pCaptions[i]->MoveWindow(rect, TRUE);
+    }
+}
 
 void OzFileDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (m_pSkin) m_pSkin->MeasureItem(id, item);
-    CDialog::OnMeasureItem(id, item);
+    CAppDialog::OnMeasureItem(id, item);
 }
 
 void OzFileDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
-    CDialog::OnActivate(state, other, minimized);
+    CAppDialog::OnActivate(state, other, minimized);
     // Under the shell's volume or launcher overlay the captions keep their state.
     const HWND volume = ::FindWindow(nullptr, u"OzVol");
     const HWND launcher = ::FindWindow(nullptr, u"OzRun");
@@ -229,24 +203,6 @@ void OzFileDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
     const int active = state != WA_INACTIVE ? 1 : 0;
     for (CScrollLabel* caption : m_pCaptions)
         if (caption && caption->IsScrollEnabled() != active) caption->EnableScroll(active);
-}
-
-void OzFileDlg::OnLButtonDown(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
-}
-
-void OzFileDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void OzFileDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (m_bSkinLoaded && m_pSkin) m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
 }
 
 LRESULT OzFileDlg::OnStorageChange(WPARAM, LPARAM)
@@ -269,12 +225,6 @@ LRESULT OzFileDlg::OnOzKeyDown(WPARAM key, LPARAM)
         if (m_pLeft) m_pLeft->Clear();
         if (m_pRight) m_pRight->Clear();
     }
-    return 1;
-}
-
-LRESULT OzFileDlg::OnAudioUpdate(WPARAM, LPARAM)
-{
-    m_TaskBar.UpdateAudioState();
     return 1;
 }
 
@@ -374,8 +324,7 @@ void OzFileDlg::DeleteControls()
         delete caption;
         caption = nullptr;
     }
-    delete m_pSkin;
-    m_pSkin = nullptr;
+    DeleteSkin();
     delete m_pLeft;
     m_pLeft = nullptr;
     delete m_pRight;
@@ -387,7 +336,6 @@ void OzFileDlg::DeleteControls()
 BOOL OzFileDlg::DestroyWindow()
 {
     DeleteControls();
-    SendToShell(WM_OZ_APP_EXIT, APP_FILE, static_cast<LPARAM>(-1));
-    SendToShell(WM_OZ_M_CLOSE_COMPLETE, APP_FILE, 0);
-    return CDialog::DestroyWindow();
+    ReportCloseToShell(APP_FILE, -1);
+    return CAppDialog::DestroyWindow();
 }

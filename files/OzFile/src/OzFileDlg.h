@@ -3,10 +3,8 @@
 // when a folder name changes anywhere.
 #pragma once
 
-#include "TaskBar.h"
-#include "ozafx.h"
+#include "AppDialog.h"
 
-class CAppSkin;
 class CExplorer;
 class CScrollLabel;
 class CSkinListBox;
@@ -15,7 +13,7 @@ class CSkinSlider;
 inline constexpr UINT IDD_OZFILE_DIALOG = 102;
 inline constexpr UINT WM_OZFILE_STORAGE_CHANGE = WM_USER + 20;
 
-class OzFileDlg : public CDialog {
+class OzFileDlg : public CAppDialog {
 public:
     OzFileDlg();
     ~OzFileDlg() override;
@@ -28,17 +26,16 @@ public:
     int ShowBox(const CString& text, int type);
 
 protected:
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
+    // A template that would not load leaves the start picture up under the message that ends
+    // the program.
+    bool ShowsStartPicture() const override { return !m_bSkinLoaded; }
+    void PaintStartPicture(CDC& dc) override;
+    void PaintOverSkin(CDC& dc) override;
     void OnTimer(UINT_PTR id);
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
-    void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     LRESULT OnStorageChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnOzKeyDown(WPARAM key, LPARAM lParam);
-    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
 
     void OnOpenLeft();
     void OnDeleteLeft();
@@ -72,8 +69,6 @@ private:
     void SelectionChanged(CExplorer* pane);
     void DeleteControls();
 
-    BOOL m_bSkinLoaded = FALSE;
-    CAppSkin* m_pSkin = nullptr;
     CSkinListBox* m_pLeftList = nullptr;
     CSkinListBox* m_pRightList = nullptr;
     CSkinSlider* m_pLeftSlider = nullptr;
@@ -85,5 +80,4 @@ private:
     BOOL m_bCapturePending = FALSE;
     BOOL m_bBusy = FALSE;
     BOOL m_bCancelCount = FALSE;
-    CTaskBar m_TaskBar;
 };

@@ -32,10 +32,10 @@ BOOL CScrollLabel::DestroyWindow()
 void CScrollLabel::FreeBackground()
 {
     if (m_dcBackground.m_hDC) {
-        if (m_pOldBitmap) m_dcBackground.SelectObject(m_pOldBitmap);
+        if (m_hOldBitmap) ::SelectObject(m_dcBackground.m_hDC, m_hOldBitmap);
         m_dcBackground.DeleteDC();
     }
-    m_pOldBitmap = nullptr;
+    m_hOldBitmap = nullptr;
     m_bmBackground.DeleteObject();
 }
 
@@ -65,7 +65,7 @@ void CScrollLabel::CaptureBackground(CDC* parentDC, const CRect& rect)
     FreeBackground();
     if (!m_dcBackground.CreateCompatibleDC(parentDC)) return;
     m_bmBackground.CreateCompatibleBitmap(parentDC, rect.Width(), rect.Height());
-    m_pOldBitmap = m_dcBackground.SelectObject(&m_bmBackground);
+    m_hOldBitmap = ::SelectObject(m_dcBackground.m_hDC, m_bmBackground.m_hObject);
     m_dcBackground.BitBlt(0, 0, rect.Width(), rect.Height(), parentDC, rect.left, rect.top, SRCCOPY);
 }
 

@@ -32,7 +32,9 @@ private:
     CString m_strText;
     CDC m_dcBackground;
     CBitmap m_bmBackground;
-    CBitmap* m_pOldBitmap = nullptr;
+    // The DC's own bitmap as a handle: a temporary object from SelectObject lives only until the
+    // thread's next message, and the background is kept for the window's whole life.
+    HGDIOBJ m_hOldBitmap = nullptr;
     CFont m_Font;
     int m_nOffset = 0;
     BOOL m_bScroll = TRUE;

@@ -1,6 +1,7 @@
 // OzFile's panes and commands on a headless unit with the real shell: opening by kind, the
 // delete question answered by keys, what a listing hides, the double-tap guard, the start from
-// the shell's extra menu and a start without its background picture, the folder history, the
+// the shell's extra menu, a start without its background picture and what the shell hears over
+// OzFile's life, the folder history, the
 // folder caption scrolling on the unit clock.
 #include <atomic>
 #include <thread>
@@ -266,6 +267,31 @@ TEST_F(OzFileUnit, StartsFromTheExtraMenu)
     ASSERT_TRUE(m_shell->WaitWindow(u"OzFile", false, 1));
     ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->AppState() == u"0;8;"; }, 1));
     EXPECT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 1));
+}
+
+// Against a recording "OzMain", in the order the shell's stack depends on: the run at the first
+// paint, the load once the skin is in, the raise by a second start, then one exit (-1) and one
+// completion at the close: the captions' teardown before them must not bring the program down.
+TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    unit.LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
+    oz::standin::FakeShell shell;
+    const HANDLE first = unit.StartDirect("OzFile");
+    ASSERT_NE(first, nullptr);
+    const auto loaded = [&] { return oz::standin::Names(shell.Messages()).size() >= 2; };
+    ASSERT_TRUE(unit.WaitUntil(loaded, 1));
+    const HANDLE second = unit.StartDirect("OzFile");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(second, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ASSERT_TRUE(unit.Control().Idle());
+    ::PostMessage(::FindWindow(nullptr, u"OzFile"), KeyMessage(), OZKEY_BACK, 0);
+    EXPECT_EQ(::WaitForSingleObject(first, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+    const auto heard = shell.Messages();
+    ASSERT_EQ(oz::standin::Names(heard),
+              (std::vector<std::string>{"APP_EXECUTE", "M_LOAD_COMPLETE", "ACTIVE", "APP_EXIT", "M_CLOSE_COMPLETE"}));
+    for (const auto& message : heard) EXPECT_EQ(message.wParam, static_cast<WPARAM>(APP_FILE)) << message.name;
+    EXPECT_EQ(heard[3].lParam, static_cast<LPARAM>(-1));
 }
 
 // Against a recording "OzMain": the real shell would drop the program from its stack anyway,
