@@ -18,11 +18,7 @@ constexpr DWORD kScanEndPollMs = 100;
 // How long ScanEnd waits beyond the scanner's dwell for its current frequency to finish.
 constexpr DWORD kScanEndSlackMs = 10000;
 
-HANDLE ScanMutex()
-{
-    static const HANDLE mutex = CreateMutex(nullptr, FALSE, u"OZ:MUTEX:BRODIXSCAN");
-    return mutex;
-}
+HANDLE ScanMutex() { return UnitMutex(u"OZ:MUTEX:BRODIXSCAN"); }
 
 bool Acquired(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED; }
 

@@ -1,8 +1,13 @@
 #include "BrodixShared.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "ozkernel.h"
+#include "oz/kernel/unit.h"
 #include "oz/kernel/unit_section.h"
 
 DmbSharedData& Shared()
@@ -15,26 +20,34 @@ DmbSharedData& Shared()
     return local;
 }
 
-namespace {
-
-HANDLE TableMutex()
+HANDLE UnitMutex(const char16_t* name)
 {
-    static const HANDLE mutex = CreateMutex(nullptr, FALSE, u"OZ:MUTEX:BRODIXTABLE");
+    // A handle is kept for each unit the process has used, never closed: a holder that took
+    // the mutex before the process moved releases the mutex it took.
+    static std::mutex lock;
+    static auto* const opened = new std::map<std::pair<std::string, std::u16string>, HANDLE>();  // never destroyed
+    std::pair<std::string, std::u16string> key{oz::kernel::UnitRoot().string(), name};
+    std::lock_guard guard(lock);
+    if (const auto it = opened->find(key); it != opened->end()) return it->second;
+    HANDLE mutex = CreateMutex(nullptr, FALSE, name);
+    if (mutex) opened->emplace(std::move(key), mutex);
     return mutex;
 }
+
+namespace {
 
 UINT Register(const char16_t* name) { return RegisterWindowMessage(name); }
 
 }  // namespace
 
-TableLock::TableLock()
+TableLock::TableLock() : m_mutex(UnitMutex(u"OZ:MUTEX:BRODIXTABLE"))
 {
-    if (HANDLE mutex = TableMutex()) WaitForSingleObject(mutex, INFINITE);
+    if (m_mutex) WaitForSingleObject(m_mutex, INFINITE);
 }
 
 TableLock::~TableLock()
 {
-    if (HANDLE mutex = TableMutex()) ReleaseMutex(mutex);
+    if (m_mutex) ReleaseMutex(m_mutex);
 }
 
 bool LookupChannel(int index, brodix::ChannelEntry& entry)

@@ -49,13 +49,22 @@ T SharedAdd(T& word, T value)
     return std::atomic_ref<T>(word).fetch_add(value, std::memory_order_acq_rel);
 }
 
-// Held while a table of the shared block is written or an entry read, by any process.
+// The named mutex `name` of the unit the process belongs to now (null when it cannot be made).
+// Asked for at every use, as Shared() is: a process that moves to another unit must exclude
+// that unit's processes, not those of the unit it left.
+HANDLE UnitMutex(const char16_t* name);
+
+// Held while a table of the shared block is written or an entry read, by any process of the
+// unit.
 class TableLock {
 public:
     TableLock();
     ~TableLock();
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
+
+private:
+    HANDLE m_mutex;  // the one taken, released even if the process has moved since
 };
 
 // The entry at `index`, copied under the table lock; false when index is not below the count.

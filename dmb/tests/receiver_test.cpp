@@ -399,14 +399,15 @@ std::string ChoiceAir(const std::vector<std::pair<uint32_t, int>>& packetsOf8A,
 }
 
 // SetTPEGChannel over the list a scan of the air leaves: two compressed services take turns,
-// an uncompressed one alone is chosen each time.
+// an uncompressed one alone is chosen each time. The last choice is the process's, kept from
+// the library's load, so the turns start where an earlier case (or repeat) left them.
 TEST_F(ReceiverTest, TheTpegServiceChosenOnTestAirs)
 {
     constexpr uint32_t kZip = 0xF1E00448, kZip2 = 0xF1E00248, kPlain = 0xF1E00445;
     struct Case {
         const char* name;
         std::string air;
-        std::vector<uint32_t> subchannels;  // tuned by successive calls
+        std::vector<uint32_t> subchannels;  // tuned by successive calls, from either turn
     } cases[] = {
         {"compressed at 4 and 9",
          ChoiceAir({{kZip, 4}, {0xF1E00101, 5}, {0xF1E00102, 6}, {0xF1E00103, 7}, {0xF1E00104, 8}}, {{kZip2, 9}}),
@@ -429,7 +430,10 @@ TEST_F(ReceiverTest, TheTpegServiceChosenOnTestAirs)
             EXPECT_TRUE(receiver->IsTpegChannel());
             tuned.push_back(Tuning().nSubChId);
         }
-        EXPECT_EQ(tuned, c.subchannels);
+        std::vector<uint32_t> otherTurn(c.subchannels);
+        for (uint32_t& subchannel : otherTurn)
+            subchannel = subchannel == c.subchannels[0] ? c.subchannels[1] : c.subchannels[0];
+        EXPECT_TRUE(tuned == c.subchannels || tuned == otherTurn) << ::testing::PrintToString(tuned);
         receiver->UninitTpegModule();
     }
 }

@@ -1,6 +1,7 @@
 // What two processes of the unit share through the library: the block that starts zeroed and
-// goes with the last process, the scan that a killed scanner leaves, the graph mutex, and the
-// channel file that a saver killed at any moment leaves whole.
+// goes with the last process, the scan that a killed scanner leaves, the graph mutex, the
+// channel file that a saver killed at any moment leaves whole, and the guards of a process that
+// moves to another unit.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Brodix.h"
+#include "BrodixShared.h"
 #include "brodix/ChannelTable.h"
 #include "brodix/FicReport.h"
 #include "oz/air/air.h"
@@ -130,6 +132,36 @@ TEST_F(TwoProcessTest, TheGraphMutexOfAKilledHolderIsTaken)
     holder.Kill();
     EXPECT_EQ(start.get(), 1);
     EXPECT_EQ(receiver.StopDMBControl(), 1);
+}
+
+// A process that moves to another unit guards the table and follows the scan there with that
+// unit's mutexes, not with those of the first unit it used them on.
+TEST_F(TwoProcessTest, AProcessThatMovesUnitsUsesTheNewUnitsMutexes)
+{
+    {
+        // A scan on the first unit takes both its scan and its table mutex.
+        CBrodix receiver;
+        receiver.InitTpegModule(nullptr, nullptr);
+        receiver.ScanChannel(30);
+        while (!receiver.IsScanEnd()) m_unit.Control().ClockAdvance(50);
+        ASSERT_EQ(receiver.GetScanCount(), 7);
+        receiver.UninitTpegModule();
+    }
+    oz::unitctl::TestUnit next(ManualClock());
+    next.UseInThisProcess();
+    const auto loaded = next.Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    {
+        TableLock held;
+        PeerProcess probe(next.Scratch(), "probe", {"try-table"});
+        EXPECT_EQ(probe.WaitForPrefix("table"), "table busy");
+    }
+    PeerProcess scanner(next.Scratch(), "scanner", {"scan"});
+    ASSERT_EQ(scanner.WaitForPrefix("scanning"), "scanning");
+    CBrodix receiver;
+    EXPECT_FALSE(receiver.IsScanEnd());
+    scanner.Kill();
+    EXPECT_TRUE(receiver.IsScanEnd());
 }
 
 // A saver killed at any moment leaves a file whose load gives one of its two tables whole.

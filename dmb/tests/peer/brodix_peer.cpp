@@ -4,6 +4,7 @@
 //   report        the shared counts and scan state as this process finds them, then ends
 //   load-hold     loads and parses the channel file, reports, then waits to be killed
 //   hold-mutex    holds "OZ:MUTEX:BRODIX" until killed
+//   try-table     "table busy" when another process holds the table lock, else "table free"
 //   save-loop     saves two tables in turn for ever ("saved N" after every save)
 #include <cstring>
 #include <fstream>
@@ -60,6 +61,13 @@ int main(int argc, char** argv)
         WaitForSingleObject(mutex, INFINITE);
         Log("held");
         WaitToBeKilled();
+    }
+    if (command == "try-table") {
+        HANDLE mutex = UnitMutex(u"OZ:MUTEX:BRODIXTABLE");
+        const DWORD wait = WaitForSingleObject(mutex, 0);
+        Log(wait == WAIT_TIMEOUT ? "table busy" : "table free");
+        if (wait != WAIT_TIMEOUT) ReleaseMutex(mutex);
+        return 0;
     }
     if (command == "save-loop") {
         // Table A: every byte 0xA1; table B: 0xB2 (labels without NUL are read within their fields).
