@@ -43,7 +43,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // The background goes up once, at the first paint; a skin that failed leaves it standing.
+    // The background goes up at the first paint only, before the skin exists; later paints without
+    // a skin leave the screen as it is.
     bool ShowsStartPicture() const override { return m_bFirstPaint && !m_pSkin; }
     void PaintStartPicture(CDC& dc) override;
     void PaintOverSkin(CDC& dc) override;
