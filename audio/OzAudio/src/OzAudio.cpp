@@ -2,7 +2,6 @@
 // second start with a file replaces it.
 #include "OzAudioDlg.h"
 #include "OzWinApp.h"
-#include "RegisteredMessages.h"
 #include "ShellProtocol.h"
 #include "ozcom.h"
 
@@ -15,10 +14,7 @@ public:
         const CString command = m_lpCmdLine;
         if (const HWND running = ::FindWindow(nullptr, u"OzAudio")) {
             if (command.IsEmpty()) {
-                if (const HWND shell = ::FindWindow(nullptr, u"OzMain"))
-                    ::SendMessage(shell, WM_OZ_ACTIVE, APP_AUDIO, 0);
-                ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-                ::SetForegroundWindow(running);
+                BringForward(running, APP_AUDIO);
                 return FALSE;
             }
             ::SendMessage(running, WM_CLOSE, 0, 0);
@@ -26,9 +22,7 @@ public:
         if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
         COzAudioDlg dialog;
         dialog.m_strCmdFile = command;
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
+        RunMainDialog(dialog);
         return FALSE;
     }
 };

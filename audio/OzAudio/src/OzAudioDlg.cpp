@@ -2,7 +2,6 @@
 // storage boxes, the rear-view hand-over and closing.
 #include "OzAudioDlg.h"
 
-#include "AppSkin.h"
 #include "PlayerDisplays.h"
 #include "Explorer.h"
 #include "OzUtil.h"
@@ -30,11 +29,6 @@ constexpr LPCTSTR kEqPictures[12] = {
 constexpr LPCTSTR kInsertedText = u"저장장치를 인식중 입니다.\n\n잠시만 기다려 주십시요.";
 constexpr LPCTSTR kRemovedText = u"저장장치가 제거되었습니다.\n\n잠시만 기다려 주십시요....";
 
-void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) ::SendMessage(shell, message, wParam, lParam);
-}
-
 void CloseMessageBox()
 {
     if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_CLOSE, 0, 0);
@@ -42,7 +36,7 @@ void CloseMessageBox()
 
 }  // namespace
 
-COzAudioDlg::COzAudioDlg() : CDialog(IDD_OZAUDIO_DIALOG), m_EqualizerDlg(this)
+COzAudioDlg::COzAudioDlg() : CAppDialog(IDD_OZAUDIO_DIALOG), m_EqualizerDlg(this)
 {
     // Off until the start-up chain has loaded the list: nothing half-made is heard.
     CCommon::SetAudioOutput(0);
@@ -54,15 +48,11 @@ COzAudioDlg::~COzAudioDlg()
     DeleteControls();
 }
 
-BEGIN_MESSAGE_MAP(COzAudioDlg, CDialog)
-    ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(COzAudioDlg, CAppDialog)
     ON_WM_TIMER()
-    ON_WM_ERASEBKGND()
     ON_WM_MEASUREITEM()
     ON_WM_ACTIVATE()
     ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
     ON_WM_CLOSE()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
     ON_REGISTERED_MESSAGE(WM_OZ_M_RUN_STATE, OnRunStateProc)
@@ -100,9 +90,11 @@ BOOL COzAudioDlg::OnInitDialog()
 
 BOOL COzAudioDlg::LoadSkin()
 {
-    m_pSkin = new CAppSkin(this);
-    if (!m_pSkin->Load(kSkinPath)) return FALSE;
-    m_bSkinLoaded = TRUE;
+    if (!CAppSkinHost::LoadSkin(new CVelvix(this), kSkinPath)) {
+        // Half a skin is no skin: touches and paints keep away from it.
+        m_bSkinLoaded = FALSE;
+        return FALSE;
+    }
     m_pList = m_pSkin->GetList(2008);
     if (m_pList) m_pList->SetMargin(22, 10);
     m_pSeekSlider = m_pSkin->GetSlider(2007);
@@ -129,7 +121,7 @@ BOOL COzAudioDlg::LoadSkin()
     m_pEqArea = m_pSkin->GetCustom(3111);
     if (m_pEqArea) m_rcEqArea = m_pEqArea->GetRect();
 
-    m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    CreateTaskBar(this);
 
     // Without the list and its slider the explorer has nothing to fill: the player stays idle.
     if (m_pList && m_pListSlider) {
@@ -183,47 +175,39 @@ void COzAudioDlg::DeleteControls()
             *control = nullptr;
         }
     }
-    delete m_pSkin;
-    m_pSkin = nullptr;
+    DeleteSkin();
     m_pList = nullptr;
     m_pSeekSlider = nullptr;
     m_pListSlider = nullptr;
     m_pEqArea = nullptr;
 }
 
-void COzAudioDlg::OnPaint()
+void COzAudioDlg::PaintStartPicture(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (m_pSkin && m_bSkinLoaded) {
-        m_pSkin->Draw(&dc, nullptr);
-        if (m_EqImage.IsLoaded()) m_EqImage.Draw(dc.m_hDC, m_rcEqArea.left, m_rcEqArea.top);
-        if (!GetIsPlay()) {
-            m_Spectrum.Reset();
-            m_Spectrum.Paint(&dc, m_rcSpectrum.left, m_rcSpectrum.top, m_rcSpectrum.right, m_rcSpectrum.bottom);
-        }
-        return;
-    }
-    CImageLoader background;
-    background.Init(m_hWnd);
-    background.LoadFile(kBackgroundPath);
     SendToShell(WM_OZ_APP_EXECUTE, APP_AUDIO, 0);
-    if (background.IsLoaded()) background.Draw(dc.m_hDC, 0, 0);
-    background.Free();
+    DrawPictureFile(m_hWnd, dc, kBackgroundPath);
 }
 
-BOOL COzAudioDlg::OnEraseBkgnd(CDC*) { return TRUE; }
+void COzAudioDlg::PaintOverSkin(CDC& dc)
+{
+    if (m_EqImage.IsLoaded()) m_EqImage.Draw(dc.m_hDC, m_rcEqArea.left, m_rcEqArea.top);
+    if (!GetIsPlay()) {
+        m_Spectrum.Reset();
+        m_Spectrum.Paint(&dc, m_rcSpectrum.left, m_rcSpectrum.top, m_rcSpectrum.right, m_rcSpectrum.bottom);
+    }
+}
 
 void COzAudioDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (m_pSkin) m_pSkin->MeasureItem(id, item);
-    CDialog::OnMeasureItem(id, item);
+    CAppDialog::OnMeasureItem(id, item);
 }
 
 void COzAudioDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
     m_nActivate = static_cast<int>(state);
     if (m_pTitle && m_pTitle->IsScrollEnabled() != static_cast<BOOL>(state)) m_pTitle->EnableScroll(state);
-    CDialog::OnActivate(state, other, minimized);
+    CAppDialog::OnActivate(state, other, minimized);
 }
 
 void COzAudioDlg::OnLButtonDown(UINT flags, CPoint point)
@@ -231,24 +215,7 @@ void COzAudioDlg::OnLButtonDown(UINT flags, CPoint point)
     if (m_bClickLock) return;
     m_bClickLock = TRUE;
     SetTimer(TIMER_CLICK_LOCK, 500, nullptr);
-    if (m_bSkinLoaded && m_pSkin) {
-        m_pSkin->OnLButtonDown(point);
-        CDialog::OnLButtonDown(flags, point);
-    }
-}
-
-void COzAudioDlg::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (!m_bSkinLoaded || !m_pSkin) return;
-    m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
-}
-
-void COzAudioDlg::OnMouseMove(UINT flags, CPoint point)
-{
-    if (!m_bSkinLoaded || !m_pSkin) return;
-    m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
+    CAppDialog::OnLButtonDown(flags, point);
 }
 
 void COzAudioDlg::OnClose()
@@ -308,7 +275,7 @@ void COzAudioDlg::OnTimer(UINT_PTR id)
         m_bClickLock = FALSE;
         return;
     default:
-        CDialog::OnTimer(id);
+        CAppDialog::OnTimer(id);
     }
 }
 
@@ -503,11 +470,10 @@ LRESULT COzAudioDlg::OnNaviProc(WPARAM event, LPARAM)
     return 1;
 }
 
-LRESULT COzAudioDlg::OnAudioUpdate(WPARAM, LPARAM)
+LRESULT COzAudioDlg::OnAudioUpdate(WPARAM wParam, LPARAM lParam)
 {
     if (::FindWindow(nullptr, u"OzEqualizer")) m_EqualizerDlg.RefreshTaskBar();
-    if (m_TaskBar.m_hWnd) m_TaskBar.UpdateAudioState();
-    return 1;
+    return CAppDialog::OnAudioUpdate(wParam, lParam);
 }
 
 LRESULT COzAudioDlg::OnOptionUpdate(WPARAM, LPARAM preset)
@@ -541,9 +507,6 @@ BOOL COzAudioDlg::DestroyWindow()
     ReleaseGraph();
     DeleteControls();
     if (m_EqualizerDlg.m_hWnd) m_EqualizerDlg.SendMessage(WM_COMMAND, 2009, 0);
-    if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) {
-        ::SendMessage(shell, WM_OZ_APP_EXIT, APP_AUDIO, static_cast<LPARAM>(-1));
-        ::SendMessage(shell, WM_OZ_M_CLOSE_COMPLETE, APP_AUDIO, 0);
-    }
-    return CDialog::DestroyWindow();
+    ReportCloseToShell(APP_AUDIO, static_cast<LPARAM>(-1));
+    return CAppDialog::DestroyWindow();
 }

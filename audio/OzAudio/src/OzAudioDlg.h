@@ -5,16 +5,15 @@
 
 #include <cstdint>
 
+#include "AppDialog.h"
 #include "ImageLoader.h"
 #include "OzEqualizerDlg.h"
 #include "PlayOrder.h"
 #include "SpectrumBars.h"
-#include "TaskBar.h"
 #include "oz/media/board_filters.h"
 #include "oz/media/graph_interfaces.h"
 #include "ozafx.h"
 
-class CAppSkin;
 class CBitrateDisplay;
 class CExplorer;
 class CPlayTimeDisplay;
@@ -38,7 +37,7 @@ enum OzAudioTimer : UINT_PTR {
     TIMER_CLICK_LOCK = 404,
 };
 
-class COzAudioDlg : public CDialog, public CSpectrumHost {
+class COzAudioDlg : public CAppDialog, public CSpectrumHost {
 public:
     COzAudioDlg();
     ~COzAudioDlg() override;
@@ -60,14 +59,15 @@ public:
     CString m_strCmdFile;
 
 protected:
-    void OnPaint();
-    BOOL OnEraseBkgnd(CDC* dc);
+    // A template that did not load leaves the start picture up.
+    bool ShowsStartPicture() const override { return !(m_pSkin && m_bSkinLoaded); }
+    void PaintStartPicture(CDC& dc) override;
+    void PaintOverSkin(CDC& dc) override;
+
     void OnTimer(UINT_PTR id);
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
     void OnLButtonDown(UINT flags, CPoint point);
-    void OnLButtonUp(UINT flags, CPoint point);
-    void OnMouseMove(UINT flags, CPoint point);
     void OnClose();
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
     LRESULT OnRunStateProc(WPARAM shown, LPARAM lParam);
@@ -140,7 +140,6 @@ private:
     BOOL m_bBackView = FALSE;
     CImageLoader m_EqImage;
     CRect m_rcSpectrum;
-    BOOL m_bSkinLoaded = FALSE;
     CString m_strPlayFile;
     IGraphBuilder* m_pGraph = nullptr;
     IMediaControl* m_pControl = nullptr;
@@ -149,7 +148,6 @@ private:
     IBaseFilter* m_pSoundFilter = nullptr;
     IOzASoundFilter* m_pSoundControl = nullptr;
     CSpectrumBars m_Spectrum;
-    CAppSkin* m_pSkin = nullptr;
     CSkinListBox* m_pList = nullptr;
     CSkinSlider* m_pSeekSlider = nullptr;
     CSkinSlider* m_pListSlider = nullptr;
@@ -170,7 +168,6 @@ private:
     CScrollLabel* m_pFolder = nullptr;
     COzEqualizerDlg m_EqualizerDlg;
     CExplorer* m_pExplorer = nullptr;
-    CTaskBar m_TaskBar;
     BOOL m_bClickLock = FALSE;
     CSkinCustom* m_pEqArea = nullptr;
     CRect m_rcEqArea;

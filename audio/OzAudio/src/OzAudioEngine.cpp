@@ -1,6 +1,5 @@
 // OzAudio's engine: the graph per file with the sound filter, open, play, pause and stop, the
 // position poll with the resume point, the play command, previous and next, the OZAUDIO settings.
-#include "AppSkin.h"
 #include "PlayerDisplays.h"
 #include "Explorer.h"
 #include "Mp3Info.h"
@@ -299,8 +298,7 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
             if (CCommon::GetVIPStatus()) m_bForcePause = TRUE;
             else PostSystemPlay();
         }
-        if (const HWND shell = ::FindWindow(nullptr, u"OzMain"))
-            ::SendMessage(shell, WM_OZ_M_LOAD_COMPLETE, APP_AUDIO, 0);
+        SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_AUDIO, 0);
     }
     if (m_nPlayMethod == PLAY_RANDOM && m_nRepeatMode != REPEAT_ONE) BuildRandomPool(TRUE);
     return TRUE;

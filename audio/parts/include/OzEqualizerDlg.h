@@ -6,17 +6,16 @@
 
 #include <array>
 
+#include "AppDialog.h"
 #include "ImageLoader.h"
-#include "TaskBar.h"
 #include "ozafx.h"
 
-class CVelvix;
 class CSkinSlider;
 class CScrollLabel;
 
 inline constexpr UINT IDD_OZEQUALIZER_DIALOG = 230;
 
-class COzEqualizerDlg : public CDialog {
+class COzEqualizerDlg : public CAppDialog {
 public:
     explicit COzEqualizerDlg(CWnd* parent = nullptr);
     ~COzEqualizerDlg() override;
@@ -44,16 +43,18 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void OnPaint();
+    // The background goes up at the first paint only, before the skin exists; later paints without
+    // a skin leave the screen as it is.
+    bool ShowsStartPicture() const override { return m_bFirstPaint && !m_pSkin; }
+    void PaintStartPicture(CDC& dc) override;
+    void PaintOverSkin(CDC& dc) override;
     void OnTimer(UINT_PTR id);
-    BOOL OnEraseBkgnd(CDC* dc);
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
     void OnClose();
     LRESULT OnOzMain(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -63,10 +64,7 @@ protected:
     void Apply(UINT mask);
     CScrollLabel* CreateLabel(UINT id);
 
-    CTaskBar m_TaskBar;
-    BOOL m_bSkinLoaded = FALSE;
     BOOL m_bInputLock = FALSE;
-    CVelvix* m_pSkin = nullptr;
     std::array<CSkinSlider*, 5> m_pSliders{};
     std::array<CScrollLabel*, 5> m_pGainLabels{};
     CScrollLabel* m_p3DLabel = nullptr;

@@ -65,21 +65,18 @@ void Write(const std::u16string& prefix, int preset, DWORD value)
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(COzEqualizerDlg, CDialog)
-    ON_WM_PAINT()
+BEGIN_MESSAGE_MAP(COzEqualizerDlg, CAppDialog)
     ON_WM_TIMER()
-    ON_WM_ERASEBKGND()
     ON_WM_MEASUREITEM()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
     ON_WM_MOUSEMOVE()
     ON_WM_CLOSE()
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
-    ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
     ON_REGISTERED_MESSAGE(WM_OZ_OPTIONUPDATE, OnOptionUpdate)
 END_MESSAGE_MAP()
 
-COzEqualizerDlg::COzEqualizerDlg(CWnd* parent) : CDialog(IDD_OZEQUALIZER_DIALOG, parent) {}
+COzEqualizerDlg::COzEqualizerDlg(CWnd* parent) : CAppDialog(IDD_OZEQUALIZER_DIALOG, parent) {}
 
 COzEqualizerDlg::~COzEqualizerDlg()
 {
@@ -88,17 +85,17 @@ COzEqualizerDlg::~COzEqualizerDlg()
 
 void COzEqualizerDlg::DoDataExchange(CDataExchange* dx)
 {
-    CDialog::DoDataExchange(dx);
+    CAppDialog::DoDataExchange(dx);
 }
 
 BOOL COzEqualizerDlg::DestroyWindow()
 {
-    return CDialog::DestroyWindow();
+    return CAppDialog::DestroyWindow();
 }
 
 BOOL COzEqualizerDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CAppDialog::OnInitDialog();
     SetWindowText(_T("OzEqualizer"));
     MoveWindow(0, 0, 800, 480);
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -225,9 +222,10 @@ CScrollLabel* COzEqualizerDlg::CreateLabel(UINT id)
 BOOL COzEqualizerDlg::InitControls()
 {
     // A rerun after "OZ:MSG:OPTIONUPDATE" keeps the skin and labels it made the first time.
-    if (!m_pSkin) {
-        m_pSkin = new CVelvix(this);
-        if (!m_pSkin->Load(kTemplate)) return FALSE;
+    if (!m_pSkin && !CAppSkinHost::LoadSkin(new CVelvix(this), kTemplate)) {
+        // Half a skin is no skin: touches keep away from it.
+        m_bSkinLoaded = FALSE;
+        return FALSE;
     }
     m_bSkinLoaded = TRUE;
     for (int b = 0; b < kEqBands; ++b) {
@@ -251,8 +249,7 @@ BOOL COzEqualizerDlg::InitControls()
     }
     m_p3DLabel->SetFontHeight(18);
     m_p3DLabel->EnableScroll(FALSE);
-    if (!m_TaskBar.GetSafeHwnd())
-        m_TaskBar.Create(_T("STATIC"), _T("taskbar"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    if (!m_TaskBar.GetSafeHwnd()) CreateTaskBar(this);
     m_p3DLabel->SetTextColor(0xFFFFFF);
     for (const UINT id : {UINT{ID_3D_DOWN}, UINT{ID_3D_UP}}) {
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetAutoRepeat(true);
@@ -264,9 +261,7 @@ BOOL COzEqualizerDlg::InitControls()
 
 void COzEqualizerDlg::FreeControls()
 {
-    delete m_pSkin;
-    m_pSkin = nullptr;
-    m_bSkinLoaded = FALSE;
+    DeleteSkin();
     for (CScrollLabel*& label : m_pGainLabels) {
         if (label && label->GetSafeHwnd()) label->DestroyWindow();
         delete label;
@@ -279,10 +274,7 @@ void COzEqualizerDlg::FreeControls()
     if (m_TaskBar.GetSafeHwnd()) m_TaskBar.DestroyWindow();
 }
 
-void COzEqualizerDlg::RefreshTaskBar()
-{
-    if (m_TaskBar.GetSafeHwnd()) m_TaskBar.UpdateAudioState();
-}
+void COzEqualizerDlg::RefreshTaskBar() { UpdateTaskBar(); }
 
 // ---- Commands ----
 
@@ -351,12 +343,12 @@ BOOL COzEqualizerDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         PostMessage(WM_CLOSE, 0, 0);
         return TRUE;
     case ID_MODE:
-        if (const HWND shell = ::FindWindow(nullptr, _T("OzMain"))) ::SendMessage(shell, WM_OZ_M_ON_MODE, 0, 0);
+        SendToShell(WM_OZ_M_ON_MODE, 0, 0);
         return TRUE;
     default:
         break;
     }
-    return CDialog::OnCommand(wParam, lParam);
+    return CAppDialog::OnCommand(wParam, lParam);
 }
 
 // ---- Messages ----
@@ -396,20 +388,17 @@ void COzEqualizerDlg::OnTimer(UINT_PTR id)
     default:
         break;
     }
-    CDialog::OnTimer(id);
+    CAppDialog::OnTimer(id);
 }
 
-void COzEqualizerDlg::OnPaint()
+void COzEqualizerDlg::PaintStartPicture(CDC& dc)
 {
-    CPaintDC dc(this);
-    if (m_bFirstPaint) {
-        m_bFirstPaint = FALSE;
-        CImageLoader background;
-        background.Init(m_hWnd);
-        if (background.LoadFile(kBackground)) background.Draw(dc.GetSafeHdc(), 0, 0);
-    }
-    if (!m_pSkin) return;
-    m_pSkin->Draw(&dc, nullptr);
+    m_bFirstPaint = FALSE;
+    DrawPictureFile(m_hWnd, dc, kBackground);
+}
+
+void COzEqualizerDlg::PaintOverSkin(CDC& dc)
+{
     for (int b = 0; b < kEqBands; ++b) {
         if (CSkinCustom* place = m_pSkin->GetCustom(ID_BAND_PICTURE + static_cast<UINT>(b)))
             m_BandImages[static_cast<size_t>(b)].Draw(dc.GetSafeHdc(), place->GetRect().left, place->GetRect().top);
@@ -417,53 +406,36 @@ void COzEqualizerDlg::OnPaint()
     if (m_TitleImage.IsLoaded()) m_TitleImage.Draw(dc.GetSafeHdc(), kTitleAt.x, kTitleAt.y);
 }
 
-BOOL COzEqualizerDlg::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
-
 void COzEqualizerDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (m_pSkin) m_pSkin->MeasureItem(id, item);
-    CDialog::OnMeasureItem(id, item);
+    CAppDialog::OnMeasureItem(id, item);
 }
 
 void COzEqualizerDlg::OnLButtonDown(UINT flags, CPoint point)
 {
-    if (m_bInputLock || !m_bSkinLoaded || !m_pSkin) return;
-    m_pSkin->OnLButtonDown(point);
-    CDialog::OnLButtonDown(flags, point);
+    if (!m_bInputLock) CAppDialog::OnLButtonDown(flags, point);
 }
 
 void COzEqualizerDlg::OnLButtonUp(UINT flags, CPoint point)
 {
-    if (m_bInputLock || !m_bSkinLoaded || !m_pSkin) return;
-    m_pSkin->OnLButtonUp(point);
-    CDialog::OnLButtonUp(flags, point);
+    if (!m_bInputLock) CAppDialog::OnLButtonUp(flags, point);
 }
 
 void COzEqualizerDlg::OnMouseMove(UINT flags, CPoint point)
 {
-    if (m_bInputLock || !m_bSkinLoaded || !m_pSkin) return;
-    m_pSkin->OnMouseMove(point);
-    CDialog::OnMouseMove(flags, point);
+    if (!m_bInputLock) CAppDialog::OnMouseMove(flags, point);
 }
 
 void COzEqualizerDlg::OnClose()
 {
     FreeControls();
-    CDialog::OnClose();
+    CAppDialog::OnClose();
 }
 
 LRESULT COzEqualizerDlg::OnOzMain(WPARAM wParam, LPARAM)
 {
     if (wParam == 128) SendMessage(WM_COMMAND, ID_CLOSE, 0);
-    return 1;
-}
-
-LRESULT COzEqualizerDlg::OnAudioUpdate(WPARAM, LPARAM)
-{
-    RefreshTaskBar();
     return 1;
 }
 

@@ -540,6 +540,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Screens ----
 
+// Until its skin is in, the player shows its start picture, and it tells the shell it is starting
+// with every such paint; a template that does not load leaves the start picture up.
+TEST_F(AudioUnitTest, ScreensTheStartPictureStandsUntilTheSkinIsIn)
+{
+    Start(kProgram, u"");
+    Control().WaitWindow("OzAudio");
+    Settle();
+    EXPECT_TRUE(ScreenMatches("start"));
+}
+
+TEST_F(AudioUnitTest, ScreensWithoutItsTemplateTheStartPictureStaysAndRepaints)
+{
+    fs::remove(Root() / "NAND Flash" / "skin" / "OzAudio" / "OzAudio.TPL");
+    const HWND window = StartAudio();
+    ASSERT_TRUE(window);
+    const size_t executes = Count("OZ:MSG:APP_EXECUTE 3 0");
+    InvalidateRect(window, nullptr, FALSE);
+    Settle();
+    EXPECT_TRUE(ScreenMatches("start"));
+    EXPECT_EQ(Count("OZ:MSG:APP_EXECUTE 3 0"), executes + 1);
+}
+
 TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
 {
     StartAudio();
@@ -554,6 +576,9 @@ TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
 
     Control().Tap(528 + 39, 406 + 32);  // button 2010
     Control().WaitWindow("OzEqualizer");
+    Settle();
+    // Its background stands until its own skin is in.
+    EXPECT_TRUE(ScreenMatches("equaliser-start"));
     for (int i = 0; i < 5; ++i) Advance(10);
     // RESET gives the preset its factory values: labels, band pictures and sliders.
     Control().Tap(608 + 84, 220 + 28);
