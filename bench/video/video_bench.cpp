@@ -4,7 +4,8 @@
 //   input, against a bare start of the framework's empty dialog until its window shows;
 // - OzVideo started with a file until the file's first picture shows through OzVideoWnd, against
 //   RenderFile and Run in this process until event 73 (the first picture) on the same file.
-// The pictures are looked for on the screen, so the times include the unit's compositing.
+// The camera's picture is looked for on the screen, so those times include the unit's compositing;
+// the file's first picture is the one the video plane stamps for "VUDARU".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,7 +41,6 @@ constexpr auto kDebounce = std::chrono::milliseconds(1600);
 constexpr auto kPatience = std::chrono::seconds(30);
 // The rear camera's road, as the board's video input draws it.
 constexpr uint16_t kAsphalt = 0x31A6;
-constexpr uint16_t kColourKey = 0xF81F;
 
 // Polls `condition` until it holds; throws after the patience.
 void Await(const std::function<bool()>& condition, const char* what)
@@ -66,14 +66,16 @@ bool CameraShown(UnitControl& control)
     return screen.At(400, 30) == kAsphalt && screen.At(100, 460) == kAsphalt;
 }
 
-// A picture in OzVideo's band (y 45 to 389), where the window shows the video plane.
-bool PictureInBand(UnitControl& control)
+// When the video plane first showed a picture of "VUDARU" at `since` or later, if it did. The
+// band on the screen tells nothing: the loading window's bar lies in it while the file still
+// renders, and the demo's ball misses any fixed set of points most of the time.
+std::optional<Clock::time_point> VideoPictureSince(UnitControl& control, Clock::time_point since)
 {
-    const ScreenPixels screen = control.Screenshot();
-    for (int y = 60; y < 380; y += 40)
-        for (int x = 50; x < 800; x += 100)
-            if (const uint16_t p = screen.At(x, y); p != 0 && p != kColourKey) return true;
-    return false;
+    for (const auto& p : control.PlaneStamps()) {
+        const Clock::time_point at{std::chrono::microseconds(p.realUs)};
+        if (p.title == "VUDARU" && at >= since) return at;
+    }
+    return std::nullopt;
 }
 
 void Start(const char16_t* program, std::u16string argument = u"")
@@ -118,13 +120,16 @@ public:
 
     void Gear(bool on)
     {
+        m_lastGear = Clock::now();
         // As the board's own event: the gear, then the camera's signal with it.
         Control().BoardInput(oz::unit::board::kBoardGear, on);
         Control().BoardInput(oz::unit::board::kBoardCamera, on);
     }
+    Clock::time_point LastGear() const { return m_lastGear; }
 
 private:
     oz::unitctl::TestUnit m_unit;
+    Clock::time_point m_lastGear{};
 };
 
 // The channel list of the demo air, as a scan of the DMB library saves it.
@@ -194,7 +199,11 @@ void BM_GearFromOzVideoPlaying(benchmark::State& state)
             const StartsIn there(unit.Unit());
             Start(u"\\NAND Flash\\OzVideo.exe", kDemo);
         },
-        [](ShippedUnit& unit) { return Shown(unit.Control(), "VUDARU") && PictureInBand(unit.Control()); });
+        // Played since the last gear: a file still loading is no starting point, and the way back
+        // is the new window's picture, not the one from before the camera.
+        [](ShippedUnit& unit) {
+            return Shown(unit.Control(), "VUDARU") && VideoPictureSince(unit.Control(), unit.LastGear());
+        });
 }
 BENCHMARK(BM_GearFromOzVideoPlaying)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -266,8 +275,9 @@ void BM_FileStartAgainstRenderFile(benchmark::State& state)
             const StartsIn there(unit.Unit());
             Start(u"\\NAND Flash\\OzVideo.exe", kDemo);
         }
-        Await([&] { return Shown(control, "VUDARU") && PictureInBand(control); }, "the file's first picture");
-        playMs.push_back(Millis(Clock::now() - begin));
+        std::optional<Clock::time_point> picture;
+        Await([&] { return (picture = VideoPictureSince(control, begin)).has_value(); }, "the file's first picture");
+        playMs.push_back(Millis(*picture - begin));
         {
             oz::unitctl::RawClient closer(unit.Unit().Socket(), 1);
             closer.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("OzVideo"), 0, 0x0010, 0, 0});
