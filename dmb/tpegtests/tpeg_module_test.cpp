@@ -19,6 +19,7 @@
 #include "DMBLiveControl.h"
 #include "MSCReader.h"
 #include "oztestunit.h"
+#include "oz/unit/board_protocol.h"
 #include "ozuser.h"
 #include "rorude/rorude.h"
 #include "tpegdec/tpegdec.h"
@@ -118,7 +119,10 @@ protected:
         DWORD status;
         std::vector<uint8_t> bytes;
     };
-    // One Read on a thread of its own, the unit clock moved on until it returns.
+    // One Read on a thread of its own, the unit clock moved on until it returns. Once the driver
+    // holds a full buffer its notice is on its way to the reader, and the clock stands until
+    // the read has it: moved on, it would let the read's own time-out overtake the notice on a
+    // busy machine.
     ReadResult ReadMovingClock(CMSCReader& reader)
     {
         auto done = std::async(std::launch::async, [&] {
@@ -130,9 +134,17 @@ protected:
         const auto until = std::chrono::steady_clock::now() + kPatience;
         while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
             if (std::chrono::steady_clock::now() > until) ADD_FAILURE() << "the read never returned";
-            m_unit->Control().ClockAdvance(100);
+            if (!BufferReadyAtTheDriver()) m_unit->Control().ClockAdvance(100);
         }
         return done.get();
+    }
+    // Whether the newest reader's session (the air lists them oldest first) holds a full buffer.
+    bool BufferReadyAtTheDriver()
+    {
+        const auto air = m_unit->Control().Request("DMB1:", oz::unit::board::kTunerAirText, {}, 60 * 1024);
+        const std::string text(air.output.begin(), air.output.end());
+        const size_t newest = text.rfind("msc session ");
+        return newest != std::string::npos && text.find(" ready ", newest) != std::string::npos;
     }
 
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
