@@ -264,6 +264,7 @@ TEST(Conflicts, AProgramGoneBeforeItsTurnIsPassedOverAndTheNewOneStartsOnce)
     shell.Control().SetString(u"STANDIN", u"OzVideo", u"CloseLate");
     shell.Control().SetNumber(u"STANDIN", u"Delay", 1000);
     shell.StartDirect("OzVideo");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;"; }));
     const HANDLE dmb = shell.StartDirect("OzDMB");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;4;2;"; }));
     const size_t mark = shell.LogSize();

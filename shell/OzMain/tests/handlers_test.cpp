@@ -47,6 +47,7 @@ TEST(Handlers, AFileIsOpenedAfterTheConflictsWithItsPathAsTheOneArgument)
     ShellUnit shell;
     shell.StartShell();
     shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
     shell.StartDirect("OzPhoto");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;5;"; }));
     const std::u16string path = u"\\SDMMC Card\\VIDEO\\여름 휴가 1.avi";
@@ -99,6 +100,7 @@ TEST(Handlers, CloseEverythingBrightnessAudioRelaysAndForeignIds)
 
     // Close everything: every program of the stack is asked, then the menu shows.
     shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
     shell.StartDirect("OzPhoto");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;5;"; }));
     size_t mark = shell.LogSize();
@@ -209,6 +211,7 @@ TEST(Handlers, TheServiceCloseAllHandsTheUnitToTheServiceTool)
     shell.LayAt("\\Windows\\capturecom.exe", oz::standin::Program());
     shell.StartShell();
     shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
     shell.StartDirect("OzVideo");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;4;"; }));
     const size_t mark = shell.LogSize();

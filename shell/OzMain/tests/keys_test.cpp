@@ -548,6 +548,7 @@ TEST(NaviKeys, TheNavigationProgramInPictureModeHandsItsKeysToThePictureThenOn)
         shell.Control().SetNumber(u"OZDMB", u"PIPMODE", 0);
         StartWithNavigation(shell);
         const HANDLE vovi = shell.StartDirect("OzDMB");
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }));
         shell.StartDirect(row.other);
         const std::u16string other = row.other == std::string("OzAudio") ? u"3;" : u"11;";
         ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;" + other; }));

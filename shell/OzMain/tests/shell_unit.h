@@ -49,6 +49,9 @@ public:
     // Ends OzMain at once, as a power cut would, and waits until its window is gone.
     void KillShell();
     // Starts a stand-in directly, as a program started by something other than the shell.
+    // It returns once the window exists, which can be before the program has told the shell:
+    // a test that needs two programs stacked in order waits for the first in the stack before
+    // it starts the second.
     HANDLE StartDirect(const std::string& program, const std::u16string& argument = u"");
     HWND Shell() const { return ::FindWindow(nullptr, u"OzMain"); }
     // Whether the shell's main thread is blocked in a wait with a time limit (a wait for an
