@@ -12,7 +12,7 @@
 #include "ShellRules.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
-#include "shell_unit.h"
+#include "shell_screens.h"
 
 namespace ozmain::test {
 namespace {
@@ -37,14 +37,6 @@ bool InRow(int start, int other)
 {
     const auto row = ConflictRow(start);
     return std::find(row.begin(), row.end(), other) != row.end();
-}
-
-// The navigation stand-in where the shell looks for it, on the card.
-void LayRivor(ShellUnit& shell)
-{
-    shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
-    std::filesystem::create_directories(shell.Root() / "SDMMC Card" / "Rivor");
-    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", OZ_RIVOR);
 }
 
 // Closes the navigation stand-in (it reports its own exit) and every other program. The clock

@@ -2,13 +2,13 @@
 // storage card's wait and its write protection, a second shell, the wallpaper and the menu as
 // drawn.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "oz/unit/board_protocol.h"
-#include "shell_unit.h"
+#include "shell_screens.h"
 
 namespace fs = std::filesystem;
 
@@ -138,35 +138,12 @@ TEST(Startup, ASecondShellHandsOverAndEnds)
     EXPECT_EQ(shells, 1u);
 }
 
-// The PNG's pixels as RGB565, or nothing when it cannot be read.
-std::vector<uint16_t> ReadPng565(const fs::path& file)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    std::vector<uint16_t> pixels(rgb.size() / 3);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
-    return pixels;
-}
-
 TEST(Startup, TheHomeMenuMatchesItsReferenceAndAMissingWallpaperFallsBack)
 {
     ShellUnit shell(kNoPrograms);
     shell.StartShell();
     const auto menu = shell.Control().Screenshot();
-    const fs::path golden = fs::path(OZMAIN_GOLDEN_DIR) / "home_menu.png";
-    const auto want = ReadPng565(golden);
-    if (want != menu.pixels) {
-        fs::create_directories(OZMAIN_FAILURE_DIR);
-        const auto png = shell.Control().ScreenshotPng();
-        std::ofstream(fs::path(OZMAIN_FAILURE_DIR) / "home_menu.actual.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        ADD_FAILURE() << "the menu differs from " << golden << " (actual in " << OZMAIN_FAILURE_DIR << ")";
-    }
+    EXPECT_TRUE(ScreenMatchesReference(shell, "home_menu"));
 
     // Wallpaper 2 ("screensaver3.bmp") without its file: the shell shows wallpaper 0, so the
     // screen is the same.
