@@ -137,13 +137,21 @@ BOOL COzMainDlg::OnInitDialog()
     m_KeySequence = KeySequence(ServiceCode());
 
     m_TaskBar.Create(u"STATIC", u"taskbar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    // The settings above came before the bar that puts the stored mute, volume and FM line on
+    // the codec: without this the board kept its own until the first key.
+    m_TaskBar.UpdateAudioState();
     m_bMainActive = TRUE;
 
     WaitForStorageCard();
 
     // The camera no longer holds start-up: the first recovery step waits for it (timer 14000).
     const BOOL recovery = m_AppManager.LoadAppState();
-    if (CCommon::GetVIPStatus()) OnHotkey(HK_BACKVIEW_ON, 0);
+    // As at run time, the camera is the rear view only in reverse gear: a camera signal alone
+    // (the AV input's picture) would gate every key until a gear cycle that never comes.
+    if (CCommon::GetVIPStatus() && CCommon::GetGPIO(kReverseGearLine) != 0) {
+        OnHotkey(HK_BACKVIEW_ON, 0);
+        SetTimer(TIMER_START_CAMERA, kStartCameraPollMs);
+    }
     if (recovery) SetTimer(TIMER_RECOVERY_START, 1);
 
     StartStorageWatch(m_hWnd);

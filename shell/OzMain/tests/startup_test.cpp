@@ -32,6 +32,10 @@ TEST(Startup, AppliesTheStoredSettingsToTheBoard)
           {"equalizer", 2}}},
         {"speakers only", {{u"Output", 0}, {u"BrightnessOut", 0}}, {{"backlight", 20}, {"fm on", 0}}},
         {"level out of range", {{u"BrightnessOut", 9}}, {{"backlight", 255}}},
+        // The stored audio state reaches the codec at boot: mute, the volume's register and the
+        // FM line.
+        {"muted", {{u"Mute", 1}, {u"Volume", 2}}, {{"mute", 1}, {"codec reg 9", 0x8000}}},
+        {"volume", {{u"Mute", 0}, {u"Volume", 2}}, {{"mute", 0}, {"codec reg 7", 0x1900}, {"codec reg 9", 0x0800}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
