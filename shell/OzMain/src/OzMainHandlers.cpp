@@ -47,18 +47,23 @@ void COzMainDlg::ExecuteApp(int id, const CString& args)
     if (id != APP_NAVI) CCommon::SetAudioOutput(0);
     if (id == APP_VIDEOIN || id == kExtraMenuTapped) {
         m_bExtraOpen = TRUE;
+        m_bExtraLeftForKey = FALSE;
         m_bMainActive = FALSE;
         COzExtraDlg extra(this);
         const INT_PTR result = extra.DoModal();
+        // A key that closed the menu to start a program has already given the screen away
+        // (the program it started may not have reported yet): the menu stays behind it.
+        const bool leftForKey = m_bExtraLeftForKey || m_AppManager.GetTopApp() != APP_MAIN;
         if (result == 0) {
             m_AppManager.RunApp(extra.m_nSelectApp, args);
             UpdateWindow();
-        } else {
+        } else if (!leftForKey) {
             m_bMainActive = TRUE;
             ShowWindow(SW_SHOW);
             ShowMenuAfterExtra();
         }
         m_bExtraOpen = FALSE;
+        m_bExtraLeftForKey = FALSE;
         return;
     }
     ShowWindow(SW_HIDE);

@@ -149,6 +149,7 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         break;
     case KeyOp::Navi:
         if (!CheckAppFile(APP_NAVI)) break;
+        if (m_bExtraOpen) m_bExtraLeftForKey = TRUE;
         if (FindAppWindow(APP_NAVI))
             OnActive(APP_NAVI, 1);
         else
@@ -160,7 +161,10 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         if (CheckAppFile(position)) ExecuteApp(position, CString());
         break;
     }
-    case KeyOp::RunApp: m_AppManager.RunApp(a, CString()); break;
+    case KeyOp::RunApp:
+        if (m_bExtraOpen) m_bExtraLeftForKey = TRUE;
+        m_AppManager.RunApp(a, CString());
+        break;
     case KeyOp::CalibrationKey: OnCalibrationKey(); break;
     case KeyOp::WriteVolume: WriteAudioSetting(u"Volume", static_cast<DWORD>(a)); break;
     case KeyOp::AudioUpdate: OnAudioUpdate(static_cast<WPARAM>(a), effect.b); break;
@@ -182,7 +186,10 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
     case KeyOp::WriteProtectBox:
         CMessageDlg::OzMessageBox(CString(kCardLockedText), kWriteProtectBoxType, nullptr);
         break;
-    case KeyOp::BackView: BackViewSwitch(a != 0); break;
+    case KeyOp::BackView:
+        if (m_bExtraOpen && a != 0) m_bExtraLeftForKey = TRUE;
+        BackViewSwitch(a != 0);
+        break;
     case KeyOp::SetStartDmb: m_bStartDMB = TRUE; break;
     case KeyOp::ServiceExit:
         ::PostQuitMessage(0);

@@ -9,7 +9,7 @@
 
 #include "oz/base/utf.h"
 #include "ShellProtocol.h"
-#include "shell_unit.h"
+#include "shell_screens.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +173,50 @@ TEST(Menus, TheHardwareKeysReachTheOpenExtraMenu)
     keys({0x80});
     EXPECT_TRUE(shell.WaitWindow(u"extra", true));
     EXPECT_TRUE(shell.Visible(u"OzMain"));
+}
+
+// A program key with the extra menu open starts its program, which the extra menu's end then
+// leaves in front: the home menu neither comes back under it nor takes the arrows and OK.
+TEST(Menus, AProgramKeyOverTheExtraMenuLeavesTheMenuBehind)
+{
+    struct Row {
+        const char* what;
+        uint32_t vk;
+        const char16_t* window;
+        std::u16string state;
+        const char* reference;  // the screen once the program is up, when it is steady
+    };
+    const Row rows[] = {
+        {"navigation key", 0x7C, u"Rivor", u"0;1;", "extra_menu_navigation_key"},
+        {"DMB key", 0x7D, u"VOVI", u"0;2;", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellUnit shell({"OzAudio", "OzDMB"});
+        LayRivor(shell);
+        shell.StartShell();
+        shell.Control().Tap(kMenuButton[7].x, kMenuButton[7].y);
+        ASSERT_TRUE(shell.WaitWindow(u"extra"));
+        ASSERT_TRUE(shell.Control().Idle());
+        shell.Control().Key(row.vk);
+        ASSERT_TRUE(shell.WaitWindow(u"extra", true));
+        ASSERT_TRUE(shell.WaitWindow(row.window));
+        ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == row.state; }));
+        if (row.reference) {
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.RivorCount("load end") > 0; }, 100));
+        }
+        ASSERT_TRUE(shell.Control().Idle());
+        EXPECT_FALSE(shell.Visible(u"OzMain"));
+        for (const uint32_t vk : {0x28u, 0x28u, 0x7Eu}) {
+            shell.Control().Key(vk);
+            ASSERT_TRUE(shell.Control().Idle());
+        }
+        EXPECT_EQ(shell.AppState(), row.state);
+        EXPECT_EQ(::FindWindow(nullptr, u"OzAudio"), nullptr) << "the menu's OK started a program";
+        if (row.reference) {
+            EXPECT_TRUE(ScreenMatchesReference(shell, row.reference));
+        }
+    }
 }
 
 // With the extra menu open the mode key only puts the volume overlay away: the launcher bar,
