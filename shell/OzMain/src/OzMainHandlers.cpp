@@ -167,7 +167,10 @@ LRESULT COzMainDlg::OnAppExit(WPARAM wParam, LPARAM)
     } else {
         CCommon::SetDisplayDeviceEnable(0, 0, 1);
     }
-    if (top == APP_AUDIO) BringForward(APP_AUDIO);
+    if (top == APP_AUDIO)
+        BringForward(APP_AUDIO);
+    else if (top == APP_NAVI)
+        OnRunHide(0, 0);  // the map is in front again, with its mode button
     if (!m_AppManager.m_bRunPending) {
         if (top == APP_MAIN)
             SendAudioUpdate(APP_MAIN, 1);

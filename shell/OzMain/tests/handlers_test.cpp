@@ -6,7 +6,7 @@
 #include "OpenFileRequest.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
-#include "shell_unit.h"
+#include "shell_screens.h"
 
 namespace ozmain::test {
 namespace {
@@ -244,6 +244,43 @@ TEST(Handlers, TheFirmwareUpdateClosesEveryProgramAndEndsTheShell)
     shell.Control().ClockAdvance(100);
     ASSERT_TRUE(shell.WaitWindow(u"OzMain", true));
     EXPECT_LE(shell.Control().ClockAdvance(1) - asked, 200u);
+}
+
+}  // namespace
+}  // namespace ozmain::test
+
+namespace ozmain::test {
+namespace {
+
+// Whether the shell's mode button on the navigation window is shown.
+bool ModeButtonShown(ShellUnit& shell)
+{
+    for (const auto& w : shell.Control().Windows())
+        if (w.title == "mode") return w.visible;
+    return false;
+}
+
+// The mode key over a program on the map puts the map's mode button away; when that program
+// exits, the map is in front again and gets its button back.
+TEST(Handlers, AnExitThatLeavesTheMapOnTopShowsItsModeButton)
+{
+    ShellUnit shell({"OzDMB", "OzRun"});
+    LayRivor(shell);
+    shell.StartShell();
+    ASSERT_TRUE(shell.WaitWindow(u"OzRun"));
+    EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.RivorCount("load end") > 0; }, 100));
+    ASSERT_TRUE(shell.Control().Idle());
+    ASSERT_TRUE(ModeButtonShown(shell));
+    shell.StartDirect("OzDMB");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }));
+    ASSERT_TRUE(shell.Control().Idle());
+    shell.Control().Event(0x2000, 0);
+    ASSERT_TRUE(shell.WaitUntil([&] { return !ModeButtonShown(shell); }));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;"; }));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_TRUE(ModeButtonShown(shell));
 }
 
 }  // namespace

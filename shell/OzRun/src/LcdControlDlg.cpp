@@ -101,8 +101,18 @@ void CLcdControlDlg::OnPaint()
 void CLcdControlDlg::OnMute()
 {
     SendByName(AppWindowNames[APP_MAIN], OZMSG_MUTE, 0, 0);
+    Leave();
+}
+
+// However the panel goes, the players hear that the bar is gone: one that the mode key paused
+// plays on only then.
+void CLcdControlDlg::Leave()
+{
+    KillTimer(kHideTimer);
+    m_pLauncher->NotifyHidden();
     m_pLauncher->HideIfAutoHide();
     ShowWindow(SW_HIDE);
+    m_pLauncher->ReloadAppState();
 }
 
 void CLcdControlDlg::StepLevel(int step)
@@ -124,8 +134,7 @@ void CLcdControlDlg::OnDarker() { StepLevel(-1); }
 void CLcdControlDlg::OnScreenOff()
 {
     SendByName(AppWindowNames[APP_MAIN], OZMSG_LCD_BRIGHT_UPDATE, static_cast<WPARAM>(-1), 0);
-    m_pLauncher->HideIfAutoHide();
-    ShowWindow(SW_HIDE);
+    Leave();
 }
 
 void CLcdControlDlg::OnShowWindow(BOOL show, UINT status)
@@ -138,11 +147,7 @@ void CLcdControlDlg::OnShowWindow(BOOL show, UINT status)
 void CLcdControlDlg::OnTimer(UINT_PTR id)
 {
     if (id == kHideTimer) {
-        KillTimer(kHideTimer);
-        m_pLauncher->NotifyHidden();
-        m_pLauncher->HideIfAutoHide();
-        ShowWindow(SW_HIDE);
-        m_pLauncher->ReloadAppState();
+        Leave();
         return;
     }
     CDialog::OnTimer(id);

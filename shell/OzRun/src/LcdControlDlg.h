@@ -33,6 +33,8 @@ protected:
     void OnScreenOff();
 
     void StepLevel(int step);
+    // Hides the panel (and the bar in auto-hide) and announces the bar gone.
+    void Leave();
     CRect LevelRect();
 
     CLauncherWnd* m_pLauncher;

@@ -230,18 +230,22 @@ TEST_F(OzRunTest, PopupAsksTheShellAndTellsSetup)
         }
     }
 
-    // Mute and screen off ask the shell and leave, taking the bar along only in auto-hide.
+    // Mute and screen off ask the shell and leave, taking the bar along only in auto-hide, and
+    // tell the players the bar is gone as the time-out does (one the mode key paused plays on).
     ShowMode(4);
+    const size_t gone = Count("OzAudio", Msg(OZMSG_M_RUN_STATE, 0, 0));
     Press(kPanelX, kMuteY);
     EXPECT_EQ(Count("OzMain", Msg(OZMSG_MUTE, 0, 0)), 1u);
     EXPECT_FALSE(Visible("OzLCDControl"));
     EXPECT_FALSE(Visible("OzRun"));
+    EXPECT_EQ(Count("OzAudio", Msg(OZMSG_M_RUN_STATE, 0, 0)), gone + 1);
     ShowMode(0);
     ShowMode(3);
     Press(kPanelX, kOffY);
     EXPECT_EQ(Count("OzMain", Msg(OZMSG_LCD_BRIGHT_UPDATE, static_cast<WPARAM>(-1), 0)), 1u);
     EXPECT_FALSE(Visible("OzLCDControl"));
     EXPECT_TRUE(Visible("OzRun"));
+    EXPECT_EQ(Count("OzAudio", Msg(OZMSG_M_RUN_STATE, 0, 0)), gone + 2);
 
     // The bar's button opens the popup and tells the players.
     Press(kPopupButtonX, kSlotY);
