@@ -29,6 +29,8 @@ constexpr LPCTSTR kWriteProtectText = u"SD카드가 쓰기금지 되어있습니
 constexpr DWORD kCardDetectLine = 45;
 constexpr DWORD kWriteProtectLine = 46;
 constexpr DWORD kEarphoneLine = 89;
+constexpr DWORD kReverseGearLine = 93;
+constexpr UINT kStartCameraPollMs = 500;
 constexpr DWORD kCardWaitMs = 10000;
 constexpr UINT kStackSweepMs = 1000;
 
@@ -275,6 +277,14 @@ void COzMainDlg::OnTimer(UINT_PTR id)
         if (m_AppManager.IsRunPending()) SetTimer(TIMER_CLOSE_WATCH, 500);
         break;
     case TIMER_PIP_FRONT: m_AppManager.OnPipFront(); break;
+    case TIMER_START_CAMERA:
+        // Ended by the gear meanwhile, or still showing: the camera's end leaves it otherwise.
+        if (!m_bBackViewOn) break;
+        if (CCommon::GetVIPStatus())
+            SetTimer(TIMER_START_CAMERA, kStartCameraPollMs);
+        else
+            OnHotkey(HK_BACKVIEW_OFF, 0);
+        break;
     case TIMER_STACK_SWEEP:
         // A program that vanished without its exit report leaves as if it had sent one, so the
         // menu comes back when it was the last.

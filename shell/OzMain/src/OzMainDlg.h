@@ -42,6 +42,8 @@ enum ShellTimerId : UINT_PTR {
     TIMER_STACK_SWEEP = 18001,
     TIMER_RECOVERY_LOAD = 18002,
     TIMER_PIP_FRONT = 18003,
+    // The rear view that start-up found lasts while the camera shows a picture.
+    TIMER_START_CAMERA = 18004,
 };
 
 class COzMainDlg : public CSkinMenuDlg {

@@ -285,5 +285,35 @@ TEST(RearView, AtStartUpTheCameraComesBeforeTheRestoredPrograms)
     EXPECT_LT(camera - all.begin(), audio - all.begin());
 }
 
+// At start-up a camera signal is the rear view only in reverse gear (alone it is the AV input's
+// picture), and the rear view start-up found ends with the camera's picture: either way the keys
+// act again without a gear cycle.
+TEST(RearView, AtStartUpTheCameraAloneIsNoRearViewAndTheCamerasEndLeavesIt)
+{
+    for (const bool gear : {false, true}) {
+        SCOPED_TRACE(gear ? "in reverse gear, then the camera ends" : "camera alone");
+        ShellUnit shell;
+        if (gear) shell.Control().BoardInput(kBoardGear, true);
+        shell.Control().BoardInput(kBoardCamera, true);
+        shell.StartShell();
+        if (gear) {
+            ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\""));
+            ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;7;"; }));
+            shell.Control().BoardInput(kBoardCamera, false);
+            ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "msg OZ:MSG:KEYDOWN 135 0", 0, 100));
+        }
+        ASSERT_TRUE(shell.Control().Idle());
+        const size_t mark = shell.LogSize();
+        shell.Control().Key(0x28);
+        ASSERT_TRUE(shell.Control().Idle());
+        if (gear) {
+            EXPECT_EQ(shell.Count("OzVideoIn", "msg OZ:MSG:KEYDOWN 40 0", mark), 1u);
+        } else {
+            EXPECT_TRUE(shell.Log("OzVideoIn").empty());
+            EXPECT_EQ(SelectedPositions(shell), std::vector<int>{2});
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ozmain::test
