@@ -219,6 +219,10 @@ void CVelvix::OnMouseMove(CPoint& point)
         point = CPoint(x, y);
         CClientDC dc(m_pHost);
         Draw(&dc, nullptr);
+        // That drew the whole host over its child windows too (the shell's task bar): they
+        // paint themselves again on top, as after the host's own paint.
+        for (HWND child = ::GetWindow(m_pHost->GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            ::InvalidateRect(child, nullptr, FALSE);
     }
     const bool inside = button->PtInButton(point);
     if (button->m_bPressed && !inside) {

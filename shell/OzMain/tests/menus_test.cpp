@@ -64,8 +64,16 @@ TEST(Menus, ADraggedButtonKeepsItsPlaceAfterAStartAndARestart)
     shell.Control().ClockAdvance(1000);
     ASSERT_TRUE(shell.Control().Idle());
     const POINT to{kMenuButton[5].x + 500, kMenuButton[5].y};
+    const auto before = shell.Control().Screenshot();
     // The skin follows every third move.
     for (const int step : {1, 2, 3}) shell.Control().Move(kMenuButton[5].x + 500 * step / 3, kMenuButton[5].y);
+    ASSERT_TRUE(shell.Control().Idle());
+    // The task bar (top right) stays drawn under the moving button's redraw.
+    const auto during = shell.Control().Screenshot();
+    int changed = 0;
+    for (int y = 0; y < 41; ++y)
+        for (int x = 634; x < 800; ++x) changed += during.At(x, y) != before.At(x, y);
+    EXPECT_EQ(changed, 0);
     shell.Control().Release(to.x, to.y);
     ASSERT_TRUE(shell.Control().Idle());
     // Any start writes the places back into the template (the skin library takes its time).
