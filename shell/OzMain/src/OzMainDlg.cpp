@@ -247,7 +247,9 @@ void COzMainDlg::OnTimer(UINT_PTR id)
         else
             m_AppManager.NextRecoveryApp();
         break;
-    case TIMER_AUDIO_ON: CCommon::SetAudioOutput(1); break;
+    case TIMER_AUDIO_ON:
+        if (!m_bShutDown) CCommon::SetAudioOutput(1);
+        break;
     case TIMER_KEY_SEQUENCE:
         if (m_KeySequence.OnTick() == KeySequence::Timer::Start) SetTimer(TIMER_KEY_SEQUENCE, kKeySequenceTickMs);
         break;

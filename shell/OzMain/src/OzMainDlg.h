@@ -100,6 +100,8 @@ public:
     BOOL m_bStartBackView = FALSE;
     BOOL m_bStartDMB = FALSE;
     BOOL m_bPowerOffQuery = FALSE;
+    // The shutdown ran: the output stays off.
+    BOOL m_bShutDown = FALSE;
     BOOL m_bMute = FALSE;
     int m_nCalPress = 0;
     ozmain::KeySequence m_KeySequence;

@@ -215,6 +215,10 @@ void COzMainDlg::RunPowerOffQuery()
     if (question.DoModal() == IDOK) {
         CShutdownDlg shutdown;
         shutdown.DoModal();
+        // The shutdown switched the output off for good: the programs' exits on the way must
+        // not switch it on again a second later.
+        m_bShutDown = TRUE;
+        KillTimer(TIMER_AUDIO_ON);
     }
     m_bPowerOffQuery = FALSE;
 }

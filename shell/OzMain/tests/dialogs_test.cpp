@@ -160,6 +160,24 @@ TEST(Dialogs, TheShutdownFadesFromBrightnessFourWhenNoneIsStored)
     }
 }
 
+// The programs the shutdown closes report their exits while it runs: the output it switched off
+// stays off.
+TEST(Dialogs, TheShutdownLeavesTheOutputOff)
+{
+    ShellUnit shell({"OzAudio"});
+    shell.StartShell();
+    shell.StartDirect("OzAudio");
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
+    shell.Control().Event(kExtPowerOff, 0);
+    ASSERT_TRUE(shell.WaitWindow(u"OzMessage"));
+    ASSERT_TRUE(shell.WaitUntil([&] { return shell.Control().BoardValue("line 88") == 0; }, 100));
+    ASSERT_TRUE(shell.WaitWindow(u"exit", true, 100));
+    EXPECT_EQ(shell.AppState(), u"0;");
+    shell.Control().ClockAdvance(2000);
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Control().BoardValue("output enable"), 0u);
+}
+
 TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)
 {
     ShellUnit shell({"OzAudio"});
