@@ -23,6 +23,25 @@ constexpr int kScanDwellForDmb = 30;
 constexpr int kScanDwellOwn = 3000;
 constexpr int kSettingDword = 4;
 
+constexpr LPCTSTR kChannelFile = u"\\NAND Flash\\dmb.chi";
+
+// The unit's image ships the channel file as zeros until the first scan is saved (the DMB
+// program scans when the file does not load): that is no channel list yet, not a damaged one, and
+// neither is a file that is not there.
+bool ChannelFileWritten()
+{
+    const HANDLE file =
+        ::CreateFile(kChannelFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char block[4096];
+    DWORD got = 0;
+    bool written = false;
+    while (!written && ::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
+        written = std::any_of(block, block + got, [](char byte) { return byte != 0; });
+    ::CloseHandle(file);
+    return written;
+}
+
 // While OzDMB runs it tunes and scans; this window leaves the receiver to it.
 bool DmbProgramRuns() { return FindNamedWindow(AppWindowNames[APP_DMB]) != nullptr; }
 
@@ -48,7 +67,8 @@ int CTpegShellWnd::OnCreate(LPCREATESTRUCT createStruct)
     m_pDMB = new (std::nothrow) CBrodix;
     if (m_pDMB) {
         m_pDMB->InitTpegModule(m_hWnd, nullptr);
-        if (!m_pDMB->LoadChannelList()) OutputDebugString(u"[TPEGSHELL]FATAL!!! dmb.chi file corrupted!!!!\n");
+        if (!m_pDMB->LoadChannelList() && ChannelFileWritten())
+            OutputDebugString(u"[TPEGSHELL]FATAL!!! dmb.chi file corrupted!!!!\n");
         m_pDMB->ParseChannelInfo();
     }
     SetWindowText(kTpegShellName);

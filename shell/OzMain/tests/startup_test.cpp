@@ -124,6 +124,23 @@ TEST(Startup, AWriteProtectedCardShowsTheCriticalBoxUntilItCloses)
     EXPECT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"));
 }
 
+// The channel file as the unit's image ships it (zeros until the first scan is saved), or none at
+// all, is no damaged file; one whose copies both fail their check is.
+TEST(Startup, OnlyADamagedChannelFileIsLoggedAsCorrupted)
+{
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"shipped image", std::string(65536, '\0')}, {"missing", std::nullopt}, {"damaged", std::string(65536, 'x')}};
+    for (const auto& [what, contents] : cases) {
+        SCOPED_TRACE(what);
+        ShellUnit shell(kNoPrograms);
+        if (contents) std::ofstream(shell.Root() / "NAND Flash" / "dmb.chi", std::ios::binary) << *contents;
+        shell.StartShell();
+        std::ifstream in(shell.Root() / ".board" / "debug.log", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(log.find("dmb.chi file corrupted") != std::string::npos, std::string(what) == "damaged") << log;
+    }
+}
+
 TEST(Startup, ASecondShellHandsOverAndEnds)
 {
     ShellUnit shell(kNoPrograms);
