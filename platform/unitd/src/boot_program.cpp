@@ -11,8 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "oz/base/types.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/paths.h"
+#include "oz/unit/board_protocol.h"
 #include "oz/unit/process_fd.h"
 #include "server_log.h"
 
@@ -29,6 +31,8 @@ constexpr uint64_t kFirstPauseMs = 1000;
 constexpr uint64_t kLongestPauseMs = 30000;
 // How long the program has to end by itself when unitd stops.
 constexpr int kStopGraceMs = 2000;
+// The due time of a program that ended on purpose.
+constexpr uint64_t kNever = UINT64_MAX;
 
 std::string DescribeEnd(int status)
 {
@@ -45,7 +49,7 @@ BootProgram::~BootProgram() { Stop(); }
 
 std::optional<uint64_t> BootProgram::DueInMs(uint64_t nowMs) const
 {
-    if (m_pid > 0) return std::nullopt;
+    if (m_pid > 0 || m_dueMs == kNever) return std::nullopt;
     return m_dueMs > nowMs ? m_dueMs - nowMs : 0;
 }
 
@@ -90,6 +94,7 @@ void BootProgram::Launch(uint64_t nowMs)
     m_pid = pid;
     m_pidFd = unit::OpenProcessFd(pid);
     m_startedMs = nowMs;
+    m_endsOnPurpose = false;
     ++m_starts;
     m_groups.push_back(pid);
     LogLine("boot: started " + name + " (pid " + std::to_string(pid) + ")");
@@ -100,10 +105,31 @@ void BootProgram::Reap(uint64_t nowMs)
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
-    LogLine("boot: " + ToUtf8(m_devicePath) + " " + DescribeEnd(status) + "; starting it again");
     m_pid = 0;
     m_pidFd.Reset();
+    if (m_endsOnPurpose) {
+        LogLine("boot: " + ToUtf8(m_devicePath) + " " + DescribeEnd(status) +
+                " on purpose; not starting it again until the unit starts again");
+        m_dueMs = kNever;
+        return;
+    }
+    LogLine("boot: " + ToUtf8(m_devicePath) + " " + DescribeEnd(status) + "; starting it again");
     Retry(nowMs, nowMs - m_startedMs < kQuickEndMs);
+}
+
+bool BootProgram::EndsOnPurpose(pid_t pid)
+{
+    if (m_pid <= 0 || pid != m_pid) return false;
+    if (!m_endsOnPurpose) LogLine("boot: " + ToUtf8(m_devicePath) + " says it ends on purpose");
+    m_endsOnPurpose = true;
+    return true;
+}
+
+DeviceAnswer BootWatchdogDriver::Control(DeviceCall& call)
+{
+    if (call.code != unit::board::kWatchdogEndOnPurpose) return Failure(ERROR_INVALID_FUNCTION);
+    // A program the watchdog does not watch has nothing to announce.
+    return m_boot.EndsOnPurpose(call.pid) ? DeviceAnswer{true, 0, {}} : Failure(ERROR_ACCESS_DENIED);
 }
 
 void BootProgram::Retry(uint64_t nowMs, bool failed)

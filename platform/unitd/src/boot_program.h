@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "device_driver.h"
 #include "oz/unit/unique_fd.h"
 
 namespace oz::unitd {
@@ -37,6 +38,10 @@ public:
     // Ends the program and everything it started: asked first, then killed.
     void Stop();
 
+    // The running program told the watchdog it is about to end on purpose: when it ends it is
+    // not started again (until unitd starts again). Another process is not heard.
+    bool EndsOnPurpose(pid_t pid);
+
     pid_t Pid() const { return m_pid; }
     uint32_t Starts() const { return m_starts; }
 
@@ -52,7 +57,18 @@ private:
     uint64_t m_dueMs = 0;      // when the next start is due, while none runs
     uint64_t m_pauseMs = 0;    // the pause before the next quick restart
     uint32_t m_starts = 0;
+    bool m_endsOnPurpose = false;  // of the running program
     std::vector<pid_t> m_groups;  // of every start, for the programs an ended one left running
+};
+
+// "WDT0:", the watchdog's device, through which the booted program announces its deliberate end.
+class BootWatchdogDriver : public DeviceDriver {
+public:
+    explicit BootWatchdogDriver(BootProgram& boot) : m_boot(boot) {}
+    DeviceAnswer Control(DeviceCall& call) override;
+
+private:
+    BootProgram& m_boot;
 };
 
 }  // namespace oz::unitd

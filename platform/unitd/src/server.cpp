@@ -14,6 +14,7 @@
 #include "board_sdl_sound.h"
 #include "oz/base/utf.h"
 #include "oz/display/sdl_presenter.h"
+#include "oz/unit/board_protocol.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/trace.h"
 #include "server_log.h"
@@ -121,6 +122,7 @@ bool Server::Start(const Options& options, std::string& error)
         ::setenv("OZ_UNIT_ROOT", options.root.c_str(), 1);
         ::setenv("OZ_UNIT_SOCKET", options.socket.c_str(), 1);
         m_boot = std::make_unique<BootProgram>(ToUtf16(options.boot));
+        m_board.Add(unit::board::kWatchdogDevice, std::make_unique<BootWatchdogDriver>(*m_boot));
     }
     return true;
 }

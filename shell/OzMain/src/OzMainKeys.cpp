@@ -20,6 +20,8 @@ constexpr UINT kWriteProtectBoxType = 5;
 constexpr DWORD kLauncherWaitMs = 2000;
 constexpr UINT kBackViewDebounceMs = 1500;
 constexpr DWORD kLine56 = 56;
+constexpr LPCTSTR kWatchdogDevice = u"WDT0:";
+constexpr DWORD kWatchdogEndOnPurpose = 0xE4002404;
 
 DWORD ReadAudioSetting(LPCTSTR name, DWORD fallback)
 {
@@ -34,6 +36,18 @@ bool Visible(LPCTSTR name)
 {
     const HWND window = FindNamedWindow(name);
     return window && ::IsWindowVisible(window);
+}
+
+// The unit's watchdog starts an ended shell again at once; the service exit hands the unit to
+// the system's shell on purpose, so it tells the watchdog first. A unit without a watchdog has
+// nobody to tell.
+void AnnounceDeliberateEnd()
+{
+    const HANDLE watchdog =
+        ::CreateFile(kWatchdogDevice, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (watchdog == INVALID_HANDLE_VALUE) return;
+    ::DeviceIoControl(watchdog, kWatchdogEndOnPurpose, nullptr, 0, nullptr, 0, nullptr, nullptr);
+    ::CloseHandle(watchdog);
 }
 
 }  // namespace
@@ -192,6 +206,7 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         break;
     case KeyOp::SetStartDmb: m_bStartDMB = TRUE; break;
     case KeyOp::ServiceExit:
+        AnnounceDeliberateEnd();
         ::PostQuitMessage(0);
         Execute(kServiceShell, nullptr);
         break;

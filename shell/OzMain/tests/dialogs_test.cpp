@@ -209,3 +209,30 @@ TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)
 
 }  // namespace
 }  // namespace ozmain::test
+
+namespace ozmain::test {
+namespace {
+
+// The unit's watchdog starts an ended shell again; the service exit is the one end it honours.
+TEST(Dialogs, TheServiceExitHandsTheUnitOverAndTheWatchdogLetsIt)
+{
+    ShellUnit shell(kNoPrograms, true, /*booted=*/true);
+    shell.LayAt("\\Windows\\explorer.exe", oz::standin::Program());
+    ASSERT_TRUE(shell.WaitWindow(u"OzMain"));
+    ASSERT_TRUE(shell.Control().Idle());
+    for (const uint32_t vk : {0x67u, 0x63u, 0x69u, 0x61u, 0x7Fu}) {
+        shell.Control().Key(vk);
+        ASSERT_TRUE(shell.Control().Idle());
+    }
+    const auto ended = [&] { return shell.Unit().LogText().find("boot: \\NAND Flash\\OzMain.exe ended"); };
+    ASSERT_TRUE(shell.WaitUntil([&] { return ended() != std::string::npos; }, 100));
+    const std::string log = shell.Unit().LogText();
+    EXPECT_NE(log.find("ended with status 0 on purpose", ended()), std::string::npos) << log;
+    EXPECT_TRUE(shell.WaitLogged("explorer", "start \"\""));
+    ASSERT_TRUE(shell.Control().Idle());
+    EXPECT_EQ(shell.Shell(), nullptr) << "the system's shell has the unit";
+    EXPECT_EQ(shell.Unit().LogText().find("boot: started", log.find("on purpose")), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ozmain::test

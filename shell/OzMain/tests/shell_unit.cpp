@@ -30,21 +30,34 @@ std::u16string WindowOf(const std::string& program)
 
 }  // namespace
 
-ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated)
+ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated, bool booted)
 {
+    const auto layShell = [](const fs::path& root) {
+        const fs::path skins = root / "NAND Flash" / "skin";
+        fs::create_directories(skins);
+        fs::copy(OZ_SKINS_DIR, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZMAIN_PROGRAM);
+    };
     oz::unitctl::TestUnitOptions options;
     options.manualClock = true;
+    if (booted) {
+        options.boot = "\\NAND Flash\\OzMain.exe";
+        // The shell starts as soon as the unit serves: what it reads at start is there before.
+        options.prepare = [&](const fs::path& root) {
+            layShell(root);
+            const fs::path card = root / "SDMMC Card";
+            fs::create_directories(card);
+            std::ofstream(card / "card.txt") << "mounted\n";
+        };
+    }
     m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
     m_unit->UseInThisProcess();
-    const fs::path skins = Root() / "NAND Flash" / "skin";
-    fs::create_directories(skins);
-    fs::copy(OZ_SKINS_DIR, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    oz::unitctl::LayProgram(Root(), "\\NAND Flash\\OzMain.exe", OZMAIN_PROGRAM);
+    if (!booted) layShell(Root());
     for (const auto& program : programs) Lay(program);
     // Calibration has its own tests; the others start without it, and without a storage card,
     // whose empty folder would hold start-up for its 10 s.
     if (calibrated) Control().SetNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
-    Control().BoardInput(oz::unit::board::kBoardSdCard, false);
+    if (!booted) Control().BoardInput(oz::unit::board::kBoardSdCard, false);
 }
 
 ShellUnit::~ShellUnit()

@@ -31,8 +31,11 @@ inline constexpr POINT kMenuButton[8] = {{0, 0},     {110, 142}, {304, 142}, {49
 class ShellUnit {
 public:
     // `programs`: the stand-ins to lay ("OzAudio", ...); the skins and OzMain are always laid.
-    // Unless `calibrated` is false, the touch screen needs no calibration.
-    explicit ShellUnit(const std::vector<std::string>& programs = kPrograms, bool calibrated = true);
+    // Unless `calibrated` is false, the touch screen needs no calibration. A `booted` shell is
+    // started by unitd itself, as the unit boots it (with a storage card that has a file), and
+    // started again by unitd's watchdog whenever it ends.
+    explicit ShellUnit(const std::vector<std::string>& programs = kPrograms, bool calibrated = true,
+                       bool booted = false);
     ~ShellUnit();
 
     oz::unitctl::TestUnit& Unit() { return *m_unit; }

@@ -44,6 +44,12 @@ struct MediaPage {
     MediumState media[kMediumCount];
 };
 
+// The watchdog of the program unitd boots: that program says so just before it ends on purpose
+// (handing the unit to another shell), and stays ended until the unit starts again. Only the
+// booted program's own process is heard.
+inline constexpr const char* kWatchdogDevice = "WDT0:";
+inline constexpr uint32_t kWatchdogEndOnPurpose = 0xE4002404;
+
 // The display driver's escapes reach unitd as requests of this device, which no path opens.
 inline constexpr const char* kDisplayDevice = "DISPLAY";
 
