@@ -116,6 +116,8 @@ TEST(Recovery, AMissingProgramOrOneThatNeverLoadsDoesNotStallTheChain)
 TEST(Recovery, TheCameraHoldsTheChainUntilItsPictureEnds)
 {
     ShellUnit shell;
+    // In reverse gear: the camera alone is no rear view.
+    shell.Control().BoardInput(oz::unit::board::kBoardGear, true);
     shell.Control().BoardInput(kBoardCamera, true);
     shell.Control().SetNumber(u"OZSETUP", u"StartMode", 1);
     shell.Control().SetString(u"OZMAIN", u"APPSTATE", u"0;3;");
