@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -465,6 +466,42 @@ void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
         ASSERT_TRUE(shell.Control().Idle());
         done += now;
     }
+}
+
+// The top bar's 음량+ and 음량- are the shell's quiet volume keys; its 모드 is the shell's mode
+// key, as in every program (a recording "OzMain" sees it).
+TEST_F(OzDmbStart, TheTopBarsVolumeButtonsStepTheShellsVolume)
+{
+    StartOnChannelFile();
+    const CPoint up(196, 20), down(124, 20);
+    m_shell.Control().SetNumber(u"OZSETUP", u"Volume", 5);
+    const uint32_t volume = 5;
+    for (const auto& [tap, expected] : {std::pair{up, volume + 1}, std::pair{down, volume}, std::pair{down, volume - 1}}) {
+        Advance(m_shell, 600, 100);
+        m_shell.Control().Tap(tap.x, tap.y);
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZSETUP", u"Volume") == expected; }, 10))
+            << tap.x << " " << expected;
+    }
+}
+
+TEST_F(OzDmbStart, TheTopBarsModeButtonIsTheShellsModeKey)
+{
+    m_shell.Lay("OzMain");
+    ScanAndSave();
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("started"));
+    Advance(m_shell, 1000, 100);
+    // The recording shell names the messages it knows, this one by its number.
+    char name[32];
+    std::snprintf(name, sizeof name, "msg 0x%04X 0 0", ::RegisterWindowMessage(u"OZ:MSG:M_ON_MODE"));
+    const auto modeKeys = [&] {
+        size_t count = 0;
+        for (const auto& entry : oz::standin::ReadLog(m_shell.Root(), "OzMain")) count += entry.what == name;
+        return count;
+    };
+    m_shell.Control().Tap(45, 20);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return modeKeys() == 1; }, 10));
 }
 
 // The scan button and the shell's scan key: the picture gives way to the search animation with
