@@ -36,6 +36,8 @@ public:
     BOOL RunProgram(LPCTSTR file, LPCTSTR parameters);
 
 protected:
+    // Made as a "STATIC": SS_NOTIFY keeps its touches its own.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     void OnPaint();

@@ -33,6 +33,12 @@ CTaskBar::CTaskBar() = default;
 
 CTaskBar::~CTaskBar() = default;
 
+BOOL CTaskBar::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style |= SS_NOTIFY;
+    return CWnd::PreCreateWindow(cs);
+}
+
 int CTaskBar::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1) return -1;

@@ -9,6 +9,9 @@ std::vector<uint8_t> DecodeSlide(std::span<const std::byte> file)
     int width = 0;
     int height = 0;
     if (!decoder || !decoder->ReadHeader(width, height)) return {};
+    // A slide is made for a 320 x 240 screen: a picture many times that size is no slide, and
+    // decoding it would take the memory and the time of the window that shows it.
+    if (width > kLargestSlideSide || height > kLargestSlideSide) return {};
     decoder->SetOutput(gdi::JpegOutput::Rgb24);
     std::vector<std::byte> rgb(kSlideBytes24);
     if (!decoder->Decode(rgb, kSlideWidth, kSlideHeight)) return {};

@@ -258,6 +258,12 @@ void CAniStatic::DrawSNR(CDC& dc) { m_imgSignal[oz::brodix::SignalPicture(m_nSig
 void CAniStatic::OnPaint()
 {
     CPaintDC paint(this);
+    // The control is moved to the full screen and to the small windows beside the navigation
+    // program: it paints at the size it has now.
+    CRect client;
+    GetClientRect(&client);
+    m_nWidth = client.Width();
+    m_nHeight = client.Height();
     CDC memory;
     memory.CreateCompatibleDC(&paint);
     CBitmap bitmap;

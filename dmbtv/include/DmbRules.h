@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace dmbtv {
@@ -29,8 +30,10 @@ enum class ButtonLook { Normal, Current, Pushed, Empty };
 const char16_t* ChannelButtonImage(bool television, bool tpeg, ButtonLook look);
 
 // The title of a channel button: eight blanks, then one more and the label; when the button is
-// narrower than the label's width plus 48, the first 11 characters of the label and "..".
-std::u16string ChannelTitle(const std::u16string& label, int labelWidth, int buttonWidth);
+// narrower than that title's width (`width` measures a text as the button draws it) plus 48, the
+// eight blanks, as many of the label's first 11 characters as fit with "..", and "..".
+std::u16string ChannelTitle(const std::u16string& label, const std::function<int(const std::u16string&)>& width,
+                            int buttonWidth);
 // Trailing blanks removed, as the channel table pads its labels.
 std::u16string TrimRight(std::u16string label);
 

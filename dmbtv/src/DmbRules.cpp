@@ -47,11 +47,16 @@ const char16_t* ChannelButtonImage(bool television, bool tpeg, ButtonLook look)
     return kImages[tpeg ? 1 : 0][column];
 }
 
-std::u16string ChannelTitle(const std::u16string& label, int labelWidth, int buttonWidth)
+std::u16string ChannelTitle(const std::u16string& label, const std::function<int(const std::u16string&)>& width,
+                            int buttonWidth)
 {
+    constexpr int kMargin = 48;
     const std::u16string indent(8, u' ');
-    if (buttonWidth < labelWidth + 48) return indent + label.substr(0, 11) + u"..";
-    return indent + u" " + label;
+    // The blanks are drawn as the label is: the title as a whole must fit.
+    if (const std::u16string whole = indent + u" " + label; width(whole) + kMargin <= buttonWidth) return whole;
+    for (size_t length = std::min<size_t>(label.size(), 11); length > 0; --length)
+        if (std::u16string cut = indent + label.substr(0, length) + u".."; width(cut) + kMargin <= buttonWidth) return cut;
+    return indent + u"..";
 }
 
 std::u16string TrimRight(std::u16string label)

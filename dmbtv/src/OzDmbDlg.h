@@ -41,6 +41,7 @@ protected:
     LRESULT OnDmbScan(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSnr(WPARAM wParam, LPARAM lParam);
     LRESULT OnChangeMode(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOptionUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnNaviProc(WPARAM event, LPARAM argument);
     LRESULT OnNipproc(WPARAM width, LPARAM lParam);
     void OnActivate(UINT state, CWnd* other, BOOL minimized);
@@ -84,6 +85,9 @@ private:
     void PictureTap();
     void ChangeModeForNavigation();
     void PlaceFullPicture();
+    // The picture on the second display output too: "OZSETUP" "DualDisplay", on when missing.
+    bool IsDualDisplay();
+    void SecondDisplay(bool on);
     // The navigation program's events (OzDmbNavi.cpp).
     LRESULT NaviLoadEnd();
     void MultiModeMessage(LPARAM argument);
@@ -96,6 +100,8 @@ private:
     void OnScanAsk();
     void OnScanPoll();
     void OnScanWait();
+    // The scan's channels into the channel file, which is made when there is none.
+    void SaveChannels();
     // Weak signal or failed tuning: the rescan, armed once until the signal is back.
     void ArmRescan();
     // The rear view (OzDmbRearView.cpp).

@@ -19,7 +19,9 @@ void ShowNavigation(HWND navigation)
 {
     ::ShowWindow(navigation, SW_SHOW);
     ::SetForegroundWindow(navigation);
-    ::UpdateWindow(navigation);
+    // Asked, not waited for: a navigation program that hangs must not hang this program too.
+    // It paints in the wait that follows.
+    ::RedrawWindow(navigation, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 }  // namespace
@@ -66,6 +68,8 @@ void COzDmbDlg::SetMode(int mode)
         SavePIPMode(dmbtv::SCREEN_FULL);
         tellShell(dmbtv::SCREEN_FULL);
         if (m_pSkin) m_pSkin->HideAllButton();
+        // The page slider belongs to the normal screen, as the buttons do.
+        if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_HIDE);
         PlaceFullPicture();
         SetTimer(kTimerLayerFull, 800, nullptr);
         break;
@@ -208,6 +212,26 @@ LRESULT COzDmbDlg::OnChangeMode(WPARAM, LPARAM)
     // Before the receiver exists the request is kept for the start's final step.
     if (!m_pDMB || m_bInit) m_bChangeModePending = true;
     else ChangeModeForNavigation();
+    return 0;
+}
+
+bool COzDmbDlg::IsDualDisplay()
+{
+    DWORD value = 1;
+    return !CCommon::ReadSetting(u"OZSETUP", u"DualDisplay", REG_DWORD, &value) || value != 0;
+}
+
+void COzDmbDlg::SecondDisplay(bool on)
+{
+    if (!m_pDMB) return;
+    m_pDMB->SetVideoRenderDisplay(2, on ? 1 : 0);
+    if (on) m_pDMB->SetVideoRenderRect(0, 0, 0, 0, 0, 1, 2);
+}
+
+LRESULT COzDmbDlg::OnOptionUpdate(WPARAM, LPARAM)
+{
+    SecondDisplay(IsDualDisplay());
+    ::Sleep(100);
     return 0;
 }
 

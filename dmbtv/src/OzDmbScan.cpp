@@ -1,5 +1,8 @@
 // The channel scan asked of the shell's "TPEGSHELL", its progress in the status control, the
 // signal notices and the rescan they arm.
+#include <algorithm>
+#include <cstdint>
+
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
@@ -9,6 +12,8 @@
 #include "common.h"
 
 namespace {
+
+LPCTSTR const kChannelFile = _T("\\NAND Flash\\dmb.chi");
 
 CString CountTitle(int count)
 {
@@ -87,7 +92,7 @@ void COzDmbDlg::OnScanPoll()
     m_AniStatic.SetTitle2(count);
     const bool found = m_pDMB->GetScanCount() > 0 && m_pDMB->ParseChannelInfo() == 1;
     if (found) {
-        m_pDMB->SaveChannelList();
+        SaveChannels();
         m_Current = 0;
         if (m_pSlider) m_pSlider->SetPos(0);
         if (!m_pDMB->GetTpegChannel(0)) {
@@ -113,6 +118,17 @@ void COzDmbDlg::OnScanPoll()
     Invalidate(FALSE);
 }
 
+void COzDmbDlg::SaveChannels()
+{
+    if (m_pDMB->SaveChannelList()) return;
+    // The receiver writes only into a channel file that exists: without one (a fresh flash, a
+    // file removed) every start would scan again. The scan's table makes the first file.
+    const HANDLE made = ::CreateFile(kChannelFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return;
+    ::CloseHandle(made);
+    if (!m_pDMB->SaveChannelList()) DmbLog(u"channel file not written");
+}
+
 void COzDmbDlg::OnScanWait()
 {
     KillTimer(kTimerScanWait);
@@ -123,9 +139,9 @@ void COzDmbDlg::OnScanWait()
 void COzDmbDlg::ArmRescan()
 {
     if (!m_bSignalLow) {
-        DWORD minutes = 1;
-        if (!CCommon::ReadSetting(u"OZDMB", u"DMBAutoScan", REG_DWORD, &minutes)) minutes = 1;
-        SetTimer(kTimerRescan, minutes * 600000, nullptr);
+        DWORD count = 1;
+        const bool stored = CCommon::ReadSetting(u"OZDMB", u"DMBAutoScan", REG_DWORD, &count);
+        SetTimer(kTimerRescan, AutoScanPeriodMs(stored ? std::optional<uint32_t>(count) : std::nullopt), nullptr);
     }
     m_bSignalLow = true;
 }
@@ -147,7 +163,9 @@ LRESULT COzDmbDlg::OnMesHigh(WPARAM, LPARAM)
 
 LRESULT COzDmbDlg::OnDmbScan(WPARAM, LPARAM frequency)
 {
-    m_AniStatic.SetProgress(static_cast<int>(frequency) * 100 / 21);
+    // The message may come from any program: the block index it names is held to the scan's
+    // 21 blocks, computed wide enough for any value.
+    m_AniStatic.SetProgress(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(frequency), 0, 21) * 100 / 21));
     return 0;
 }
 

@@ -36,6 +36,7 @@ BEGIN_MESSAGE_MAP(COzDmbDlg, CAppDialog)
     ON_WM_LBUTTONDOWN()
     ON_WM_ACTIVATE()
     ON_REGISTERED_MESSAGE(WM_OZ_M_CHANGEMODE, OnChangeMode)
+    ON_REGISTERED_MESSAGE(WM_OZ_OPTIONUPDATE, OnOptionUpdate)
     ON_MESSAGE(NAVI_MESSAGE, OnNaviProc)
     ON_MESSAGE(NIP_MESSAGE, OnNipproc)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
@@ -154,8 +155,9 @@ void COzDmbDlg::StartStep(UINT id)
     case 5:
         m_pDMB->ParseChannelInfo();
         m_Current = dmbtv::StoredChannel(m_Current, Count());
-        // Beside the navigation program a channel that carries TPEG feeds it.
-        if (::FindWindow(nullptr, u"Rivor") && Count() > 0 && !m_pDMB->GetTpegChannel(m_Current)) {
+        // Beside the navigation program a channel that carries TPEG feeds it; after a rear view
+        // the channel watched before it stays.
+        if (!m_bBackViewRecovery && ::FindWindow(nullptr, u"Rivor") && Count() > 0 && !m_pDMB->GetTpegChannel(m_Current)) {
             if (const int tpeg = FirstTpegChannel(); tpeg >= 0) m_Current = tpeg;
             else SetTimer(kTimerRescan, 3000, nullptr);
         }
@@ -318,10 +320,13 @@ void COzDmbDlg::OnDestroy()
 {
     KillTimer(kTimerSignal);
     const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    // The navigation program leaves its multi layout with the picture beside it.
+    if (navigation) SetReqMultiMode(0);
     if (m_bScanning) {
         m_bScanning = false;
         if (m_pDMB) m_pDMB->ScanEnd();
     }
+    if (m_pDMB && IsDualDisplay()) SecondDisplay(false);
     DeleteSkin();
     m_pSlider = nullptr;
     for (CSkinButton*& button : m_pChannelButton) button = nullptr;
@@ -337,7 +342,10 @@ void COzDmbDlg::OnDestroy()
     if (navigation) ::ShowWindow(navigation, SW_HIDE);
     // The shell may start a waiting program once the source is released.
     SendToShell(WM_OZ_M_CLOSE_START, APP_DMB, 0);
+    // The sound path and the video thread's priority as the other programs expect them.
+    CCommon::SetI2SMode(1);
     ::Sleep(500);
+    CCommon::SetVideoThreadPriority(TRUE);
     if (m_MultiBg.IsLoaded()) m_MultiBg.Release();
     if (m_NormalBg.IsLoaded()) m_NormalBg.Release();
     if (const HWND shell = ::FindWindow(nullptr, kTpegShellName))
@@ -395,6 +403,7 @@ LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
         m_AniStatic.SetAni(ANI_SIGNAL);
     }
     if (!m_bDMB) SetTimer(kTimerStill, 1000, nullptr);
+    if (m_bMoveVideo && m_pDMB && IsDualDisplay()) SecondDisplay(true);
     m_bDMBRun = true;
     // A graph that runs within the second the save waits for would otherwise leave the channel
     // unsaved until the program ends, and a power cut would forget it: it is saved now.

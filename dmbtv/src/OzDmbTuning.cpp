@@ -40,8 +40,9 @@ void COzDmbDlg::ShowChannelPage(int page)
         if (index < count) {
             const std::u16string label = dmbtv::TrimRight(std::u16string(m_pDMB->GetLabel(index).GetString()));
             const bool tv = index < m_pDMB->GetDMBCount(), tpeg = m_pDMB->GetTpegChannel(index);
-            button->GetTitle() = dmbtv::ChannelTitle(label, FitWidth(CString(label.c_str())),
-                                                     button->GetRect().Width()).c_str();
+            button->GetTitle() = dmbtv::ChannelTitle(
+                label, [&](const std::u16string& text) { return FitWidth(CString(text.c_str())); },
+                button->GetRect().Width()).c_str();
             button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(
                                       tv, tpeg, index == m_Current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal)),
                                   SKIN_BMP_NORMAL);
@@ -185,6 +186,7 @@ void COzDmbDlg::OnTune()
     if (m_bBackView || m_bScanning || !m_pDMB) {
         for (UINT timer : {kTimerScanAsk, kTimerTune, kTimerWatchdog}) KillTimer(timer);
     } else {
+        if (IsDualDisplay()) SecondDisplay(false);
         m_pDMB->StopDMBControl();
         m_bMoveVideo = true;
         const HWND shell = ::FindWindow(nullptr, kTpegShellName);
@@ -231,6 +233,11 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
     switch (id) {
+    // The shell takes silent VK_HOME and VK_END as its quiet volume keys.
+    case 1000: CPipControl::PressQuietly(VK_HOME); return TRUE;
+    case 1001: CPipControl::PressQuietly(VK_END); return TRUE;
+    // The mode button is the shell's mode key, as in every program's top bar.
+    case 1017: SendToShell(WM_OZ_M_ON_MODE, 0, 0); return TRUE;
     case 1005: OnPage(-1); return TRUE;
     case 1006: OnPage(1); return TRUE;
     case 1013:
@@ -263,9 +270,16 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
     if (key == OZKEY_BACK) {
         m_nExitCode = 1;
         EndDialog(0);
-    } else if (key == OZKEY_UP) ChannelUp();
-    else if (key == OZKEY_DOWN) ChannelDn();
-    else if (key == OZKEY_DMB) OnModeKey();
+    } else if (key == OZKEY_UP || key == OZKEY_DOWN) {
+        // The same channel change as a tap on its button: the old station's picture and label
+        // give way to the change animation with the new label, and the slider follows.
+        CCommon::SetAudioOutput(0);
+        if (key == OZKEY_UP) ChannelUp();
+        else ChannelDn();
+        ChangeAnimation();
+        if (m_pSlider && Count() > 0) m_pSlider->SetPos(m_Current * 100 / Count());
+        CCommon::SetAudioOutput(1);
+    } else if (key == OZKEY_DMB) OnModeKey();
     else if (key == OZKEY_SCAN) DoScan();
     return 0;
 }

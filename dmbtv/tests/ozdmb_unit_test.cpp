@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
 #include <optional>
@@ -49,10 +52,29 @@ protected:
     {
         if (HasFailure())
             for (const std::string& line : DebugLog()) std::cerr << "log: " << line.substr(0, 200) << "\n";
-        if (m_dmb) {
-            ::TerminateProcess(m_dmb, 1);
-            ::CloseHandle(m_dmb);
-        }
+        for (HANDLE process : {m_dmb, m_rivor})
+            if (process) {
+                ::TerminateProcess(process, 1);
+                ::CloseHandle(process);
+            }
+    }
+
+    void StartNavigation()
+    {
+        m_shell.LayAt("\\NAND Flash\\Rivor.exe", OZ_RIVOR);
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                    nullptr, &process));
+        ::CloseHandle(process.hThread);
+        m_rivor = process.hProcess;
+        ASSERT_TRUE(m_shell.WaitWindow(u"Rivor"));
+    }
+    // The navigation program reads its load time from the card, not from beside the program.
+    void NavigationLoadEnd(std::string_view delay)
+    {
+        const fs::path folder = m_shell.Root() / "SDMMC Card" / "Rivor";
+        fs::create_directories(folder);
+        std::ofstream(folder / "Rivor.ini") << "[Rivor]\nLoadEndDelay=" << delay << "\n";
     }
 
     // Scans the air with a receiver of the test and saves the channel file, as a scan of OzDMB
@@ -144,6 +166,39 @@ protected:
     // Moves the clock in small steps until the number of tunings reaches `count`.
     bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
 
+    // The demo air with 누리 FM's first label 3 s and its first slide 5 s after the sound starts,
+    // and nothing after them: the still that follows the sound by a second empties both, so they
+    // come after it and then stand. `quietNeighbour`: 가람 음악 sends neither slides nor labels.
+    void LoadStandingRadioAir(bool quietNeighbour = false)
+    {
+        const fs::path air = m_shell.Root() / "standing_air";
+        fs::create_directories(air);
+        for (const auto& entry : fs::directory_iterator(OZ_DEMO_AIR_DIR))
+            if (entry.path().filename() != "air.txt") fs::create_symlink(entry.path(), air / entry.path().filename());
+        {
+            std::ifstream in(fs::path(OZ_DEMO_AIR_DIR) / "air.txt");
+            std::ofstream out(air / "air.txt");
+            bool radio = false, neighbour = false;
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind('[', 0) == 0) radio = neighbour = false;
+                if (line == "label = 누리 FM") radio = true;
+                if (line == "label = 가람 음악") neighbour = quietNeighbour;
+                const bool slide = line.rfind("slide = ", 0) == 0, dls = line.rfind("dls = ", 0) == 0;
+                if (neighbour && (slide || dls)) continue;
+                if (radio && slide) {
+                    if (line.rfind("slide = 0 ", 0) == 0) out << "slide = 5000" << line.substr(9) << "\n";
+                    continue;
+                }
+                if (radio && dls) {
+                    if (line.rfind("dls = 0 ", 0) == 0) out << "dls = 3000" << line.substr(7) << "\n";
+                    continue;
+                }
+                out << line << "\n";
+            }
+        }
+        const auto loaded = m_shell.Unit().Unitctl({"air", "load", air.string()});
+        ASSERT_EQ(loaded.status, 0) << loaded.err;
+    }
     // Taps the radio service "누리 FM" on the first page and waits for its tuning.
     void TapRadio()
     {
@@ -159,24 +214,32 @@ protected:
     // The radio service's status in the picture area: the slide's colour band a little below
     // its top, and the label written in white in the strip under the slide. The still follows
     // a second after the sound runs; the air's slides and labels come in real time.
-    bool WaitSlideBand(int r, int g, int b)
+    // `picture`: where the status control stands, the picture area unless told.
+    bool SlideBand(int r, int g, int b, const CRect& picture = kArea)
     {
-        const CPoint band(kArea.CenterPoint().x, kArea.top + (kArea.Height() - 48) / 8);
-        return m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), r, g, b, 24); }, 100);
+        const CPoint band(picture.CenterPoint().x, picture.top + (picture.Height() - 48) / 8);
+        return Near(m_shell.Control().Screenshot().At(band.x, band.y), r, g, b, 24);
     }
-    bool WaitLabelDrawn()
+    bool WaitSlideBand(int r, int g, int b, const CRect& picture = kArea)
     {
-        return m_shell.WaitUntil([&] {
-            const auto screen = m_shell.Control().Screenshot();
-            for (int y = kArea.bottom - 48; y < kArea.bottom; ++y)
-                for (int x = kArea.left; x < kArea.right; ++x)
-                    if (Near(screen.At(x, y), 0xFF, 0xFF, 0xFF, 16)) return true;
-            return false;
-        }, 100);
+        return m_shell.WaitUntil([&] { return SlideBand(r, g, b, picture); }, 100);
+    }
+    bool LabelDrawn(const CRect& picture = kArea)
+    {
+        const auto screen = m_shell.Control().Screenshot();
+        for (int y = picture.bottom - 48; y < picture.bottom; ++y)
+            for (int x = picture.left; x < picture.right; ++x)
+                if (Near(screen.At(x, y), 0xFF, 0xFF, 0xFF, 16)) return true;
+        return false;
+    }
+    bool WaitLabelDrawn(const CRect& picture = kArea)
+    {
+        return m_shell.WaitUntil([&] { return LabelDrawn(picture); }, 100);
     }
 
     ShellUnit m_shell;
     HANDLE m_dmb = nullptr;
+    HANDLE m_rivor = nullptr;
     std::vector<std::u16string> m_labels;
 };
 
@@ -382,34 +445,7 @@ TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
 // screen, so the normal screen stays drawn around the radio service's slide and label.
 TEST_F(OzDmbStart, ARadioServiceTappedAtOnceShowsItsSlideAndLabelOnTheNormalScreen)
 {
-    // The demo air with the first label 3 s and the first slide 5 s after the sound starts,
-    // and nothing after them: the still that follows the sound by a second empties both, so
-    // they come after it and then stand.
-    const fs::path air = m_shell.Root() / "early_air";
-    fs::create_directories(air);
-    for (const auto& entry : fs::directory_iterator(OZ_DEMO_AIR_DIR))
-        if (entry.path().filename() != "air.txt") fs::create_symlink(entry.path(), air / entry.path().filename());
-    {
-        std::ifstream in(fs::path(OZ_DEMO_AIR_DIR) / "air.txt");
-        std::ofstream out(air / "air.txt");
-        bool radio = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind('[', 0) == 0) radio = false;
-            if (line == "label = 누리 FM") radio = true;
-            if (radio && line.rfind("slide = ", 0) == 0) {
-                if (line.rfind("slide = 0 ", 0) == 0) out << "slide = 5000" << line.substr(9) << "\n";
-                continue;
-            }
-            if (radio && line.rfind("dls = ", 0) == 0) {
-                if (line.rfind("dls = 0 ", 0) == 0) out << "dls = 3000" << line.substr(7) << "\n";
-                continue;
-            }
-            out << line << "\n";
-        }
-    }
-    const auto loaded = m_shell.Unit().Unitctl({"air", "load", air.string()});
-    ASSERT_EQ(loaded.status, 0) << loaded.err;
-
+    LoadStandingRadioAir();
     StartOnChannelFile();
     TapRadio();
     m_shell.Control().ClockAdvance(1000);
@@ -430,6 +466,42 @@ void Advance(ShellUnit& shell, uint32_t ms, uint32_t step = 1000)
         ASSERT_TRUE(shell.Control().Idle());
         done += now;
     }
+}
+
+// The top bar's 음량+ and 음량- are the shell's quiet volume keys; its 모드 is the shell's mode
+// key, as in every program (a recording "OzMain" sees it).
+TEST_F(OzDmbStart, TheTopBarsVolumeButtonsStepTheShellsVolume)
+{
+    StartOnChannelFile();
+    const CPoint up(196, 20), down(124, 20);
+    m_shell.Control().SetNumber(u"OZSETUP", u"Volume", 5);
+    const uint32_t volume = 5;
+    for (const auto& [tap, expected] : {std::pair{up, volume + 1}, std::pair{down, volume}, std::pair{down, volume - 1}}) {
+        Advance(m_shell, 600, 100);
+        m_shell.Control().Tap(tap.x, tap.y);
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZSETUP", u"Volume") == expected; }, 10))
+            << tap.x << " " << expected;
+    }
+}
+
+TEST_F(OzDmbStart, TheTopBarsModeButtonIsTheShellsModeKey)
+{
+    m_shell.Lay("OzMain");
+    ScanAndSave();
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("started"));
+    Advance(m_shell, 1000, 100);
+    // The recording shell names the messages it knows, this one by its number.
+    char name[32];
+    std::snprintf(name, sizeof name, "msg 0x%04X 0 0", ::RegisterWindowMessage(u"OZ:MSG:M_ON_MODE"));
+    const auto modeKeys = [&] {
+        size_t count = 0;
+        for (const auto& entry : oz::standin::ReadLog(m_shell.Root(), "OzMain")) count += entry.what == name;
+        return count;
+    };
+    m_shell.Control().Tap(45, 20);
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return modeKeys() == 1; }, 10));
 }
 
 // The scan button and the shell's scan key: the picture gives way to the search animation with
@@ -531,6 +603,113 @@ TEST_F(OzDmbStart, ATuningThatSucceedsAfterFailuresCancelsTheRescan)
     EXPECT_FALSE(Logged("scan"));
 }
 
+// A fresh flash has no channel file: the first scan makes it, and the next start needs no scan.
+TEST_F(OzDmbStart, WithoutAnyChannelFileTheFirstScanMakesOne)
+{
+    fs::remove(m_shell.Root() / "NAND Flash" / "dmb.chi");
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ASSERT_TRUE(WaitLogged("started"));
+    CBrodix reader;
+    EXPECT_EQ(reader.LoadChannelList(), 1);
+}
+
+// "DMBAutoScan" outside 1 .. 144 (here 0) is held to that range as the shell holds it: a failed
+// tuning does not start a rescan at once, and so not one after another.
+TEST_F(OzDmbStart, ARescanPeriodOfZeroIsHeldToTheShortestPeriod)
+{
+    constexpr DWORD kTuneCode = 0xB9002014;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    m_shell.Control().SetNumber(u"OZDMB", u"DMBAutoScan", 0);
+    m_shell.Control().SetFailure("DMB1:", kTuneCode, true);
+    m_shell.Control().Key(0x28);
+    ASSERT_TRUE(WaitTunes(2));
+    ASSERT_EQ(Tunes().back(), "1 0");
+    Advance(m_shell, 2000, 100);
+    EXPECT_FALSE(Logged("scan"));
+}
+
+// The arrows between two radio stations: the old station's slide and label give way to the
+// change picture with the new station's label at once, before the new station sends anything
+// (here it never does), as a tap on its button does.
+TEST_F(OzDmbStart, ChannelKeysBetweenRadioStationsShowTheChangeAtOnce)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    LoadStandingRadioAir(true);
+    ASSERT_FALSE(HasFatalFailure());
+    StartOnChannelFile();
+    TapRadio();
+    m_shell.Control().ClockAdvance(1000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    ASSERT_TRUE(WaitSlideBand(0xE0, 0x40, 0x80));
+    const auto neighbour = std::find(m_labels.begin(), m_labels.end(), u"가람 음악");
+    ASSERT_NE(neighbour, m_labels.end());
+    const int index = static_cast<int>(neighbour - m_labels.begin());
+    const size_t before = Tunes().size();
+    m_shell.Control().Key(kVkDown);
+    ASSERT_TRUE(WaitTunes(before + 1));
+    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    ASSERT_TRUE(m_shell.Control().Idle());
+    EXPECT_FALSE(SlideBand(0xE0, 0x40, 0x80)) << "the old station's slide stayed";
+}
+
+// The second display output follows "OZSETUP" "DualDisplay" (on when missing): switched on with
+// the first picture of a tuning, and at once by the settings program's update.
+TEST_F(OzDmbStart, TheSecondDisplayFollowsTheDualDisplaySetting)
+{
+    using namespace oz::unit::board;
+    using Call = std::pair<uint32_t, std::vector<int32_t>>;
+    // The request log keeps only the latest requests, and the tuner's fill it fast: the calls
+    // are gathered as they come.
+    std::vector<Call> gathered;
+    uint64_t seen = 0;
+    const auto gather = [&] {
+        for (const auto& entry : m_shell.Control().Log(kRendererDevice, seen)) {
+            seen = entry.sequence;
+            if (entry.code != kRendererDisplayOutput && entry.code != kRendererOutputRect) continue;
+            std::vector<int32_t> args(entry.input.size() / 4);
+            std::memcpy(args.data(), entry.input.data(), args.size() * 4);
+            gathered.emplace_back(entry.code, std::move(args));
+        }
+        return gathered;
+    };
+    const auto from = [&](uint64_t after) {
+        seen = after;
+        gathered.clear();
+    };
+    const std::vector<Call> on = {{kRendererDisplayOutput, {2, 1}}, {kRendererOutputRect, {0, 0, 0, 0, 0, 1, 2}}},
+                            off = {{kRendererDisplayOutput, {2, 0}}};
+    ScanAndSave();
+    m_shell.StartShell();
+    const struct {
+        std::optional<uint32_t> stored;
+        std::vector<Call> atStart;
+        uint32_t updated;
+        std::vector<Call> atUpdate;
+    } cases[] = {{std::nullopt, on, 0, off}, {1, on, 0, off}, {0, {}, 1, on}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "missing");
+        if (c.stored) m_shell.Control().SetNumber(u"OZSETUP", u"DualDisplay", *c.stored);
+        std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
+        from(m_shell.Control().LastLogSequence());
+        StartDmb();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return gather().size() >= c.atStart.size() && Logged("running"); }, 10));
+        ASSERT_TRUE(m_shell.Control().Idle());
+        EXPECT_EQ(gather(), c.atStart);
+        m_shell.Control().SetNumber(u"OZSETUP", u"DualDisplay", c.updated);
+        from(m_shell.Control().LastLogSequence());
+        ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:OPTIONUPDATE"), 0, 0);
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return gather().size() >= c.atUpdate.size(); }, 10));
+        EXPECT_EQ(gather(), c.atUpdate);
+        ::TerminateProcess(m_dmb, 1);
+        ::CloseHandle(m_dmb);
+        m_dmb = nullptr;
+        ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true));
+    }
+}
+
 // A window of the test in place of one of the shell's, on a thread of its own: `handle` answers
 // what it takes, the rest goes to the default handling.
 class PeerWindow {
@@ -581,23 +760,6 @@ private:
 // the dialog and the picture where it belongs, tells the navigation program and keeps "PIPMODE".
 class OzDmbModes : public OzDmbStart {
 protected:
-    void StartNavigation()
-    {
-        m_shell.LayAt("\\NAND Flash\\Rivor.exe", OZ_RIVOR);
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\Rivor.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                    nullptr, &process));
-        ::CloseHandle(process.hThread);
-        m_rivor = process.hProcess;
-        ASSERT_TRUE(m_shell.WaitWindow(u"Rivor"));
-    }
-    // The navigation program reads its load time from the card, not from beside the program.
-    void NavigationLoadEnd(std::string_view delay)
-    {
-        const fs::path folder = m_shell.Root() / "SDMMC Card" / "Rivor";
-        fs::create_directories(folder);
-        std::ofstream(folder / "Rivor.ini") << "[Rivor]\nLoadEndDelay=" << delay << "\n";
-    }
     // The program running, the navigation program up with that load time, and the picture in
     // its corner as the shell asks when the navigation program comes forward.
     void PictureBesideNavigation(std::string_view loadEndDelay)
@@ -614,13 +776,6 @@ protected:
     // The unit at rest, the clock moved on through the waits of its programs (the shell's
     // arrangement of the windows for the picture beside the navigation program waits 300 ms).
     bool Rest() { return m_shell.WaitUntil([&] { return m_shell.Control().Idle(20); }, 10); }
-    ~OzDmbModes() override
-    {
-        if (m_rivor) {
-            ::TerminateProcess(m_rivor, 1);
-            ::CloseHandle(m_rivor);
-        }
-    }
     size_t ModeChanges() const
     {
         size_t count = 0;
@@ -640,8 +795,6 @@ protected:
         ::GetWindowRect(::FindWindow(nullptr, u"VOVI"), &rect);
         return rect;
     }
-
-    HANDLE m_rivor = nullptr;
 };
 
 TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
@@ -980,6 +1133,114 @@ TEST_F(OzDmbModes, NavigationEventsMoveThePictureAndSilenceIt)
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && DialogRect() == CRect(0, 0, 800, 480); }, 10));
 }
 
+// A radio station's still fills the status control, which lies over the picture wherever it
+// goes: taps on it reach the program and lead from mode to mode, and in each mode the slide and
+// its label are drawn at the size the picture has there. The page slider shows only on the
+// normal screen.
+TEST_F(OzDmbModes, ARadioStationIsDrawnWholeInEachModeAndTapsOnItChangeTheMode)
+{
+    LoadStandingRadioAir();
+    ASSERT_FALSE(HasFatalFailure());
+    NavigationLoadEnd("never");
+    StartOnChannelFile();
+    TapRadio();
+    m_shell.Control().ClockAdvance(1000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    ASSERT_TRUE(WaitSlideBand(0xE0, 0x40, 0x80));
+    ASSERT_TRUE(WaitLabelDrawn());
+    ASSERT_TRUE(Rest());
+    EXPECT_TRUE(ScreenIs("radio_normal"));
+    const HWND slider = ::GetDlgItem(::FindWindow(nullptr, u"VOVI"), 1013);
+    const CRect full(0, 0, 800, 480), corner(0, 0, 400, 240), multi(400, 135, 800, 480);
+    struct Step {
+        const char* what;
+        CPoint tap;
+        int mode;
+        CRect picture;
+        const char* screen;
+    } steps[] = {
+        {"picture tap without navigation: full", {200, 200}, 1, full, "radio_full"},
+        {"centre tap: normal", {400, 200}, 0, kArea, nullptr},
+        {"navigation up, picture tap: corner", {200, 200}, 2, corner, "radio_pip"},
+        {"the corner's centre cell: normal", {200, 120}, 0, kArea, nullptr},
+        {"picture tap with STARTMULTIMODE: multi", {200, 200}, 5, multi, "radio_multi"},
+        {"the multi area's centre cell: normal", {600, 307}, 0, kArea, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.mode == 2) {
+            // The navigation program comes up over the program, which is brought back over it.
+            StartNavigation();
+            const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+            ASSERT_TRUE(m_shell.WaitUntil([&] {
+                ::SetForegroundWindow(dmb);
+                return m_shell.Control().Idle() && ::WindowFromPoint(POINT{step.tap.x, step.tap.y}) == dmb;
+            }, 100));
+        }
+        if (step.mode == 5) m_shell.Control().SetNumber(u"OZDMB", u"STARTMULTIMODE", 1);
+        // Past the tap guard.
+        Advance(m_shell, 600, 100);
+        const size_t before = ModeChanges();
+        m_shell.Control().Tap(step.tap.x, step.tap.y);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, 10));
+        ASSERT_TRUE(Rest());
+        EXPECT_EQ(DmbLines().back(), "mode " + std::to_string(step.mode));
+        EXPECT_TRUE(SlideBand(0xE0, 0x40, 0x80, step.picture));
+        EXPECT_TRUE(LabelDrawn(step.picture));
+        EXPECT_EQ(::IsWindowVisible(slider) != FALSE, step.mode == 0);
+        if (step.screen) {
+            EXPECT_TRUE(ScreenIs(step.screen));
+        }
+    }
+}
+
+// Closed from multi mode: the navigation program leaves its multi layout, and the sound path is
+// the one the other programs expect.
+TEST_F(OzDmbModes, ClosingFromMultiModeEndsTheNavigationProgramsMultiLayout)
+{
+    NavigationLoadEnd("never");
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    StartNavigation();
+    m_shell.Control().SetNumber(u"OZDMB", u"STARTMULTIMODE", 1);
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 5"); }, 10));
+    ASSERT_TRUE(Rest());
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return !RivorLines().empty() && RivorLines().back() == "multimode request 1"; }));
+    ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 128, 0);
+    ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 50));
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return RivorLines().back() == "multimode request 0"; }));
+    EXPECT_EQ(m_shell.Control().BoardValue("i2s mode"), 1u);
+}
+
+// A navigation program that hangs does not hang OzDMB when the picture goes beside it: here a
+// "Rivor" of the test whose thread stops in a handler, as the stand-in's does at TPEG data.
+TEST_F(OzDmbModes, AHungNavigationProgramDoesNotHoldThePictureGoingBesideIt)
+{
+    constexpr UINT kHang = WM_APP + 1;
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    PeerWindow navigation(u"Rivor", [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != kHang) return std::nullopt;
+        release.wait();
+        return 0;
+    });
+    // Let go before the window's thread is joined, however the test ends.
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> letGo(&released,
+                                                                               [](std::promise<void>* p) { p->set_value(); });
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    ::PostMessage(::FindWindow(nullptr, u"Rivor"), kHang, 0, 0);
+    const size_t before = ModeChanges();
+    ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, 10));
+    EXPECT_EQ(DmbLines().back(), "mode 2");
+    // And it goes on answering.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(::SendMessageTimeout(dmb, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer), 0);
+}
+
 // Reverse gear: OzDMB releases its source, hides and starts the camera program, and rebuilds the
 // same channel's picture when the gear comes out.
 class OzDmbRearView : public OzDmbStart {
@@ -1071,6 +1332,35 @@ TEST_F(OzDmbRearView, TheGearHandsTheScreenToTheCameraAndGivesTheSameChannelBack
         EXPECT_EQ(m_shell.AppState(), u"0;2;");
         m_shell.Control().ClockAdvance(kGearDebounceMs);
     }
+}
+
+// Beside the navigation program the start-up chain that follows a rear view keeps the channel
+// watched, though it carries no TPEG (가람 TV's ensemble has none).
+TEST_F(OzDmbRearView, AfterARearViewBesideTheNavigationProgramTheSameChannelComesBack)
+{
+    NavigationLoadEnd("never");
+    StartOnChannelFile();
+    const auto garam = std::find(m_labels.begin(), m_labels.end(), u"가람 TV");
+    ASSERT_NE(garam, m_labels.end());
+    const int index = static_cast<int>(garam - m_labels.begin());
+    for (int i = 0; i < index; ++i) {
+        const size_t tunes = Tunes().size();
+        m_shell.Control().Key(0x28);
+        ASSERT_TRUE(WaitTunes(tunes + 1));
+    }
+    ASSERT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    StartNavigation();
+    ASSERT_TRUE(m_shell.Control().Idle());
+    const size_t tunes = Tunes().size();
+    Gear(true);
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return CameraShown(); }, 10)) << Dump();
+    m_shell.Control().ClockAdvance(kGearDebounceMs);
+    Gear(false);
+    ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
+    ASSERT_TRUE(WaitTunes(tunes + 1));
+    EXPECT_EQ(Tunes().back(), std::to_string(index) + " 1");
+    Advance(m_shell, 4000, 100);
+    EXPECT_FALSE(Logged("scan"));
 }
 
 // The shell sends the end of a rear view to every window: one that never yielded keeps the

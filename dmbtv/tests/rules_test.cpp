@@ -58,20 +58,35 @@ TEST(DmbButtons, PicturesByKindTpegAndLook)
     for (const Case& c : cases) EXPECT_EQ(ChannelButtonImage(c.television, c.tpeg, c.look), c.image);
 }
 
-TEST(DmbButtons, LabelsThatDoNotFitAreCutToElevenCharactersAndTwoDots)
+TEST(DmbButtons, TitlesThatDoNotFitTheirButtonAreCutToAtMostElevenCharactersAndTwoDots)
 {
+    // A monospaced font as the buttons' "굴림체": blanks and Latin letters half as wide as Hangul.
+    const auto width = [](const std::u16string& text) {
+        int pixels = 0;
+        for (const char16_t c : text) pixels += c < 0x80 ? 13 : 26;
+        return pixels;
+    };
     const std::u16string indent(8, u' ');
     struct Case {
         std::u16string label;
-        int labelWidth, buttonWidth;
+        int buttonWidth;
         std::u16string title;
     } cases[] = {
-        {u"누리 TV", 80, 232, indent + u" 누리 TV"},
-        {u"아주 긴 이름의 텔레비전 방송", 200, 232, indent + u"아주 긴 이름의 텔레" + u".."},
-        {u"가람", 184, 232, indent + u" 가람"},       // exactly 48 to spare fits
-        {u"가람", 185, 232, indent + u"가람.."},      // one pixel less does not
+        {u"누리 TV", 308, indent + u" 누리 TV"},
+        {u"가람", 117 + 52 + 48, indent + u" 가람"},  // the blanks, the label and 48 to spare fit
+        {u"가람", 117 + 52 + 47, indent + u"가.."},    // one pixel less does not, nor the label cut to two
+        // Sixteen letters are narrow enough beside 48 pixels, not beside the nine blanks too.
+        {u"ABCDEFGHIJKLMNOP", 308, indent + u"ABCDEFGHIJ.."},
+        {u"ABCDEFGHIJKLMN", 308, indent + u"ABCDEFGHIJ.."},
+        {u"ABCDEFGHIJKLMN", 321, indent + u"ABCDEFGHIJK.."},
+        {u"아주 긴 이름의 텔레비전 방송", 308, indent + u"아주 긴 이.."},
+        {u"아주 긴 이름의 텔레비전 방송", 500, indent + u"아주 긴 이름의 텔레.."},
+        {u"가람", 100, indent + u".."},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChannelTitle(c.label, c.labelWidth, c.buttonWidth), c.title);
+    for (const Case& c : cases) {
+        const std::u16string title = ChannelTitle(c.label, width, c.buttonWidth);
+        EXPECT_EQ(title, c.title) << c.buttonWidth;
+    }
     EXPECT_EQ(TrimRight(u"누리 FM   "), u"누리 FM");
 }
 

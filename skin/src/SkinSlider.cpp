@@ -68,6 +68,12 @@ bool CSkinSlider::LoadThumbBmp()
     return velvix::LoadSkinPicture(this, m_strFolder, m_strThumb, m_bmpThumb, m_nThumbWidth, m_nThumbHeight);
 }
 
+BOOL CSkinSlider::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style |= SS_NOTIFY;
+    return CStatic::PreCreateWindow(cs);
+}
+
 int CSkinSlider::OnCreate(LPCREATESTRUCT create)
 {
     if (CStatic::OnCreate(create) == -1) return -1;

@@ -228,5 +228,28 @@ TEST(LiveGraphSlide, DecodeGivesABottomUpBitmapOrNothing)
     for (const auto& bad : {std::vector<std::byte>{}, cut, junk}) EXPECT_TRUE(DecodeSlide(bad).empty());
 }
 
+// A header that names a picture far beyond a slide's size is refused before any decoding: the
+// fixture with its frame header's height and width changed.
+TEST(LiveGraphSlide, APictureMuchLargerThanASlideIsRefusedUnread)
+{
+    const std::vector<std::byte> file = ReadFixture("slide.jpg");
+    size_t frame = 0;
+    for (size_t i = 0; i + 9 < file.size() && !frame; ++i)
+        if (file[i] == std::byte{0xFF} && (file[i + 1] == std::byte{0xC0} || file[i + 1] == std::byte{0xC2})) frame = i;
+    ASSERT_NE(frame, 0u);
+    const struct {
+        int width, height;
+        bool taken;
+    } cases[] = {{8000, 8000, false}, {2049, 100, false}, {100, 2049, false}, {320, 240, true}};
+    for (const auto& c : cases) {
+        std::vector<std::byte> resized = file;
+        resized[frame + 5] = std::byte(c.height >> 8);
+        resized[frame + 6] = std::byte(c.height & 0xFF);
+        resized[frame + 7] = std::byte(c.width >> 8);
+        resized[frame + 8] = std::byte(c.width & 0xFF);
+        EXPECT_EQ(!DecodeSlide(resized).empty(), c.taken) << c.width << " x " << c.height;
+    }
+}
+
 }  // namespace
 }  // namespace oz::brodix

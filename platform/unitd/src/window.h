@@ -44,6 +44,9 @@ struct Window {
     bool Enabled() const { return (style & unit::kStyleDisabled) == 0; }
     bool Topmost() const { return (exStyle & unit::kExStyleTopmost) != 0; }
     bool TopLevel() const { return parent == 0; }
+    // A static child without SS_NOTIFY answers the hit test as transparent: a touch goes to what
+    // lies under it (a sibling or its parent), as on the system the programs were written for.
+    bool TransparentToHits() const;
     // A point in window coordinates inside its rectangle and region.
     bool Holds(int64_t x, int64_t y) const;
 };

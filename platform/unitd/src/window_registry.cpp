@@ -1,6 +1,8 @@
 #include "window_registry.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace oz::unitd {
 
@@ -19,6 +21,15 @@ bool Window::Holds(int64_t x, int64_t y) const
     return std::any_of(region.begin(), region.end(), [&](const display::Rect& r) {
         return !r.Empty() && x >= r.x && y >= r.y && x < r.Right() && y < r.Bottom();
     });
+}
+
+bool Window::TransparentToHits() const
+{
+    constexpr uint32_t kStaticNotify = 0x100;  // SS_NOTIFY
+    constexpr std::string_view kStatic = "static";
+    return !TopLevel() && (style & kStaticNotify) == 0 && className.size() == kStatic.size() &&
+           std::equal(className.begin(), className.end(), kStatic.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 Window* WindowRegistry::Find(uint32_t handle)
@@ -259,6 +270,7 @@ uint32_t WindowRegistry::WindowAt(int64_t x, int64_t y, bool& disabledTopLevel) 
             for (const uint32_t c : at->children) {
                 const Window* child = Find(c);
                 if (!child || !child->Visible() || !child->Holds(localX - child->rect.x, localY - child->rect.y)) continue;
+                if (child->TransparentToHits()) continue;
                 if (!child->Enabled()) break;  // the parent takes what a disabled child would
                 localX -= child->rect.x;
                 localY -= child->rect.y;

@@ -23,7 +23,7 @@ inline unit::WindowCreate TopLevel(const std::string& title, int x, int y, int c
 inline unit::WindowCreate ChildOf(uint32_t parent, int id, int x, int y, int cx, int cy,
                                   uint32_t style = unit::kStyleChild | unit::kStyleVisible)
 {
-    return {"STATIC", "", style, 0, 0, id, parent, x, y, cx, cy};
+    return {"Pane", "", style, 0, 0, id, parent, x, y, cx, cy};
 }
 
 class WindowTest : public ::testing::Test {

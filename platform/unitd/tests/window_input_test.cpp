@@ -79,6 +79,41 @@ TEST_F(InputTest, ATouchGoesToTheDeepestWindowUnderItHonouringRegionsAndDisabled
     EXPECT_TRUE(b.Drain<InputEvent>().empty());
 }
 
+// A static without SS_NOTIFY is transparent to hit testing, as the system's statics answer the
+// hit test: the point goes to what lies under it, a sibling or the parent. With SS_NOTIFY, or of
+// another class, the child takes it.
+TEST_F(InputTest, AStaticWithoutNotifyLeavesTheTouchToWhatLiesUnderIt)
+{
+    constexpr uint32_t kNotify = 0x100;
+    constexpr uint32_t kChild = kStyleChild | kStyleVisible;
+    auto a = Client(100);
+    const uint32_t parent = Create(a, TopLevel("Parent", 0, 0, 400, 400));
+    const uint32_t under = Create(a, WindowCreate{"Pane", "", kChild, 0, 0, 1, parent, 200, 0, 200, 200});
+    const uint32_t plain = Create(a, WindowCreate{"STATIC", "", kChild, 0, 0, 2, parent, 0, 0, 300, 100});
+    const uint32_t shouting = Create(a, WindowCreate{"static", "", kChild, 0, 0, 3, parent, 0, 100, 100, 100});
+    const uint32_t notifying = Create(a, WindowCreate{"STATIC", "", kChild | kNotify, 0, 0, 4, parent, 0, 200, 100, 100});
+    const uint32_t pane = Create(a, WindowCreate{"Pane", "", kChild, 0, 0, 5, parent, 0, 300, 100, 100});
+    const struct {
+        int x, y;
+        uint32_t expected;
+        const char* why;
+    } cases[] = {
+        {50, 50, parent, "a plain static: its parent"},
+        {250, 50, under, "a plain static over a sibling: the sibling"},
+        {50, 150, parent, "the class is matched without regard to case"},
+        {50, 250, notifying, "a static with SS_NOTIFY"},
+        {50, 350, pane, "another class"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(At(a, c.x, c.y), c.expected) << c.why;
+    Tap(50, 50);
+    const auto down = a.Take<InputEvent>();
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->hwnd, parent);
+    EXPECT_EQ(down->lParam, MakeLParam(50, 50));
+    EXPECT_NE(down->hwnd, plain);
+    EXPECT_NE(down->hwnd, shouting);
+}
+
 TEST_F(InputTest, TheCaptureTakesEveryTouchWhereverItHappens)
 {
     auto nav = Client(100);

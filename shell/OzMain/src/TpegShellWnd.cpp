@@ -6,6 +6,7 @@
 #include "Brodix.h"
 #include "RegisteredMessages.h"
 #include "ShellLink.h"
+#include "TpegRequest.h"
 #include "common.h"
 
 using ozmain::BoundedSend;
@@ -15,10 +16,6 @@ namespace {
 
 constexpr UINT kRescanSoonMs = 2000;
 constexpr UINT kTpegRetryMs = 5000;
-constexpr UINT kAutoScanUnitMs = 600000;  // "DMBAutoScan" counts ten minutes
-// Below 1 the rescan would fire at once for ever; above one day the period overflows.
-constexpr DWORD kAutoScanMin = 1;
-constexpr DWORD kAutoScanMax = 144;
 constexpr int kScanDwellForDmb = 30;
 constexpr int kScanDwellOwn = 3000;
 constexpr int kSettingDword = 4;
@@ -164,9 +161,8 @@ void CTpegShellWnd::ReplyStatus()
     } else if (!m_bWeakSignal && m_pDMB->IsScanEnd() && !dmbRuns) {
         m_bWeakSignal = TRUE;
         DWORD count = 1;
-        CCommon::ReadSetting(u"OZDMB", u"DMBAutoScan", kSettingDword, &count);
-        count = std::clamp(count, kAutoScanMin, kAutoScanMax);
-        SetTimer(kTimerRescan, count * kAutoScanUnitMs);
+        const bool stored = CCommon::ReadSetting(u"OZDMB", u"DMBAutoScan", kSettingDword, &count);
+        SetTimer(kTimerRescan, AutoScanPeriodMs(stored ? std::optional<uint32_t>(count) : std::nullopt));
         TuneTpegOrRetry();
     }
 

@@ -54,3 +54,13 @@ enum TpegCommand : int32_t {
     TPEG_COMMAND_SCAN = 4,
     TPEG_COMMAND_TPEG_SETCH = 5,
 };
+
+// The rescan after a weak signal, shell and OzDMB alike: "OZDMB" "DMBAutoScan" counts ten
+// minutes; a missing value counts 1, and the count is held to 1 .. 144 (below 1 the rescan would
+// come at once for ever, above one day the period would overflow).
+inline constexpr uint32_t kAutoScanUnitMs = 600000;
+inline constexpr uint32_t AutoScanPeriodMs(std::optional<uint32_t> stored)
+{
+    const uint32_t count = stored.value_or(1);
+    return (count < 1 ? 1 : count > 144 ? 144 : count) * kAutoScanUnitMs;
+}

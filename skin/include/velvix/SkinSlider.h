@@ -34,6 +34,8 @@ public:
     CString& GetTitle() { return m_strTitle; }
 
 protected:
+    // A "STATIC": SS_NOTIFY keeps its touches its own.
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     int OnCreate(LPCREATESTRUCT create);
     BOOL OnEraseBkgnd(CDC* dc);
     void OnPaint();

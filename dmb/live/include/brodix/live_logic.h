@@ -125,9 +125,12 @@ struct AniLayout {
 
 namespace oz::brodix {
 
+// The widest and tallest picture taken as a slide: generous beside the 320 × 240 of the screen.
+inline constexpr int kLargestSlideSide = 2048;
+
 // A slide file (JPEG) fitted into 320 × 240 as the platform's decoder places it, the rest black,
 // as a bottom-up B, G, R bitmap of kSlideBytes24 bytes; empty when the file is no picture the
-// decoder takes.
+// decoder takes or its header names a side beyond kLargestSlideSide (nothing of it is decoded).
 std::vector<uint8_t> DecodeSlide(std::span<const std::byte> file);
 
 }  // namespace oz::brodix
