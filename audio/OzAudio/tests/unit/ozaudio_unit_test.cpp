@@ -697,6 +697,23 @@ TEST_F(AudioUnitTest, ScreensWithoutItsTemplateTheStartPictureStaysAndRepaints)
     EXPECT_EQ(Count("OZ:MSG:APP_EXECUTE 3 0"), executes + 1);
 }
 
+// A 62-minute track resumed at 5 %: 0:03:06 of 1:02:00. The current seconds are what the one poll
+// saw of the real position, so they are left out.
+TEST_F(AudioUnitTest, ScreensAnHourLongTrackShowsItsHours)
+{
+    fs::create_directories(Root() / "SDMMC Card" / "HOUR");
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone62min.mp3", Root() / "SDMMC Card" / "HOUR" / "62 min.mp3");
+    Store(u"\\SDMMC Card\\HOUR\\62 min.mp3", 5);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    Advance(200);
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitSilent());
+    Settle();
+    // The play time (2100) is 80 x 28 at 690, 134; its current seconds 12 px from x 26.
+    EXPECT_TRUE(ScreenMatches("hour-long", RECT{690 + 26, 134, 12, 28}));
+}
+
 TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
 {
     StartAudio();
