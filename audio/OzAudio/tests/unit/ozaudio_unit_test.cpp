@@ -732,6 +732,8 @@ TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
     // Its background stands until its own skin is in.
     EXPECT_TRUE(ScreenMatches("equaliser-start"));
     for (int i = 0; i < 5; ++i) Advance(10);
+    // A fresh store: the factory values the board plays, as RESET shows them.
+    EXPECT_TRUE(ScreenMatches("equaliser"));
     // RESET gives the preset its factory values: labels, band pictures and sliders.
     Control().Tap(608 + 84, 220 + 28);
     Settle();
