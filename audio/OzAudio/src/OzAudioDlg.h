@@ -139,7 +139,8 @@ private:
     void RetryLater(UINT ms);
     void PollPosition();
     void EndOfTrack();
-    void DiscardEvents();
+    // Takes every pending event of the graph; whether its end of stream was among them.
+    bool TakeEvents();
     void PostSystemPlay();
 
     BOOL m_bBackView = FALSE;

@@ -149,7 +149,9 @@ BOOL COzAudioDlg::StopMP3()
     if (!m_pControl) return FALSE;
     m_pControl->Stop();
     SetPlayState(STOP_STATE);
-    DiscardEvents();
+    // What the stopped graph had still to tell is moot, its end of stream above all.
+    TakeEvents();
+    m_bTrackEnded = FALSE;
     KillTimer(TIMER_POLL);
     m_nPollTimer = 0;
     KillTimer(TIMER_NEXT_MP3_PLAY);
@@ -376,16 +378,7 @@ void COzAudioDlg::EndOfTrack()
     PostMessage(WM_COMMAND, 2003, 0);
 }
 
-void COzAudioDlg::DiscardEvents()
-{
-    LONG code = 0;
-    LONG_PTR param1 = 0, param2 = 0;
-    while (m_pEvent && SUCCEEDED(m_pEvent->GetEvent(&code, &param1, &param2, 0)))
-        m_pEvent->FreeEventParams(code, param1, param2);
-    m_bTrackEnded = FALSE;
-}
-
-LRESULT COzAudioDlg::OnGraphNotify(WPARAM, LPARAM)
+bool COzAudioDlg::TakeEvents()
 {
     LONG code = 0;
     LONG_PTR param1 = 0, param2 = 0;
@@ -394,9 +387,14 @@ LRESULT COzAudioDlg::OnGraphNotify(WPARAM, LPARAM)
         m_pEvent->FreeEventParams(code, param1, param2);
         complete = complete || code == EC_COMPLETE;
     }
+    return complete;
+}
+
+LRESULT COzAudioDlg::OnGraphNotify(WPARAM, LPARAM)
+{
     // A notice of a graph since released finds nothing; one that a pause overtook waits for the
     // poll, which finds the position at the end once play resumes.
-    if (complete && GetIsPlay()) EndOfTrack();
+    if (TakeEvents() && GetIsPlay()) EndOfTrack();
     return 0;
 }
 
