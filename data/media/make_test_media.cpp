@@ -97,6 +97,10 @@ const Medium kMedia[] = {
     {"formats/mpeg25_11k.mp3", OZ_AUDIO_TONE("440", "2", "11025", "32"), std::nullopt},
     // A minute for the player's benchmark.
     {"tone60s.mp3", OZ_AUDIO_TONE("440", "60", "44100", "128"), std::nullopt},
+    // 2.9 s: a track whose end falls between two whole seconds.
+    {"tone2_9s.mp3", OZ_TONE("29") "lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink name=out", std::nullopt},
+    // 62 minutes, as small as MPEG audio goes: a track with hours.
+    {"tone62min.mp3", OZ_AUDIO_TONE("440", "3720", "8000", "8"), std::nullopt},
     // The video player's demo folder, shipped as "\\SDMMC Card\\VIDEO\\": a minute of a moving
     // ball at a low rate (long enough to resume inside), with its subtitles beside it, and the
     // bars as WMV and MPG.

@@ -23,6 +23,8 @@ class CSkinListBox;
 class CSkinSlider;
 
 inline constexpr UINT IDD_OZAUDIO_DIALOG = 202;
+// The graph's events, announced to the dialog.
+inline constexpr UINT WM_OZAUDIO_GRAPHNOTIFY = WM_APP + 2;
 
 enum OzAudioTimer : UINT_PTR {
     TIMER_POLL = 301,
@@ -75,6 +77,7 @@ protected:
     LRESULT OnOptionUpdate(WPARAM wParam, LPARAM preset);
     LRESULT OnNaviProc(WPARAM event, LPARAM lParam);
     LRESULT OnSystemPlay(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGraphNotify(WPARAM wParam, LPARAM lParam);
 
     void OnBtnStop();
     void OnBtnPlay();
@@ -135,6 +138,9 @@ private:
     BOOL OpenRowForChange(int row, bool wasPlaying, UINT retryMs);
     void RetryLater(UINT ms);
     void PollPosition();
+    void EndOfTrack();
+    // Takes every pending event of the graph; whether its end of stream was among them.
+    bool TakeEvents();
     void PostSystemPlay();
 
     BOOL m_bBackView = FALSE;
@@ -145,6 +151,7 @@ private:
     IMediaControl* m_pControl = nullptr;
     IMediaSeeking* m_pSeeking = nullptr;
     IBasicAudio* m_pAudio = nullptr;
+    IMediaEventEx* m_pEvent = nullptr;
     IBaseFilter* m_pSoundFilter = nullptr;
     IOzASoundFilter* m_pSoundControl = nullptr;
     CSpectrumBars m_Spectrum;
@@ -176,4 +183,8 @@ private:
     int m_nSavedPercent = -1;
     std::uint32_t m_dwSavedTick = 0;
     int m_nFailedInRow = 0;
+    // The file the graph holds (m_strPlayFile stays on the last one whose tag could be read).
+    CString m_strOpenFile;
+    // This play-through's end has already moved the player on.
+    BOOL m_bTrackEnded = FALSE;
 };

@@ -41,6 +41,9 @@ BOOL COzAudioDlg::InitGraph()
     if (FAILED(m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl)))) return FALSE;
     if (FAILED(m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking)))) return FALSE;
     if (FAILED(m_pGraph->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&m_pAudio)))) return FALSE;
+    // The end of the stream is told as an event; without it the position poll still ends tracks.
+    if (SUCCEEDED(m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pEvent))) && m_hWnd)
+        m_pEvent->SetNotifyWindow(reinterpret_cast<OAHWND>(m_hWnd), WM_OZAUDIO_GRAPHNOTIFY, 0);
     AddSoundFilter();
     return TRUE;
 }
@@ -66,10 +69,12 @@ void COzAudioDlg::ReleaseGraph()
         m_pSoundControl->SetSampleCallback(&none);
     }
     if (m_pControl) m_pControl->Stop();
+    if (m_pEvent) m_pEvent->SetNotifyWindow(0, 0, 0);
     Release(m_pGraph);
     Release(m_pControl);
     Release(m_pSeeking);
     Release(m_pAudio);
+    Release(m_pEvent);
     Release(m_pSoundControl);
     Release(m_pSoundFilter);
 }
@@ -82,6 +87,7 @@ BOOL COzAudioDlg::OpenFile(const CString& path)
     ::Sleep(50);
     InitGraph();
     if (!m_pGraph || !m_pSeeking) return FALSE;
+    m_strOpenFile.Empty();
     if (FAILED(m_pGraph->RenderFile(path, nullptr))) {
         if (m_pTitle) {
             m_pTitle->SetArtist(u"");
@@ -90,6 +96,7 @@ BOOL COzAudioDlg::OpenFile(const CString& path)
         return FALSE;
     }
     if (FAILED(m_pSeeking->SetRate(1.0))) return FALSE;
+    m_strOpenFile = path;
     if (!info.Read(path)) {
         if (m_pTitle) {
             m_pTitle->SetArtist(u"");
@@ -142,6 +149,9 @@ BOOL COzAudioDlg::StopMP3()
     if (!m_pControl) return FALSE;
     m_pControl->Stop();
     SetPlayState(STOP_STATE);
+    // What the stopped graph had still to tell is moot, its end of stream above all.
+    TakeEvents();
+    m_bTrackEnded = FALSE;
     KillTimer(TIMER_POLL);
     m_nPollTimer = 0;
     KillTimer(TIMER_NEXT_MP3_PLAY);
@@ -181,6 +191,7 @@ BOOL COzAudioDlg::SeekPercent(int percent)
     if (!m_pSeeking) return FALSE;
     LONGLONG position = static_cast<LONGLONG>(percent * GetDuration() * 10000.0 / 100.0);
     m_pSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    m_bTrackEnded = FALSE;
     return TRUE;
 }
 
@@ -276,8 +287,12 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
         m_pExplorer->OpenPath(m_strCmdFile);
         m_nMP3ListIndex = m_pExplorer->GetCurItemIndex();
         m_nMP3ListCount = m_pExplorer->GetItemCount();
-        if (OpenFile(m_pExplorer->GetSelectedPath())) PostSystemPlay();
-        else RetryLater(100);
+        if (OpenFile(m_pExplorer->GetSelectedPath())) {
+            SaveTrackChange();
+            PostSystemPlay();
+        } else {
+            RetryLater(100);
+        }
     } else {
         CString path;
         {
@@ -307,8 +322,10 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
 BOOL COzAudioDlg::SaveSettings(DWORD mask)
 {
     if ((mask & 1) && m_pExplorer) {
-        const CString path = m_pExplorer->IsSelectedFolder() ? m_pExplorer->GetCurrentFolder()
-                                                             : m_pExplorer->GetSelectedPath();
+        // While a file plays or is paused, it is what resumes, wherever the cursor went.
+        const CString path = m_nPlayState != STOP_STATE && !m_strOpenFile.IsEmpty() ? m_strOpenFile
+                             : m_pExplorer->IsSelectedFolder()                     ? m_pExplorer->GetCurrentFolder()
+                                                                                   : m_pExplorer->GetSelectedPath();
         CCommon::WriteSetting(kSection, u"PLAYED PATH", 1, static_cast<LPCTSTR>(path));
     }
     if ((mask & 2) && m_pSeekSlider) {
@@ -335,8 +352,10 @@ void COzAudioDlg::PollPosition()
 {
     if (m_nPollTimer == 0 || !GetIsPlay()) return;
     KillTimer(TIMER_POLL);
-    const unsigned current = static_cast<unsigned>(std::max(0.0, GetPosition() / 1000.0));
-    const unsigned total = static_cast<unsigned>(std::max(0.0, GetDuration() / 1000.0));
+    const double position = GetPosition();
+    const double duration = GetDuration();
+    const unsigned current = static_cast<unsigned>(std::max(0.0, position / 1000.0));
+    const unsigned total = static_cast<unsigned>(std::max(0.0, duration / 1000.0));
     const int percent = total == 0 ? 0 : static_cast<int>(current * 100 / total);
     if (m_pPlayTime && m_pPlayTime->GetCurrentTime().GetTotalSeconds() != current) {
         m_pPlayTime->SetCurrentTime(current);
@@ -346,8 +365,37 @@ void COzAudioDlg::PollPosition()
     }
     if (m_pSeekSlider && m_pSeekSlider->GetPos() != percent) m_pSeekSlider->SetPos(percent);
     if (ShouldWritePlayedTime(percent, m_nSavedPercent, ::GetTickCount(), m_dwSavedTick)) SaveSettings(2);
-    if (current >= total) PostMessage(WM_COMMAND, 2003, 0);
+    // The graph's end of stream moves on when the last sound is due. The poll only catches a
+    // graph that never tells: one whose duration reads 0, or whose position stands at its end.
+    if (duration <= 0.0 || position >= duration) EndOfTrack();
     m_nPollTimer = SetTimer(TIMER_POLL, 200, nullptr);
+}
+
+void COzAudioDlg::EndOfTrack()
+{
+    if (m_bTrackEnded) return;
+    m_bTrackEnded = TRUE;
+    PostMessage(WM_COMMAND, 2003, 0);
+}
+
+bool COzAudioDlg::TakeEvents()
+{
+    LONG code = 0;
+    LONG_PTR param1 = 0, param2 = 0;
+    bool complete = false;
+    while (m_pEvent && SUCCEEDED(m_pEvent->GetEvent(&code, &param1, &param2, 0))) {
+        m_pEvent->FreeEventParams(code, param1, param2);
+        complete = complete || code == EC_COMPLETE;
+    }
+    return complete;
+}
+
+LRESULT COzAudioDlg::OnGraphNotify(WPARAM, LPARAM)
+{
+    // A notice of a graph since released finds nothing; one that a pause overtook waits for the
+    // poll, which finds the position at the end once play resumes.
+    if (TakeEvents() && GetIsPlay()) EndOfTrack();
+    return 0;
 }
 
 void COzAudioDlg::OnSeekDrag()
@@ -420,6 +468,7 @@ void COzAudioDlg::PlayCommand(bool byUser)
     const auto openSelected = [this] {
         if (OpenFile(m_pExplorer->GetSelectedPath())) {
             m_nFailedInRow = 0;
+            SaveTrackChange();
             PlayMp3();
             UpdatePlayButton();
             return true;
@@ -513,6 +562,10 @@ BOOL COzAudioDlg::PrevPlayMP3()
         PlayMp3();
         return FALSE;
     }
+    if (choice.kind == TrackChoice::kStop) {
+        OnBtnStop();
+        return FALSE;
+    }
     if (!OpenRowForChange(choice.row, wasPlaying, 100)) return FALSE;
     SaveTrackChange();
     if (m_nRepeatMode == REPEAT_NONE) BuildRandomPool(TRUE);
@@ -524,10 +577,7 @@ BOOL COzAudioDlg::NextPlayMP3()
     const bool wasPlaying = GetIsPlay();
     const TrackChoice choice = ChooseNext(m_nPlayMethod, m_nRepeatMode, wasPlaying, m_nMP3ListIndex, Shape(),
                                           m_RandomPool, [] { return static_cast<unsigned>(rand()); });
-    if (choice.kind == TrackChoice::kNone) {
-        if (m_nRepeatMode == REPEAT_ONE) StopMP3();
-        return FALSE;
-    }
+    if (choice.kind == TrackChoice::kNone) return FALSE;
     StopMP3();
     if (choice.kind == TrackChoice::kRestart) {
         PlayMp3();

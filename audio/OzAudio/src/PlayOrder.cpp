@@ -23,7 +23,7 @@ TrackChoice ChoosePrevious(int repeat, bool wasPlaying, int current, const ListS
 {
     // A folder without files has nowhere to go: walking into "[..]" would leave the folder.
     if (list.FileCount() == 0) return {};
-    if (repeat == REPEAT_ONE) return {wasPlaying ? TrackChoice::kRestart : TrackChoice::kNone, current};
+    if (repeat == REPEAT_ONE) return {wasPlaying ? TrackChoice::kRestart : TrackChoice::kStop, current};
     int row = current - 1;
     if (row < list.firstFileRow) row = list.rowCount - 1;
     return {TrackChoice::kRow, row};
@@ -33,7 +33,7 @@ TrackChoice ChooseNext(int method, int repeat, bool wasPlaying, int current, con
                        RandomPool& pool, const RandomSource& random)
 {
     if (list.FileCount() == 0) return {};
-    if (repeat == REPEAT_ONE) return {wasPlaying ? TrackChoice::kRestart : TrackChoice::kNone, current};
+    if (repeat == REPEAT_ONE) return {wasPlaying ? TrackChoice::kRestart : TrackChoice::kStop, current};
     int row;
     if (method == PLAY_RANDOM) {
         row = pool.Next(list, random);

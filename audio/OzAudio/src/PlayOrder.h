@@ -46,16 +46,18 @@ struct TrackChoice {
         kNone,     // nothing moves (no file in the folder)
         kRestart,  // repeat one: the same file from its start
         kRow,      // open this row
-        kStop,     // the end of the play list: stop with the play pictures
+        kStop,     // the end of the play list, or repeat one while not playing: stop at the
+                   // start with the play pictures
     } kind = kNone;
     int row = -1;
 };
 
-// Previous: repeat one restarts (only when it was playing, else it stays stopped at its start);
+// Previous: repeat one restarts when it was playing, else stops the file at its start;
 // otherwise the row above, from the first file row round to the last row.
 TrackChoice ChoosePrevious(int repeat, bool wasPlaying, int current, const ListShape& list);
 
-// Next (also the end of a track): repeat one restarts; no repeat stops after the last file or
+// Next (also the end of a track): repeat one restarts when it was playing, else stops the file at
+// its start; no repeat stops after the last file or
 // when the random pool is exhausted; repeat all goes round, refilling the random pool.
 TrackChoice ChooseNext(int method, int repeat, bool wasPlaying, int current, const ListShape& list,
                        RandomPool& pool, const RandomSource& random);

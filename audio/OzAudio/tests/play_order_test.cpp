@@ -40,12 +40,14 @@ TEST(PlayOrder, PreviousAndNextByMethodRepeatAndPosition)
         {"next, in order, no repeat, middle", true, PLAY_IN_ORDER, REPEAT_NONE, true, 5, TrackChoice::kRow, 6},
         {"next from a folder row starts at the first file", true, PLAY_IN_ORDER, REPEAT_ALL, false, 0, TrackChoice::kRow, 3},
         {"next, repeat one, playing -> restart", true, PLAY_IN_ORDER, REPEAT_ONE, true, 5, TrackChoice::kRestart, 5},
-        {"next, repeat one, paused -> stays", true, PLAY_RANDOM, REPEAT_ONE, false, 5, TrackChoice::kNone, 5},
+        {"next, repeat one, paused -> stopped at its start", true, PLAY_RANDOM, REPEAT_ONE, false, 5, TrackChoice::kStop, 5},
+        {"next, repeat one, in order, paused -> stopped at its start", true, PLAY_IN_ORDER, REPEAT_ONE, false, 7, TrackChoice::kStop, 7},
         {"previous, repeat all, first -> last", false, PLAY_IN_ORDER, REPEAT_ALL, true, 3, TrackChoice::kRow, 7},
         {"previous, no repeat, first -> last", false, PLAY_IN_ORDER, REPEAT_NONE, true, 3, TrackChoice::kRow, 7},
         {"previous, random, middle (method does not matter)", false, PLAY_RANDOM, REPEAT_ALL, false, 6, TrackChoice::kRow, 5},
         {"previous, repeat one, playing -> restart", false, PLAY_IN_ORDER, REPEAT_ONE, true, 4, TrackChoice::kRestart, 4},
-        {"previous, repeat one, stopped -> stays", false, PLAY_IN_ORDER, REPEAT_ONE, false, 4, TrackChoice::kNone, 4},
+        {"previous, repeat one, paused -> stopped at its start", false, PLAY_IN_ORDER, REPEAT_ONE, false, 4, TrackChoice::kStop, 4},
+        {"previous, repeat one, first file, paused -> stopped at its start", false, PLAY_RANDOM, REPEAT_ONE, false, 3, TrackChoice::kStop, 3},
     };
     for (const Case& c : cases) {
         RandomPool pool;

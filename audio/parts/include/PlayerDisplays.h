@@ -71,6 +71,8 @@ protected:
 
 private:
     void DrawNumber(HDC dc, int x, int value);
+    void DrawNarrowDigit(HDC dc, int x, int digit);
+    void DrawHours(HDC dc, int x, CTimeSpan time);
 
     CTimeSpan m_CurrentTime;
     CTimeSpan m_TotalTime;

@@ -167,21 +167,34 @@ void COzEqualizerDlg::PlaceSlider(int band)
 
 BOOL COzEqualizerDlg::LoadPreset()
 {
-    // A value outside what the dialog can show counts as missing, as it does for the board.
+    // A value the store lacks, or holds outside what the dialog can show, the board plays from
+    // the preset's factory row: the dialog shows that row too.
+    const EqFactoryRow* factory =
+        m_nPreset >= 0 && m_nPreset < kEqPresets ? &EqFactoryTable[static_cast<size_t>(m_nPreset)] : nullptr;
     for (int b = 0; b < kEqBands; ++b) {
-        if (const auto stored = Read(EqFrequencyPrefix(b), m_nPreset); stored && EqStoredFrequency(*stored))
-            SetBandFrequency(b, *EqStoredFrequency(*stored));
+        const auto stored = Read(EqFrequencyPrefix(b), m_nPreset);
+        if (const auto index = stored ? EqStoredFrequency(*stored) : std::nullopt)
+            SetBandFrequency(b, *index);
+        else if (factory)
+            SetBandFrequency(b, factory->frequency[static_cast<size_t>(b)]);
     }
     for (int b = 0; b < kEqBands; ++b) {
-        if (const auto stored = Read(EqGainPrefix(b), m_nPreset); stored && EqStoredGain(*stored)) {
-            SetBandGain(b, kEqMaxGain - *EqStoredGain(*stored));
-            PlaceSlider(b);
-        }
+        const auto stored = Read(EqGainPrefix(b), m_nPreset);
+        const auto value = stored ? EqStoredGain(*stored) : std::nullopt;
+        if (!value && !factory) continue;
+        SetBandGain(b, value ? kEqMaxGain - *value : factory->gain[static_cast<size_t>(b)]);
+        PlaceSlider(b);
     }
     for (int w = 0; w < kEqWideBands; ++w) {
-        if (const auto stored = Read(EqWidePrefix(w), m_nPreset)) SetWideBand(w + 1, static_cast<int>(*stored));
+        if (const auto stored = Read(EqWidePrefix(w), m_nPreset))
+            SetWideBand(w + 1, static_cast<int>(*stored));
+        else if (factory)
+            SetWideBand(w + 1, factory->wide[static_cast<size_t>(w)]);
     }
-    if (const auto stored = Read(kEq3DPrefix, m_nPreset)) Set3DDepth(static_cast<int>(*stored));
+    if (const auto stored = Read(kEq3DPrefix, m_nPreset))
+        Set3DDepth(static_cast<int>(*stored));
+    else if (factory)
+        Set3DDepth(factory->depth);
     return TRUE;
 }
 

@@ -8,6 +8,10 @@ LPCTSTR const kSlash = _T("\\NAND Flash\\skin\\OzAudio\\img\\EQ_slash.bmp");
 constexpr int kDigitWidth = 8;
 constexpr int kDigitHeight = 11;
 constexpr int kTimeY = 10;
+// With hours each digit is the middle of its cell, a glyph without its side bearings: h:mm:ss
+// twice then fits the display as mm:ss twice does.
+constexpr int kNarrowDigitWidth = 6;
+constexpr int kNarrowDigitFrom = 1;
 constexpr UINT kScrollTimer = 1;
 
 void CreateLabelFont(CFont& font, int height)
@@ -143,12 +147,36 @@ void CPlayTimeDisplay::DrawNumber(HDC dc, int x, int value)
     }
 }
 
+void CPlayTimeDisplay::DrawNarrowDigit(HDC dc, int x, int digit)
+{
+    m_Digits.StretchDrawTransparent(dc, x, kTimeY, kNarrowDigitWidth, kDigitHeight, kDigitWidth * digit + kNarrowDigitFrom,
+                                    0, kNarrowDigitWidth, kDigitHeight);
+}
+
+// h:mm:ss in 36 pixels from x.
+void CPlayTimeDisplay::DrawHours(HDC dc, int x, CTimeSpan time)
+{
+    const int64_t s = time.GetTotalSeconds();
+    const int digits[5] = {static_cast<int>(s / 3600 % 10), static_cast<int>(s / 600 % 6), static_cast<int>(s / 60 % 10),
+                           static_cast<int>(s % 60 / 10), static_cast<int>(s % 10)};
+    const int at[5] = {0, 9, 15, 24, 30};
+    for (int i = 0; i < 5; ++i) DrawNarrowDigit(dc, x + at[i], digits[i]);
+    m_Colon.DrawTransparent(dc, x + 7, kTimeY);
+    m_Colon.DrawTransparent(dc, x + 22, kTimeY);
+}
+
 void CPlayTimeDisplay::Redraw()
 {
     if (!m_BackBuffer.IsCaptured()) return;
     CopyBackground(m_Background, m_BackBuffer);
     const HDC dc = m_BackBuffer.GetDC()->GetSafeHdc();
-    // Minutes within the hour: an hour-long file reads 15:30 at 1:15:30.
+    if (m_TotalTime.GetTotalSeconds() >= 3600 || m_CurrentTime.GetTotalSeconds() >= 3600) {
+        DrawHours(dc, 0, m_CurrentTime);
+        m_Slash.DrawTransparent(dc, 36, kTimeY);
+        DrawHours(dc, 41, m_TotalTime);
+        return;
+    }
+    // Under an hour: mm:ss.
     const auto minutes = [](CTimeSpan t) {
         const int64_t s = t.GetTotalSeconds();
         return static_cast<int>(s / 60 - (s / 3600) * 60);

@@ -113,7 +113,7 @@ TEST_F(EqualizerDlgTest, ASliderIsStoredAndHeardOnlyWhenReleased)
     EXPECT_EQ(m_dlg.GetBandGain(2), 20);
     EXPECT_EQ(slider->GetPos(), 20);
     EXPECT_EQ(Stored(oz::audio::EqGainPrefix(2), 11), DWORD{4});
-    slider->SetPos(99);
+    m_dlg.m_pSliders[0]->SetPos(99);
     Command(2028, 0);
     EXPECT_EQ(m_dlg.GetBandGain(0), 0) << "-12 dB";
     EXPECT_EQ(Stored(oz::audio::EqGainPrefix(0), 11), DWORD{24});
@@ -126,8 +126,8 @@ TEST_F(EqualizerDlgTest, FrequencyAnd3DWrapAndWideTogglesAreStored)
         UINT command;
         int expect;
     };
-    // Frequency of band 2 from 0: down wraps to 3, up from 3 wraps to 0.
-    for (const Case& c : {Case{2020, 3}, Case{2021, 0}, Case{2021, 1}, Case{2020, 0}}) {
+    // Frequency of band 2 from its factory 1: down to 0 wraps to 3, up from 3 wraps to 0.
+    for (const Case& c : {Case{2020, 0}, Case{2020, 3}, Case{2021, 0}, Case{2021, 1}}) {
         Command(c.command);
         EXPECT_EQ(m_dlg.GetBandFrequency(1), c.expect) << c.command;
         EXPECT_EQ(Stored(oz::audio::EqFrequencyPrefix(1), 11), DWORD(c.expect));
@@ -171,6 +171,25 @@ TEST_F(EqualizerDlgTest, ResetRestoresTheFactoryRowOnceIn500Ms)
     EXPECT_EQ(Requests(mark), (std::vector<uint32_t>{1, 1, 1}));
 }
 
+// What the store lacks, or holds in a form it cannot show, the board plays from the preset's
+// factory row: the dialog shows that row, and stores nothing until the user changes something.
+TEST_F(EqualizerDlgTest, MissingValuesShowTheFactoryRowTheBoardPlays)
+{
+    Open(1);  // ROCK, on a fresh store
+    const oz::audio::EqFactoryRow& rock = oz::audio::EqFactoryTable[1];
+    for (int b = 0; b < 5; ++b) {
+        const auto i = static_cast<size_t>(b);
+        EXPECT_EQ(m_dlg.GetBandFrequency(b), rock.frequency[i]) << b;
+        EXPECT_EQ(m_dlg.GetBandGain(b), rock.gain[i]) << b;
+        EXPECT_EQ(m_dlg.m_pSliders[i]->GetPos(), 100 - 4 * rock.gain[i]) << b;
+        EXPECT_EQ(std::u16string(m_dlg.m_pGainLabels[i]->GetText()), oz::audio::EqGainText(rock.gain[i])) << b;
+        EXPECT_FALSE(Stored(oz::audio::EqGainPrefix(b), 1)) << b;
+    }
+    EXPECT_EQ(m_dlg.Get3DDepth(), 3);
+    EXPECT_EQ(std::u16string(m_dlg.m_p3DLabel->GetText()), u" 20%");
+    EXPECT_FALSE(Stored(oz::audio::kEq3DPrefix, 1));
+}
+
 TEST_F(EqualizerDlgTest, StoredValuesItCannotShowCountAsMissing)
 {
     Store(oz::audio::EqFrequencyPrefix(0), 11, 7);
@@ -178,10 +197,11 @@ TEST_F(EqualizerDlgTest, StoredValuesItCannotShowCountAsMissing)
     Store(oz::audio::EqGainPrefix(2), 11, 0xFFFFFFFF);
     Store(oz::audio::EqFrequencyPrefix(3), 11, 2);
     Store(oz::audio::EqGainPrefix(3), 11, 6);
-    Open(11);
-    EXPECT_EQ(m_dlg.GetBandFrequency(0), 0) << "HZ BAND111 = 7 is no index";
-    EXPECT_EQ(m_dlg.GetBandGain(1), 0) << "DB BAND211 = 30 is no gain";
-    EXPECT_EQ(m_dlg.GetBandGain(2), 0);
+    Open(11);  // USER: factory frequency index 1, flat gains
+    EXPECT_EQ(m_dlg.GetBandFrequency(0), 1) << "HZ BAND111 = 7 is no index";
+    EXPECT_EQ(m_dlg.GetBandGain(1), 12) << "DB BAND211 = 30 is no gain";
+    EXPECT_EQ(m_dlg.GetBandGain(2), 12);
+    EXPECT_EQ(m_dlg.m_pSliders[2]->GetPos(), 52);
     EXPECT_EQ(m_dlg.GetBandFrequency(3), 2);
     EXPECT_EQ(m_dlg.GetBandGain(3), 18);
     EXPECT_EQ(m_dlg.m_pSliders[3]->GetPos(), 28);

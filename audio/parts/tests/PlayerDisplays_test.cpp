@@ -1,5 +1,5 @@
-// The display controls over a host window: the play time drawn from the digit strip (hours
-// dropped), both figures of the bitrate display, nothing drawn before the background is captured,
+// The display controls over a host window: the play time drawn from the digit strip (with hours
+// when the track has them), both figures of the bitrate display, nothing drawn before the background is captured,
 // and the scrolling label's text, its width rule and its 5 px per 200 ms.
 #include "DisplayFixture.h"
 #include "PlayerDisplays.h"
@@ -36,33 +36,47 @@ TEST_F(PlayerDisplaysTest, ACaptureIsFreedAfterTheThreadWentIdle)
     EXPECT_FALSE(background.IsCaptured());
 }
 
-TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsOfBoth)
+// Under an hour both times read mm:ss; once either has hours both read h:mm:ss, each digit the
+// middle six columns of its cell, so that both still fit the display.
+TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsAndHoursWhenTheTrackHasThem)
 {
+    struct Layout {
+        std::vector<int> digits, colons;  // left edges
+        int slash;
+    };
+    const Layout minutes{{0, 8, 19, 27, 40, 48, 60, 68}, {18, 58}, 36};
+    const Layout hours{{-1, 8, 14, 23, 29, 40, 49, 55, 64, 70}, {7, 22, 48, 63}, 38};
     struct Case {
         int current, total;
-        int digits[8];  // mm ss mm ss
+        std::vector<int> digits;  // (h) mm ss (h) mm ss
     };
     const Case cases[] = {
         {3 * 60 + 7, 4 * 60 + 45, {0, 3, 0, 7, 0, 4, 4, 5}},
-        {3600 + 15 * 60 + 30, 2 * 3600, {1, 5, 3, 0, 0, 0, 0, 0}},  // hours are not shown
         {0, 59 * 60 + 59, {0, 0, 0, 0, 5, 9, 5, 9}},
+        {3 * 60 + 7, 3600 + 2 * 60, {0, 0, 3, 0, 7, 1, 0, 2, 0, 0}},
+        {3600 + 15 * 60 + 30, 2 * 3600, {1, 1, 5, 3, 0, 2, 0, 0, 0, 0}},
+        {3600, 3600, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
     };
     const CRect place(300, 300, 380, 330);
     CPlayTimeDisplay time;
     ASSERT_TRUE(time.Create(WS_VISIBLE, CRect(0, 0, 0, 0), &m_host, 2100));
     EXPECT_EQ(time.GetCurrentTime().GetTotalSeconds(), 0);
     Place(time, place);
-    const int xs[8] = {0, 8, 19, 27, 40, 48, 60, 68};
     for (const Case& c : cases) {
         time.SetCurrentTime(CTimeSpan(c.current));
         time.SetTotalTime(CTimeSpan(c.total));
         time.Redraw();
         time.Invalidate(FALSE);
         time.UpdateWindow();
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(DigitAt(place, xs[i]), c.digits[i]) << c.current << " digit " << i;
-        EXPECT_EQ(To565(HostPixel(place.left + 18, place.top + 15)), To565(RGB(255, 255, 0))) << "colon";
-        EXPECT_EQ(To565(HostPixel(place.left + 36, place.top + 15)), To565(RGB(0, 255, 255))) << "slash";
-        EXPECT_EQ(To565(HostPixel(place.left + 0, place.top + 15)), To565(kHostColour)) << "the key shows the skin";
+        const Layout& layout = c.digits.size() == 8 ? minutes : hours;
+        for (size_t i = 0; i < c.digits.size(); ++i)
+            EXPECT_EQ(DigitAt(place, layout.digits[i]), c.digits[i]) << c.total << " digit " << i;
+        for (int x : layout.colons)
+            EXPECT_EQ(To565(HostPixel(place.left + x, place.top + 15)), To565(RGB(255, 255, 0))) << c.total << " colon at " << x;
+        EXPECT_EQ(To565(HostPixel(place.left + layout.slash, place.top + 15)), To565(RGB(0, 255, 255))) << c.total << " slash";
+        // The key (the strip's top row) shows the skin; nothing is drawn past the last digit.
+        EXPECT_EQ(To565(HostPixel(place.left + 0, place.top + 10)), To565(kHostColour)) << c.total;
+        EXPECT_EQ(To565(HostPixel(place.left + 79, place.top + 15)), To565(kHostColour)) << c.total;
     }
     time.DestroyWindow();
 }

@@ -45,9 +45,29 @@ void AudioUnitTest::SetUp()
     };
     m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
     m_unit->UseInThisProcess();
+    StartBoard();
+}
+
+void AudioUnitTest::StartBoard()
+{
     ASSERT_TRUE(OpenCodec());
     Start(u"\\NAND Flash\\OzMain.exe", u"");
     Control().WaitWindow("OzMain");
+}
+
+void AudioUnitTest::PowerCut()
+{
+    for (HANDLE process : m_processes) {
+        TerminateProcess(process, 9);
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+    }
+    m_processes.clear();
+    m_pids.clear();
+    m_audio = nullptr;
+    m_unit->Kill();
+    m_unit->Start();
+    StartBoard();
 }
 
 void AudioUnitTest::TearDown()
@@ -186,6 +206,20 @@ bool AudioUnitTest::WaitSilent()
         last = now;
     }
     return false;
+}
+
+bool AudioUnitTest::PlayOut()
+{
+    uint64_t heard = FramesHeard();
+    int quiet = 0;
+    for (int i = 0; i < 400 && quiet < 5; ++i) {
+        Advance(200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = FramesHeard();
+        quiet = now == heard ? quiet + 1 : 0;
+        heard = now;
+    }
+    return quiet == 5;
 }
 
 void AudioUnitTest::Store(const std::u16string& path, std::optional<uint32_t> percent)

@@ -43,6 +43,9 @@ protected:
     // Steps the clock until OzAudio's start-up chain has run in a window that exists already.
     void RunStartUp();
     HWND Window() const { return FindWindow(nullptr, u"OzAudio"); }
+    // A power cut: SIGKILL to every program the test started and to unitd, then a new unit on
+    // the same root with the shell's stand-in, as the car's next start would find it.
+    void PowerCut();
     HANDLE AudioProcess() const { return m_audio; }
 
     // Waits until the unit is idle. The player sleeps on the unit clock between tearing a graph
@@ -68,6 +71,9 @@ protected:
     // the stream's buffering (the renderer hands sound over ahead of its time).
     bool WaitPlaying();
     bool WaitSilent();
+    // The position poll runs on the unit clock, a file plays out in real time: the clock moves on
+    // beside it until nothing more is heard for a while. False when the sound never ended.
+    bool PlayOut();
 
     void Store(const std::u16string& path, std::optional<uint32_t> percent);
     std::optional<std::u16string> StoredPath();
@@ -85,6 +91,9 @@ protected:
     bool WaitFor(Condition condition, int tries = 1000);
 
 private:
+    // The codec opened and the shell's stand-in started on a unit that has just come up.
+    void StartBoard();
+
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
     std::vector<DWORD> m_pids;

@@ -105,30 +105,60 @@ TEST_F(AudioUnitTest, LifeWithoutItsTemplateKeysAndCommandsAreHarmless)
 
 // ---- Play order ----
 
-// Paused, the transport keys move through the folder without a sound; play then starts the file
-// they reached.
-TEST_F(AudioUnitTest, PreviousAndNextWhilePausedMoveAndStayStopped)
+// Paused, the transport keys move through the folder without a sound (with repeat one they stop
+// the file at its start); play then starts the file they reached, from its start.
+struct PausedStep {
+    UINT command;
+    const char16_t* file;
+};
+
+struct PausedCase {
+    const char* name;
+    uint32_t repeat;
+    int track;  // in the long folder
+    std::vector<PausedStep> steps;
+};
+
+class AudioPausedKeys : public AudioUnitTest, public ::testing::WithParamInterface<PausedCase> {};
+
+TEST_P(AudioPausedKeys, PreviousAndNextWhilePausedMoveAndStayStopped)
 {
-    StartAudio(kDemoTrack);
+    const PausedCase& c = GetParam();
+    ASSERT_TRUE(Control().SetNumber(u"OZAUDIO", u"METHOD REPEAT", c.repeat));
+    StartAudio(LongTrack(c.track));
     ASSERT_TRUE(WaitPlaying());
+    // The seek bar's thumb dragged to 80 % and released there.
+    Control().Press(16 + 10, 379);
+    Control().Move(16 + 768 * 80 / 100, 379);
+    Control().Release(16 + 768 * 80 / 100, 379);
+    Settle();
     Key(OZKEY_OK);
     ASSERT_TRUE(WaitSilent());
+    ASSERT_GE(StoredTime().value_or(0), 70u) << "paused where the thumb was dragged to";
     const uint64_t heard = FramesHeard();
-    const struct Step {
-        UINT command;
-        const char16_t* file;
-    } steps[] = {{2003, u"05 최고음.mp3"}, {2016, u"04 고음.mp3"}, {2016, u"03 중음.mp3"}};
-    for (const Step& step : steps) {
+    for (const PausedStep& step : c.steps) {
+        SCOPED_TRACE(step.command);
         Command(step.command);
-        EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kDemoFolder) + step.file);
+        EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kLongFolder) + step.file);
         EXPECT_EQ(StoredTime(), 0u);
     }
     ASSERT_TRUE(WaitSilent());
     EXPECT_EQ(FramesHeard(), heard) << "a key moved and played";
     Key(OZKEY_OK);
     EXPECT_TRUE(WaitPlaying());
-    EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kDemoFolder) + u"03 중음.mp3");
+    EXPECT_EQ(DevicePath(StoredPath()), std::u16string(kLongFolder) + c.steps.back().file);
+    const auto time = PauseAndReadTime();
+    ASSERT_TRUE(time);
+    EXPECT_LE(*time, 20u) << "played on from the point it was paused at";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, AudioPausedKeys,
+    ::testing::Values(
+        PausedCase{"RepeatAll", 0, 1, {{2003, u"3 long.mp3"}, {2016, u"2 long.mp3"}, {2016, u"1 long.mp3"}}},
+        PausedCase{"RepeatOnePrevious", 1, 1, {{2016, u"2 long.mp3"}}},
+        PausedCase{"RepeatOneNext", 1, 1, {{2003, u"2 long.mp3"}, {2016, u"2 long.mp3"}}}),
+    [](const ::testing::TestParamInfo<PausedCase>& param) { return std::string(param.param.name); });
 
 // Without repeat the last file of the folder plays out into a stop: no wrap to the first file,
 // and the play key shows its play picture again.
@@ -147,22 +177,25 @@ TEST_F(AudioUnitTest, WithoutRepeatTheLastFileEndsInAStopWithThePlayPicture)
         return area;
     };
     const auto whilePlaying = playKey();
-    // The position poll runs on the unit clock, the file plays out in real time: the clock moves
-    // on until nothing more is heard for a while.
-    uint64_t heard = FramesHeard();
-    int quiet = 0;
-    for (int i = 0; i < 400 && quiet < 5; ++i) {
-        Advance(200);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const uint64_t now = FramesHeard();
-        quiet = now == heard ? quiet + 1 : 0;
-        heard = now;
-    }
-    ASSERT_EQ(quiet, 5) << "the file never ended";
+    ASSERT_TRUE(PlayOut()) << "the file never ended";
     Advance(1000);
     EXPECT_TRUE(WaitSilent());
     EXPECT_EQ(DevicePath(StoredPath()), last);
     EXPECT_NE(playKey(), whilePlaying) << "the play key still shows pause";
+}
+
+// A track is heard to its last frame, also when its end falls between two whole seconds.
+TEST_F(AudioUnitTest, ATrackIsHeardToItsEnd)
+{
+    ASSERT_TRUE(Control().SetNumber(u"OZAUDIO", u"METHOD REPEAT", 2));
+    fs::create_directories(Root() / "SDMMC Card" / "SHORT");
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone2_9s.mp3", Root() / "SDMMC Card" / "SHORT" / "2.9 s.mp3");
+    StartAudio(u"\\SDMMC Card\\SHORT\\2.9 s.mp3");
+    ASSERT_TRUE(WaitPlaying());
+    ASSERT_TRUE(PlayOut()) << "the file never ended";
+    // 2.9 s at 44.1 kHz, give or take what the decoder and the output's last period make of it.
+    EXPECT_GE(FramesHeard(), 2.8 * 44100);
+    EXPECT_LE(FramesHeard(), 3.0 * 44100);
 }
 
 // ---- Resume ----
@@ -252,6 +285,108 @@ TEST_P(AudioSigkillTest, ResumeSurvivesSigkillWhilePlayingSeekingAndChangingTrac
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AudioSigkillTest, ::testing::Values(19u, 23u));
+
+// However a song was started, a power cut resumes that song, at its start when the cut came at
+// once and at the point last written when it played on; never the song before it, nor that song
+// at the new song's point. The unit comes up resuming "3 long" at 30 %.
+enum class StartedBy { kPlayButtonOnAnotherRow, kOkOnAnotherRow, kFolderRow, kCommandLine };
+enum class CutFalls { kAtOnce, kAfterTheTimeWrite };
+
+struct CutCase {
+    const char* name;
+    StartedBy how;
+    CutFalls when;
+};
+
+class AudioPowerCut : public AudioUnitTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(AudioPowerCut, ResumesTheSongLastStarted)
+{
+    const CutCase& c = GetParam();
+    Store(LongTrack(2), 30);
+    std::u16string song = LongTrack(1);
+    switch (c.how) {
+    case StartedBy::kPlayButtonOnAnotherRow:
+    case StartedBy::kOkOnAnotherRow:
+        StartAudio();
+        ASSERT_TRUE(WaitPlaying());
+        Command(2015);  // the cursor one row up, onto "2 long"
+        if (c.how == StartedBy::kOkOnAnotherRow)
+            Key(OZKEY_OK);
+        else
+            Command(2002);
+        break;
+    case StartedBy::kFolderRow:
+        StartAudio();
+        ASSERT_TRUE(WaitPlaying());
+        Command(2001);
+        for (int i = 0; i < kLongTracks; ++i) Command(2015);  // up onto "[..]"
+        Key(OZKEY_OK);  // the first file after the folder rows
+        song = LongTrack(0);
+        break;
+    case StartedBy::kCommandLine:
+        StartAudio(LongTrack(1));
+        break;
+    }
+    ASSERT_TRUE(WaitPlaying());
+    uint32_t written = 0;
+    if (c.when == CutFalls::kAfterTheTimeWrite) {
+        // Plays on until the point is written: at least 1 % of the minute, and past the 5 s.
+        Advance(5200);
+        ASSERT_TRUE(WaitFor([&] {
+            Advance(200);
+            const auto time = StoredTime();
+            return time && *time >= 1 && *time < 30 && (written = *time) > 0;
+        }, 300));
+    }
+    PowerCut();
+
+    EXPECT_EQ(DevicePath(StoredPath()), song);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    // Paused by its button: the new unit may number registered messages otherwise than this
+    // process remembers them.
+    Advance(200);
+    Command(2002);
+    const auto resumed = StoredTime();
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(DevicePath(StoredPath()), song) << "another song resumed";
+    EXPECT_GE(*resumed + 2, written);
+    EXPECT_LE(*resumed, written + 3) << "resumed at another song's point";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, AudioPowerCut,
+    ::testing::Values(CutCase{"PlayButtonAtOnce", StartedBy::kPlayButtonOnAnotherRow, CutFalls::kAtOnce},
+                      CutCase{"PlayButtonAfterTheTimeWrite", StartedBy::kPlayButtonOnAnotherRow, CutFalls::kAfterTheTimeWrite},
+                      CutCase{"OkAtOnce", StartedBy::kOkOnAnotherRow, CutFalls::kAtOnce},
+                      CutCase{"OkAfterTheTimeWrite", StartedBy::kOkOnAnotherRow, CutFalls::kAfterTheTimeWrite},
+                      CutCase{"FolderRowAtOnce", StartedBy::kFolderRow, CutFalls::kAtOnce},
+                      CutCase{"FolderRowAfterTheTimeWrite", StartedBy::kFolderRow, CutFalls::kAfterTheTimeWrite},
+                      CutCase{"CommandLineAtOnce", StartedBy::kCommandLine, CutFalls::kAtOnce},
+                      CutCase{"CommandLineAfterTheTimeWrite", StartedBy::kCommandLine, CutFalls::kAfterTheTimeWrite}),
+    [](const ::testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
+
+// Closing stores the song that plays or is paused, not the row the cursor was moved to.
+TEST_F(AudioUnitTest, ClosingStoresThePlayingOrPausedSongNotTheCursor)
+{
+    Store(LongTrack(1), 50);
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        StartAudio();
+        ASSERT_TRUE(WaitPlaying());
+        if (paused) Key(OZKEY_OK);
+        Command(2014);  // the cursor one row down, onto "3 long"
+        Key(OZKEY_BACK);
+        Control().WaitWindow("OzAudio", true);
+        Settle();
+        EXPECT_EQ(DevicePath(StoredPath()), LongTrack(1));
+        const auto time = StoredTime();
+        ASSERT_TRUE(time);
+        EXPECT_GE(*time, 50u);
+        EXPECT_LE(*time, 55u);
+    }
+}
 
 // ---- System pause ----
 
@@ -562,6 +697,23 @@ TEST_F(AudioUnitTest, ScreensWithoutItsTemplateTheStartPictureStaysAndRepaints)
     EXPECT_EQ(Count("OZ:MSG:APP_EXECUTE 3 0"), executes + 1);
 }
 
+// A 62-minute track resumed at 5 %: 0:03:06 of 1:02:00. The current seconds are what the one poll
+// saw of the real position, so they are left out.
+TEST_F(AudioUnitTest, ScreensAnHourLongTrackShowsItsHours)
+{
+    fs::create_directories(Root() / "SDMMC Card" / "HOUR");
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone62min.mp3", Root() / "SDMMC Card" / "HOUR" / "62 min.mp3");
+    Store(u"\\SDMMC Card\\HOUR\\62 min.mp3", 5);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    Advance(200);
+    Key(OZKEY_OK);
+    ASSERT_TRUE(WaitSilent());
+    Settle();
+    // The play time (2100) is 80 x 28 at 690, 134; its current seconds 12 px from x 26.
+    EXPECT_TRUE(ScreenMatches("hour-long", RECT{690 + 26, 134, 12, 28}));
+}
+
 TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
 {
     StartAudio();
@@ -580,6 +732,8 @@ TEST_F(AudioUnitTest, ScreensStoppedPlayingAndTheEqualiserMatchTheirReferences)
     // Its background stands until its own skin is in.
     EXPECT_TRUE(ScreenMatches("equaliser-start"));
     for (int i = 0; i < 5; ++i) Advance(10);
+    // A fresh store: the factory values the board plays, as RESET shows them.
+    EXPECT_TRUE(ScreenMatches("equaliser"));
     // RESET gives the preset its factory values: labels, band pictures and sliders.
     Control().Tap(608 + 84, 220 + 28);
     Settle();
