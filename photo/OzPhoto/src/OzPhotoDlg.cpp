@@ -132,6 +132,7 @@ BOOL OzPhotoDlg::OnInitDialog()
 
 void OzPhotoDlg::Rescan(const CString& folder)
 {
+    m_strAskedFolder = folder;
     const std::u16string start = chooser::NearestExistingFolder(Text(folder), u"", HasEntry);
     g_strPhotoFolder = CString(start.c_str());
     m_bScanning = TRUE;
@@ -486,12 +487,14 @@ void OzPhotoDlg::ScheduleStorage(int key)
 
 void OzPhotoDlg::StorageHandling(int key)
 {
-    switch (photo::StorageEvent(std::u16string_view(g_strPhotoFolder.GetString(), static_cast<size_t>(g_strPhotoFolder.GetLength())), key)) {
+    // The medium of the folder the user asked for counts, not of the one shown in its place
+    // while that medium was missing; and that folder is the one scanned again.
+    switch (photo::StorageEvent(std::u16string_view(m_strAskedFolder.GetString(), static_cast<size_t>(m_strAskedFolder.GetLength())), key)) {
     case photo::Medium::In: {
         {
             CWaitCurserDlg wait(this);
             wait.Create(IDD_WAITCURSERDLG, this);
-            Rescan(g_strPhotoFolder.Find(u"\\*.*") >= 0 ? StoredFolderPart(g_strPhotoFolder) : g_strPhotoFolder);
+            Rescan(m_strAskedFolder);
             if (wait.m_hWnd) wait.DestroyWindow();
         }
         photo::Position first;

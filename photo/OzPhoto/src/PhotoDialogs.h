@@ -174,6 +174,9 @@ private:
     BOOL m_bUpdating = TRUE;
     BOOL m_bFirstPaint = TRUE;
     BOOL m_bScanning = FALSE;
+    // The folder last asked for (stored, chosen or given), before a missing one was replaced by
+    // its nearest existing folder.
+    CString m_strAskedFolder;
     photo::Position m_pos;
     CThumbnail* m_pThumbnail[photo::kSlots]{};
     CFileNameCtrl* m_pFileName[photo::kSlots]{};
