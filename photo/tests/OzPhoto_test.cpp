@@ -53,6 +53,7 @@ protected:
     void TearDown() override
     {
         ::unsetenv("OZ_PHOTO_HOLD");
+        ::unsetenv("OZ_PHOTO_HOLD_SCAN");
         StandInUnit::TearDown();
     }
 
@@ -214,6 +215,34 @@ TEST_F(OzPhotoTest, AStartWithAPictureOpensItWithoutTouchingTheStoredFolder)
     Start(u"\\NAND Flash\\OzPhoto.exe", u"");
     EXPECT_TRUE(WaitFor([&] { return Count("msg OZ:MSG:ACTIVE 5 0") == 1; }));
     EXPECT_EQ(Count("msg OZ:MSG:ACTIVE 5 1"), 0u);
+}
+
+TEST_F(OzPhotoTest, AStartWithAPictureDuringTheFirstScanEndsTheFirstInstanceWithItsWindow)
+{
+    ::setenv("OZ_PHOTO_HOLD_SCAN", "\\NAND Flash\\hold", 1);
+    Boot(kPictures / "test" / "thirteen");
+    std::ofstream(Root() / "NAND Flash" / "hold") << "held\n";
+    const HANDLE first = Start(u"\\NAND Flash\\OzPhoto.exe");
+    const uint32_t firstWindow = Control().WaitWindow("OzPhoto");
+    Settle();
+    Control().ClockAdvance(1);  // the first load's scan begins, and is held
+    Settle();
+
+    Start(u"\\NAND Flash\\OzPhoto.exe", u"\\SDMMC Card\\PHOTO\\p08.jpg");
+    ASSERT_TRUE(WaitFor([&] {
+        const HWND now = FindWindow(nullptr, u"OzPhoto");
+        return now && reinterpret_cast<uintptr_t>(now) != firstWindow;
+    }));
+    // Its window gone, the first instance ends without waiting for its scan.
+    EXPECT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
+    fs::remove(Root() / "NAND Flash" / "hold");
+    WaitLoaded(APP_PHOTO, 1);
+    Control().WaitWindow("fullview");
+    Settle();
+    std::vector<uint32_t> views;
+    for (const auto& window : Control().Windows())
+        if (window.title == "fullview") views.push_back(window.pid);
+    EXPECT_EQ(views.size(), 1u);
 }
 
 TEST_F(OzPhotoTest, AHeldDecodeBlocksNeitherSentMessagesNorKeysAndTheNewestPageWins)

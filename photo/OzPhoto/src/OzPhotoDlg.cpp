@@ -138,11 +138,16 @@ void OzPhotoDlg::Rescan(const CString& folder)
     m_bScanning = TRUE;
     std::atomic<bool> done{false};
     photo::ScanResult result;
-    const HWND self = m_hWnd;
+    // The thread, not the window, is woken: the window may be gone by then.
+    const DWORD self = ::GetCurrentThreadId();
     std::thread worker([&] {
-        result = photo::ScanPictures(start, ListFolder);
+        HoldWhileAsked("OZ_PHOTO_HOLD_SCAN", &m_bStopScan);
+        // Once the window is gone, the folders still to list are not listed.
+        result = photo::ScanPictures(start, [this](const std::u16string& listed) {
+            return m_bStopScan ? std::vector<photo::FolderEntry>{} : ListFolder(listed);
+        });
         done = true;
-        ::PostMessage(self, WM_PHOTO_SCANNED, 0, 0);
+        ::PostThreadMessage(self, WM_PHOTO_SCANNED, 0, 0);
     });
     // This thread goes on answering: sent messages, paints and keys.
     while (!done) {
@@ -150,6 +155,7 @@ void OzPhotoDlg::Rescan(const CString& folder)
         MSG message;
         while (::PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
+                m_bStopScan = true;
                 ::PostQuitMessage(static_cast<int>(message.wParam));
                 break;
             }
@@ -159,6 +165,7 @@ void OzPhotoDlg::Rescan(const CString& folder)
     }
     worker.join();
     m_bScanning = FALSE;
+    if (m_bStopScan) return;
     if (result.cut)
         CCommon::Trace(u"[OzPhoto] scan of %s stopped early: %d pictures kept\r\n", g_strPhotoFolder.GetString(),
                        static_cast<int>(result.files.size()));
@@ -185,6 +192,8 @@ void OzPhotoDlg::FirstLoad()
     }
     progress.SetRate(20);
     Rescan(StoredFolderPart(g_strPhotoFolder));
+    // Closed (or replaced by a newer start) during the scan: the load ends with the window.
+    if (m_bStopScan) return;
     progress.SetRate(25);
     m_pos = photo::Position{};
     if (g_FileList.empty()) m_pos.slot = -1;
@@ -446,6 +455,7 @@ void OzPhotoDlg::OnSelectFolder()
         Rescan(StoredFolderPart(value));
         if (wait.m_hWnd) wait.DestroyWindow();
     }
+    if (m_bStopScan) return;
     photo::Position first;
     first.previous = m_pos.slot;
     first.slot = g_FileList.empty() ? -1 : 0;
@@ -497,6 +507,7 @@ void OzPhotoDlg::StorageHandling(int key)
             Rescan(m_strAskedFolder);
             if (wait.m_hWnd) wait.DestroyWindow();
         }
+        if (m_bStopScan) return;
         photo::Position first;
         first.previous = -1;
         first.slot = g_FileList.empty() ? -1 : 0;
@@ -640,6 +651,7 @@ void OzPhotoDlg::PaintOverSkin(CDC& dc)
 
 void OzPhotoDlg::OnDestroy()
 {
+    m_bStopScan = true;
     CDialog::OnDestroy();
     m_pLoader.reset();
     DeleteSkin();
