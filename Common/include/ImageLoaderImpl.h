@@ -4,7 +4,7 @@
 //
 // Two sizes matter. The picture size (m_PictureInfo) is what callers are told; the image size
 // (m_ImageInfo) is what is held. They differ for a JPEG decoded smaller than its file and for a
-// load at a target size.
+// load at a target size. A turn swaps both.
 //
 // Limits: JPEG files up to 2400 × 1800 pixels, decoded at most 1536 wide when wider than tall
 // and at most 1152 high otherwise, with an even width; other pictures up to 800 × 600.

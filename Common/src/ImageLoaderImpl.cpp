@@ -222,6 +222,8 @@ void CImageLoaderImpl::Rotate90(HDC dc, int /*unused1*/, int /*unused2*/, int /*
     if (rotated) {
         m_pImage = rotated.As<IImage>();
         if (m_pImage && SUCCEEDED(m_pImage->GetImageInfo(&m_ImageInfo))) {
+            // Turned, the picture is as high as it was wide: callers fit it by this size.
+            std::swap(m_PictureInfo.Width, m_PictureInfo.Height);
             if (m_pWidth != nullptr && m_pHeight != nullptr) std::swap(*m_pWidth, *m_pHeight);
             std::swap(m_nDisplayWidth, m_nDisplayHeight);
         } else {

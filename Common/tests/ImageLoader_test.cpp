@@ -780,7 +780,7 @@ TEST_F(ViewTest, PanningAPictureNotLargerThanTheView)
 
 // ---- Rotation ---------------------------------------------------------------------------------
 
-TEST_F(PictureTest, RotationTurnsTheImageButNotThePictureInfo)
+TEST_F(PictureTest, RotationTurnsTheImageAndThePictureInfo)
 {
     // A red corner at the top left of a white 640 × 480 picture.
     const auto corner = [](int x, int y) { return x < 10 && y < 10 ? kRed : kWhite; };
@@ -800,8 +800,9 @@ TEST_F(PictureTest, RotationTurnsTheImageButNotThePictureInfo)
     EXPECT_EQ(loader.m_nDisplayHeight, 640);
     EXPECT_EQ(loader.m_ImageInfo.Width, 480u);
     EXPECT_EQ(loader.m_ImageInfo.Height, 640u);
-    EXPECT_EQ(loader.m_PictureInfo.Width, 640u);
-    EXPECT_EQ(loader.m_PictureInfo.Height, 480u);
+    // Callers fit the picture by its reported size: turned, it is 480 × 640 as well.
+    EXPECT_EQ(loader.m_PictureInfo.Width, 480u);
+    EXPECT_EQ(loader.m_PictureInfo.Height, 640u);
     // Redrawn turned: 480 × 640 centred, running off the view's top and bottom.
     EXPECT_TRUE(SameRect(view.Ink(0), RECT{160, 0, 640, 480}));
 
@@ -824,6 +825,8 @@ TEST_F(PictureTest, RotatingAJpegKeepsItsPixelBufferUntilFreed)
     loader.Rotate90(canvas.dc(), 0, 0, 0);
     EXPECT_EQ(loader.m_ImageInfo.Width, 32u);
     EXPECT_EQ(loader.m_ImageInfo.Height, 64u);
+    EXPECT_EQ(loader.m_PictureInfo.Width, 32u);
+    EXPECT_EQ(loader.m_PictureInfo.Height, 64u);
     EXPECT_NE(loader.m_pPixels, nullptr);
     loader.Free();
     EXPECT_EQ(loader.m_pPixels, nullptr);

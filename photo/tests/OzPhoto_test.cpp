@@ -9,7 +9,11 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "ShellProtocol.h"
+#include "oz/unit/board_protocol.h"
 #include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 #include "ozuser.h"
@@ -49,6 +53,7 @@ protected:
     void TearDown() override
     {
         ::unsetenv("OZ_PHOTO_HOLD");
+        ::unsetenv("OZ_PHOTO_HOLD_SCAN");
         StandInUnit::TearDown();
     }
 
@@ -212,6 +217,34 @@ TEST_F(OzPhotoTest, AStartWithAPictureOpensItWithoutTouchingTheStoredFolder)
     EXPECT_EQ(Count("msg OZ:MSG:ACTIVE 5 1"), 0u);
 }
 
+TEST_F(OzPhotoTest, AStartWithAPictureDuringTheFirstScanEndsTheFirstInstanceWithItsWindow)
+{
+    ::setenv("OZ_PHOTO_HOLD_SCAN", "\\NAND Flash\\hold", 1);
+    Boot(kPictures / "test" / "thirteen");
+    std::ofstream(Root() / "NAND Flash" / "hold") << "held\n";
+    const HANDLE first = Start(u"\\NAND Flash\\OzPhoto.exe");
+    const uint32_t firstWindow = Control().WaitWindow("OzPhoto");
+    Settle();
+    Control().ClockAdvance(1);  // the first load's scan begins, and is held
+    Settle();
+
+    Start(u"\\NAND Flash\\OzPhoto.exe", u"\\SDMMC Card\\PHOTO\\p08.jpg");
+    ASSERT_TRUE(WaitFor([&] {
+        const HWND now = FindWindow(nullptr, u"OzPhoto");
+        return now && reinterpret_cast<uintptr_t>(now) != firstWindow;
+    }));
+    // Its window gone, the first instance ends without waiting for its scan.
+    EXPECT_EQ(WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
+    fs::remove(Root() / "NAND Flash" / "hold");
+    WaitLoaded(APP_PHOTO, 1);
+    Control().WaitWindow("fullview");
+    Settle();
+    std::vector<uint32_t> views;
+    for (const auto& window : Control().Windows())
+        if (window.title == "fullview") views.push_back(window.pid);
+    EXPECT_EQ(views.size(), 1u);
+}
+
 TEST_F(OzPhotoTest, AHeldDecodeBlocksNeitherSentMessagesNorKeysAndTheNewestPageWins)
 {
     ::setenv("OZ_PHOTO_HOLD", "\\NAND Flash\\hold", 1);
@@ -276,6 +309,27 @@ TEST_F(OzPhotoTest, StorageKeysEmptyAndRefillThePageAndAnswerOnlyItsOwnBox)
     Key(photo, OZKEY_SD_OUT);
     Key(photo, OZKEY_USB_IN);
     EXPECT_EQ(Count("msg OZ:MSG:KEYDOWN 126 0", "OzMessage"), 0u);
+}
+
+TEST_F(OzPhotoTest, WithoutTheCardNoSystemPictureIsListedAndTheCardBringsBackItsFolder)
+{
+    Boot({});
+    fs::copy_file(kPictures / "test" / "sizes" / "j640x480.jpg", Root() / "SDMMC Card" / "PHOTO" / "one.jpg");
+    ASSERT_TRUE(Control().SetString(u"OzPhoto", u"SubDirectory", u"\\SDMMC Card\\PHOTO\\*.*"));
+    Control().BoardInput(oz::unit::board::kBoardSdCard, false);
+    // The root holds the skins' pictures in "NAND Flash" and a picture in "Windows": neither is
+    // a photo.
+    fs::create_directories(Root() / "Windows");
+    fs::copy_file(kPictures / "test" / "sizes" / "j640x480.jpg", Root() / "Windows" / "system.jpg");
+    const HWND photo = StartPhoto();
+    EXPECT_TRUE(PageShows({N, N, N, N, N, N}));
+    EXPECT_TRUE(ScreenMatches(kGolden, "no-card"));
+
+    Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    Key(photo, OZKEY_SD_IN);
+    Advance(1500);
+    EXPECT_TRUE(PageShows({P, N, N, N, N, N}, true));
+    EXPECT_EQ(Control().GetString(u"OzPhoto", u"SubDirectory"), u"\\SDMMC Card\\PHOTO\\*.*");
 }
 
 // ---- The full view, the slide show and the wallpaper ------------------------------------------
@@ -472,6 +526,83 @@ TEST_F(OzPhotoViewTest, FullViewFitsZoomsPansTurnsStepsAndScrollsItsPath)
     EXPECT_GT(std::count(shortPath.begin(), shortPath.end(), kWhite), 20);
     Advance(400);
     EXPECT_EQ(pathLine(), shortPath);
+}
+
+TEST_F(OzPhotoViewTest, ATurnedPictureKeepsItsShapeWhenFittedAgain)
+{
+    Boot({});
+    Lay({{"a.jpg", "sizes/j1600x1200.jpg"}});
+    StartPhoto(u"\\SDMMC Card\\PHOTO\\a.jpg");
+    Control().WaitWindow("fullview");
+    Settle();
+    Tap(kRotate.x, kRotate.y);
+    EXPECT_EQ(ViewRowSpan(), (Span{202, 597}));
+
+    // Turned, the picture is 1200 × 1600: 360 × 480 from x 220 over the whole screen, 297 × 396
+    // from x 251 in the view; the zoom line follows.
+    Tap(kFullScreen.x, kFullScreen.y);
+    EXPECT_EQ(RowSpan(Control().Screenshot(), 240, kBlack), (Span{220, 579}));
+    EXPECT_EQ(ColumnSpan(Control().Screenshot(), 400, 0, 480, kBlack), (Span{0, 479}));
+    EXPECT_TRUE(ScreenMatches(kGolden, "turned-fullscreen"));
+    Tap(400, 240);
+    EXPECT_EQ(ViewRowSpan(), (Span{251, 547}));
+    EXPECT_EQ(ViewColumnSpan(), (Span{43, 438}));
+    EXPECT_TRUE(ScreenMatches(kGolden, "turned-fullview"));
+}
+
+// Counts the reads of a host file: each opening of it that read anything.
+class ReadCounter {
+public:
+    explicit ReadCounter(const fs::path& file) : m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(m_fd, file.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE);
+    }
+    ~ReadCounter() { close(m_fd); }
+    ReadCounter(const ReadCounter&) = delete;
+    ReadCounter& operator=(const ReadCounter&) = delete;
+
+    // The openings that read, since the last call.
+    int Take()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) m_bRead = false;
+                if ((event->mask & IN_ACCESS) && !m_bRead) {
+                    m_bRead = true;
+                    ++m_nReads;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return std::exchange(m_nReads, 0);
+    }
+
+private:
+    int m_fd;
+    bool m_bRead = false;
+    int m_nReads = 0;
+};
+
+TEST_F(OzPhotoViewTest, EachFullViewPictureIsDecodedOnce)
+{
+    Boot({});
+    Lay({{"a.jpg", "sizes/j1600x1200.jpg"}, {"b.jpg", "sizes/j1200x1600.jpg"}});
+    const HWND photo = StartPhoto();
+    ASSERT_TRUE(PageShows({P, P, N, N, N, N}));
+    const fs::path folder = Root() / "SDMMC Card" / "PHOTO";
+    ReadCounter a(folder / "a.jpg"), b(folder / "b.jpg");
+
+    // A load reads the file twice (its header, then the whole file); a step probes the picture at
+    // 10 × 10 first, with one read more.
+    Key(photo, OZKEY_OK);
+    Control().WaitWindow("fullview");
+    Settle();
+    EXPECT_EQ(a.Take(), 2);
+    Key(photo, OZKEY_DOWN);
+    EXPECT_EQ(b.Take(), 3);
+    EXPECT_EQ(ViewRowSpan(), (Span{251, 547}));
 }
 
 // The slide show's pictures told apart on the screen by the column 150 of the middle row: a 4 : 3

@@ -278,6 +278,20 @@ TEST(PhotoScan, FilesInFinderOrderWithSubFoldersWhereTheyAreMet)
     EXPECT_EQ(ScanPictures(u"\\", std::ref(tree)).files.size(), 0u);
 }
 
+TEST(PhotoScan, TheUnitsOwnFoldersAreNoPhotoFolders)
+{
+    Tree tree;
+    tree.folders[u"\\"] = {{u"NAND Flash", 0x10}, {u"WINDOWS", 0x10}, {u"SDMMC Card", 0x10}, {u"r.jpg", 0x20}};
+    tree.folders[u"\\NAND Flash"] = {{u"skin.bmp", 0x20}};
+    tree.folders[u"\\WINDOWS"] = {{u"w.jpg", 0x20}};
+    tree.folders[u"\\SDMMC Card"] = {{u"Windows", 0x10}, {u"c.jpg", 0x20}};
+    tree.folders[u"\\SDMMC Card\\Windows"] = {{u"x.jpg", 0x20}};
+    tree.folders[u"\\NAND Flash\\PHOTO"] = {{u"n.jpg", 0x20}};
+    EXPECT_EQ(ScanPictures(u"\\", std::ref(tree)).files, (std::vector<std::u16string>{u"\\SDMMC Card\\c.jpg", u"\\r.jpg"}));
+    // A folder the user chose is scanned wherever it lies.
+    EXPECT_EQ(ScanPictures(u"\\NAND Flash\\PHOTO", std::ref(tree)).files, (std::vector<std::u16string>{u"\\NAND Flash\\PHOTO\\n.jpg"}));
+}
+
 TEST(PhotoScan, ALinkLoopEndsAndKeepsWhatWasFound)
 {
     // "loop" leads back into the folder itself, as a link to its parent would.

@@ -132,16 +132,22 @@ BOOL OzPhotoDlg::OnInitDialog()
 
 void OzPhotoDlg::Rescan(const CString& folder)
 {
+    m_strAskedFolder = folder;
     const std::u16string start = chooser::NearestExistingFolder(Text(folder), u"", HasEntry);
     g_strPhotoFolder = CString(start.c_str());
     m_bScanning = TRUE;
     std::atomic<bool> done{false};
     photo::ScanResult result;
-    const HWND self = m_hWnd;
+    // The thread, not the window, is woken: the window may be gone by then.
+    const DWORD self = ::GetCurrentThreadId();
     std::thread worker([&] {
-        result = photo::ScanPictures(start, ListFolder);
+        HoldWhileAsked("OZ_PHOTO_HOLD_SCAN", &m_bStopScan);
+        // Once the window is gone, the folders still to list are not listed.
+        result = photo::ScanPictures(start, [this](const std::u16string& listed) {
+            return m_bStopScan ? std::vector<photo::FolderEntry>{} : ListFolder(listed);
+        });
         done = true;
-        ::PostMessage(self, WM_PHOTO_SCANNED, 0, 0);
+        ::PostThreadMessage(self, WM_PHOTO_SCANNED, 0, 0);
     });
     // This thread goes on answering: sent messages, paints and keys.
     while (!done) {
@@ -149,6 +155,7 @@ void OzPhotoDlg::Rescan(const CString& folder)
         MSG message;
         while (::PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
+                m_bStopScan = true;
                 ::PostQuitMessage(static_cast<int>(message.wParam));
                 break;
             }
@@ -158,6 +165,7 @@ void OzPhotoDlg::Rescan(const CString& folder)
     }
     worker.join();
     m_bScanning = FALSE;
+    if (m_bStopScan) return;
     if (result.cut)
         CCommon::Trace(u"[OzPhoto] scan of %s stopped early: %d pictures kept\r\n", g_strPhotoFolder.GetString(),
                        static_cast<int>(result.files.size()));
@@ -184,6 +192,8 @@ void OzPhotoDlg::FirstLoad()
     }
     progress.SetRate(20);
     Rescan(StoredFolderPart(g_strPhotoFolder));
+    // Closed (or replaced by a newer start) during the scan: the load ends with the window.
+    if (m_bStopScan) return;
     progress.SetRate(25);
     m_pos = photo::Position{};
     if (g_FileList.empty()) m_pos.slot = -1;
@@ -445,6 +455,7 @@ void OzPhotoDlg::OnSelectFolder()
         Rescan(StoredFolderPart(value));
         if (wait.m_hWnd) wait.DestroyWindow();
     }
+    if (m_bStopScan) return;
     photo::Position first;
     first.previous = m_pos.slot;
     first.slot = g_FileList.empty() ? -1 : 0;
@@ -486,14 +497,17 @@ void OzPhotoDlg::ScheduleStorage(int key)
 
 void OzPhotoDlg::StorageHandling(int key)
 {
-    switch (photo::StorageEvent(std::u16string_view(g_strPhotoFolder.GetString(), static_cast<size_t>(g_strPhotoFolder.GetLength())), key)) {
+    // The medium of the folder the user asked for counts, not of the one shown in its place
+    // while that medium was missing; and that folder is the one scanned again.
+    switch (photo::StorageEvent(std::u16string_view(m_strAskedFolder.GetString(), static_cast<size_t>(m_strAskedFolder.GetLength())), key)) {
     case photo::Medium::In: {
         {
             CWaitCurserDlg wait(this);
             wait.Create(IDD_WAITCURSERDLG, this);
-            Rescan(g_strPhotoFolder.Find(u"\\*.*") >= 0 ? StoredFolderPart(g_strPhotoFolder) : g_strPhotoFolder);
+            Rescan(m_strAskedFolder);
             if (wait.m_hWnd) wait.DestroyWindow();
         }
+        if (m_bStopScan) return;
         photo::Position first;
         first.previous = -1;
         first.slot = g_FileList.empty() ? -1 : 0;
@@ -637,6 +651,7 @@ void OzPhotoDlg::PaintOverSkin(CDC& dc)
 
 void OzPhotoDlg::OnDestroy()
 {
+    m_bStopScan = true;
     CDialog::OnDestroy();
     m_pLoader.reset();
     DeleteSkin();

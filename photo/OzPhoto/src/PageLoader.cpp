@@ -12,21 +12,25 @@ namespace {
 constexpr int kThumbWidth = 205;
 constexpr int kThumbHeight = 140;
 
-// Tests hold the worker at its first decode: while the device file named by OZ_PHOTO_HOLD
-// exists, nothing is decoded.
-void HoldWhileAsked()
+// The page's worker is held at its first decode only.
+void HoldFirstDecode()
 {
     static bool held = false;
     if (held) return;
     held = true;
-    const char* hold = std::getenv("OZ_PHOTO_HOLD");
-    if (!hold || !*hold) return;
-    const CString path(std::u16string(hold, hold + std::char_traits<char>::length(hold)).c_str());
-    while (::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    HoldWhileAsked("OZ_PHOTO_HOLD");
 }
 
 }  // namespace
+
+void HoldWhileAsked(const char* variable, const std::atomic<bool>* stop)
+{
+    const char* hold = std::getenv(variable);
+    if (!hold || !*hold) return;
+    const CString path(std::u16string(hold, hold + std::char_traits<char>::length(hold)).c_str());
+    while (::GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES && !(stop && *stop))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 CPageLoader::CPageLoader(HWND notify, UINT message) : m_hNotify(notify), m_nMessage(message)
 {
@@ -78,7 +82,7 @@ void CPageLoader::Run()
             const CString& path = paths[static_cast<size_t>(slot)];
             if (path.IsEmpty()) continue;
             guard.unlock();
-            HoldWhileAsked();
+            HoldFirstDecode();
             auto picture = std::make_unique<CImageLoader>();
             picture->Init(nullptr);
             BOOL valid = picture->LoadFileScaled(path, kThumbWidth, kThumbHeight, TRUE);

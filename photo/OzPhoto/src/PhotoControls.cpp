@@ -310,13 +310,13 @@ int CImageCtl::OnCreate(LPCREATESTRUCT create)
 {
     if (CPhotoCustom::OnCreate(create) == -1) return -1;
     GetClientRect(&m_rcView);
-    m_Image.Init(m_hWnd);
+    m_pImage->Init(m_hWnd);
     return 0;
 }
 
 void CImageCtl::Refit()
 {
-    ImageInfo* info = m_Image.GetImageInfo();
+    ImageInfo* info = m_pImage->GetImageInfo();
     if (!m_bLoaded || !info) return;
     m_View = photo::Fit(static_cast<int>(info->Width), static_cast<int>(info->Height), m_rcView.Width(), m_rcView.Height());
 }
@@ -328,13 +328,13 @@ BOOL CImageCtl::LoadImage(const CString& path, BOOL wait)
         waiting = std::make_unique<CWaitCurserDlg>(GetParent());
         waiting->Create(IDD_WAITCURSERDLG, GetParent());
     }
-    CImageLoader probe;
-    probe.Init(m_hWnd);
-    const BOOL loaded = probe.LoadFile(path);
+    auto picture = std::make_unique<CImageLoader>();
+    picture->Init(m_hWnd);
+    const BOOL loaded = picture->LoadFile(path);
     if (waiting && waiting->m_hWnd) waiting->DestroyWindow();
     if (!loaded) return FALSE;
-    m_Image.LoadFile(path);
-    m_bLoaded = m_Image.IsLoaded();
+    m_pImage = std::move(picture);
+    m_bLoaded = m_pImage->IsLoaded();
     m_strFile = path;
     Refit();
     return TRUE;
@@ -361,7 +361,7 @@ void CImageCtl::ZoomStepIn()
 
 float CImageCtl::GetZoomPercent() const
 {
-    ImageInfo* info = const_cast<CImageLoader&>(m_Image).GetImageInfo();
+    ImageInfo* info = m_pImage->GetImageInfo();
     if (!m_bLoaded || !info) return 0.0f;
     return photo::ZoomPercent(m_View, static_cast<int>(info->Width), static_cast<int>(info->Height));
 }
@@ -373,9 +373,9 @@ void CImageCtl::Rotate()
     m_View.y = turned.y;
     Invalidate(TRUE);
     // The imaging layer turns the picture and swaps the size through these pointers.
-    m_Image.SetViewport(&m_View.x, &m_View.y, &m_View.width, &m_View.height);
+    m_pImage->SetViewport(&m_View.x, &m_View.y, &m_View.width, &m_View.height);
     CClientDC dc(this);
-    m_Image.Rotate90(dc.m_hDC);
+    m_pImage->Rotate90(dc.m_hDC);
 }
 
 BOOL CImageCtl::Step(int delta, BOOL wait)
@@ -399,7 +399,7 @@ void CImageCtl::OnPaint()
 {
     MemoryPaint paint(*this);
     paint.dc().FillSolidRect(&m_rcView, m_ViewKind == 0 ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    if (m_bLoaded) m_Image.DrawScaled(paint.dc().m_hDC, m_View.x, m_View.y, m_View.width, m_View.height);
+    if (m_bLoaded) m_pImage->DrawScaled(paint.dc().m_hDC, m_View.x, m_View.y, m_View.width, m_View.height);
 }
 
 void CImageCtl::OnLButtonDown(UINT flags, CPoint point)

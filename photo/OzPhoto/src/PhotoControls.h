@@ -124,7 +124,8 @@ private:
 
     CString m_strFile;
     CRect m_rcView;
-    CImageLoader m_Image;
+    // Replaced whole by each load that decodes: a failed one leaves the picture shown.
+    std::unique_ptr<CImageLoader> m_pImage = std::make_unique<CImageLoader>();
     photo::View m_View;
     CPoint m_ptLast;
     BOOL m_bDrag = FALSE;

@@ -2,6 +2,7 @@
 // "SlideDlg".
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "AppDialog.h"
@@ -174,6 +175,11 @@ private:
     BOOL m_bUpdating = TRUE;
     BOOL m_bFirstPaint = TRUE;
     BOOL m_bScanning = FALSE;
+    // Raised when the window goes: a scan under way ends, and what called it goes no further.
+    std::atomic<bool> m_bStopScan{false};
+    // The folder last asked for (stored, chosen or given), before a missing one was replaced by
+    // its nearest existing folder.
+    CString m_strAskedFolder;
     photo::Position m_pos;
     CThumbnail* m_pThumbnail[photo::kSlots]{};
     CFileNameCtrl* m_pFileName[photo::kSlots]{};

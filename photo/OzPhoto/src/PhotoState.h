@@ -2,6 +2,7 @@
 // slide show share (user-interface thread only).
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "ozafx.h"
@@ -29,3 +30,7 @@ inline CString FileAt(int index)
 
 // Posts a message to the shell when it runs.
 void PostToShell(UINT message, WPARAM wParam, LPARAM lParam);
+
+// Tests hold a worker: while the device file named by the environment variable exists, this
+// returns only once `stop` is raised.
+void HoldWhileAsked(const char* variable, const std::atomic<bool>* stop = nullptr);

@@ -123,7 +123,8 @@ struct ScanResult {
     bool cut = false;
 };
 // Every listed picture below the folder, a sub-folder's files at the place where it was met.
-// Entries whose attributes are exactly FILE_ATTRIBUTE_TEMPORARY are skipped. A link loop ends:
+// Entries whose attributes are exactly FILE_ATTRIBUTE_TEMPORARY are skipped, and so are the
+// unit's own folders "NAND Flash" and "Windows" met below the folder. A link loop ends:
 // no path grows beyond kMaxPath characters and at most `maxEntries` entries are examined; what
 // was found before is kept.
 ScanResult ScanPictures(const std::u16string& folder, const ListFolder& list, size_t maxEntries = kMaxScanEntries);

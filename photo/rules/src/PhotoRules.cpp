@@ -279,6 +279,13 @@ namespace {
 constexpr uint32_t kDirectory = 0x10;
 constexpr uint32_t kTemporary = 0x100;
 
+// The unit's own folders, which the file choosers never list either: their pictures are skins.
+bool IsSystemFolder(std::u16string_view name)
+{
+    const std::u16string upper = Upper(name);
+    return upper == u"NAND FLASH" || upper == u"WINDOWS";
+}
+
 void ScanInto(const std::u16string& folder, const ListFolder& list, size_t maxEntries, size_t& examined,
               ScanResult& result)
 {
@@ -296,8 +303,9 @@ void ScanInto(const std::u16string& folder, const ListFolder& list, size_t maxEn
             result.cut = true;
             continue;
         }
-        if (entry.attributes & kDirectory)
-            ScanInto(path, list, maxEntries, examined, result);
+        if (entry.attributes & kDirectory) {
+            if (!IsSystemFolder(entry.name)) ScanInto(path, list, maxEntries, examined, result);
+        }
         else if (IsListedPicture(path))
             result.files.push_back(std::move(path));
     }

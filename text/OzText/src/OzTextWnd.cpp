@@ -128,6 +128,7 @@ void COzTextWnd::OnTimer(UINT_PTR id)
             ReadStoredPath(m_strPath);
         }
         const int page = static_cast<int>(ReadDword(u"page", 0));
+        m_nRestorePage = m_nStoredPage = page;
         m_strFileName = NamePart(m_strPath);
         Invalidate();
         UpdateWindow();
@@ -150,6 +151,7 @@ void COzTextWnd::OnTimer(UINT_PTR id)
 
 BOOL COzTextWnd::ReopenStored()
 {
+    m_nRestorePage = m_nStoredPage = static_cast<int>(ReadDword(u"page", 0));
     if (!OpenTextFile(m_strPath)) {
         if (m_pCaption) m_pCaption->SetPath(u"");
         return FALSE;
@@ -230,6 +232,8 @@ void COzTextWnd::PageShown(int page)
     SetScrollPage(page);
     // The first page of a file being opened is not the reader's place yet.
     if (m_bOpening) return;
+    // A page asked for again (the first one when a file opens there) is stored only once.
+    if (page == m_nStoredPage && !m_bPageStoreDue) return;
     // Stored as the pages turn, so a power cut loses at most the last second of reading.
     const DWORD now = ::GetTickCount();
     if (!m_bPageStoreDue && (!m_bPageStored || now - m_dwPageStoredAt >= kStorePageEvery)) {
@@ -246,7 +250,15 @@ void COzTextWnd::StorePage()
     KillTimer(kStorePageTimer);
     m_dwPageStoredAt = ::GetTickCount();
     m_bPageStored = true;
-    WriteDword(u"page", static_cast<DWORD>(m_pTextView ? m_pTextView->m_nCurPage : -1));
+    m_nStoredPage = PageToStore();
+    WriteDword(u"page", static_cast<DWORD>(m_nStoredPage));
+}
+
+int COzTextWnd::PageToStore() const
+{
+    // The view is empty while the file is indexed: that is not where the reader is.
+    if (m_bIndexing) return m_nRestorePage;
+    return m_pTextView ? m_pTextView->m_nCurPage : -1;
 }
 
 LRESULT COzTextWnd::OnOzKeyDown(WPARAM key, LPARAM)
@@ -338,6 +350,7 @@ void COzTextWnd::LoadFile(int oldPage)
     EnableWindow(FALSE);
     const uint64_t oldOffset =
         oldPage >= 0 && static_cast<size_t>(oldPage) < m_PageIndex.size() ? m_PageIndex[static_cast<size_t>(oldPage)] : 0;
+    m_nRestorePage = std::max(0, oldPage);
     if (OpenTextFile(m_strPath)) {
         CCommon::WriteSetting(kOzTextSection, u"fileName", 1, static_cast<LPCTSTR>(m_strPath));
         m_pTextView->GotoPage(static_cast<int>(oz::text::PageHolding(m_PageIndex, oldOffset)));
@@ -392,7 +405,8 @@ void COzTextWnd::LoadSettings()
 void COzTextWnd::SaveSettings()
 {
     CCommon::WriteSetting(kOzTextSection, u"fileName", 1, static_cast<LPCTSTR>(m_strPath));
-    WriteDword(u"page", static_cast<DWORD>(m_pTextView ? m_pTextView->m_nCurPage : -1));
+    m_nStoredPage = PageToStore();
+    WriteDword(u"page", static_cast<DWORD>(m_nStoredPage));
     if (!m_pTextView) return;
     WriteDword(u"textcolor", m_pTextView->m_crText);
     WriteDword(u"backcolor", m_pTextView->m_crBack);

@@ -159,6 +159,8 @@ protected:
     // Opens the stored file again (a medium came back) at the stored page.
     BOOL ReopenStored();
     void StorePage();
+    // The page the store holds for the file: while it is being indexed, the page it is to show.
+    int PageToStore() const;
     void StopIndexing();
 
 private:
@@ -169,6 +171,10 @@ private:
     bool m_bPageStored = false;
     bool m_bOpening = false;
     bool m_bPageStoreDue = false;
+    // The page an opening file is to show once indexed (the stored one, or where the reader was).
+    int m_nRestorePage = 0;
+    // The page the store holds, as last read or written (-2: not known).
+    int m_nStoredPage = -2;
     std::unique_ptr<CProgressDlg> m_pProgress;
     std::atomic<int> m_nIndexPercent{0};
 };

@@ -64,7 +64,11 @@ void CTextView::GotoPage(int page)
 {
     COzTextWnd* host = Host();
     page = std::clamp(page, 0, std::max(0, host->GetLastPage()));
-    if (page == m_nCurPage) return;
+    if (page == m_nCurPage) {
+        // Already shown (a file opens at its first page): still the place to store.
+        host->PageShown(page);
+        return;
+    }
     m_nCurPage = page;
     if (host->ReadPage(page, m_strPage)) host->PageShown(page);
     Invalidate(FALSE);

@@ -86,6 +86,26 @@ protected:
         ASSERT_TRUE(Control().SetString(u"OZTEXT", u"fileName", path));
         ASSERT_TRUE(Control().SetNumber(u"OZTEXT", u"page", page));
     }
+
+    // Starts the reader on a stored book long enough that it is still being indexed when the
+    // test's next message arrives, and returns once the indexing has begun.
+    HWND StartIndexingABigBook(uint32_t page)
+    {
+        std::string big;
+        for (int i = 0; i < 1000000; ++i) big += "line of a long book " + std::to_string(i) + "\n";
+        std::ofstream(Root() / "SDMMC Card" / "Books" / "big.txt", std::ios::binary) << big;
+        StoreFile(std::u16string(kBooks) + u"big.txt", page);
+        Start(u"\\NAND Flash\\OzText.exe", u"");
+        const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow("OzText")));
+        Settle();
+        // The start-up timer must have begun the indexing before the message comes: a timer is
+        // taken only after the posted messages, and a message handled first would leave the load
+        // to come after it. While the worker indexes, the reader's thread waits for messages:
+        // the unit is idle.
+        Control().ClockAdvance(1);
+        Settle();
+        return window;
+    }
 };
 
 TEST_F(OzTextTest, LifeWithoutStoredFile)
@@ -280,6 +300,27 @@ TEST_F(OzTextTest, PositionSurvivesSigkill)
     EXPECT_EQ(StoredPage(), 3u) << "reopened at page 2";
 }
 
+TEST_F(OzTextTest, PositionTheStoredPageIsTheOneToComeBackTo)
+{
+    // Closed while the stored file is indexed again at the start: the page it was to show stays
+    // stored.
+    const HWND window = StartIndexingABigBook(3);
+    PostMessage(window, WM_CLOSE, 0, 0);
+    Control().WaitWindow("OzText", true);
+    EXPECT_EQ(StoredPage(), 3u);
+    const HWND again = StartText();
+    Key(again, OZKEY_DOWN);
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 4u) << "reopened at page 3";
+    PostMessage(again, WM_CLOSE, 0, 0);
+    Control().WaitWindow("OzText", true);
+
+    // A stored page past the end of another file: the first page is shown, and stored.
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "short.txt", std::ios::binary) << "one line\n";
+    StartText(std::u16string(kBooks) + u"short.txt");
+    EXPECT_EQ(StoredPage(), 0u);
+}
+
 TEST_F(OzTextTest, StorageCardOutEmptiesInReopensOneSecondLater)
 {
     StoreFile(std::u16string(kBooks) + u"사계절.txt", 1);
@@ -323,20 +364,9 @@ TEST_F(OzTextTest, StorageDiskOutEmptiesInReopensOrOpensTheChooser)
 
 TEST_F(OzTextTest, StorageCardPulledWhileIndexingEndsCleanly)
 {
-    // Large enough that indexing is still running when the key arrives, or has just ended: the
-    // end state is the same either way.
-    std::string big;
-    for (int i = 0; i < 400000; ++i) big += "line of a long book " + std::to_string(i) + "\n";
-    std::ofstream(Root() / "SDMMC Card" / "Books" / "big.txt", std::ios::binary) << big;
-    StoreFile(std::u16string(kBooks) + u"big.txt", 0);
-    Start(u"\\NAND Flash\\OzText.exe", u"");
-    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow("OzText")));
-    Settle();
-    // The start-up timer must have begun the indexing before the key comes: a timer is taken
-    // only after the posted messages, and a key handled first would leave the load to come after
-    // it. While the worker indexes, the reader's thread waits for messages: the unit is idle.
-    Control().ClockAdvance(1);
-    Settle();
+    // Indexing is still running when the key arrives, or has just ended: the end state is the
+    // same either way.
+    const HWND window = StartIndexingABigBook(0);
     PostMessage(window, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_SD_OUT, 0);
     Settle();
     for (int i = 0; i < 200 && Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") == 0; ++i) {

@@ -308,8 +308,8 @@ void DirSelectDlg::OnDblclkDirList()
     else
         m_strFolder = CVelvix::MergePath(m_strFolder, name);
     FillList();
-    if (m_config.slider == DirSelectConfig::Slider::ReleaseSnap)
-        if (CSkinSlider* slider = Slider()) slider->SetPos(0);
+    // The new folder's list starts at its first row: the slider with it.
+    if (CSkinSlider* slider = Slider()) slider->SetPos(0);
 }
 
 void DirSelectDlg::Choose(const CString& path)

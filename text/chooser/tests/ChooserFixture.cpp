@@ -51,13 +51,19 @@ void ChooserTest::SetUp()
 
 void ChooserTest::TearDown()
 {
-    if (m_thread.joinable()) {
-        if (!Ended()) ::PostMessage(m_hChooser, WM_CLOSE, 0, 0);
-        // A storage watcher stops at the end of its slice of unit time.
-        while (m_ended.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Control().ClockAdvance(1000);
-        m_thread.join();
-    }
+    Close();
     DialogTest::TearDown();
+}
+
+void ChooserTest::Close()
+{
+    if (!m_thread.joinable()) return;
+    if (!Ended()) ::PostMessage(m_hChooser, WM_CLOSE, 0, 0);
+    // A storage watcher stops at the end of its slice of unit time.
+    while (m_ended.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Control().ClockAdvance(1000);
+    m_thread.join();
+    m_result = {};
+    m_ended = m_result.get_future().share();
 }
 
 fs::path ChooserTest::Root() const { return SkinFolder().parent_path().parent_path().parent_path(); }

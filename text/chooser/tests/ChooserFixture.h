@@ -36,6 +36,8 @@ protected:
 
     // Opens the chooser at that folder and waits until its list is filled.
     void Open(DirSelectConfig config, const std::string& folder);
+    // Closes the chooser (when still open) so that another can be opened.
+    void Close();
     Shown State();
     // The chooser ended: its result and path (waits for the end).
     std::pair<INT_PTR, std::string> Result();

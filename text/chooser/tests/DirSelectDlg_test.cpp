@@ -156,6 +156,32 @@ TEST_F(ChooserTest, DraggingTheSliderToItsEndSelectsTheRowBeforeTheLast)
     EXPECT_EQ(State().sel, 48);
 }
 
+TEST_F(ChooserTest, EnteringAFolderPutsTheSliderBackAtItsFirstRow)
+{
+    Lay({"SDMMC Card/Books/a.txt", "SDMMC Card/Books/b.txt", "SDMMC Card/Books/Sub/c.txt"});
+    struct Case {
+        const char* what;
+        DirSelectConfig config;
+        int downs;  // to the row "[Sub]"
+    };
+    const Case cases[] = {{"text", DirSelectConfig::ForText(), 1},
+                          {"photo", DirSelectConfig::ForPhoto([] { return CString(u"\\SDMMC Card\\Books"); }), 2},
+                          {"drawing", DirSelectConfig::ForDraw(), 1}};
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        c.config.strTemplate = u"\\NAND Flash\\skin\\OzText\\fileselect.TPL";
+        Open(c.config, "\\SDMMC Card\\Books");
+        for (int i = 0; i < c.downs; ++i) Key(OZKEY_DOWN);
+        ASSERT_GT(State().slider, 0);
+        Key(OZKEY_OK);
+        const Shown shown = State();
+        EXPECT_EQ(shown.folder, "\\SDMMC Card\\Books\\Sub");
+        EXPECT_EQ(shown.sel, 0);
+        EXPECT_EQ(shown.slider, 0);
+        Close();
+    }
+}
+
 TEST_F(ChooserTest, TheSliderFollowsARealDragAndDrawsItsThumbWhereItStands)
 {
     std::vector<std::string> files;
