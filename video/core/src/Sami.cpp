@@ -120,7 +120,7 @@ std::u16string WithoutLeadingBlanks(std::u16string_view text)
     bool lineStart = false;
     for (const char16_t c : text) {
         if (lineStart && c == u' ') continue;
-        lineStart = c == u'\n' || (lineStart && c == u' ');
+        lineStart = c == u'\n';
         out += c;
     }
     return out;
