@@ -3,6 +3,7 @@
 // window; closing stores the resume point and a start without a file resumes there; a file that
 // is no video gets the codec question and a broken subtitle file changes nothing but the text.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -321,6 +322,25 @@ TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
     ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344); }, 10));
     EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
     EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 0u);
+}
+
+// A video window that no longer answers (stopped here by a signal, as a window stuck in a file or a
+// fault would be) does not outlive its controller: once the controller has closed, the window's
+// process is ended within the controller's bound.
+TEST_F(OzVideoUnit, AVideoWindowThatDoesNotAnswerTheCloseIsEnded)
+{
+    StartVideo(kDemo);
+    const auto windows = m_unit.Control().Windows();
+    const auto* vudaru = Summary(windows, "VUDARU");
+    ASSERT_NE(vudaru, nullptr);
+    const auto pid = static_cast<pid_t>(vudaru->pid);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    Key(OZKEY_BACK);
+    const bool closed = m_unit.WaitWindow(u"OzVideo", true, 500);
+    const bool ended = m_unit.WaitWindow(u"VUDARU", true, 500);
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ended);
 }
 
 // Subtitle text as it was written: an "&" of its own and character references in code page 949,
