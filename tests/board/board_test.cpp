@@ -142,11 +142,13 @@ TEST_F(BoardTest, AnOverlayFromASecondProcessShowsOverTheWindowsWithLayerZero)
     ASSERT_TRUE(CCommon::SetDisplayDeviceEnable(0, 1, 1));
     ASSERT_TRUE(m_unit.Control().Idle());
     shot = m_unit.Control().Screenshot();
-    EXPECT_EQ(shot.At(0, 330), kWhite);
-    EXPECT_EQ(shot.At(359, 479), kWhite);
-    EXPECT_EQ(shot.At(360, 400), kRed) << "black is transparent";
+    // The 720-pixel layer sits in the middle of the 800-pixel screen, at the rows it was placed.
+    EXPECT_EQ(shot.At(40, 330), kWhite);
+    EXPECT_EQ(shot.At(399, 479), kWhite);
+    EXPECT_EQ(shot.At(400, 400), kRed) << "black is transparent";
     EXPECT_EQ(shot.At(100, 329), kRed) << "nothing above the overlay's place";
-    EXPECT_EQ(shot.At(750, 400), kRed) << "nothing right of it";
+    EXPECT_EQ(shot.At(39, 400), kRed) << "nothing left of it";
+    EXPECT_EQ(shot.At(760, 400), kRed) << "nothing right of it";
 
     ASSERT_TRUE(CCommon::SetBacklight(CCommon::BacklightValue(0)));
     ASSERT_TRUE(m_unit.Control().Idle());

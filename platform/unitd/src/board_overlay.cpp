@@ -48,7 +48,9 @@ display::OverlayPlane OverlayBuffer::Plane(const LayerWindow& window, bool enabl
 {
     display::OverlayPlane plane;
     plane.enabled = enabled;
-    plane.rect = {window.left, window.top, window.Width(), window.Height()};
+    // The layer is made for the second display's 720-pixel frame; the wider main screen shows it
+    // centred across its width, at the rows it was placed.
+    plane.rect = {(display::kScreenWidth - window.Width()) / 2, window.top, window.Width(), window.Height()};
     plane.pixels = m_still.data();
     plane.stride = window.Width();
     return plane;

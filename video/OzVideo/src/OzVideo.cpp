@@ -4,6 +4,7 @@
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
+#include "VideoWindows.h"
 #include "ozcom.h"
 
 CString g_strFileArg;
@@ -35,6 +36,7 @@ public:
         ::CoInitializeEx(nullptr, 0);
         COzVideoDlg dialog;
         RunMainDialog(dialog);
+        ozvideo::EndVideoWindows(ozvideo::kVideoWindowBoundMs);
         return FALSE;
     }
 };

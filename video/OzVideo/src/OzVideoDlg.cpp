@@ -7,6 +7,7 @@
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
 #include "VideoRules.h"
+#include "VideoWindows.h"
 #include "common.h"
 
 extern CString g_strFileArg;
@@ -395,7 +396,7 @@ void COzVideoDlg::Play()
     m_nPlayedTime = static_cast<ULONGLONG>(m_nStartTime);
     const ozvideo::VideoWndArgs args{CurrentFile().GetString(), m_bFullScreen ? 1 : 0, m_nStartTime,
                                      m_strFourcc.GetString()};
-    m_TaskBar.RunProgram(u"\\NAND Flash\\OzVideoWnd.exe", ozvideo::FormatVideoWndArgs(args).c_str());
+    ozvideo::StartVideoWindow(ozvideo::FormatVideoWndArgs(args).c_str());
     SetPlayPictures(TRUE);
     Invalidate();
 }
@@ -514,7 +515,12 @@ void COzVideoDlg::OnSeek(BOOL released)
 void COzVideoDlg::OnExit()
 {
     ::Sleep(500);
-    if (const HWND window = ::FindWindow(nullptr, u"VUDARU")) ::DestroyWindow(window);
+    if (const HWND window = ::FindWindow(nullptr, u"VUDARU")) {
+        // Destroying another process's window waits for it: one that no longer answers is ended
+        // instead of holding the controller for ever.
+        if (ozvideo::VideoWindowAnswers(window, ozvideo::kVideoWindowBoundMs)) ::DestroyWindow(window);
+        else ozvideo::EndVideoWindows(0);
+    }
     EndDialog(1);
 }
 

@@ -3,6 +3,7 @@
 // window; closing stores the resume point and a start without a file resumes there; a file that
 // is no video gets the codec question and a broken subtitle file changes nothing but the text.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "RegisteredMessages.h"
 #include "ShellProtocol.h"
 #include "common.h"
+#include "oz/base/codepage.h"
+#include "oz/base/utf.h"
 #include "oz/display/pixel_format.h"
 #include "oz/display/png.h"
 #include "oz/unit/board_protocol.h"
@@ -30,6 +33,7 @@ constexpr char16_t kSubtitled[] = u"\\SDMMC Card\\VIDEO\\b.avi";
 // Long enough for any test, at a rate that leaves the screen at rest between pictures.
 constexpr char16_t kDemo[] = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
 constexpr int kLayerBytes = 720 * 150 * 2;
+constexpr int kLayerLeft = 40;
 
 class OzVideoUnit : public ::testing::Test {
 protected:
@@ -130,8 +134,8 @@ protected:
         const auto* vudaru = Summary(windows, "VUDARU");
         return vudaru && vudaru->visible && vudaru->x == 0 && vudaru->y == y && vudaru->cx == 800 && vudaru->cy == height;
     }
-    // The layer's text pixels that the screen shows white at their place (0, 330) on, and all of
-    // them.
+    // The layer's text pixels that the screen shows white at their place on it, and all of them.
+    // The 720-pixel layer lies in the middle of the 800-pixel screen, from row 330 down.
     std::pair<int, int> SubtitleShown()
     {
         void* layer = nullptr;
@@ -143,7 +147,7 @@ protected:
             for (int x = 0; x < 720; ++x) {
                 if (pixels[y * 720 + x] != 0xFFFF) continue;
                 ++text;
-                shown += screen.At(x, 330 + y) == 0xFFFF ? 1 : 0;
+                shown += screen.At(kLayerLeft + x, 330 + y) == 0xFFFF ? 1 : 0;
             }
         }
         return {shown, text};
@@ -318,6 +322,68 @@ TEST_F(OzVideoUnit, ATapSwitchesToFullScreenWhereTheSubtitleShowsOverThePicture)
     ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344); }, 10));
     EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
     EXPECT_EQ(m_unit.Control().GetNumber(u"OZVIDEO", u"PIPMODE"), 0u);
+}
+
+// A video window that no longer answers (stopped here by a signal, as a window stuck in a file or a
+// fault would be) does not outlive its controller: once the controller has closed, the window's
+// process is ended within the controller's bound.
+TEST_F(OzVideoUnit, AVideoWindowThatDoesNotAnswerTheCloseIsEnded)
+{
+    StartVideo(kDemo);
+    const auto windows = m_unit.Control().Windows();
+    const auto* vudaru = Summary(windows, "VUDARU");
+    ASSERT_NE(vudaru, nullptr);
+    const auto pid = static_cast<pid_t>(vudaru->pid);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    Key(OZKEY_BACK);
+    const bool closed = m_unit.WaitWindow(u"OzVideo", true, 500);
+    const bool ended = m_unit.WaitWindow(u"VUDARU", true, 500);
+    if (!ended) ::kill(pid, SIGKILL);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(ended);
+}
+
+// Subtitle text as it was written: an "&" of its own and character references in code page 949,
+// and a UTF-8 file with its byte-order mark; in full screen the layer's text sits in the middle of
+// the screen (the moving picture masked).
+TEST_F(OzVideoUnit, SubtitlesShowAsWrittenAndInTheMiddleOfTheFullScreen)
+{
+    const fs::path demo = m_unit.Root() / "SDMMC Card" / "DEMO";
+    const struct {
+        const char* name;
+        std::string smi;
+        bool fullScreen;
+    } cases[] = {
+        {"subtitle_references",
+         oz::Utf16ToCp949(u"<SYNC Start=0><P Class=KRCC>R&B &amp; 소울 &lt;3&gt;<br>&quot;톰&quot;과 &#51228;&#xB9AC;"),
+         false},
+        {"subtitle_utf8", "\xEF\xBB\xBF" + oz::ToUtf8(u"<SYNC Start=0><P Class=KRCC>유니코드 자막<br>UTF-8로 쓴 줄"), false},
+        {"subtitle_full_screen",
+         oz::Utf16ToCp949(u"<SYNC Start=0><P Class=KRCC>가운데에 놓인 자막<br>A WIDE LINE OF TEXT REACHES BOTH BANDS"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(demo / "도로 주행.avi", demo / (std::string(c.name) + ".avi"));
+        std::ofstream(demo / (std::string(c.name) + ".smi"), std::ios::binary) << c.smi;
+        StartVideo(u"\\SDMMC Card\\DEMO\\" + std::u16string(c.name, c.name + std::strlen(c.name)) + u".avi");
+        ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(45, 344) && LayerTextPixels() > 100; }, 100));
+        ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+        if (!c.fullScreen) {
+            EXPECT_TRUE(LayerMatches(c.name));
+        } else {
+            Key(129, 0);
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+            m_unit.Control().Tap(400, 200);
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return VideoWindowAt(0, 480); }, 10));
+            EXPECT_TRUE(m_unit.WaitUntil([&] {
+                const auto [shown, all] = SubtitleShown();
+                return all > 100 && shown == all && m_unit.Control().Idle(200);
+            }));
+            const RECT picture{80, 0, 720, 480};
+            EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, c.name, {.masked = {picture}}));
+        }
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
+    }
 }
 
 // Started without a file, the controller resumes the stored file at the stored second: the first

@@ -157,7 +157,8 @@ void CSubtitleWnd::RenderToLayer(const ozvideo::SubtitleEntry& entry)
     const int lines = std::min(entry.lines, kMaxLines);
     CRect box(0, kLastLineTop - kLineStep * (lines - 1), kLayerWidth, kLayerHeight);
     const CString text(entry.text.c_str());
-    dc.DrawText(text, &box, DT_CENTER);
+    // Subtitles are text as written: an "&" is no mnemonic.
+    dc.DrawText(text, &box, DT_CENTER | DT_NOPREFIX);
     // The section's 5-5-5 white is 0x7FFF; the layer takes 0xFFFF.
     auto* bytes = static_cast<unsigned char*>(bits);
     for (int i = 0; i < kLayerBytes; ++i)

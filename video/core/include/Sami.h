@@ -1,5 +1,7 @@
-// SAMI subtitles without any window: the file's bytes (code page 949) in, the entries out, and
-// the wrapping of a long line for the 720-pixel subtitle picture.
+// SAMI subtitles without any window: the file's bytes in (code page 949, or the encoding a leading
+// byte-order mark names: UTF-8, UTF-16 of either byte order), the entries out, and the wrapping of
+// a long line for the 720-pixel subtitle picture. The work grows with the file, never with its
+// square.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,8 @@ struct SubtitleEntry {
 inline constexpr std::size_t kMaxSamiBytes = 8u * 1024u * 1024u;
 
 // Every "<SYNC" block of the data, in file order; a block without a text tag gives an empty
-// entry, malformed numbers give 0. Never reads outside `data`.
+// entry, malformed numbers give 0. Markup goes; "&amp;", "&lt;", "&gt;", "&quot;" and numeric
+// character references become their characters. Never reads outside `data`.
 std::vector<SubtitleEntry> ParseSami(std::string_view data);
 
 // The width of one character in units of the wrap limit (700).

@@ -3,6 +3,7 @@
 
 #include "Sami.h"
 #include "oz/base/codepage.h"
+#include "oz/base/utf.h"
 
 namespace ozvideo {
 namespace {
@@ -50,6 +51,61 @@ TEST(Sami, FilesGiveTheirEntries)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ParseSami(Cp949(c.file)), c.entries);
     }
+}
+
+// Character references as HTML reads them, decoded once and after the markup is gone, so a "<"
+// written as "&lt;" stays text; anything else that starts with "&" is kept as written.
+TEST(Sami, CharacterReferencesAreDecodedOnce)
+{
+    const struct {
+        std::u16string text;
+        std::u16string shown;
+    } cases[] = {
+        {u"Tom &amp; Jerry", u"Tom & Jerry"},
+        {u"R&B & soul", u"R&B & soul"},
+        {u"&lt;b&gt;굵게&lt;/b&gt;", u"<b>굵게</b>"},
+        {u"&quot;네&quot;", u"\"네\""},
+        {u"&#65;&#x42;&#X43;&#44032;&#x1F600;", u"ABC가\U0001F600"},
+        {u"&amp;lt; &amp;amp;", u"&lt; &amp;"},
+        {u"&foo; &#; &#x;", u"&foo; &#; &#x;"},
+        {u"&#xD800; &#0;", u"&#xD800; &#0;"},
+        {u"&#1114112;", u"&#1114112;"},
+        {u"&#12345678901234567890;", u"&#12345678901234567890;"},
+        {u"끝 &amp", u"끝 &amp"},
+        {u"&#60;i&#62;기울임", u"<i>기울임"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(oz::Utf16ToCp949(c.text));
+        const auto entries = ParseSami(Cp949(u"<SYNC Start=1><P Class=KRCC>" + c.text + u"<SYNC Start=2>"));
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].text, c.shown);
+    }
+}
+
+// A file that starts with a byte-order mark is read in the encoding the mark names; without one,
+// in code page 949.
+TEST(Sami, AByteOrderMarkNamesTheEncoding)
+{
+    const std::u16string file = u"<SAMI><BODY><SYNC Start=1000><P Class=KRCC>똠방각하 &amp; 안녕<br>♪ ō<SYNC Start=3000></BODY>";
+    const std::vector<SubtitleEntry> expected = {Entry(0, 1000, u"똠방각하 & 안녕\n♪ ō", 2), Entry(1, 3000, u"")};
+    auto utf16 = [&](bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t c : file) {
+            const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    EXPECT_EQ(ParseSami("\xEF\xBB\xBF" + oz::ToUtf8(file)), expected) << "UTF-8";
+    EXPECT_EQ(ParseSami(utf16(true)), expected) << "UTF-16 little-endian";
+    EXPECT_EQ(ParseSami(utf16(false)), expected) << "UTF-16 big-endian";
+    // Cut in the middle of a UTF-16 unit: what came whole is read.
+    const std::string cut = utf16(true).substr(0, utf16(true).size() - 1);
+    EXPECT_EQ(ParseSami(cut), expected);
+    // Code page 949 has no "♪ ō"; without a mark the bytes are its own.
+    EXPECT_EQ(ParseSami(Cp949(u"<SYNC Start=5><P Class=KRCC>똠방각하")), std::vector{Entry(0, 5, u"똠방각하")});
+    EXPECT_EQ(ParseSami("\xEF\xBB\xBF"), std::vector<SubtitleEntry>{});
+    EXPECT_EQ(ParseSami("\xFF\xFE<"), std::vector<SubtitleEntry>{});
 }
 
 TEST(Sami, LongLinesWrapWhereTheyPassTheLimit)
