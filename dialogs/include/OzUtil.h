@@ -41,7 +41,9 @@ enum MsgBoxType : UINT {
 };
 
 // The skinned message box "OzMessage". Only one is on screen in the whole unit: a new box closes
-// the one that is open (which ends with IDCANCEL), in whatever program it is.
+// the one that is open, in whatever program it is. A box of the same program ends with IDCANCEL;
+// one of another program ends with IDABORT, as nobody answered it: its caller must not act as if
+// the user had declined.
 class CMessageDlg : public CDialog {
 public:
     explicit CMessageDlg(CWnd* parent = nullptr);
@@ -50,9 +52,11 @@ public:
     // Called before DoModal or Create.
     void SetMessage(CString text, UINT type);
 
-    // A modal box with that parent: IDOK or IDCANCEL (-1 when it could not be made).
+    // A modal box with that parent: IDOK or IDCANCEL, IDABORT when another program's box closed
+    // it (-1 when it could not be made or its parent went while it was open).
     static int OzMessageBox(CString text, int type, CWnd* parent);
-    // The library's one modeless box, without parent; non-zero when it was made.
+    // The library's one modeless box, without parent; non-zero when it was made. It is never
+    // destroyed as an object: its window ends with the program or OzMessageBoxModelessClose.
     static int OzMessageBoxModeless(CString text, int type);
     static void OzMessageBoxModelessClose();
 

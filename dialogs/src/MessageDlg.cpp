@@ -34,8 +34,24 @@ constexpr std::array<const TCHAR*, 8> kTemplates = {
     _T("warning_nobutton.TPL"), _T("info_nobutton.TPL"),
 };
 
-// The library's one modeless box.
-CMessageDlg g_modelessBox(nullptr);
+// The library's one modeless box, made on first use and never destroyed as an object: a box
+// destroyed among the program's static objects at exit would do so after the window and drawing
+// layers have gone.
+CMessageDlg& ModelessBox()
+{
+    static CMessageDlg* const box = new CMessageDlg(nullptr);
+    return *box;
+}
+
+// A modeless box still open when its thread ends (the program's exit) goes first: the thread's
+// objects go in the reverse order of their making, and this one is made after the thread's
+// window layer, so the box's window is destroyed while that layer still stands.
+struct ModelessCloser {
+    ~ModelessCloser() { CMessageDlg::OzMessageBoxModelessClose(); }
+};
+
+// WM_CLOSE with this wParam: a newer box of another program closes this one.
+constexpr WPARAM kClosedByNewerBox = 0x4F5A;
 
 // The full-screen shield under a MSGBOX_CRITICAL_MODAL box takes every tap outside it. It is as
 // dark as the skins' own screens: a light one would glare over the whole display at night.
@@ -98,15 +114,18 @@ int CMessageDlg::OzMessageBox(CString text, int type, CWnd* parent)
 
 int CMessageDlg::OzMessageBoxModeless(CString text, int type)
 {
+    thread_local ModelessCloser closer;
+    CMessageDlg& box = ModelessBox();
     // A second call before the close replaces the box instead of losing its window.
-    if (g_modelessBox.m_hWnd) g_modelessBox.DestroyWindow();
-    g_modelessBox.SetMessage(std::move(text), static_cast<UINT>(type));
-    return g_modelessBox.Create(IDD_MESSAGEDLG, nullptr);
+    if (box.m_hWnd) box.DestroyWindow();
+    box.SetMessage(std::move(text), static_cast<UINT>(type));
+    return box.Create(IDD_MESSAGEDLG, nullptr);
 }
 
 void CMessageDlg::OzMessageBoxModelessClose()
 {
-    if (g_modelessBox.m_hWnd) g_modelessBox.DestroyWindow();
+    CMessageDlg& box = ModelessBox();
+    if (box.m_hWnd) box.DestroyWindow();
 }
 
 CString CMessageDlg::CountdownText(int seconds)
@@ -122,7 +141,9 @@ BOOL CMessageDlg::OnInitDialog()
 {
     // The base dialog's initialisation is left out on purpose: the box has no data exchange and
     // sets no focus of its own.
-    if (const HWND open = ::FindWindow(nullptr, kWindowName)) ::PostMessage(open, WM_CLOSE, 0, 0);
+    // Only this program's own boxes have window objects here.
+    if (const HWND open = ::FindWindow(nullptr, kWindowName))
+        ::PostMessage(open, WM_CLOSE, CWnd::FromHandlePermanent(open) ? 0 : kClosedByNewerBox, 0);
     SetWindowText(kWindowName);
     RaiseBox();
     ModifyStyleEx(0, WS_EX_NOACTIVATE);
@@ -288,7 +309,15 @@ void CMessageDlg::OnPaint()
     memory.SelectObject(oldBitmap);
 }
 
-void CMessageDlg::OnClose() { CDialog::OnClose(); }
+void CMessageDlg::OnClose()
+{
+    const MSG* close = GetCurrentMessage();
+    if (m_bModal && close && close->message == WM_CLOSE && close->wParam == kClosedByNewerBox) {
+        End(IDABORT);
+        return;
+    }
+    CDialog::OnClose();
+}
 
 void CMessageDlg::OnDestroy()
 {

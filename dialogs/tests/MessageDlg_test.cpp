@@ -1,5 +1,7 @@
 // The message box in a program of the unit: every kind answered by its buttons and keys, its
 // timers on the unit clock, the shield, the one-box rule across programs, and its looks.
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -210,14 +212,15 @@ TEST_F(MessageBoxTest, CriticalModalShieldSwallowsTapsOutsideAndGoesWithTheBox)
     EXPECT_FALSE(shield().has_value()) << "the shield goes with the box";
 }
 
+// The closed box was not answered: its program must not take that for the user's Cancel.
 TEST_F(MessageBoxTest, ANewBoxClosesTheOpenOneInAnotherProgram)
 {
     Probe& first = StartProbe("OzMain");
     Probe& second = StartProbe("OzPhoto");
-    Open(first, MSGBOX_INFO_NOBUTTON);
+    Open(first, MSGBOX_QUESTION);
     const size_t firstFrom = m_from;
     Open(second, MSGBOX_QUESTION);
-    EXPECT_EQ(AwaitResult(first, firstFrom), IDCANCEL);
+    EXPECT_EQ(AwaitResult(first, firstFrom), IDABORT);
     ASSERT_TRUE(Control().Idle());
     ASSERT_EQ(CountWindows("OzMessage"), 1u);
     EXPECT_EQ(Find("OzMessage")->pid, static_cast<uint32_t>(second.Pid()));
@@ -286,6 +289,21 @@ TEST_F(MessageBoxTest, TheModelessBoxIsOneBoxUntilClosed)
     probe.Send(ProbeCommand::ModelessClose);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(CountWindows("OzMessage"), 0u);
+}
+
+// A program that ends while its modeless box is open ends cleanly. Memory freed at its exit is
+// overwritten, so that a use after free shows here too, not only in the sanitizer tree (which
+// reads the program's output for one).
+TEST_F(MessageBoxTest, AProgramEndsCleanlyWithItsModelessBoxOpen)
+{
+    ::setenv("MALLOC_PERTURB_", "165", 1);
+    Probe& probe = StartProbe();
+    ::unsetenv("MALLOC_PERTURB_");
+    ASSERT_NE(probe.Send(ProbeCommand::Modeless, MSGBOX_INFO_NOBUTTON), 0);
+    ASSERT_TRUE(Control().Idle());
+    ::PostMessage(probe.Window(), WM_CLOSE, 0, 0);
+    const int status = probe.WaitExit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << probe.Output();
 }
 
 TEST_F(MessageBoxTest, QuestionBoxLooksAsItsReference)

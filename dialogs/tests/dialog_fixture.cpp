@@ -107,6 +107,20 @@ bool Probe::WaitFor(const std::string& line, size_t from) const
     return false;
 }
 
+int Probe::WaitExit()
+{
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0;
+            return status;
+        }
+        std::this_thread::sleep_for(kLookAgain);
+    }
+    return -1;
+}
+
 LRESULT Probe::Send(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
 {
     return ::SendMessage(m_window, ozutil_probe::MessageOf(command), wParam, lParam);

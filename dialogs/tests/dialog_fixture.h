@@ -36,6 +36,10 @@ public:
     bool WaitFor(const std::string& line, size_t from = 0) const;
     bool Has(const std::string& line, size_t from = 0) const;
 
+    // Waits until the program has ended (30 s at most) and returns its wait status, -1 when it
+    // did not end.
+    int WaitExit();
+
     LRESULT Send(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void Post(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
 

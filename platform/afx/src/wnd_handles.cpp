@@ -6,15 +6,16 @@
 namespace oz::afx {
 namespace {
 
+// Never destroyed: a window object that a static object destroys at exit still finds its entry.
 std::mutex& MapLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex();
+    return *lock;
 }
 std::unordered_map<HWND, CWnd*>& Permanent()
 {
-    static std::unordered_map<HWND, CWnd*> map;
-    return map;
+    static auto* const map = new std::unordered_map<HWND, CWnd*>();
+    return *map;
 }
 
 }  // namespace

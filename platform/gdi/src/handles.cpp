@@ -23,10 +23,12 @@ struct Table {
     std::vector<uint32_t> free;
 };
 
+// Never destroyed, as the window layer's tables: static objects of a program may delete their
+// drawing objects while the program exits, after this file's statics would have gone.
 Table& TheTable()
 {
-    static Table table;
-    return table;
+    static Table* const table = new Table();
+    return *table;
 }
 
 bool Decode(const void* handle, std::size_t& slot, uintptr_t& generation)
@@ -44,14 +46,14 @@ bool Decode(const void* handle, std::size_t& slot, uintptr_t& generation)
 
 std::mutex& SelectionLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex();
+    return *lock;
 }
 
 std::mutex& RegionLock()
 {
-    static std::mutex lock;
-    return lock;
+    static std::mutex* const lock = new std::mutex();
+    return *lock;
 }
 
 void* AddHandle(std::shared_ptr<GdiObject> object)

@@ -49,6 +49,13 @@ const AfxDialogTemplates g_templates{
     {IDD_OZVIDEO_DIALOG, WS_POPUP, 0, 0, 0, 800, 480, u"", u"System", 8, {}},
 };
 
+// The box on the screen: a hidden one (an answered modeless box) takes no keys.
+HWND VisibleBox()
+{
+    const HWND box = ::FindWindow(nullptr, u"OzMessage");
+    return box && ::IsWindowVisible(box) ? box : nullptr;
+}
+
 void PostToVideoWindow(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (const HWND window = ::FindWindow(nullptr, u"VUDARU")) ::PostMessage(window, message, wParam, lParam);
@@ -117,7 +124,6 @@ BEGIN_MESSAGE_MAP(COzVideoDlg, CAppDialog)
     ON_REGISTERED_MESSAGE(WM_OZ_M_RUN_TIME, OnRunTime)
     ON_REGISTERED_MESSAGE(WM_OZ_M_VIDEO_CHANGEMODE, OnVideoChangeMode)
     ON_REGISTERED_MESSAGE(WM_OZ_M_RUN_STATE, OnRunState)
-    ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
     ON_REGISTERED_MESSAGE(WM_OZ_PAUSE, OnNothing)
     ON_MESSAGE(NAVI_MESSAGE, OnNothing)
 END_MESSAGE_MAP()
@@ -178,7 +184,9 @@ void COzVideoDlg::OnTimer(UINT_PTR id)
         m_pCaption = dynamic_cast<CCaptionCtrl*>(m_pSkin->GetCustom(kCustomCaption));
         m_pTime = dynamic_cast<CVideoTimeCtrl*>(m_pSkin->GetCustom(kCustomTime));
         m_pSeekSlider = m_pSkin->GetSlider(kSeekSlider);
-        if (m_pCaption) m_pCaption->SetTapHandler([this] { OpenSelectDlg(); });
+        if (m_pCaption) m_pCaption->SetTapHandler([this] {
+            if (!VisibleBox()) OpenSelectDlg();
+        });
         if (!g_strFileArg.IsEmpty()) {
             m_bBusy = FALSE;
             PlayArgumentFile();
@@ -209,7 +217,11 @@ void COzVideoDlg::OnTimer(UINT_PTR id)
     case kNoticeCloseTimer:
         KillTimer(kNoticeCloseTimer);
         m_bRemovalNotice = FALSE;
-        if (const HWND notice = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(notice, WM_CLOSE, 0, 0);
+        // The card's notice is the modeless box, which WM_CLOSE would only hide; the disk's is a
+        // modal box, which it ends.
+        CMessageDlg::OzMessageBoxModelessClose();
+        if (const HWND notice = VisibleBox(); notice && CWnd::FromHandlePermanent(notice))
+            ::PostMessage(notice, WM_CLOSE, 0, 0);
         break;
     case kNoticeShowTimer:
         KillTimer(kNoticeShowTimer);
@@ -417,15 +429,18 @@ void COzVideoDlg::Resume()
     Invalidate();
 }
 
-void COzVideoDlg::Stop()
+void COzVideoDlg::Stop(BOOL interrupted)
 {
     KillTimer(kBackViewRetryTimer);
+    // An interruption (the medium pulled, the rear view) keeps the point it stopped at, which the
+    // return of the medium or a later start resumes; the user's stop starts the file over.
+    const bool keepPoint = interrupted && m_nPlayCurrentState != 0;
     m_nPlayCurrentState = 0;
     Operate(kOperStop);
     if (m_pSeekSlider) m_pSeekSlider->SetPos(0);
     SetTime(kNoTime);
     SetPlayPictures(FALSE);
-    SaveResumePoint(0, CurrentFile());
+    SaveResumePoint(keepPoint ? static_cast<DWORD>(m_nPlayedTime) : 0, CurrentFile());
     Invalidate();
 }
 
@@ -527,6 +542,18 @@ void COzVideoDlg::OnExit()
 BOOL COzVideoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
+    case kPlayButton:
+    case kPrevButton:
+    case kNextButton:
+    case kStopButton:
+    case kSelectButton:
+        // A question of the video window (another program) leaves these buttons tappable: the
+        // transport waits for its answer as it waits for one of this dialog's own boxes.
+        if (VisibleBox()) return TRUE;
+        break;
+    default: break;
+    }
+    switch (LOWORD(wParam)) {
     case kPlayButton: OnPlayStart(); return TRUE;
     case kExitButton: OnExit(); return TRUE;
     case kPrevButton: PlayPrev(); return TRUE;
@@ -574,7 +601,8 @@ LRESULT COzVideoDlg::OnRunTime(WPARAM position, LPARAM duration)
     m_nPlayedTime = positionMs / 1000;
     SetTime(CString(ozvideo::TickText(positionMs, durationMs).c_str()));
     if (m_pSeekSlider) m_pSeekSlider->SetPos(ozvideo::SliderPosition(positionMs, durationMs));
-    if (m_nPlayedTime % 10 == 0) SaveResumePoint(static_cast<DWORD>(m_nPlayedTime), CurrentFile());
+    // A tick still on its way when the file stopped would overwrite the point the stop kept.
+    if (m_nPlayCurrentState != 0 && m_nPlayedTime % 10 == 0) SaveResumePoint(static_cast<DWORD>(m_nPlayedTime), CurrentFile());
     return 0;
 }
 
@@ -628,18 +656,12 @@ LRESULT COzVideoDlg::OnRunState(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT COzVideoDlg::OnAudioUpdate(WPARAM, LPARAM)
-{
-    m_TaskBar.Invalidate();
-    return 1;
-}
-
 LRESULT COzVideoDlg::OnNothing(WPARAM, LPARAM) { return 0; }
 
 LRESULT COzVideoDlg::OnOzMain(WPARAM key, LPARAM lParam)
 {
     const bool storageKey = key == OZKEY_USB_IN || key == OZKEY_USB_OUT || key == OZKEY_SD_IN || key == OZKEY_SD_OUT;
-    if (const HWND notice = ::FindWindow(nullptr, u"OzMessage")) {
+    if (const HWND notice = VisibleBox()) {
         if (storageKey)
             OnStorageKey(key);
         else
@@ -695,7 +717,7 @@ void COzVideoDlg::OnStorageKey(WPARAM key)
     }
     if (key != outKey) return;
     const bool wasPlaying = m_nPlayCurrentState == 1 || m_nPlayCurrentState == 2;
-    Stop();
+    Stop(TRUE);
     m_bFullScreen = FALSE;
     if (m_pCaption) m_pCaption->RestartScroll();
     SetWindowPos(nullptr, 0, 0, 800, 480, SWP_NOZORDER | SWP_NOREDRAW);
@@ -730,7 +752,7 @@ void COzVideoDlg::OnBackView(BOOL on)
         if (!CCommon::GetVIPStatus()) return;
         m_nSavedState = m_nPlayCurrentState;
         if (const HWND chooser = ::FindWindow(nullptr, kDirSelectWindowName)) ::SendMessage(chooser, WM_CLOSE, 0, 0);
-        if (m_nPlayCurrentState == 1 || m_nPlayCurrentState == 2 || m_nPlayCurrentState == 6) Stop();
+        if (m_nPlayCurrentState == 1 || m_nPlayCurrentState == 2 || m_nPlayCurrentState == 6) Stop(TRUE);
         m_TaskBar.RunProgram(u"\\NAND Flash\\OzVideoIn.exe", kArgBackView);
         m_bBackView = TRUE;
         return;

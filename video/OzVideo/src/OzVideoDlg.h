@@ -72,7 +72,6 @@ protected:
     LRESULT OnRunTime(WPARAM position, LPARAM duration);
     LRESULT OnVideoChangeMode(WPARAM mode, LPARAM lParam);
     LRESULT OnRunState(WPARAM wParam, LPARAM lParam);
-    LRESULT OnAudioUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnNothing(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -85,7 +84,8 @@ private:
     void Play();
     void Pause();
     void Resume();
-    void Stop();
+    // `interrupted`: not the user's stop nor the file's end; the resume point stays where it was.
+    void Stop(BOOL interrupted = FALSE);
     void PlayPrev();
     void PlayNext();
     // The title `step` places on in the list, wrapping at either end.

@@ -1,7 +1,8 @@
 // OzVideo with the real shell on a headless unit: reverse gear while a file plays hands the
 // screen to the camera and its end resumes the file at its last second; a file that a peer asks
 // the shell to open plays; the launcher bar pauses the video while it shows; a card pulled while
-// playing leaves the notice for 12 s and no file in the caption.
+// playing leaves the notice for 12 s and no file in the caption, and its return resumes the file
+// where it stopped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
+#include "video_processes.h"
 
 namespace ozvideo::shelltest {
 namespace {
@@ -80,21 +82,8 @@ protected:
     // The argument of the running OzVideoWnd ("path;mode;start;fourcc"), empty when none runs.
     std::string VideoWindowArgument() const
     {
-        const std::string program = (m_unit.Root() / "NAND Flash" / "OzVideoWnd.exe").string();
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-            std::ifstream cmdline(entry.path() / "cmdline");
-            std::string first, argument;
-            if (!std::getline(cmdline, first, '\0') || first != program) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t paren = line.rfind(')');
-            if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') continue;
-            std::getline(cmdline, argument, '\0');
-            return argument;
-        }
-        return {};
+        const auto arguments = ozvideo::test::VideoWindowArguments(m_unit.Root());
+        return arguments.empty() ? std::string() : arguments.front();
     }
     // The start second in that argument, -1 without one.
     int VideoWindowStart() const
@@ -191,6 +180,9 @@ TEST_F(OzVideoWithShell, ReverseGearWhilePlayingShowsTheCameraAndItsEndResumesAt
         // The seconds that may have been played since the resumed start.
         const auto played = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
         EXPECT_EQ(m_unit.AppState(), u"0;4;") << "the camera is no program of the stack";
+        // Kept for a unit switched off while reversing.
+        EXPECT_GE(PlayedTime().value_or(0), 30u);
+        EXPECT_EQ(PlayedFile(), std::u16string(kDemo));
 
         m_unit.Control().ClockAdvance(kGearDebounceMs);
         // The camera's close waits on the unit's clock: moved on, not awaited idle.
@@ -244,6 +236,8 @@ TEST_F(OzVideoWithShell, TheLauncherBarPausesTheVideoWhileItShows)
 
 // The card goes while its file plays: the notice shows without a button and goes 12 s later on
 // the unit's clock, and the caption says that no file is chosen, as after a start without files.
+// The point the file stopped at stays stored: the card back resumes there. The hardware keys
+// reach the player again once the notice is gone.
 TEST_F(OzVideoWithShell, ACardPulledWhilePlayingShowsTheNoticeTwelveSecondsAndNoFile)
 {
     m_unit.StartShell();
@@ -260,22 +254,41 @@ TEST_F(OzVideoWithShell, ACardPulledWhilePlayingShowsTheNoticeTwelveSecondsAndNo
 
     m_unit.Control().BoardInput(kBoardSdCard, true);
     LayDemo();
-    OpenFile(kDemo);
-    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlaysInTheBand() && PlayedFile() == kDemo; }, 10));
+    ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", kDemo));
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 30));
+    m_unit.StartDirect("OzVideo");
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlaysInTheBand() && VideoWindowStart() == 30; }, 10));
+    // A tick has come: the file plays from its second.
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 1));
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedTime() == 30u; }, 100));
     ASSERT_NE(Pixels(kCaption), noFile);
 
+    // The notice's time starts after the pull and no later than its showing.
+    const uint64_t pulled = m_unit.Control().ClockAdvance(0);
     m_unit.Control().BoardInput(kBoardSdCard, false);
     // The notice's window may outlive its showing: what counts is what the screen shows.
     ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzMessage"); }, 10));
     const uint64_t shown = m_unit.Control().ClockAdvance(0);
     EXPECT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 10));
-    m_unit.Control().ClockAdvance(static_cast<uint32_t>(shown + 11980 - m_unit.Control().ClockAdvance(0)));
+    EXPECT_GE(PlayedTime().value_or(0), 30u);
+    EXPECT_EQ(PlayedFile(), std::u16string(kDemo));
+    m_unit.Control().ClockAdvance(static_cast<uint32_t>(pulled + 11980 - m_unit.Control().ClockAdvance(0)));
     ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
     EXPECT_TRUE(m_unit.Visible(u"OzMessage"));
     ASSERT_TRUE(m_unit.WaitUntil([&] { return !m_unit.Visible(u"OzMessage"); }, 10));
     EXPECT_LE(m_unit.Control().ClockAdvance(0) - shown, 12020u);
     EXPECT_EQ(Pixels(kCaption), noFile);
     EXPECT_TRUE(m_unit.Visible(u"OzVideo"));
+
+    m_unit.Control().BoardInput(kBoardSdCard, true);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return PlaysInTheBand() && VideoWindowStart() >= 30; }, 100));
+    ASSERT_TRUE(PictureMoves());
+    const auto playing = Pixels(kPlayButton);
+    m_unit.Control().Key(VK_F15);
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return Pixels(kPlayButton) != playing; })) << "OK pauses";
+    m_unit.Control().Key(VK_UP);
+    m_unit.Control().Key(VK_F17);
+    EXPECT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100)) << "back closes the player";
 }
 
 // The settings program's option updates change how the paused picture fills the band: fitted

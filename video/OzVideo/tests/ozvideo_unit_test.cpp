@@ -1,7 +1,9 @@
 // OzVideo and OzVideoWnd on a headless unit beside a recording "OzMain" stand-in: a file given at
 // the start plays in "VUDARU" and its subtitle reaches the overlay buffer; pause and seek keep the
 // window; closing stores the resume point and a start without a file resumes there; a file that
-// is no video gets the codec question and a broken subtitle file changes nothing but the text.
+// is no video gets the codec question and a broken subtitle file changes nothing but the text; a
+// window's question holds the controller's transport, and a window replaced while it asks ends
+// with its process; the task bar follows the settings' audio updates.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -21,6 +23,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
+#include "video_processes.h"
 
 namespace ozvideo::test {
 namespace {
@@ -188,6 +191,19 @@ protected:
         return RendererCalls(after);
     }
 
+    // The card's VIDEO folder gains a WMV above the size limit (c.wmv, its size question) and,
+    // with `unrenderable`, an AVI that cannot be rendered (d.avi, the codec question).
+    void LayQuestionFiles(bool unrenderable)
+    {
+        const fs::path folder = m_unit.Root() / "SDMMC Card" / "VIDEO";
+        fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "cif.wmv", folder / "c.wmv");
+        if (!unrenderable) return;
+        std::string junk(400, 'x');
+        std::memcpy(junk.data() + 112, "DIVX", 4);
+        std::ofstream(folder / "d.avi", std::ios::binary) << junk;
+    }
+    std::vector<std::string> VideoWindows() { return VideoWindowArguments(m_unit.Root()); }
+
     ShellUnit m_unit{ozmain::test::kNoPrograms};
 };
 
@@ -237,8 +253,9 @@ TEST_F(OzVideoUnit, ClosingWhilePlayingStoresTheResumePointAndAStartWithoutAFile
 
     ASSERT_TRUE(m_unit.Control().SetNumber(u"OzVideo", u"PLAYED TIME", 1));
     StartVideo(u"");
-    // The window wrote its file again, and the start at 1 s is behind it.
-    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled) && PlayedTime() == 0u; }, 10));
+    // The window starts the file at that second and keeps it as the point.
+    EXPECT_EQ(VideoWindows(), std::vector<std::string>{oz::ToUtf8(kSubtitled) + ";0;1;DIVX"});
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled) && PlayedTime() == 1u; }, 10));
 }
 
 // Files that cannot be shown: one that is no video at all (rendering fails) and sound named as an
@@ -583,6 +600,90 @@ TEST_F(OzVideoUnit, NavigationEventsMakeTheRenderersCalls)
         }
         EXPECT_EQ(RendererCallsOf(NAVI_MESSAGE, row.event, 0, row.calls.size()), row.calls);
     }
+}
+
+// The next file's window starts while the last one still asks its size or its codec question
+// (as the controller's Play starts it after a Stop, a Next or a pick in the chooser): the asking
+// window ends with its process, the question nobody answered moves the controller nowhere, and
+// the next file plays.
+TEST_F(OzVideoUnit, AWindowReplacedWhileItAsksEndsWithItsProcess)
+{
+    LayQuestionFiles(true);
+    const std::string next = oz::ToUtf8(kDemo) + ";0;0;DIVX";
+    for (const char16_t* asking : {u"c.wmv", u"d.avi"}) {
+        SCOPED_TRACE(oz::ToUtf8(asking));
+        ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", u""));
+        StartVideo(std::u16string(kFolder) + asking, false);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+        ASSERT_EQ(VideoWindows().size(), 1u);
+        std::u16string argument = oz::ToUtf16(next);
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzVideoWnd.exe", argument.data(), nullptr, nullptr, FALSE, 0,
+                                    nullptr, nullptr, nullptr, &process));
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+        EXPECT_TRUE(m_unit.WaitUntil([&] {
+            return VideoWindows() == std::vector<std::string>{next} && PlayedFile() == std::u16string(kDemo) &&
+                   VideoWindowAt(45, 344) && m_unit.Control().Idle(200);
+        }, 20)) << VideoWindows().size() << " video windows";
+        EXPECT_EQ(::FindWindow(nullptr, u"OzMessage"), nullptr);
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
+        EXPECT_TRUE(m_unit.WaitUntil([&] { return VideoWindows().empty(); }));
+    }
+}
+
+// While the video window asks, the controller's transport waits for the answer as for one of its
+// own boxes: Next, Stop and Play, and the chooser do nothing; then Cancel moves the controller on
+// by one title (from c.wmv to a.avi), which Play starts.
+TEST_F(OzVideoUnit, TheTransportWaitsForTheVideoWindowsQuestion)
+{
+    LayQuestionFiles(false);
+    const std::u16string asking = std::u16string(kFolder) + u"c.wmv";
+    const struct {
+        const char* name;
+        std::vector<UINT> buttons;
+    } rows[] = {{"next", {1004}}, {"stop, play", {1003, 1000}}, {"chooser", {1005}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(m_unit.Control().SetString(u"OzVideo", u"PLAYED FILE", u""));
+        StartVideo(asking, false);
+        ASSERT_TRUE(m_unit.WaitWindow(u"OzMessage", false, 20));
+        const HWND controller = ::FindWindow(nullptr, u"OzVideo");
+        for (const UINT button : row.buttons) {
+            // Past the button lock of the last action.
+            m_unit.Control().ClockAdvance(2100);
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+            ::PostMessage(controller, WM_COMMAND, button, 0);
+            ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+        }
+        EXPECT_TRUE(m_unit.Visible(u"OzMessage"));
+        EXPECT_EQ(::FindWindow(nullptr, u"OzSelectDlg"), nullptr);
+        const auto windows = VideoWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0].rfind(oz::ToUtf8(asking) + ";", 0), 0u) << windows[0];
+
+        ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(m_unit.WaitWindow(u"VUDARU", true, 20));
+        m_unit.Control().ClockAdvance(2100);
+        ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+        ::PostMessage(controller, WM_COMMAND, 1000, 0);
+        EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kFolder) + u"a.avi"; }, 20));
+        ASSERT_NO_FATAL_FAILURE(CloseVideo());
+    }
+}
+
+// The settings program's audio update reaches the controller's task bar, which shows the mute at
+// once.
+TEST_F(OzVideoUnit, TheTaskBarFollowsAnAudioUpdate)
+{
+    StartVideo(u"", false);
+    ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 10));
+    ASSERT_TRUE(m_unit.Control().Idle());
+    const auto before = m_unit.Control().Screenshot().pixels;
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OZSETUP", u"Mute", 1));
+    ::SendMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:AUDIOUPDATE"), 0, 0);
+    ASSERT_TRUE(m_unit.Control().Idle());
+    EXPECT_NE(m_unit.Control().Screenshot().pixels, before);
 }
 
 }  // namespace

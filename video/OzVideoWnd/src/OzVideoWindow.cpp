@@ -1,5 +1,7 @@
 #include "OzVideoWindow.h"
 
+#include <algorithm>
+
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
 #include "common.h"
@@ -98,7 +100,9 @@ void COzVideoWindow::StartPlay()
     RenderMediaFile();
     if (!m_pMediaControl || !m_pVidWin) return;
     m_nPlayCurrentState = 1;
-    WriteNumber(u"PLAYED TIME", 0);
+    // The second it starts at: a resumed file interrupted while it still starts (the rear view,
+    // the unit switched off) keeps its point.
+    WriteNumber(u"PLAYED TIME", static_cast<DWORD>(std::max(m_nStartTime, 0)));
     CCommon::WriteSetting(kSection, u"PLAYED FILE", 1, m_fileName.GetString());
     if (m_pMediaSeeking && m_nStartTime > 0)
         SeekTo(static_cast<LONGLONG>(static_cast<double>(m_nStartTime) * kUnitsPerSecond));
@@ -174,6 +178,7 @@ HRESULT COzVideoWindow::RenderMediaFile()
     if (question != 0) {
         const int answer = CMessageDlg::OzMessageBox(question == 320 ? kLargeQuestion320 : kLargeQuestion720,
                                                      MSGBOX_QUESTION, this);
+        if (Unanswered(answer)) return E_ABORT;
         if (answer != IDOK || CCommon::GetVIPStatus()) {
             RefuseTooLarge();
             return E_FAIL;
@@ -216,9 +221,25 @@ HRESULT COzVideoWindow::RenderMediaFile()
     return S_OK;
 }
 
+bool COzVideoWindow::Unanswered(int answer)
+{
+    // Another file's window replaced this one, or another program's box closed the question:
+    // nobody answered, so the controller is told nothing (it has moved on already) and this
+    // window, with its process, ends.
+    if (m_hWnd && answer != IDABORT) return false;
+    m_Subtitle.Clear();
+    ReleaseGraph();
+    CloseProgress();
+    if (m_hWnd) DestroyWindow();
+    ::PostQuitMessage(0);
+    return true;
+}
+
 void COzVideoWindow::AskCodecRefusal()
 {
-    if (CMessageDlg::OzMessageBox(kCodecQuestion, MSGBOX_QUESTION, this) == IDOK) {
+    const int answer = CMessageDlg::OzMessageBox(kCodecQuestion, MSGBOX_QUESTION, this);
+    if (Unanswered(answer)) return;
+    if (answer == IDOK) {
         SendToController(WM_OZ_M_VIDEO_CHANGEMODE, kModeEnd, 0);
         StopAndClose();
         // Without a video window StopAndClose has nothing to stop: the window goes all the same.
@@ -327,6 +348,9 @@ void COzVideoWindow::OnDestroy()
         StopGraph();
     }
     CMsgPopupWnd::OnDestroy();
+    // The process lives as long as this window, also when it goes before it became the main
+    // window (destroyed by the next file's process while its start still asks a question).
+    ::PostQuitMessage(0);
 }
 
 void COzVideoWindow::OnPaint()

@@ -63,6 +63,8 @@ private:
     HRESULT RenderMediaFile();
     void AskCodecRefusal();
     void RefuseTooLarge();
+    // Whether a question's answer came from nobody; if so the window has ended.
+    bool Unanswered(int answer);
     void SetVideoWindow();
     void SetScreenMode(int mode);
     void Pause();
