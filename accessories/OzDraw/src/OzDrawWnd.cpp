@@ -459,6 +459,11 @@ LRESULT COzDrawWnd::OnAudioUpdate(WPARAM, LPARAM)
     return 1;
 }
 
+LRESULT COzDrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CMsgPopupWnd::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void COzDrawWnd::OnLButtonDown(UINT flags, CPoint point)
 {
     SkinLButtonDown(point);
