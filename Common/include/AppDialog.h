@@ -36,6 +36,12 @@ void DrawWhiteText(CDC& dc, CFont& font, const CString& text, CRect rect, UINT f
 void PaintBlack(CWnd& window, CDC& dc);
 
 // ---- The skin and the task bar ----------------------------------------------------------------
+// A host window's message as its skin takes it. The framework's window and dialog classes ask
+// for double clicks, so the second of two quick taps arrives as WM_LBUTTONDBLCLK: for a skin's
+// buttons it is a press like any other (a list keeps its own double tap, in its own window).
+// A host's WindowProc passes every message through this.
+inline UINT SkinHostMessage(UINT message) { return message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : message; }
+
 class CAppSkinHost {
 public:
     CAppSkinHost() = default;
@@ -76,6 +82,7 @@ protected:
     virtual void PaintStartPicture(CDC&) {}
     virtual void PaintOverSkin(CDC&) {}
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* dc);
     void OnLButtonDown(UINT flags, CPoint point);

@@ -58,6 +58,11 @@ BEGIN_MESSAGE_MAP(CAppDialog, CDialog)
     ON_REGISTERED_MESSAGE(WM_OZ_AUDIOUPDATE, OnAudioUpdate)
 END_MESSAGE_MAP()
 
+LRESULT CAppDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CDialog::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void CAppDialog::OnPaint()
 {
     CPaintDC dc(this);

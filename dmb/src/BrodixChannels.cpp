@@ -1,5 +1,7 @@
 // The channel table and the channel file "\NAND Flash\dmb.chi".
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "BrodixShared.h"
 #include "DMBContext.h"
@@ -12,41 +14,59 @@ constexpr const WCHAR* kChannelFile = u"\\NAND Flash\\dmb.chi";
 constexpr DWORD kShareRetryMs = 1000;
 constexpr DWORD kShareRetryStepMs = 20;
 
-// The file mapped whole for reading and writing (a shorter file grows to 65536 bytes).
-class MappedChannelFile {
-public:
-    MappedChannelFile()
-    {
-        for (DWORD waited = 0;; waited += kShareRetryStepMs) {
-            m_file = CreateFileForMapping(kChannelFile, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (m_file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || waited >= kShareRetryMs) break;
-            Sleep(kShareRetryStepMs);
-        }
-        if (m_file == INVALID_HANDLE_VALUE) return;
-        m_mapping = CreateFileMapping(m_file, nullptr, PAGE_READWRITE, 0, brodix::kChannelFileBytes, nullptr);
-        if (m_mapping) m_view = static_cast<std::byte*>(MapViewOfFile(m_mapping, FILE_MAP_WRITE, 0, 0, brodix::kChannelFileBytes));
-    }
-    ~MappedChannelFile()
-    {
-        if (m_view) UnmapViewOfFile(m_view);
-        if (m_mapping) CloseHandle(m_mapping);
-        if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-    }
-    MappedChannelFile(const MappedChannelFile&) = delete;
-    MappedChannelFile& operator=(const MappedChannelFile&) = delete;
+constexpr const WCHAR* kChannelFileNew = u"\\NAND Flash\\dmb.chi.new";
 
-    std::byte* View() const { return m_view; }
-    std::span<std::byte, brodix::kChannelFileBytes> Bytes() const
-    {
-        return std::span<std::byte, brodix::kChannelFileBytes>(m_view, brodix::kChannelFileBytes);
-    }
+using ChannelBytes = std::array<std::byte, brodix::kChannelFileBytes>;
 
-private:
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-    HANDLE m_mapping = nullptr;
-    std::byte* m_view = nullptr;
-};
+// Opens a file without sharing, retrying while the other process holds it.
+HANDLE OpenUnshared(const WCHAR* path, DWORD access, DWORD disposition)
+{
+    for (DWORD waited = 0;; waited += kShareRetryStepMs) {
+        const HANDLE file = CreateFile(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || waited >= kShareRetryMs)
+            return file;
+        Sleep(kShareRetryStepMs);
+    }
+}
+
+// The channel file as the file's first 65536 bytes; a shorter file reads as if zeros followed it
+// (a bad table, not a reason to change the file). False when it does not open or read.
+bool ReadChannelBytes(ChannelBytes& bytes)
+{
+    bytes.fill(std::byte{0});
+    const HANDLE file = OpenUnshared(kChannelFile, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    for (DWORD total = 0; ok && total < bytes.size();) {
+        DWORD read = 0;
+        ok = ReadFile(file, bytes.data() + total, static_cast<DWORD>(bytes.size() - total), &read, nullptr) != FALSE;
+        if (read == 0) break;
+        total += read;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// The whole new contents go to a file of their own, which then replaces the channel file in one
+// step: the old file stays whole until the new one is, and a full flash fails the save with an
+// error rather than a fault on a page that has no room.
+bool ReplaceChannelFile(const ChannelBytes& bytes)
+{
+    const HANDLE file = OpenUnshared(kChannelFileNew, GENERIC_WRITE, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size() && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    for (DWORD waited = 0; ok;) {
+        if (CopyFile(kChannelFileNew, kChannelFile, FALSE)) break;
+        if (GetLastError() != ERROR_SHARING_VIOLATION || waited >= kShareRetryMs) ok = false;
+        Sleep(kShareRetryStepMs);
+        waited += kShareRetryStepMs;
+    }
+    DeleteFile(kChannelFileNew);
+    return ok;
+}
 
 std::span<brodix::EnsembleRecord, brodix::kUsedEnsembles> UsedEnsembles(DmbSharedData& shared)
 {
@@ -81,35 +101,28 @@ int CBrodix::ParseChannelInfo()
 
 int CBrodix::SaveChannelList()
 {
-    MappedChannelFile file;
-    if (!file.View()) return 0;
+    // The bytes the table does not cover are kept as the file holds them; the file is never
+    // made here.
+    // The table lock makes one save at a time in the unit: the new file has one name for all.
+    TableLock lock;
+    auto bytes = std::make_unique<ChannelBytes>();
+    if (!ReadChannelBytes(*bytes)) return 0;
     DmbSharedData& shared = Shared();
-    auto bytes = file.Bytes();
-    {
-        TableLock lock;
-        brodix::WriteCopy(bytes, brodix::kPrimaryOffset, shared.crcTable, UsedEnsembles(shared));
-    }
-    // The first copy reaches the flash before the backup is touched: one of them always holds
-    // a whole table, whenever the writer stops.
-    FlushViewOfFile(file.View() + brodix::kPrimaryOffset, 4 + brodix::kTableBytes);
-    {
-        TableLock lock;
-        brodix::WriteCopy(bytes, brodix::kBackupOffset, shared.crcTable, UsedEnsembles(shared));
-    }
-    FlushViewOfFile(file.View() + brodix::kBackupOffset, 4 + brodix::kTableBytes);
-    return 1;
+    brodix::WriteCopy(*bytes, brodix::kPrimaryOffset, shared.crcTable, UsedEnsembles(shared));
+    brodix::WriteCopy(*bytes, brodix::kBackupOffset, shared.crcTable, UsedEnsembles(shared));
+    return ReplaceChannelFile(*bytes) ? 1 : 0;
 }
 
 int CBrodix::LoadChannelList()
 {
-    MappedChannelFile file;
-    if (!file.View()) return 0;
+    auto bytes = std::make_unique<ChannelBytes>();
+    if (!ReadChannelBytes(*bytes)) return 0;
     DmbSharedData& shared = Shared();
     // Checked before it reaches the shared table: a file with both copies damaged leaves the
     // table as it was rather than handing garbage to the channel list.
     auto table = std::make_unique<brodix::EnsembleRecord[]>(brodix::kUsedEnsembles);
     std::span<brodix::EnsembleRecord, brodix::kUsedEnsembles> loaded(table.get(), brodix::kUsedEnsembles);
-    if (!brodix::ReadChannelFile(file.Bytes(), shared.crcTable, loaded)) return 0;
+    if (!brodix::ReadChannelFile(*bytes, shared.crcTable, loaded)) return 0;
     TableLock lock;
     std::memcpy(shared.ensembles, table.get(), brodix::kTableBytes);
     return 1;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -162,6 +163,17 @@ TEST_F(TwoProcessTest, AProcessThatMovesUnitsUsesTheNewUnitsMutexes)
     EXPECT_FALSE(receiver.IsScanEnd());
     scanner.Kill();
     EXPECT_TRUE(receiver.IsScanEnd());
+}
+
+// On a full flash a short channel file loads as a bad file and a save fails, each with the file
+// left as it was: neither is ever a fault on a page the flash has no room for.
+TEST_F(TwoProcessTest, AShortChannelFileOnAFullFlashLoadsAsBadAndFailsToSaveUntouched)
+{
+    PeerProcess peer(Folder(), "full", {"full-flash"});
+    EXPECT_EQ(peer.Wait(), 0);
+    const auto lines = peer.Lines();
+    if (lines == std::vector<std::string>{"flash unavailable"}) GTEST_SKIP() << "no mount namespace may be made here";
+    EXPECT_EQ(lines, (std::vector<std::string>{"flash full", "loaded 0", "file unchanged", "saved 0", "file unchanged"}));
 }
 
 // A saver killed at any moment leaves a file whose load gives one of its two tables whole.

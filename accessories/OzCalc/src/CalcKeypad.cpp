@@ -200,7 +200,11 @@ void CCalcKeypad::OnMemoryStore()
                               ? m_strOperand2 : m_strOperand1;
     m_strMemory = source;
     source.clear();
-    if (m_strMemory.empty()) return;
+    if (m_strMemory.empty()) {
+        // An empty memory is no memory: the mark goes, and MR recalls nothing.
+        OnMemoryClear();
+        return;
+    }
     m_memoryMark = "M";
     m_strOperand1 = m_strMemory;
     m_strOperator = "=";
@@ -231,8 +235,8 @@ void CCalcKeypad::OnMemoryAdd()
     source.clear();
     if (!m_bMemory) {
         m_strMemory = value;
-        m_bMemory = true;
-        m_memoryMark = "M";
+        m_bMemory = !value.empty();
+        m_memoryMark = m_bMemory ? "M" : "";
         m_strOperand1 = m_strMemory;
         m_strOperator = "=";
         return;
@@ -248,7 +252,7 @@ void CCalcKeypad::OnMemoryAdd()
         m_strMemory = ResultText(result, false);
         m_memoryMark = "M";
     } else {
-        m_strMemory.clear();
+        OnMemoryClear();
     }
     m_strOperand1 = value;
     m_strOperator = "=";

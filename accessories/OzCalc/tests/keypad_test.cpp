@@ -83,7 +83,11 @@ const Sequence kSequences[] = {
     // Memory.
     {{"5", "M+", "M+"}, "5", "10", "M"},
     {{"5", "MS"}, "5", "5", "M"},
-    {{"5", "MS", "C", "MS"}, "", "", "M"},
+    // The mark follows the memory: an MS that empties it takes the mark away, and MR then
+    // recalls nothing.
+    {{"5", "MS", "C", "MS"}, "", "", ""},
+    {{"5", "MS", "C", "MS", "3", "MR", "2", "="}, "32", "", ""},
+    {{"C", "M+", "3", "MR", "2", "="}, "32", "", ""},
     {{"5", "M+", "AC"}, "", "", ""},
     {{"5", "M+", "MC"}, "5", "", ""},
     {{"5", "MS", "C", "+", "MR", "+", "1", "="}, "6"},

@@ -292,6 +292,8 @@ void COzDrawWnd::ReadMemo()
         error = memo::Read(bytes, m_Recorder.memo);
         m_Recorder.recordedWidth = m_Recorder.memo.widths.empty() ? -1 : m_Recorder.memo.widths.back().width;
     }
+    // Only a memo the pad accepts names the pad: a refused file leaves the new memo's title.
+    if (error == memo::ReadError::None) m_strTitle = NamePart(m_strMemoPath);
     RedrawWindow();
     if (error != memo::ReadError::None) {
         EndFileWork();
@@ -405,7 +407,6 @@ void COzDrawWnd::BeginRead(const CString& path)
     OnNewMemo();
     ShowWait();
     m_strMemoPath = path;
-    m_strTitle = NamePart(path);
     SetTimer(kReadTimer, 100, nullptr);
     EnableWindow(FALSE);
 }
@@ -456,6 +457,11 @@ LRESULT COzDrawWnd::OnAudioUpdate(WPARAM, LPARAM)
 {
     m_TaskBar.UpdateAudioState();
     return 1;
+}
+
+LRESULT COzDrawWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CMsgPopupWnd::WindowProc(SkinHostMessage(message), wParam, lParam);
 }
 
 void COzDrawWnd::OnLButtonDown(UINT flags, CPoint point)

@@ -118,12 +118,15 @@ protected:
     }
 
     // The writing area's pixels.
-    std::vector<uint16_t> Area()
+    std::vector<uint16_t> Area() { return Pixels({1, 43, 799, 411}); }
+    // The title's pixels (custom control 400).
+    std::vector<uint16_t> Title() { return Pixels({90, 2, 520, 40}); }
+    std::vector<uint16_t> Pixels(const RECT& rect)
     {
         const auto screen = Control().Screenshot();
         std::vector<uint16_t> pixels;
-        for (int y = 43; y <= 410; ++y)
-            for (int x = 1; x <= 798; ++x) pixels.push_back(screen.At(x, y));
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x) pixels.push_back(screen.At(x, y));
         return pixels;
     }
     static size_t White(const std::vector<uint16_t>& pixels)
@@ -259,6 +262,10 @@ TEST_F(OzDrawTest, ACorruptMemoFromTheFileManagerIsRefusedWithItsMessage)
     Acknowledge(draw);
     EXPECT_EQ(White(Area()), 0u);
     EXPECT_EQ(Bytes(Card() / "bad.emf").size(), 300u) << "a refused memo is left as it was";
+    // The refused file never names the pad: its title is a new memo's.
+    const auto refusedTitle = Title();
+    Tap(kNewX, kButtonsY);
+    EXPECT_EQ(Title(), refusedTitle);
 }
 
 TEST_F(OzDrawTest, SecondStartsRaiseOrReplaceAndTheBackKeyClosesOnce)

@@ -91,6 +91,12 @@ bool CopyIsWhole(const CString& source, const CString& copy)
     return true;
 }
 
+// Whether a failed copy lost its source or its target folder: their medium went.
+bool MediumWent(const CString& source, const CString& target)
+{
+    return ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES || ::GetFileAttributes(target) == INVALID_FILE_ATTRIBUTES;
+}
+
 std::optional<std::uint64_t> FreeBytes(const CString& target)
 {
     ULARGE_INTEGER toCaller{}, total{}, totalFree{};
@@ -359,7 +365,8 @@ BOOL CExplorer::CopySelectedTo(const CString& target)
     }
     // A failed copy leaves no partial file under a real name and a replaced file whole: there is
     // nothing of ours to remove, and what was there before stays.
-    if (!CopyThroughShell(item, target)) Box(ozfile::kCopyErrorText, MSGBOX_CRITICAL);
+    if (!CopyThroughShell(item, target))
+        Box(MediumWent(item.GetFullPath(), target) ? ozfile::kMediumRemovedText : ozfile::kCopyErrorText, MSGBOX_CRITICAL);
     return TRUE;
 }
 
@@ -379,15 +386,17 @@ BOOL CExplorer::MoveSelectedTo(const CString& target)
     const int index = GetCurSel();
     // The source goes only once the copy is whole; one that will not go leaves both copies.
     bool removed = false;
-    if (CopyThroughShell(item, target)) {
-        const CString source = item.GetFullPath();
+    const CString source = item.GetFullPath();
+    const bool copied = CopyThroughShell(item, target);
+    if (copied) {
         if (item.IsFolder())
             DeleteTree(source);
         else
             ::DeleteFile(source);
         removed = ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES;
     }
-    if (!removed) Box(ozfile::kMoveErrorText, MSGBOX_CRITICAL);
+    if (!removed)
+        Box(!copied && MediumWent(source, target) ? ozfile::kMediumRemovedText : ozfile::kMoveErrorText, MSGBOX_CRITICAL);
     Refresh();
     SelectAfterRefresh(index);
     return TRUE;

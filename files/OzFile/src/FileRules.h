@@ -59,6 +59,8 @@ inline constexpr std::u16string_view kCopyErrorText =
     u"복사중 오류가 발생했습니다.\nSD Card Lock이나 용량이 충분한지\n확인해주십시오.";
 inline constexpr std::u16string_view kMoveErrorText =
     u"이동중 오류가 발생했습니다.\nSD Card Lock이 걸려있는지\n확인해주십시오.";
+// A copy or move that failed because its medium went: the removal is the cause, not a lock.
+inline constexpr std::u16string_view kMediumRemovedText = u"저장장치가 제거되었습니다.";
 inline constexpr std::u16string_view kDeleteQuestionText = u"삭제하시겠습니까?";
 inline constexpr std::u16string_view kDeleteErrorText =
     u"삭제중 오류가 발생했습니다.\nSD Card Lock이 걸려있는지\n확인해주십시오.";

@@ -63,7 +63,7 @@ void CSlideDlg::LoadSlideTime()
 LRESULT CSlideDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SLIDE_RELOAD_TIME) LoadSlideTime();
-    return CDialog::WindowProc(message, wParam, lParam);
+    return CAppDialog::WindowProc(message, wParam, lParam);
 }
 
 void CSlideDlg::OnTimer(UINT_PTR)

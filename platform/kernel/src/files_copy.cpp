@@ -63,47 +63,48 @@ private:
     UniqueFd m_fd;
 };
 
-bool CopyData(int from, int to, const CopyOptions& options)
+// The error that stops the copy after a chunk, or ERROR_SUCCESS to go on.
+DWORD AfterChunk(const CopyOptions& options)
+{
+    if (options.betweenChunks && !options.betweenChunks()) return ERROR_OPERATION_ABORTED;
+    return options.checkMedia ? options.checkMedia() : ERROR_SUCCESS;
+}
+
+DWORD CopyData(int from, int to, const CopyOptions& options)
 {
     off_t in = 0;
     off_t out = 0;
-    const size_t chunk = options.betweenChunks ? size_t{1} << 16 : size_t{1} << 30;
+    const size_t chunk = options.betweenChunks ? size_t{1} << 16 : options.checkMedia ? size_t{1} << 22 : size_t{1} << 30;
     for (;;) {
         const ssize_t n = ::copy_file_range(from, &in, to, &out, chunk, 0);
-        if (n == 0) return true;
+        if (n == 0) return ERROR_SUCCESS;
         if (n > 0) {
-            if (options.betweenChunks && !options.betweenChunks()) {
-                errno = ECANCELED;
-                return false;
-            }
+            if (const DWORD error = AfterChunk(options); error != ERROR_SUCCESS) return error;
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return ErrorFromErrno(errno);
         break;  // the host cannot copy between these files itself
     }
     std::vector<unsigned char> buffer(size_t{1} << 16);
     for (;;) {
         const ssize_t n = ::pread(from, buffer.data(), buffer.size(), in);
-        if (n == 0) return true;
+        if (n == 0) return ERROR_SUCCESS;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return ErrorFromErrno(errno);
         }
         for (ssize_t written = 0; written < n;) {
             const ssize_t w = ::pwrite(to, buffer.data() + written, static_cast<size_t>(n - written), out);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                return ErrorFromErrno(errno);
             }
             written += w;
             out += w;
         }
         in += n;
-        if (options.betweenChunks && !options.betweenChunks()) {
-            errno = ECANCELED;
-            return false;
-        }
+        if (const DWORD error = AfterChunk(options); error != ERROR_SUCCESS) return error;
     }
 }
 
@@ -116,7 +117,7 @@ DWORD CopyToPath(int source, const std::string& target, bool replace, const Copy
     if (::fstat(source, &st) != 0) return ErrorFromErrno(errno);
     TemporaryFile copy(target);
     if (!copy.Valid()) return ErrorFromErrno(errno);
-    if (!CopyData(source, copy.Fd(), options)) return errno == ECANCELED ? ERROR_OPERATION_ABORTED : ErrorFromErrno(errno);
+    if (const DWORD error = CopyData(source, copy.Fd(), options); error != ERROR_SUCCESS) return error;
     // The kept bits first: a read-only copy would refuse them.
     if (const auto kept = ReadKeptBitsFd(source); kept && !WriteKeptBitsFd(copy.Fd(), *kept))
         return ErrorFromErrno(errno);

@@ -20,6 +20,9 @@ struct CopyOptions {
     // Called between chunks of the data; false aborts the copy (with ERROR_OPERATION_ABORTED).
     // Set, it makes the chunks small.
     std::function<bool()> betweenChunks;
+    // Called between chunks too: the error that ends the copy at once (its medium went), or
+    // ERROR_SUCCESS. Set, it keeps the chunks short enough to notice soon.
+    std::function<DWORD()> checkMedia;
     // Called once the data is written, before the copy takes its name: the last error to fail
     // with, or ERROR_SUCCESS.
     std::function<DWORD()> beforePublish;

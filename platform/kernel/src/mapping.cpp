@@ -87,12 +87,16 @@ std::shared_ptr<MappingObject> MapFile(HANDLE file, uint64_t size, bool writable
         size = length;
     } else if (size > length) {
         // A mapping larger than its file grows the file first; a larger file keeps its length.
+        // The new blocks are taken now: a page the medium has no room for would otherwise fault
+        // when it is first touched. Without the room the file keeps its length.
         if (!writable) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            SetLastError(ErrorFromErrno(errno));
+        if (const int error = ::posix_fallocate(fd, static_cast<off_t>(length), static_cast<off_t>(size - length));
+            error != 0) {
+            [[maybe_unused]] const int kept = ::ftruncate(fd, static_cast<off_t>(length));
+            SetLastError(ErrorFromErrno(error));
             return nullptr;
         }
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "files_copy.h"
+#include "files_media.h"
 #include "files_path.h"
 #include "host_errors.h"
 #include "oz/base/utf.h"
@@ -117,8 +118,15 @@ DWORD CopyOneFile(const std::u16string& source, const std::u16string& target)
             return true;
         };
     }
-    // A medium pulled while its file was read leaves the handle reading on: the copy counts only
-    // if the source is still where it was, and whole.
+    // A medium pulled while its file was read leaves the handle reading on: the copy stops at
+    // the next chunk once either medium went, and counts only if the source is still where it
+    // was, and whole.
+    const MediumMark read = MarkMedium(from.host);
+    const MediumMark written = MarkMedium(to.host);
+    options.checkMedia = [read, written] {
+        const DWORD gone = MediumGone(read);
+        return gone != ERROR_SUCCESS ? gone : MediumGone(written);
+    };
     options.beforePublish = [&] {
         struct stat held;
         struct stat named;

@@ -1,4 +1,8 @@
 // File mappings: files grown (never shrunk) to the mapped size, shared memory by name, views.
+#include <sys/mount.h>
+#include <sched.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +62,32 @@ TEST_F(Mappings, ShortFileGrowsToTheMappedSizeKeepingItsBytes)
     EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'a'));
     EXPECT_EQ(bytes.substr(100, 65435), std::string(65435, '\0'));
     EXPECT_EQ(bytes.back(), 'Z');
+}
+
+// The flash a 64 KiB tmpfs with no room left, for this test's thread (a private mount
+// namespace): growing the file to the mapped size would leave pages without room, which fault
+// when touched; the mapping is refused instead and the file keeps its length.
+TEST_F(Mappings, AShortFileOnAFullMediumIsNotGrownAndTheMappingIsRefused)
+{
+    const std::filesystem::path flash = m_unit.Root() / "NAND Flash";
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", flash.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << std::strerror(errno);
+    WriteHostFile(100, 'a');
+    {
+        std::ofstream filler(flash / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler << block << std::flush) {
+        }
+    }
+    {
+        Handle file(OpenForMapping());
+        ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 65536, nullptr), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    }
+    EXPECT_EQ(std::filesystem::file_size(HostFile()), 100u);
+    ::umount2(flash.c_str(), MNT_DETACH);
 }
 
 TEST_F(Mappings, LongFileIsNeverShortened)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "oz/base/types.h"
 #include "oz/display/png.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/setting_layout.h"
@@ -330,7 +331,8 @@ bool UnitControl::Idle(int timeoutMs)
 void UnitControl::BoardInput(uint32_t input, bool on, uint32_t line)
 {
     const auto reply = Call<unit::BoardInputReply>(unit::BoardInput{input, line, on ? 1u : 0u});
-    if (reply.error != 0) throw RequestError("the board has no such input", reply.error);
+    if (reply.error == ERROR_INVALID_PARAMETER) throw RequestError("the board has no such input", reply.error);
+    if (reply.error != 0) throw RequestError("the board could not follow the input (unitd's log says why)", reply.error);
 }
 
 std::vector<unit::BoardValue> UnitControl::BoardState()

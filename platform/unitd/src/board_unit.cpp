@@ -117,7 +117,7 @@ uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)
         // The detect line reads 0 while a card is in. The folder moves first, so that a program
         // woken by the key finds the medium as the key says.
         if (m_state.Line(kLineCardDetect) == (value ? 0u : 1u)) return 0;
-        MoveMedium(kMediumCard, value != 0);
+        if (!MoveMedium(kMediumCard, value != 0)) return ERROR_NOT_READY;
         SetInput(kLineCardDetect, value ? 0 : 1, kVkCardOut, kVkCardIn);
         return 0;
     case kBoardSdLock:
@@ -126,8 +126,7 @@ uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)
         return 0;
     case kBoardUsbDisk:
         // The shell learns of the disk from the root folder alone.
-        MoveMedium(kMediumDisk, value != 0);
-        return 0;
+        return MoveMedium(kMediumDisk, value != 0) ? 0 : ERROR_NOT_READY;
     case kBoardLine:
         if (line > kMaxLine) return ERROR_INVALID_PARAMETER;
         m_state.lines[line] = on;
@@ -177,35 +176,38 @@ void BoardUnit::InjectKey(uint32_t vk)
     m_windows.Input(display::KeyEvent{static_cast<uint8_t>(vk), true});
 }
 
-void BoardUnit::MoveMedium(uint32_t medium, bool present)
+bool BoardUnit::MoveMedium(uint32_t medium, bool present)
 {
     const char* name = kMediumFolders[medium];
     std::error_code ec;
     const auto shown = m_root / name;
     const auto stash = m_boardFolder / kRemovedFolder / name;
     if (present) {
-        if (std::filesystem::exists(shown, ec)) return;
+        if (std::filesystem::exists(shown, ec)) return true;
         if (std::filesystem::exists(stash, ec)) {
             std::filesystem::rename(stash, shown, ec);
-            RemoveCopyLeftovers(shown);
+            if (!ec) RemoveCopyLeftovers(shown);
         } else {
             std::filesystem::create_directory(shown, ec);
         }
     } else {
-        if (!std::filesystem::exists(shown, ec)) return;
+        if (!std::filesystem::exists(shown, ec)) return true;
         // Never over what is already stashed: the medium then stays where it is.
         if (std::filesystem::exists(stash, ec)) {
             LogLine(std::string("cannot remove the medium \"") + name + "\": " + stash.string() + " is in the way");
-            return;
+            return false;
         }
-        // The page first: a handle's write that follows the folder into the stash must find
-        // its medium gone.
-        if (m_media) m_media->SetPresent(medium, false);
         std::filesystem::create_directories(stash.parent_path(), ec);
-        std::filesystem::rename(shown, stash, ec);
+        if (!ec) {
+            // The page first: a handle's write that follows the folder into the stash must find
+            // its medium gone.
+            if (m_media) m_media->SetPresent(medium, false);
+            std::filesystem::rename(shown, stash, ec);
+        }
     }
     if (ec) LogLine(std::string("moving the medium \"") + name + "\": " + ec.message());
     if (m_media) m_media->SetPresent(medium, std::filesystem::is_directory(shown, ec));
+    return std::filesystem::is_directory(shown, ec) == present;
 }
 
 void BoardUnit::ToggleStatus()

@@ -72,8 +72,9 @@ public:
 private:
     void SetInput(uint32_t line, uint32_t value, uint32_t vkOn, uint32_t vkOff);
     void InjectKey(uint32_t vk);
-    // Moves a removed medium's folder out of the root into the board folder, or back.
-    void MoveMedium(uint32_t medium, bool present);
+    // Moves a removed medium's folder out of the root into the board folder, or back; false (and
+    // logged) when it could not be moved, which then changes nothing the programs see.
+    bool MoveMedium(uint32_t medium, bool present);
 
     std::filesystem::path m_root;
     std::filesystem::path m_boardFolder;

@@ -1,7 +1,9 @@
 // The media page: a removed medium's handles fail for good, a locked card refuses every write
 // from every process, and the disk is never locked.
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -83,6 +85,30 @@ TEST_F(MediaTest, AHandleOnARemovedMediumFailsEvenOnceTheMediumIsBack)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED)) << "the old handle stays dead";
         CloseHandle(file);
         EXPECT_EQ(Read(path), "before") << "a new handle finds what was written while the medium was in";
+    }
+}
+
+// A removal whose folder cannot move (the board's place for it taken) is reported as failed and
+// leaves the medium in, its handles working and the card's detect line as it was.
+TEST_F(MediaTest, AMediumThatCannotMoveIsRefusedAndChangesNothing)
+{
+    for (const auto& [name, medium, folder] :
+         {std::tuple{"sd", kCard, "SDMMC Card"}, std::tuple{"usb", kDisk, "\uC774\uB3D9\uC2DD\uB514\uC2A4\uD06C"}}) {
+        SCOPED_TRACE(name);
+        const std::u16string path = On(medium, u"held.txt");
+        HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const auto inTheWay = m_unit.Root() / ".board" / "removed media" / std::filesystem::u8path(folder);
+        std::filesystem::create_directories(inTheWay);
+
+        const auto result = m_unit.Unitctl({"storage", name, "out"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("could not"), std::string::npos) << result.err;
+        EXPECT_TRUE(Write(file, "still in"));
+        EXPECT_EQ(m_unit.Unitctl({"line", "45"}).out, "0\n") << "the card reads as inserted";
+        CloseHandle(file);
+        EXPECT_EQ(Read(path), "still in");
+        std::filesystem::remove_all(inTheWay);
     }
 }
 

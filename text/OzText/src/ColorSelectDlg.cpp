@@ -182,6 +182,11 @@ void ColorSelectDlg::OnPaint()
     memory.SelectObject(old);
 }
 
+LRESULT ColorSelectDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CDialog::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void ColorSelectDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     if (m_bSkinLoaded) {

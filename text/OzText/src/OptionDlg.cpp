@@ -191,6 +191,11 @@ void COptionDlg::SaveSettings()
     write(u"bottom", static_cast<DWORD>(351 - m_hMargin));
 }
 
+LRESULT COptionDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CDialog::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void COptionDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     if (m_bSkinLoaded) m_pSkin->OnLButtonDown(point);

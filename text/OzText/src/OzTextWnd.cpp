@@ -97,6 +97,11 @@ void COzTextWnd::OnPaint()
     if (m_bSkinLoaded) m_pSkin->Draw(&dc, nullptr);
 }
 
+LRESULT COzTextWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CMsgPopupWnd::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void COzTextWnd::OnLButtonDown(UINT flags, CPoint point)
 {
     if (m_bSkinLoaded) m_pSkin->OnLButtonDown(point);

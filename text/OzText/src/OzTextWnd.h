@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "AppDialog.h"
 #include "MsgPopupWnd.h"
 #include "OzChooser.h"
 #include "OzUtil.h"
@@ -75,6 +76,7 @@ protected:
     int OnCreate(LPCREATESTRUCT create);
     void OnPaint();
     BOOL OnEraseBkgnd(CDC* dc);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnLButtonDown(UINT flags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
@@ -139,6 +141,7 @@ protected:
     void OnPaint();
     void OnClose();
     void OnTimer(UINT_PTR id);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);

@@ -130,6 +130,11 @@ void CTextView::DrawPage(CDC& dc)
     }
 }
 
+LRESULT CTextView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CSkinCustom::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void CTextView::OnLButtonDown(UINT flags, CPoint point)
 {
     CSkinCustom::OnLButtonDown(flags, point);

@@ -140,6 +140,7 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnDestroy();
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnLButtonDown(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "AppDialog.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
 #include "ShellProtocol.h"
@@ -495,6 +496,11 @@ void DirSelectDlg::OnPaint()
 void DirSelectDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (m_pSkin) m_pSkin->MeasureItem(id, item);
+}
+
+LRESULT DirSelectDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CDialog::WindowProc(SkinHostMessage(message), wParam, lParam);
 }
 
 void DirSelectDlg::OnLButtonDown(UINT flags, CPoint point)

@@ -101,17 +101,19 @@ TEST_F(OzFileUnit, AFolderMoveKilledMidwayLeavesEveryFileWholeInSourceOrTarget)
     }
 }
 
+// The copy ends at the removal: read on to the end, at the throttle's pace the file would keep it
+// a minute, past any wait for the box.
 TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
 {
     m_shell->Control().BoardInput(board::kBoardSdCard, true);
     const fs::path card = m_shell->Root() / "SDMMC Card";
     ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
-    const std::string big(1 << 20, 'c');
+    const std::string big(16 << 20, 'c');
     std::ofstream(card / "big.bin", std::ios::binary) << big;
     Write("backup/big.bin", "the older copy");
     for (const bool move : {false, true}) {
         SCOPED_TRACE(move ? "move" : "copy");
-        ::setenv("OZ_SHFILEOP_THROTTLE_MS", "20", 1);
+        ::setenv("OZ_SHFILEOP_THROTTLE_MS", "250", 1);
         StartFile();
         ::unsetenv("OZ_SHFILEOP_THROTTLE_MS");
         // Left: the card; right: the disk's backup folder (the storage list: the card, then the disk).
@@ -123,13 +125,17 @@ TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
         Tap(kOpenRight);
         ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
         Down(kLeftDown, 1);
-        ASSERT_EQ(Caption(5002).substr(0, 8), u"big 1MB ");
+        ASSERT_EQ(Caption(5002).substr(0, 9), u"big 16MB ");
         m_shell->Control().ClockAdvance(600);
         const POINT button = move ? kMoveRight : kCopyRight;
         m_shell->Control().Tap(button.x, button.y);
         ASSERT_TRUE(m_shell->WaitUntil([&] { return HoldsTemporary(Disk() / "backup"); }));
         m_shell->Control().BoardInput(board::kBoardSdCard, false);
-        // Reported as failed in OzFile's own box.
+        // Reported as failed in OzFile's own box, with the removal as its cause.
+        ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
+        ASSERT_TRUE(m_shell->Control().Idle());
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR,
+                                              move ? "move_medium_removed" : "copy_medium_removed", {.area = kBox}));
         AnswerBox();
         EXPECT_NE(File(), nullptr);
         EXPECT_EQ(ReadHost(Disk() / "backup" / "big.bin"), "the older copy");
@@ -146,7 +152,6 @@ TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
 // and the box says the move failed (its picture compared with the reference's box alone).
 TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShowsTheMoveError)
 {
-    constexpr RECT kBox{210, 43, 210 + 379, 43 + 394};
     struct Case {
         const char* what;
         int row;               // in the disk's listing: "[..]", "[backup]", "[zalbum]", PIC.JPG, a.txt
@@ -214,7 +219,6 @@ TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
     fs::create_directories(Disk() / "album");
     for (const std::string& name : names) Write("album/" + name, content(name));
 
-    constexpr RECT kBox{210, 43, 210 + 379, 43 + 394};
     for (const bool move : {false, true}) {
         SCOPED_TRACE(move ? "move" : "copy");
         fs::remove_all(card / "album");
