@@ -52,6 +52,7 @@ private:
     uint64_t m_dueMs = 0;      // when the next start is due, while none runs
     uint64_t m_pauseMs = 0;    // the pause before the next quick restart
     uint32_t m_starts = 0;
+    uint32_t m_quickCleanEnds = 0;  // in a row
     std::vector<pid_t> m_groups;  // of every start, for the programs an ended one left running
 };
 
