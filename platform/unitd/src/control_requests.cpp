@@ -95,7 +95,12 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const Screensho
     if (m_screen.Damaged()) ComposeNow();
     // Encoded beside the loop; the client's next requests wait for this answer, so that it
     // keeps their order and has one screenshot at a time in hand.
-    m_encoder.Submit(c.serial, h.id, display::FrameImage(m_screen.Compositor()));
+    try {
+        m_encoder.Submit(c.serial, h.id, display::FrameImage(m_screen.Compositor()));
+    } catch (const std::exception& e) {
+        LogLine(std::string("screenshot failed: ") + e.what());
+        return Reply(c, h, ScreenshotReply{kErrorNotEnoughMemory, 0});
+    }
     ++m_working[c.serial];
 }
 

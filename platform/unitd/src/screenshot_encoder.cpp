@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "oz/display/png.h"
@@ -54,6 +55,7 @@ ScreenshotEncoder::~ScreenshotEncoder()
 
 void ScreenshotEncoder::Submit(uint64_t connection, uint32_t request, const display::Image565& frame)
 {
+    if (!m_ready) throw std::runtime_error("no descriptor to report finished screenshots on");
     Job job{connection, request, frame.width, frame.height, {}};
     job.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y) {
@@ -62,8 +64,9 @@ void ScreenshotEncoder::Submit(uint64_t connection, uint32_t request, const disp
     }
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
+        // Should the thread not start, nothing is left queued that nobody would answer.
         if (!m_thread.joinable()) m_thread = std::thread([this] { Work(); });
+        m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
 }

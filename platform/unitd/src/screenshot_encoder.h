@@ -33,7 +33,8 @@ public:
 
     // Readable when a screenshot is done.
     int Fd() const { return m_ready.Get(); }
-    // Takes a copy of the frame's pixels: the screen may change meanwhile.
+    // Takes a copy of the frame's pixels: the screen may change meanwhile. Throws (and queues
+    // nothing) when the work cannot be done beside the loop.
     void Submit(uint64_t connection, uint32_t request, const display::Image565& frame);
     std::vector<Done> TakeDone();
 
