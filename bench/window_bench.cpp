@@ -3,6 +3,8 @@
 //   against a SOCK_SEQPACKET ping-pong of a message of the same size (goal: within 3 x);
 // - composing the whole screen from one full-screen window against a memcpy of its bytes (goal:
 //   within 4 x), and the same with every plane at work.
+// - another client's ping while one client asks for screenshots without waiting for them, beside
+//   the same ping on a quiet unit (goal: the 95th percentile within 20 ms under the flood).
 // Each ratio is printed after the table, from the times of this one run.
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,6 +28,8 @@
 
 #include "oz/display/compositor.h"
 #include "oz/display/pixel_format.h"
+#include "oz/unit/client.h"
+#include "oz/unit/transport.h"
 #include "oztestunit.h"
 #include "ozuser.h"
 
@@ -177,6 +183,74 @@ void BM_MemcpyFullScreen(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFullScreen);
 
+// Pings the unit once per iteration, a millisecond apart so that the pings spread over many
+// screenshots, and keeps the 95th percentile of the round trips (the time is the pings' alone).
+void Pings(benchmark::State& state)
+{
+    oz::unit::CallStatus status;
+    auto connection = oz::unit::UnitConnection::Open(ThePeer().unit->Socket(), oz::unit::ClientKind::Control, status);
+    if (status != oz::unit::CallStatus::Ok) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        oz::unit::Pong pong;
+        if (connection.Call(oz::unit::Ping{}, pong) != oz::unit::CallStatus::Ok) {
+            state.SkipWithError("no pong");
+            break;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+}
+
+void BM_PingOnAQuietUnit(benchmark::State& state) { Pings(state); }
+BENCHMARK(BM_PingOnAQuietUnit)->Iterations(300)->UseManualTime();
+
+// A client that keeps several screenshots asked for at all times, reading each answer as it comes.
+void BM_PingUnderAScreenshotFlood(benchmark::State& state)
+{
+    int error = 0;
+    oz::unit::UniqueFd flood = oz::unit::ConnectTo(ThePeer().unit->Socket(), error);
+    const auto hello = oz::unit::Encode(oz::unit::Hello{oz::unit::kProtocolVersion, static_cast<uint32_t>(::getpid()),
+                                                        static_cast<uint32_t>(oz::unit::ClientKind::Control), 0},
+                                        1);
+    if (!flood || oz::unit::SendPacket(flood.Get(), hello, {}, true) != oz::unit::IoResult::Ok) {
+        state.SkipWithError("the flood cannot connect");
+        return;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    constexpr int kInFlight = 8;
+    std::thread flooder([&] {
+        uint32_t id = 2;
+        for (int i = 0; i < kInFlight; ++i) oz::unit::SendPacket(flood.Get(), oz::unit::Encode(oz::unit::Screenshot{}, id++), {}, true);
+        oz::unit::Packet answer;
+        while (!stop && oz::unit::ReceivePacket(flood.Get(), answer, true, 30000) == oz::unit::IoResult::Ok) {
+            ++answers;
+            if (oz::unit::SendPacket(flood.Get(), oz::unit::Encode(oz::unit::Screenshot{}, id++), {}, true) !=
+                oz::unit::IoResult::Ok) {
+                break;
+            }
+        }
+        stop = true;
+    });
+    // The flood is on once answers come.
+    while (answers < kInFlight && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Pings(state);
+    stop = true;
+    ::shutdown(flood.Get(), SHUT_RDWR);
+    flooder.join();
+}
+BENCHMARK(BM_PingUnderAScreenshotFlood)->Iterations(300)->UseManualTime();
+
 // Passes the runs on to the usual console table and keeps each benchmark's time per iteration,
 // so that the ratios to the floors come from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -184,8 +258,11 @@ public:
     RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (const auto p95 = run.counters.find("p95_ms"); p95 != run.counters.end()) m_p95[run.benchmark_name()] = p95->second;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -202,10 +279,12 @@ public:
             if (it != m_times.end() && base != m_times.end() && base->second > 0)
                 std::printf("%s / %s = %.2f x\n", name, floor, it->second / base->second);
         }
+        for (const auto& [name, p95] : m_p95) std::printf("%s: ping p95 %.2f ms (goal under the flood: <= 20 ms)\n", name.c_str(), p95);
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_p95;
 };
 
 }  // namespace

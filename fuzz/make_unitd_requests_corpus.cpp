@@ -280,5 +280,26 @@ int main(int argc, char** argv)
         .Add(VideoPictureHide{}, 1)
         .Add(Screenshot{}, 2)
         .Save(dir / "video-pictures");
+    // Pointers: clients 0 and 1 are threads of one process, client 2 another process.
+    constexpr int64_t kMadeUp = 0x10;
+    Input(ws)
+        .Add(TopLevel("OzMain"), 0)
+        .Add(TopLevel("Rivor"), 2)
+        .Add(MessagePost{Handle(0), 0, 0x000C, 0, kMadeUp}, 2)                      // WM_SETTEXT posted
+        .Add(MessagePost{kBroadcast, 0, 0x0047, 0, kMadeUp}, 1)                     // WM_WINDOWPOSCHANGED
+        .Add(MessageSend{Handle(0), 0x000D, 64, kMadeUp, {}, 0, kNoTimeout}, 2)     // WM_GETTEXT raw
+        .Add(MessageSend{Handle(0), 0x002B, 1, kMadeUp, {}, kSendMarshalled, 100}, 2)  // WM_DRAWITEM "copied"
+        .Add(MessageSend{Handle(0), 0x000D, 64, kMadeUp, {}, 0, kNoTimeout}, 1)     // the same process
+        .Add(MessageReply{1, 0, {}}, 0)
+        .Add(MessageSend{Handle(0), 0x000C, 0, 0, {'o', 0, 'k', 0}, kSendMarshalled, kNoTimeout}, 2)
+        .Add(MessageReply{2, 1, {}}, 0)
+        .Add(MessageSend{kBroadcast, 0x000C, 0, kMadeUp, {}, 0, kNoTimeout}, 1)    // passes Rivor over
+        .Save(dir / "pointer-messages");
+    // A thread that never reads what comes with descriptors, then one that reads as it goes.
+    Input hoard(ws);
+    for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("hoard"), 0);
+    hoard.Add(Ping{}, 1);
+    for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("reads"), 0x80 | 1);
+    hoard.Save(dir / "descriptor-hoard");
     return 0;
 }

@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "oztestunit.h"
 #include "standin_support.h"
@@ -55,6 +57,22 @@ TEST(BootTest, WaitsForAShellThatIsNotThereYet)
     Lay(unit.Root(), "OzMain");
     EXPECT_NE(ShellPid(unit.Control()), 0u);
     EXPECT_NE(unit.LogText().find("boot: no program at \\NAND Flash\\OzMain.exe"), std::string::npos);
+}
+
+TEST(BootTest, AShellThatKeepsEndingCleanlyAtOnceIsLoggedAsSuch)
+{
+    unitctl::TestUnitOptions options;
+    options.boot = kShell;
+    // A shell that finds its place taken, every time.
+    options.prepare = [](const std::filesystem::path& root) { unitctl::LayProgram(root, kShell, "/bin/true"); };
+    unitctl::TestUnit unit(options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (unit.LogText().find("ended cleanly right after its start 2 times in a row") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(unit.LogText().find("ended cleanly right after its start 2 times in a row"), std::string::npos)
+        << unit.LogText();
 }
 
 TEST(BootTest, ABadBootArgumentIsRefused)

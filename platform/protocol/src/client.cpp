@@ -23,6 +23,8 @@ const char* CallStatusText(CallStatus status)
         return "the unit did not answer in time";
     case CallStatus::Protocol:
         return "the unit answered something unexpected";
+    case CallStatus::Refused:
+        return "the unit refused the connection";
     }
     return "?";
 }
@@ -68,21 +70,41 @@ CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_
         return left <= 0 ? 0 : static_cast<int>(left);
     };
 
+    const auto refused = [this] {
+        const auto header = ReadHeader(m_packet.bytes);
+        return header && header->kind == static_cast<uint16_t>(HelloRefused::kKind);
+    };
+    // A refusal may wait behind the reset that unitd's close caused (it had not read the
+    // request): the first read reports the reset, the next one finds the refusal.
+    const auto refusalWaits = [&] {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const IoResult r = ReceivePacket(m_fd.Get(), m_packet, false);
+            if (r == IoResult::Ok) return refused();
+            if (r == IoResult::WouldBlock) return false;
+        }
+        return false;
+    };
     TracePacket(m_side, "->", request);
     IoResult io = SendPacket(m_fd.Get(), request, {}, true, remaining());
     if (io == IoResult::TimedOut) return CallStatus::TimedOut;
     if (io != IoResult::Ok) {
+        const bool told = refusalWaits();
         m_fd.Reset();
-        return CallStatus::NotSent;
+        return told ? CallStatus::Refused : CallStatus::NotSent;
     }
     for (;;) {
         io = ReceivePacket(m_fd.Get(), m_packet, true, remaining());
         if (io == IoResult::TimedOut) return CallStatus::TimedOut;
         if (io != IoResult::Ok) {
+            const bool told = refusalWaits();
             m_fd.Reset();
-            return CallStatus::NoReply;
+            return told ? CallStatus::Refused : CallStatus::NoReply;
         }
         TracePacket(m_side, "<-", m_packet.bytes);
+        if (refused()) {
+            m_fd.Reset();
+            return CallStatus::Refused;
+        }
         const auto header = ReadHeader(m_packet.bytes);
         if (!header || KindDirection(header->kind) != Direction::Reply) break;
         if (header->id == id && header->kind == replyKind) return CallStatus::Ok;

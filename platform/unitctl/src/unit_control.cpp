@@ -41,6 +41,9 @@ void UnitControl::Connect()
                                    "): " + std::strerror(error));
         }
     }
+    if (status == unit::CallStatus::Refused) {
+        throw UnreachableError(std::string(unit::CallStatusText(status)) + " (socket " + m_socket.string() + ")");
+    }
     if (status != unit::CallStatus::Ok) {
         throw UnitError(std::string(unit::CallStatusText(status)) + " (socket " + m_socket.string() + ")");
     }

@@ -114,7 +114,15 @@ void BootProgram::Reap(uint64_t nowMs)
         return;
     }
     LogLine("boot: " + ToUtf8(m_devicePath) + " " + DescribeEnd(status) + "; starting it again");
-    Retry(nowMs, nowMs - m_startedMs < kQuickEndMs);
+    const bool quick = nowMs - m_startedMs < kQuickEndMs;
+    // A program that ends cleanly at once, time after time, does so on purpose: it may find its
+    // place taken (a second instance hands over and ends).
+    m_quickCleanEnds = quick && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? m_quickCleanEnds + 1 : 0;
+    if (m_quickCleanEnds >= 2 && (m_quickCleanEnds & (m_quickCleanEnds - 1)) == 0) {
+        LogLine("boot: " + ToUtf8(m_devicePath) + " ended cleanly right after its start " +
+                std::to_string(m_quickCleanEnds) + " times in a row; does something hold its place?");
+    }
+    Retry(nowMs, quick);
 }
 
 bool BootProgram::EndsOnPurpose(pid_t pid)

@@ -58,6 +58,7 @@ private:
     uint64_t m_pauseMs = 0;    // the pause before the next quick restart
     uint32_t m_starts = 0;
     bool m_endsOnPurpose = false;  // of the running program
+    uint32_t m_quickCleanEnds = 0;  // in a row
     std::vector<pid_t> m_groups;  // of every start, for the programs an ended one left running
 };
 

@@ -93,26 +93,25 @@ void WindowSystem::ComposeNow()
 void WindowSystem::Handle(const ClientState& c, const Header& h, const Screenshot&)
 {
     if (m_screen.Damaged()) ComposeNow();
-    std::vector<uint8_t> png;
+    // Encoded beside the loop; the client's next requests wait for this answer, so that it
+    // keeps their order and has one screenshot at a time in hand.
     try {
-        png = display::EncodePng(display::FrameImage(m_screen.Compositor()));
+        m_encoder.Submit(c.serial, h.id, display::FrameImage(m_screen.Compositor()));
     } catch (const std::exception& e) {
         LogLine(std::string("screenshot failed: ") + e.what());
         return Reply(c, h, ScreenshotReply{kErrorNotEnoughMemory, 0});
     }
-    UniqueFd fd(::memfd_create("oz-screenshot", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    size_t done = 0;
-    while (fd && done < png.size()) {
-        const ssize_t n = ::write(fd.Get(), png.data() + done, png.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+    ++m_working[c.serial];
+}
+
+void WindowSystem::FinishWork()
+{
+    for (auto& done : m_encoder.TakeDone()) {
+        if (const auto it = m_working.find(done.connection); it != m_working.end() && --it->second == 0) {
+            m_working.erase(it);
+        }
+        m_out.Message(done.connection, ScreenshotReply{done.error, done.size}, done.request, std::move(done.fd));
     }
-    if (!fd || done != png.size() ||
-        ::fcntl(fd.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        LogLine(std::string("screenshot failed: ") + std::strerror(errno));
-        return Reply(c, h, ScreenshotReply{kErrorNotEnoughMemory, 0});
-    }
-    Reply(c, h, ScreenshotReply{0, static_cast<uint32_t>(png.size())}, std::move(fd));
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowList& m)

@@ -29,8 +29,8 @@ void WindowSystem::PostTo(const Window& w, uint32_t msg, uint64_t wParam, int64_
 void WindowSystem::Handle(const ClientState& c, const Header& h, const MessagePost& m)
 {
     uint32_t error = 0;
-    if (m.msg == kWmCopyData) {
-        // Its block lives only as long as a send.
+    if (CarriesPointer(m.msg)) {
+        // What it points to lives only as long as a send.
         error = kErrorMessageSyncOnly;
     } else if (m.hwnd == kBroadcast) {
         for (const uint32_t top : m_windows.TopLevels()) {
@@ -80,6 +80,14 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, MessageSend& m)
     } else {
         return failNow(kErrorInvalidWindowHandle);
     }
+    // A copy travels only for the messages whose data the receiver knows how to rebuild; a
+    // pointer of the sender's reaches only the sender's own process.
+    const bool marshalled = (m.flags & kSendMarshalled) != 0;
+    if (marshalled && !MarshalledAcrossProcesses(m.msg)) return failNow(kErrorInvalidParameter);
+    if (!broadcast && !marshalled && CarriesPointer(m.msg) &&
+        m_windows.Find(m.hwnd)->pid != static_cast<uint32_t>(c.pid)) {
+        return failNow(kErrorNotSupported);
+    }
     if (!broadcast && (m.flags & kSendAbortIfHung) && Hung(m_windows.Find(m.hwnd)->connection)) {
         return failNow(kErrorTimeout);
     }
@@ -113,8 +121,11 @@ void WindowSystem::Deliver(uint32_t sendId)
     PendingSend& send = it->second;
     while (send.next < send.targets.size()) {
         const Window* w = m_windows.Find(send.targets[send.next]);
-        // A broadcast passes over windows that went meanwhile, and over hung ones when asked to.
-        if (!w || (send.broadcast && (send.flags & kSendAbortIfHung) && Hung(w->connection))) {
+        // A broadcast passes over windows that went meanwhile, over hung ones when asked to, and
+        // over other processes' windows when it carries a pointer of the sender's.
+        const bool foreignPointer = send.sender != 0 && !(send.flags & kSendMarshalled) && CarriesPointer(send.msg) &&
+                                    w && w->pid != send.senderPid;
+        if (!w || foreignPointer || (send.broadcast && (send.flags & kSendAbortIfHung) && Hung(w->connection))) {
             if (!send.broadcast) break;
             ++send.next;
             continue;

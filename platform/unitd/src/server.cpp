@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <linux/sockios.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -27,12 +28,17 @@ namespace oz::unitd {
 namespace {
 
 constexpr size_t kMaxClients = 512;
+// Connections of one process: one per thread that has windows, and a few more for its board
+// and media work. Far above any program of the unit, far below kMaxClients.
+constexpr size_t kMaxConnectionsPerProcess = 64;
 // Requests read from one client before the others get their turn.
 constexpr int kBatch = 32;
-// A client that leaves this much of unitd's memory queued is not reading at all.
-constexpr size_t kMaxQueuedBytes = 64 * unit::kMaxMessageSize;
-// The signals, the listener and the settings store's finished writes come before the clients.
-constexpr size_t kOwnFds = 3;
+// After an accept that failed for want of resources, the listener rests this long: the
+// connection stays pending instead of waking the loop again at once.
+constexpr uint64_t kAcceptPauseMs = 100;
+// The signals, the listener, the settings store's finished writes and the window system's work
+// done beside the loop come before the clients.
+constexpr size_t kOwnFds = 4;
 // How often the SDL window's input is looked at while nothing else happens.
 constexpr int kPresenterPollMs = 5;
 
@@ -44,15 +50,6 @@ int Unread(int fd)
 }
 
 }  // namespace
-
-// What a queued packet holds of unitd's memory: the packet in the queue and the heap block of
-// its bytes (a header word, rounded up to the heap's 16-byte blocks of at least 32). For small
-// messages this is several times their size, so the limit must count it.
-size_t Server::Cost(const std::vector<uint8_t>& bytes)
-{
-    const size_t block = std::max<size_t>(32, (bytes.capacity() + sizeof(size_t) + 15) / 16 * 16);
-    return sizeof(OutPacket) + block;
-}
 
 bool Server::Start(const Options& options, std::string& error)
 {
@@ -117,6 +114,7 @@ bool Server::Start(const Options& options, std::string& error)
     // Last: a client that reaches the socket finds everything ready.
     m_listener = unit::Listener::Bind(options.socket, error);
     if (!m_listener) return false;
+    m_reserve = OpenReserve();
     if (!options.boot.empty()) {
         // The programs of this unit find it, and map their paths, through their environment.
         ::setenv("OZ_UNIT_ROOT", options.root.c_str(), 1);
@@ -126,6 +124,8 @@ bool Server::Start(const Options& options, std::string& error)
     }
     return true;
 }
+
+unit::UniqueFd Server::OpenReserve() { return unit::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)); }
 
 std::string Server::Label(const Connection& client) const
 {
@@ -145,6 +145,7 @@ int Server::PollTimeout() const
     if (m_boot) {
         if (const auto due = m_boot->DueInMs(now)) next = next ? std::min(*next, *due) : *due;
     }
+    if (m_acceptPausedUntil > now) next = next ? std::min(*next, m_acceptPausedUntil - now) : m_acceptPausedUntil - now;
     int timeout = next ? static_cast<int>(std::min<uint64_t>(*next, 60000)) : -1;
     if (m_presenting) timeout = timeout < 0 ? kPresenterPollMs : std::min(timeout, kPresenterPollMs);
     return timeout;
@@ -158,10 +159,15 @@ int Server::Run()
         fds.clear();
         serials.clear();
         fds.push_back({m_signals.Get(), POLLIN, 0});
-        fds.push_back({m_listener.Fd(), POLLIN, 0});
+        // A listener at rest is still polled, for nothing: the indexes stay as they are.
+        fds.push_back({m_listener.Fd(), static_cast<short>(RealMs() >= m_acceptPausedUntil ? POLLIN : 0), 0});
         fds.push_back({m_settings->CompletionFd(), POLLIN, 0});
+        fds.push_back({m_windows->WorkFd(), POLLIN, 0});
         for (const auto& [serial, client] : m_clients) {
-            fds.push_back({client.fd.Get(), static_cast<short>(POLLIN | (client.queue.empty() ? 0 : POLLOUT)), 0});
+            // A client whose answer is being worked on rests until it is queued (a negative
+            // descriptor is not polled, so not even its hang-up wakes the loop meanwhile).
+            const int fd = m_windows->Working(serial) ? -1 : client.fd.Get();
+            fds.push_back({fd, static_cast<short>(POLLIN | (client.queue.Empty() ? 0 : POLLOUT)), 0});
             serials.push_back(serial);
         }
         const size_t bootIndex = fds.size();
@@ -183,6 +189,7 @@ int Server::Run()
         }
         if (fds[1].revents & POLLIN) AcceptClients();
         if (fds[2].revents & POLLIN) m_settings->Complete();
+        if (fds[3].revents & POLLIN) m_windows->FinishWork();
         for (size_t i = 0; i < serials.size() && !m_stop; ++i) {
             const short revents = fds[i + kOwnFds].revents;
             if (!revents) continue;
@@ -190,7 +197,7 @@ int Server::Run()
             if (it == m_clients.end()) continue;
             Connection& client = it->second;
             // A hang-up is met by whichever of the two is due; either then finds the peer gone.
-            if ((revents & (POLLOUT | POLLHUP | POLLERR)) && !client.queue.empty() && !Flush(client)) continue;
+            if ((revents & (POLLOUT | POLLHUP | POLLERR)) && !client.queue.Empty() && !Flush(client)) continue;
             if (revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(client);
         }
         if (m_presenting) {
@@ -217,7 +224,7 @@ int Server::Run()
         DropDoomed();
         std::vector<uint64_t> pending;
         for (const auto& [serial, client] : m_clients) {
-            if (!client.queue.empty()) pending.push_back(serial);
+            if (!client.queue.Empty()) pending.push_back(serial);
         }
         for (const uint64_t serial : pending) {
             if (const auto it = m_clients.find(serial); it != m_clients.end()) Flush(it->second);
@@ -231,25 +238,73 @@ int Server::Run()
 void Server::AcceptClients()
 {
     for (;;) {
+        errno = 0;
         unit::UniqueFd fd = m_listener.Accept();
-        if (!fd) return;
+        if (!fd) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != 0) AcceptFailed(errno);
+            return;
+        }
+        if (m_acceptFailures > 0) {
+            LogLine("accepting connections again after " + std::to_string(m_acceptFailures) + " failed");
+            m_acceptFailures = 0;
+        }
+        const pid_t pid = unit::PeerPid(fd.Get());
+        size_t ofProcess = 0;
+        for (const auto& [serial, client] : m_clients) ofProcess += client.state.pid == pid ? 1 : 0;
         if (m_clients.size() >= kMaxClients) {
-            LogLine("refused a connection: " + std::to_string(kMaxClients) + " clients already");
+            Refuse(std::move(fd), pid, std::to_string(kMaxClients) + " clients already");
+            continue;
+        }
+        if (ofProcess >= kMaxConnectionsPerProcess) {
+            Refuse(std::move(fd), pid, "its process has " + std::to_string(ofProcess) + " connections already");
             continue;
         }
         Connection client;
         client.state.serial = m_nextSerial++;
-        client.state.pid = unit::PeerPid(fd.Get());
+        client.state.pid = pid;
         client.helloDue = RealMs() + m_helloTimeoutMs;
         client.fd = std::move(fd);
         m_clients.emplace(client.state.serial, std::move(client));
     }
 }
 
+void Server::Refuse(unit::UniqueFd fd, pid_t pid, const std::string& reason)
+{
+    // Told before it goes, so that the client can say it was refused rather than that nobody
+    // answered. One small packet always fits a new connection's buffer.
+    unit::SendPacket(fd.Get(), unit::Encode(unit::HelloRefused{reason}, 0), {}, false);
+    // A process that keeps knocking would fill the log: the first refusals and then every 100th.
+    ++m_refusals;
+    if (m_refusals <= 10 || m_refusals % 100 == 0) {
+        LogLine("refused a connection of pid " + std::to_string(pid) + ": " + reason + " (" +
+                std::to_string(m_refusals) + " refused so far)");
+    }
+}
+
+void Server::AcceptFailed(int error)
+{
+    if (m_acceptFailures++ == 0) LogLine(std::string("cannot accept a connection: ") + std::strerror(error));
+    if ((error == EMFILE || error == ENFILE) && m_reserve) {
+        // Out of descriptors: the one kept in reserve takes the newcomer for as long as it
+        // takes to tell it so.
+        m_reserve.Reset();
+        unit::UniqueFd fd = m_listener.Accept();
+        const bool taken = static_cast<bool>(fd);
+        if (taken) {
+            const pid_t pid = unit::PeerPid(fd.Get());
+            Refuse(std::move(fd), pid, "unitd is out of descriptors");
+        }
+        m_reserve = OpenReserve();
+        if (taken && m_reserve) return;
+    }
+    // Nothing to refuse it with: the connection waits, and the loop does not spin on it.
+    m_acceptPausedUntil = RealMs() + kAcceptPauseMs;
+}
+
 bool Server::ReadFrom(Connection& client)
 {
     const uint64_t serial = client.state.serial;
-    for (int n = 0; n < kBatch && client.doomed.empty(); ++n) {
+    for (int n = 0; n < kBatch && client.doomed.empty() && !m_windows->Working(serial); ++n) {
         switch (unit::ReceivePacket(client.fd.Get(), m_packet, false)) {
         case unit::IoResult::Ok:
             break;
@@ -281,23 +336,20 @@ bool Server::ReadFrom(Connection& client)
     return true;
 }
 
-void Server::Queue(Connection& client, OutPacket packet)
+void Server::Queue(Connection& client, std::vector<uint8_t> bytes, unit::UniqueFd fd, uint64_t key)
 {
     if (!client.doomed.empty()) return;
     // Nothing unread so far: the wait for this message starts now.
-    if (client.queue.empty() && (!client.unreadSince || Unread(client.fd.Get()) == 0)) client.unreadSince = RealMs();
-    packet.cost = Cost(packet.bytes);
-    client.queuedBytes += packet.cost;
+    if (client.queue.Empty() && (!client.unreadSince || Unread(client.fd.Get()) == 0)) client.unreadSince = RealMs();
     ++client.written;
-    client.queue.push_back(std::move(packet));
-    if (client.queuedBytes > kMaxQueuedBytes) client.doomed = "it does not read what unitd sends";
+    client.doomed = client.queue.Push(std::move(bytes), std::move(fd), key);
 }
 
 void Server::Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd)
 {
     const auto it = m_clients.find(connection);
     if (it == m_clients.end()) return;
-    Queue(it->second, {std::move(bytes), std::move(fd), 0});
+    Queue(it->second, std::move(bytes), std::move(fd), 0);
 }
 
 void Server::SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes)
@@ -305,16 +357,12 @@ void Server::SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_
     const auto it = m_clients.find(connection);
     if (it == m_clients.end()) return;
     Connection& client = it->second;
-    if (!client.queue.empty() && client.queue.back().key == key) {
-        OutPacket& last = client.queue.back();
-        last.bytes = std::move(bytes);
-        client.queuedBytes -= last.cost;
-        last.cost = Cost(last.bytes);
-        client.queuedBytes += last.cost;
-        if (client.queuedBytes > kMaxQueuedBytes) client.doomed = "it does not read what unitd sends";
+    if (!client.doomed.empty()) return;
+    if (!client.queue.Empty() && client.queue.Back().key == key) {
+        client.doomed = client.queue.Replace(key, std::move(bytes));
         return;
     }
-    Queue(client, {std::move(bytes), {}, key});
+    Queue(client, std::move(bytes), {}, key);
 }
 
 std::optional<uint64_t> Server::UnreadSince(uint64_t connection)
@@ -322,7 +370,7 @@ std::optional<uint64_t> Server::UnreadSince(uint64_t connection)
     const auto it = m_clients.find(connection);
     if (it == m_clients.end()) return std::nullopt;
     Connection& client = it->second;
-    if (client.queue.empty() && Unread(client.fd.Get()) == 0) client.unreadSince.reset();
+    if (client.queue.Empty() && Unread(client.fd.Get()) == 0) client.unreadSince.reset();
     return client.unreadSince;
 }
 
@@ -334,8 +382,8 @@ uint64_t Server::Written(uint64_t connection)
 
 bool Server::Flush(Connection& client)
 {
-    while (!client.queue.empty()) {
-        const OutPacket& packet = client.queue.front();
+    while (!client.queue.Empty()) {
+        const OutQueue::Packet& packet = client.queue.Front();
         const int fd = packet.fd.Get();
         const auto result = unit::SendPacket(client.fd.Get(), packet.bytes, packet.fd ? std::span<const int>(&fd, 1)
                                                                                          : std::span<const int>(),
@@ -346,8 +394,7 @@ bool Server::Flush(Connection& client)
             return false;
         }
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "-> " + Label(client), packet.bytes);
-        client.queuedBytes -= packet.cost;
-        client.queue.pop_front();
+        client.queue.Pop();
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "clock_page.h"
 #include "dispatcher.h"
 #include "options.h"
+#include "out_queue.h"
 #include "outbox.h"
 #include "oz/unit/transport.h"
 #include "screen.h"
@@ -38,24 +39,15 @@ public:
     int Run();
 
 private:
-    struct OutPacket {
-        std::vector<uint8_t> bytes;
-        unit::UniqueFd fd;
-        uint64_t key = 0;  // SendReplacing's
-        size_t cost = 0;   // the memory it holds while queued, as the queue's limit counts it
-    };
     struct Connection {
         unit::UniqueFd fd;
         ClientState state;
-        std::deque<OutPacket> queue;
-        size_t queuedBytes = 0;  // the queued packets' costs
+        OutQueue queue;
         std::optional<uint64_t> unreadSince;
         uint64_t written = 0;  // messages queued so far
         std::string doomed;  // why it is to be dropped, once the round is over
         uint64_t helloDue = 0;  // RealMs by which it must have said hello
     };
-
-    static size_t Cost(const std::vector<uint8_t>& bytes);
 
     // Outbox
     void Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd) override;
@@ -64,10 +56,14 @@ private:
     uint64_t Written(uint64_t connection) override;
 
     void AcceptClients();
+    // Tells a connection it is not taken, and closes it.
+    void Refuse(unit::UniqueFd fd, pid_t pid, const std::string& reason);
+    void AcceptFailed(int error);
+    static unit::UniqueFd OpenReserve();
     // Both return false when the client was dropped.
     bool ReadFrom(Connection& client);
     bool Flush(Connection& client);
-    void Queue(Connection& client, OutPacket packet);
+    void Queue(Connection& client, std::vector<uint8_t> bytes, unit::UniqueFd fd, uint64_t key);
     void Drop(uint64_t serial, const std::string& reason);
     void DropDoomed();
     // Connections that said nothing would otherwise hold their place among kMaxClients for ever.
@@ -85,6 +81,10 @@ private:
     std::unique_ptr<BootProgram> m_boot;
     bool m_presenting = false;  // an SDL window to poll for input
     unit::Listener m_listener;
+    unit::UniqueFd m_reserve;  // a descriptor to give up when all others are taken
+    uint64_t m_acceptPausedUntil = 0;  // RealMs
+    uint64_t m_acceptFailures = 0;     // in a row
+    uint64_t m_refusals = 0;
     unit::UniqueFd m_signals;
     std::map<uint64_t, Connection> m_clients;
     uint64_t m_nextSerial = 1;

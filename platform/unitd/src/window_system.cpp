@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "oz/display/geometry.h"
 #include "scene.h"
 #include "server_log.h"
 
@@ -10,7 +11,9 @@ namespace oz::unitd {
 using namespace oz::unit;
 
 WindowSystem::WindowSystem(Outbox& out, ClockPage& clock, Screen& screen, size_t surfaceBudget)
-    : m_out(out), m_clock(clock), m_screen(screen), m_surfaceBudget(surfaceBudget)
+    : m_out(out), m_clock(clock), m_screen(screen), m_surfaceBudget(surfaceBudget),
+      m_surfaceShare(std::min(surfaceBudget, kSurfaceShareScreens * static_cast<size_t>(display::kScreenWidth) *
+                                                        static_cast<size_t>(display::kScreenHeight) * 2))
 {
     m_screen.SetVideoPixels(m_pictures.Plane());
 }
@@ -92,7 +95,7 @@ bool WindowSystem::FitSurface(Window& w)
 {
     if (!WantsSurface(w)) {
         if (!w.surface) return false;
-        m_surfaceBytes -= w.surface->Bytes();
+        CountSurface(w, w.surface->Bytes(), 0);
         w.surface.reset();
         return true;
     }
@@ -103,22 +106,34 @@ bool WindowSystem::FitSurface(Window& w)
     const size_t bytes = static_cast<size_t>((width * 2 + 3) / 4 * 4) * static_cast<size_t>(height);
     std::unique_ptr<Surface> surface;
     std::string error;
-    if (m_surfaceBytes - old + bytes <= m_surfaceBudget) {
-        surface = Surface::Create(width, height, error);
-    } else {
+    const auto ofProcess = m_surfaceBytesOf.find(w.pid);
+    const size_t processBytes = ofProcess == m_surfaceBytesOf.end() ? 0 : ofProcess->second;
+    if (m_surfaceBytes - old + bytes > m_surfaceBudget) {
         error = "the unit's surface memory is used up";
+    } else if (processBytes - old + bytes > m_surfaceShare) {
+        error = "its program's share of the surface memory is used up";
+    } else {
+        surface = Surface::Create(width, height, error);
     }
     if (!surface) {
         LogLine("window " + std::to_string(w.handle) + " gets no surface: " + error);
         const bool had = static_cast<bool>(w.surface);
-        m_surfaceBytes -= old;
+        CountSurface(w, old, 0);
         w.surface.reset();
         return had;
     }
     if (w.surface) surface->Inherit(*w.surface);
-    m_surfaceBytes = m_surfaceBytes - old + bytes;
+    CountSurface(w, old, bytes);
     w.surface = std::move(surface);
     return true;
+}
+
+void WindowSystem::CountSurface(const Window& w, size_t gone, size_t added)
+{
+    m_surfaceBytes = m_surfaceBytes - gone + added;
+    size_t& ofProcess = m_surfaceBytesOf[w.pid];
+    ofProcess = ofProcess - gone + added;
+    if (ofProcess == 0) m_surfaceBytesOf.erase(w.pid);
 }
 
 display::Rect WindowSystem::VisibleBounds(const Window& w) const
@@ -198,7 +213,7 @@ void WindowSystem::Forget(Window& w)
     if (m_focus == w.handle) m_focus = 0;
     if (m_capture == w.handle) m_capture = 0;
     if (m_touch.lastDownWindow == w.handle) m_touch.lastDownWindow = 0;
-    if (w.surface) m_surfaceBytes -= w.surface->Bytes();
+    if (w.surface) CountSurface(w, w.surface->Bytes(), 0);
     if (const auto it = m_peers.find(w.connection); it != m_peers.end() && it->second.windows > 0) --it->second.windows;
     m_changes.erase(w.handle);
     m_windows.Unlink(w);
@@ -264,6 +279,7 @@ void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by, bool byGone)
 
 void WindowSystem::Disconnected(uint64_t serial)
 {
+    m_working.erase(serial);  // what is done for it goes nowhere
     // A renderer that died takes its picture with it.
     std::vector<display::Rect> damage;
     m_pictures.Forget(serial, damage);

@@ -19,6 +19,7 @@
 #include "oz/display/input.h"
 #include "oz/unit/protocol.h"
 #include "screen.h"
+#include "screenshot_encoder.h"
 #include "video_pictures.h"
 #include "window_registry.h"
 
@@ -32,6 +33,10 @@ public:
     static constexpr size_t kMaxWindowsPerProcess = 4096;
     static constexpr size_t kMaxSendsPerConnection = 64;
     static constexpr size_t kDefaultSurfaceBudget = size_t{512} << 20;
+    // What one process's surfaces together may take, in screens: room for every window a
+    // program makes and a few far larger than the screen, yet one program that asks for
+    // more than it could show runs out alone.
+    static constexpr size_t kSurfaceShareScreens = 64;
     static constexpr size_t kMaxWaiters = 64;
     static constexpr uint32_t kMaxTitle = 4096;
     static constexpr size_t kMaxRegionRects = 4096;
@@ -87,6 +92,12 @@ public:
     void Handle(const ClientState& c, const unit::Header& h, const unit::ClockAdvance& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::IdleWait& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::Screenshot& m);
+    // Readable when work done beside the loop (a screenshot) waits to be answered; FinishWork
+    // answers it. A connection is Working while such an answer of its is outstanding: the loop
+    // reads nothing more of it until then.
+    int WorkFd() const { return m_encoder.Fd(); }
+    void FinishWork();
+    bool Working(uint64_t connection) const { return m_working.count(connection) != 0; }
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowList& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowWait& m);
     // ---- The video plane ----
@@ -185,6 +196,8 @@ private:
     bool WantsSurface(const Window& w) const;
     // Gives the window the surface its size and place call for; true when that changed it.
     bool FitSurface(Window& w);
+    // Counts a change of the window's surface bytes, in the unit's total and its process's.
+    void CountSurface(const Window& w, size_t gone, size_t added);
     void DamageWindow(const Window& w);
     display::Rect VisibleBounds(const Window& w) const;
     // Moves the window in the z-order as SetWindowPos's insert-after says; returns its change bits.
@@ -244,6 +257,8 @@ private:
     std::vector<WindowWaiter> m_windowWaiters;
     size_t m_surfaceBytes = 0;
     size_t m_surfaceBudget;
+    size_t m_surfaceShare;  // of one process
+    std::map<uint32_t, size_t> m_surfaceBytesOf;  // by pid
 
     uint32_t m_foreground = 0;
     uint32_t m_focus = 0;
@@ -251,6 +266,9 @@ private:
     Touch m_touch;
     std::vector<uint8_t> m_keysDown = std::vector<uint8_t>(256, 0);
     bool m_quitAsked = false;
+    std::map<uint64_t, size_t> m_working;  // connection: its answers being worked on
+    // Last: its thread ends before what it reports to goes.
+    ScreenshotEncoder m_encoder;
 };
 
 }  // namespace oz::unitd

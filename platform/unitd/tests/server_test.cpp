@@ -1,18 +1,22 @@
 // unitd as a process: its socket and root, clients that misbehave, and how it stops.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "oz/unit/client.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/transport.h"
+#include "oz/unitctl/command.h"
 #include "oztestunit.h"
 
 namespace oz::unitd {
@@ -163,6 +167,93 @@ TEST(Unitd, RepliesTooSmallToFillTheLimitByTheirBytesStillCountByTheMemoryTheyTa
     EXPECT_LT(pongs, pings) << "still connected after every pong";
     EXPECT_TRUE(unit.Control().Ping());
     EXPECT_NE(unit.LogText().find("it does not read what unitd sends"), std::string::npos) << unit.LogText();
+}
+
+// The descriptors unitd has open.
+size_t OpenDescriptors(pid_t pid)
+{
+    const auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+// A greeted connection of this process, or none when unitd would not have it.
+unit::UniqueFd Greeted(const TestUnit& unit)
+{
+    auto fd = Connect(unit);
+    unit::Packet reply;
+    if (!fd || unit::SendPacket(fd.Get(), HelloBytes(), {}, true) != unit::IoResult::Ok ||
+        unit::ReceivePacket(fd.Get(), reply, true, 30000) != unit::IoResult::Ok || !unit::Decode<unit::HelloReply>(reply.bytes)) {
+        return {};
+    }
+    return fd;
+}
+
+int Unitctl(const TestUnit& unit, const std::string& command, std::string& err)
+{
+    const std::vector<std::string> args = {"--socket", unit.Socket().string(), command};
+    std::ostringstream out, errors;
+    const int status = unitctl::RunCommand(args, out, errors);
+    err = errors.str();
+    return status;
+}
+
+TEST(Unitd, AClientThatHoardsDescriptorsIsCutOffLongBeforeUnitdRunsOut)
+{
+    TestUnit unit;
+    const size_t before = OpenDescriptors(unit.Pid());
+    auto hoarder = Greeted(unit);
+    ASSERT_TRUE(hoarder);
+    // Every answer brings the overlay's descriptor along; none is read.
+    const size_t asked = 3000;
+    size_t sent = 0;
+    for (uint32_t id = 2; sent < asked; ++id, ++sent) {
+        if (unit::SendPacket(hoarder.Get(), unit::Encode(unit::OverlayMap{}, id), {}, true) != unit::IoResult::Ok) break;
+    }
+    EXPECT_TRUE(ClosedByServer(hoarder.Get()));
+    EXPECT_TRUE(unit.Control().Ping());
+    EXPECT_LT(OpenDescriptors(unit.Pid()), before + 32);
+    EXPECT_NE(unit.LogText().find("descriptors"), std::string::npos) << unit.LogText();
+}
+
+TEST(Unitd, OutOfDescriptorsItRefusesNewcomersCleanlyAndTakesThemAgainLater)
+{
+    TestUnit unit;
+    rlimit saved{};
+    ASSERT_EQ(::prlimit(unit.Pid(), RLIMIT_NOFILE, nullptr, &saved), 0);
+    const rlimit tight{OpenDescriptors(unit.Pid()) + 4, saved.rlim_max};
+    ASSERT_EQ(::prlimit(unit.Pid(), RLIMIT_NOFILE, &tight, nullptr), 0);
+    std::vector<unit::UniqueFd> crowd;
+    for (int i = 0; i < 8; ++i) {
+        if (auto fd = Greeted(unit)) crowd.push_back(std::move(fd));
+    }
+    EXPECT_LT(crowd.size(), 8u);
+    std::string err;
+    EXPECT_EQ(Unitctl(unit, "ping", err), 1) << err;
+    EXPECT_NE(err.find("refused"), std::string::npos) << err;
+    crowd.clear();
+    ASSERT_EQ(::prlimit(unit.Pid(), RLIMIT_NOFILE, &saved, nullptr), 0);
+    EXPECT_EQ(Unitctl(unit, "ping", err), 0) << err;
+    EXPECT_NE(unit.LogText().find("out of descriptors"), std::string::npos) << unit.LogText();
+}
+
+TEST(Unitd, OneProcessCannotTakeEveryPlaceAndWhatItIsRefusedIsToldSo)
+{
+    TestUnit unit;
+    std::vector<unit::UniqueFd> held;
+    while (held.size() < 600) {
+        auto fd = Greeted(unit);
+        if (!fd) break;
+        held.push_back(std::move(fd));
+    }
+    EXPECT_GE(held.size(), 32u) << "room for every thread of a program";
+    EXPECT_LT(held.size(), 512u);
+    std::string err;
+    EXPECT_EQ(Unitctl(unit, "ping", err), 1) << err;
+    EXPECT_NE(err.find("refused"), std::string::npos) << err;
+    // Another program still gets in.
+    auto other = unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1);
+    EXPECT_NO_THROW(other.Sync());
+    held.clear();
 }
 
 TEST(Unitd, ConnectionsThatNeverSayHelloAreDroppedSoThatOthersGetIn)

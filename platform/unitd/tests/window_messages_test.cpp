@@ -81,6 +81,76 @@ TEST_F(WindowTest, ASendReachesTheReceiverAndItsReplyTheSenderWithTheirBlocks)
     EXPECT_TRUE(file.Drain<MessageSendResult>().empty());
 }
 
+TEST_F(WindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksTravel)
+{
+    struct Case {
+        const char* name;
+        uint32_t msg;
+        bool pointer;
+        bool copied;  // its data travels as a copy to another process; no other message has one
+    };
+    const Case cases[] = {
+        {"WM_CREATE", 0x0001, true, false},          {"WM_SETTEXT", 0x000C, true, true},
+        {"WM_GETTEXT", 0x000D, true, true},          {"WM_SETTINGCHANGE", 0x001A, true, false},
+        {"WM_GETMINMAXINFO", 0x0024, true, false},   {"WM_DRAWITEM", 0x002B, true, false},
+        {"WM_MEASUREITEM", 0x002C, true, false},     {"WM_DELETEITEM", 0x002D, true, false},
+        {"WM_COMPAREITEM", 0x0039, true, false},     {"WM_WINDOWPOSCHANGING", 0x0046, true, false},
+        {"WM_WINDOWPOSCHANGED", 0x0047, true, false}, {"WM_COPYDATA", 0x004A, true, true},
+        {"WM_NOTIFY", 0x004E, true, false},          {"WM_HELP", 0x0053, true, false},
+        {"WM_STYLECHANGING", 0x007C, true, false},   {"WM_STYLECHANGED", 0x007D, true, false},
+        {"WM_NCCREATE", 0x0081, true, false},        {"WM_NCCALCSIZE", 0x0083, true, false},
+        {"WM_GETDLGCODE", 0x0087, true, false},      {"EM_GETSEL", 0x00B0, true, false},
+        {"EM_REPLACESEL", 0x00C2, true, false},      {"LB_ADDSTRING", 0x0180, true, false},
+        {"LB_INSERTSTRING", 0x0181, true, false},    {"LB_GETTEXT", 0x0189, true, false},
+        {"LB_SELECTSTRING", 0x018C, true, false},    {"LB_FINDSTRING", 0x018F, true, false},
+        {"LB_GETITEMRECT", 0x0198, true, false},     {"LB_FINDSTRINGEXACT", 0x01A2, true, false},
+        {"WM_CLOSE", 0x0010, false, false},          {"a program's own", 0x8001, false, false},
+    };
+    auto receiver = Client(100);
+    auto sameProcess = Client(101);
+    auto otherProcess = ClientOfAnotherProcess(200);
+    const uint32_t w = Create(receiver, TopLevel("OzMain", 0, 0, 1, 1));
+    constexpr int64_t kMadeUp = 0x10;
+    // Either the receiver gets the send and the sender its answer, or the sender an error and
+    // the receiver nothing.
+    const auto delivered = [&](RawClient& sender, MessageSend send) {
+        sender.Send(send);
+        // A refusal comes at once, before the answer to the round trip that Drain makes.
+        const auto refused = sender.Drain<MessageSendResult>();
+        if (!refused.empty()) {
+            EXPECT_NE(refused.front().error, 0u);
+            EXPECT_TRUE(receiver.Drain<MessageIncoming>().empty());
+            return false;
+        }
+        const auto incoming = receiver.Take<MessageIncoming>();
+        if (!incoming) return false;
+        receiver.Send(MessageReply{incoming->sendId, 1, {}});
+        const auto answer = sender.Take<MessageSendResult>();
+        return answer && answer->error == 0;
+    };
+    for (const Case& c : cases) {
+        for (const bool other : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (other ? " from another process" : " from the same process"));
+            RawClient& sender = other ? otherProcess : sameProcess;
+            const auto posted = sender.Call<MessagePostReply>(MessagePost{w, 0, c.msg, 0, kMadeUp}).error;
+            EXPECT_EQ(posted, c.pointer ? kErrorMessageSyncOnly : 0u);
+            EXPECT_EQ(receiver.Drain<MessagePosted>().size(), c.pointer ? 0u : 1u);
+            EXPECT_EQ(delivered(sender, SendTo(w, c.msg, 0, kMadeUp)), !c.pointer || !other);
+            MessageSend copy = SendTo(w, c.msg, 0, 0, {'o', 0, 'k', 0});
+            copy.flags = kSendMarshalled;
+            EXPECT_EQ(delivered(sender, copy), c.copied);
+        }
+    }
+    // A broadcast of a pointer passes over other processes' windows only.
+    Create(otherProcess, TopLevel("Rivor", 0, 0, 1, 1));
+    sameProcess.Send(SendTo(kBroadcast, 0x000C, 0, kMadeUp));
+    const auto incoming = receiver.Take<MessageIncoming>();
+    ASSERT_TRUE(incoming);
+    receiver.Send(MessageReply{incoming->sendId, 1, {}});
+    EXPECT_EQ(sameProcess.Take<MessageSendResult>()->error, 0u);
+    EXPECT_TRUE(otherProcess.Drain<MessageIncoming>().empty());
+}
+
 TEST_F(WindowTest, SendsThatCallBackAcrossThreeProcessesAllComeHome)
 {
     auto a = Client(100);

@@ -58,6 +58,29 @@ TEST_F(SurfaceTest, SurfacesAreSealedMemfdsOfTheWindowsSizeAndANewOneComesWithEv
     EXPECT_TRUE(none);
 }
 
+TEST_F(SurfaceTest, OneProcessThatAsksForHugeSurfacesRunsOutAloneAndTheOthersStillGetTheirs)
+{
+    auto hog = ClientOfAnotherProcess(100);
+    auto shell = ClientOfAnotherProcess(200);
+    // Hidden windows of the largest size, until one comes without a surface.
+    int withSurface = 0;
+    for (int i = 0; i < 17; ++i) {
+        UniqueFd fd;
+        const auto created = hog.Call<WindowCreateReply>(TopLevel("hog", 0, 0, 4096, 4096, 0), &fd);
+        ASSERT_EQ(created.error, 0u);
+        if (!fd) break;
+        ++withSurface;
+    }
+    EXPECT_GE(withSurface, 1) << "a program may still have a window far larger than the screen";
+    EXPECT_LT(withSurface, 16);
+    for (int i = 0; i < 4; ++i) {
+        UniqueFd fd;
+        shell.Call<WindowCreateReply>(TopLevel("OzMain", 0, 0, 800, 480), &fd);
+        EXPECT_TRUE(fd) << "window " << i << " of another program";
+    }
+    EXPECT_NE(m_unit.LogText().find("gets no surface"), std::string::npos);
+}
+
 TEST_F(SurfaceTest, FlushedPixelsShowInZOrderWithRegionsAndTheColourKey)
 {
     auto back = Client(100);

@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "oz/base/utf.h"
+#include "oz/unit/window_protocol.h"
 #include "oz/unit/wire.h"
 #include "oz/user/message_ids.h"
 
 namespace oz::user {
 
-bool IsPointerMessage(UINT message)
-{
-    return message == WM_COPYDATA || message == WM_SETTEXT || message == WM_GETTEXT;
-}
+bool IsPointerMessage(UINT message) { return unit::CarriesPointer(message); }
 
 bool PackPayload(UINT message, WPARAM, LPARAM lParam, std::vector<uint8_t>& payload)
 {

@@ -10,6 +10,7 @@
 
 namespace oz::user {
 
+// Messages whose parameters point to data; of these only a few travel to another process.
 bool IsPointerMessage(UINT message);
 // The largest WM_COPYDATA block that travels (one protocol message holds it).
 inline constexpr size_t kMaxCopyDataBytes = 120 * 1024;

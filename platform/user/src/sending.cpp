@@ -1,5 +1,7 @@
 #include "sending.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "handles.h"
@@ -53,7 +55,13 @@ void HandleSend(ThreadContext& context, const unit::MessageIncoming& in)
     } else if (!IsInternalMessage(in.msg) && OwnedByCallingThread(window)) {
         ReceivedData data;
         const bool marshalled = (in.flags & unit::kSendMarshalled) != 0;
-        if (!marshalled || data.Unpack(in.msg, static_cast<WPARAM>(in.wParam), in.payload)) {
+        // A pointer is followed only when it is this process's own; from anywhere else only the
+        // copies of the marshalled messages are.
+        const bool deliver =
+            marshalled ? (!IsPointerMessage(in.msg) || unit::MarshalledAcrossProcesses(in.msg)) &&
+                             data.Unpack(in.msg, static_cast<WPARAM>(in.wParam), in.payload)
+                       : !IsPointerMessage(in.msg) || in.senderPid == static_cast<uint32_t>(::getpid());
+        if (deliver) {
             const auto original = static_cast<LPARAM>(in.lParam);
             const LPARAM lParam = marshalled ? data.Pointer(original) : original;
             result = CallProcedure(window, in.msg, static_cast<WPARAM>(in.wParam), lParam);
@@ -144,9 +152,9 @@ bool SendThroughUnit(ThreadContext& context, HWND window, UINT message, WPARAM w
     if (flags & SMTO_BLOCK) send.flags |= unit::kSendBlock;
     if (flags & SMTO_ABORTIFHUNG) send.flags |= unit::kSendAbortIfHung;
     // Pointers stay valid for a receiver in this process (the sender waits); another process
-    // gets a copy of the data.
+    // gets a copy of the data where the message has one, and unitd refuses the others.
     const bool local = LocalThreadOf(window).has_value();
-    if (IsPointerMessage(message) && !local) {
+    if (unit::MarshalledAcrossProcesses(message) && !local) {
         if (!PackPayload(message, wParam, lParam, send.payload)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return false;

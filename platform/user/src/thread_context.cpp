@@ -213,6 +213,9 @@ void ThreadContext::File(unit::Packet& packet)
             in.system = message;
             m_incoming.push_back(std::move(in));
         } else if constexpr (std::is_same_v<M, unit::MessagePosted>) {
+            // No post may carry a pointer (unitd refuses them): one that comes anyway holds an
+            // address of some other memory, which no window procedure gets to follow.
+            if (unit::CarriesPointer(message.msg)) return;
             m_posted.push_back(QueuedMessage{reinterpret_cast<HWND>(static_cast<uintptr_t>(message.hwnd)), message.msg,
                                              static_cast<WPARAM>(message.wParam), static_cast<LPARAM>(message.lParam),
                                              message.time, POINT{message.x, message.y}});

@@ -259,6 +259,13 @@ HWND GetWindow(HWND window, UINT command)
 
 HWND GetTopWindow(HWND window) { return Relation(window ? window : DesktopWindow(), GW_CHILD); }
 
+DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId)
+{
+    const auto info = QueryWindow(window);
+    if (processId) *processId = info ? info->pid : 0;
+    return info ? info->tid : 0;
+}
+
 BOOL IsChild(HWND parent, HWND window)
 {
     if (!parent || !window) return FALSE;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "oz/unit/window_protocol.h"
 #include "oztestunit.h"
 #include "ozuser.h"
 
@@ -217,6 +218,50 @@ TEST_F(WindowLayer, SendFromAnotherThreadIsHandledWhileThisThreadWaits)
     while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 2) DispatchMessage(&msg);
     sender.join();
     EXPECT_EQ(result.load(), 11);
+}
+
+TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
+{
+    const HWND window = Make();
+    SetWindowText(window, u"OzMain");
+    Settle();
+    namespace unit = oz::unit;
+    const uint32_t wire = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    // Addresses that mean nothing here: following one ends the process.
+    constexpr int64_t kMadeUp = 0x10;
+    const UINT pointerMessages[] = {WM_SETTEXT,  WM_GETTEXT,          WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGING,
+                                    WM_DRAWITEM, WM_MEASUREITEM,      WM_COPYDATA,         WM_NCCALCSIZE,
+                                    WM_NOTIFY,   WM_STYLECHANGED,     WM_CREATE,           WM_HELP};
+    std::vector<uint32_t> postErrors, sendErrors;
+    LRESULT copied = 0;
+    std::thread hostile([&] {
+        auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        for (const UINT message : pointerMessages) {
+            postErrors.push_back(peer.Call<unit::MessagePostReply>(unit::MessagePost{wire, 0, message, 64, kMadeUp}).error);
+            for (const uint32_t flags : {0u, unit::kSendMarshalled}) {
+                peer.Send(unit::MessageSend{wire, message, 64, kMadeUp, {}, flags, unit::kNoTimeout});
+                const auto result = peer.Take<unit::MessageSendResult>();
+                sendErrors.push_back(result ? result->error : 0);
+            }
+        }
+        // The same window still takes a proper copy from the same peer.
+        peer.Send(unit::MessageSend{wire, WM_SETTEXT, 0, 0, {'o', 0, 'k', 0}, unit::kSendMarshalled, unit::kNoTimeout});
+        const auto result = peer.Take<unit::MessageSendResult>();
+        copied = result && result->error == 0 ? static_cast<LRESULT>(result->result) : 0;
+        peer.Call<unit::MessagePostReply>(unit::MessagePost{wire, 0, WM_USER + 2, 0, 0});
+    });
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 2) DispatchMessage(&msg);
+    hostile.join();
+    for (const Seen& seen : Log()) EXPECT_NE(seen.lParam, kMadeUp) << "message " << seen.message;
+    for (const uint32_t error : postErrors) EXPECT_EQ(error, static_cast<uint32_t>(ERROR_MESSAGE_SYNC_ONLY));
+    const auto refusedSends = std::count_if(sendErrors.begin(), sendErrors.end(), [](uint32_t e) { return e != 0; });
+    // Only the marshalled forms of the three that have a copy reach the window (with no data).
+    EXPECT_EQ(refusedSends, static_cast<std::ptrdiff_t>(sendErrors.size()) - 3);
+    EXPECT_EQ(copied, TRUE);
+    WCHAR title[8] = {};
+    GetWindowText(window, title, 8);
+    EXPECT_EQ(std::u16string(title), u"ok");
 }
 
 TEST_F(WindowLayer, SendMessageTimeoutGivesUpOnTheUnitClock)

@@ -127,7 +127,8 @@ void CAppManager::ClosePopupWindows()
 void CAppManager::RunApp(int id, const CString& args)
 {
     if (!IsRunnableApp(id)) return;
-    if (FindNamedWindow(u"progress")) return;
+    // A program of the unit at work; a box of that title from anywhere else holds nothing up.
+    if (FindUnitWindow(u"progress")) return;
     ClosePopupWindows();
     std::vector<int> list;
     CollectConflicts(id, list);

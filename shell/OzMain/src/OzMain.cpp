@@ -2,6 +2,7 @@
 #include "OzMainDlg.h"
 #include "OzWinApp.h"
 #include "ShellCommon.h"
+#include "ShellLink.h"
 #include "ozcom.h"
 
 namespace {
@@ -10,8 +11,9 @@ class COzMainApp : public COzWinApp {
 public:
     BOOL InitInstance() override
     {
-        // A second shell never runs: it hands the screen to the first.
-        if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) {
+        // A second shell never runs: it hands the screen to the first. Only a shell counts: any
+        // program may title a window "OzMain".
+        if (const HWND running = ozmain::FindRunningShell()) {
             ::SetForegroundWindow(running);
             return FALSE;
         }

@@ -6,6 +6,38 @@ namespace ozmain {
 
 HWND FindNamedWindow(LPCTSTR name) { return name ? ::FindWindow(nullptr, name) : nullptr; }
 
+namespace {
+
+// Every top-level window of the title whose process `accept` takes, top first.
+template <class Accept>
+HWND FindWindowOfProcess(LPCTSTR name, Accept accept)
+{
+    WCHAR title[64];
+    for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
+        if (::GetWindowText(window, title, 64) <= 0 || std::u16string_view(title) != name) continue;
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (accept(process)) return window;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+HWND FindUnitWindow(LPCTSTR name)
+{
+    return FindWindowOfProcess(name, [](DWORD process) {
+        return process == ::GetCurrentProcessId() || oz::kernel::RunsProgramIn(process, u"\\NAND Flash");
+    });
+}
+
+HWND FindRunningShell()
+{
+    return FindWindowOfProcess(AppWindowNames[APP_MAIN], [](DWORD process) {
+        return process != ::GetCurrentProcessId() && oz::kernel::RunsThisProgram(process);
+    });
+}
+
 HWND FindAppWindow(AppId id) { return IsKnownAppId(id) ? FindNamedWindow(AppWindowNames[id]) : nullptr; }
 
 BOOL FileExists(std::u16string_view path)

@@ -13,6 +13,12 @@ inline constexpr UINT kSendLimitMs = 5000;
 // The main window of a program id, or null (also for an id outside the table).
 HWND FindAppWindow(AppId id);
 HWND FindNamedWindow(LPCTSTR name);
+// A top-level window of this title that one of the unit's own programs (a program of the flash)
+// made; a window of the same title that some other process made is passed over.
+HWND FindUnitWindow(LPCTSTR name);
+// The main window of a shell already running: a window "OzMain" of another process that runs
+// this same program file.
+HWND FindRunningShell();
 BOOL FileExists(std::u16string_view path);
 
 // A synchronous send that gives up on a program that stopped reading its queue, and after

@@ -395,5 +395,17 @@ TEST(Conflicts, NothingStartsWhileAProgressDialogRuns)
     EXPECT_EQ(shell.Count("OzAudio", "start \"\"", mark), 1u);
 }
 
+TEST(Conflicts, AProgressBoxOfAProcessThatIsNoProgramOfTheUnitHoldsNothingUp)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    const HWND box = ImpostorWindow(u"progress");
+    ASSERT_NE(box, nullptr);
+    const size_t mark = shell.LogSize();
+    shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 3);
+    EXPECT_TRUE(shell.WaitLogged("OzAudio", "start \"\"", mark));
+    ::DestroyWindow(box);
+}
+
 }  // namespace
 }  // namespace ozmain::test

@@ -328,4 +328,13 @@ std::vector<int> SelectedPositions(ShellUnit& shell)
     return selected;
 }
 
+HWND ImpostorWindow(const char16_t* title)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = DefWindowProc;
+    windowClass.lpszClassName = u"ShellTestImpostor";
+    ::RegisterClass(&windowClass);
+    return ::CreateWindowEx(0, u"ShellTestImpostor", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace ozmain::test

@@ -103,6 +103,10 @@ private:
 
 namespace ozmain::test {
 
+// A hidden top-level window of the test's own process, which is no program of the unit, with
+// the title a program of the unit uses: any process may take any title.
+HWND ImpostorWindow(const char16_t* title);
+
 // The selected look of a home-menu position, read from the screen (the menu must be shown):
 // the pixel just inside the button's corner, against the selected look position 1 has at
 // start.

@@ -159,6 +159,22 @@ TEST(Startup, ASecondShellHandsOverAndEnds)
     EXPECT_EQ(shells, 1u);
 }
 
+TEST(Startup, AWindowOfAnotherProgramTitledLikeTheShellDoesNotKeepItFromRunning)
+{
+    ShellUnit shell(kNoPrograms);
+    const HWND impostor = ImpostorWindow(u"OzMain");
+    ASSERT_NE(impostor, nullptr);
+    const auto shells = [&] {
+        size_t n = 0;
+        for (const auto& w : shell.Control().Windows()) n += w.title == "OzMain";
+        return n;
+    };
+    shell.LaunchShell();
+    // The shell makes its own window beside it: it got past its single-instance check.
+    EXPECT_TRUE(shell.WaitUntil([&] { return shells() == 2; }));
+    ::DestroyWindow(impostor);
+}
+
 TEST(Startup, TheHomeMenuMatchesItsReferenceAndAMissingWallpaperFallsBack)
 {
     ShellUnit shell(kNoPrograms);

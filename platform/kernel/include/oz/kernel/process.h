@@ -15,6 +15,8 @@
 // holds a handle to it; the handle keeps its exit code.
 #pragma once
 
+#include <string_view>
+
 #include "oz/base/types.h"
 
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040u
@@ -108,5 +110,13 @@ namespace oz::kernel {
 // joined with single spaces. Without this call the command line is read from the host at first
 // use, by the same rule.
 void InitProcess(int argc, char** argv);
+
+// Which program a process runs, for a program that must tell the windows of the unit's own
+// programs from those of any other process that speaks to the unit: a title proves nothing.
+// True when the process runs the same program file as the calling one.
+bool RunsThisProgram(DWORD processId);
+// True when the process runs one of the program files ("*.exe") directly in a device folder
+// ("\NAND Flash"), by that file or a link to it.
+bool RunsProgramIn(DWORD processId, std::u16string_view deviceFolder);
 
 }  // namespace oz::kernel

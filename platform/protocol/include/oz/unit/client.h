@@ -21,6 +21,7 @@ enum class CallStatus {
     NoReply,     // unitd went away after taking the request
     TimedOut,
     Protocol,    // unitd answered something that is not the reply
+    Refused,     // unitd would not take the connection
 };
 
 const char* CallStatusText(CallStatus status);

@@ -78,6 +78,50 @@ inline constexpr uint32_t kSendBlock = 0x0001;          // SMTO_BLOCK: the sende
 inline constexpr uint32_t kSendAbortIfHung = 0x0002;    // SMTO_ABORTIFHUNG
 inline constexpr uint32_t kSendMarshalled = 0x0100;     // the payload is the message's pointed-to data
 inline constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
+
+// System messages whose wParam or lParam points into the sender's memory (window creation,
+// text, owner drawing, window positions, copy blocks, notifications, and the edit and list box
+// requests that take or fill a buffer). Such a pointer means nothing in another process: of
+// these only WM_SETTEXT, WM_GETTEXT and WM_COPYDATA cross processes, as a copy of their data
+// (kSendMarshalled); the others are refused there, and no post of any of them is taken, since
+// the poster has moved on before the receiver reads.
+inline constexpr bool CarriesPointer(uint32_t msg)
+{
+    switch (msg) {
+    case 0x0001:  // WM_CREATE
+    case 0x000C:  // WM_SETTEXT
+    case 0x000D:  // WM_GETTEXT
+    case 0x001A:  // WM_SETTINGCHANGE
+    case 0x0024:  // WM_GETMINMAXINFO
+    case 0x002B:  // WM_DRAWITEM
+    case 0x002C:  // WM_MEASUREITEM
+    case 0x002D:  // WM_DELETEITEM
+    case 0x0039:  // WM_COMPAREITEM
+    case 0x0046:  // WM_WINDOWPOSCHANGING
+    case 0x0047:  // WM_WINDOWPOSCHANGED
+    case 0x004A:  // WM_COPYDATA
+    case 0x004E:  // WM_NOTIFY
+    case 0x0053:  // WM_HELP
+    case 0x007C:  // WM_STYLECHANGING
+    case 0x007D:  // WM_STYLECHANGED
+    case 0x0081:  // WM_NCCREATE
+    case 0x0083:  // WM_NCCALCSIZE
+    case 0x0087:  // WM_GETDLGCODE
+    case 0x00B0:  // EM_GETSEL
+    case 0x00C2:  // EM_REPLACESEL
+    case 0x0180:  // LB_ADDSTRING
+    case 0x0181:  // LB_INSERTSTRING
+    case 0x0189:  // LB_GETTEXT
+    case 0x018C:  // LB_SELECTSTRING
+    case 0x018F:  // LB_FINDSTRING
+    case 0x0198:  // LB_GETITEMRECT
+    case 0x01A2:  // LB_FINDSTRINGEXACT
+        return true;
+    default:
+        return false;
+    }
+}
+inline constexpr bool MarshalledAcrossProcesses(uint32_t msg) { return msg == 0x000C || msg == 0x000D || msg == 0x004A; }
 // A receiver is hung when it has left something unread this long and is not waiting in a send.
 inline constexpr uint32_t kHungAfterMs = 5000;
 

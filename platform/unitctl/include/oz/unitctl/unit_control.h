@@ -25,7 +25,7 @@ public:
 };
 
 // Whether or not a unit runs, the socket refused this connection (no permission, a path that
-// is no socket, ...): what happened is in what().
+// is no socket, ...), or the unit did (too many connections): what happened is in what().
 class UnreachableError : public UnitError {
 public:
     using UnitError::UnitError;

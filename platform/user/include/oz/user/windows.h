@@ -56,6 +56,9 @@ HWND SetParent(HWND child, HWND newParent);
 HWND GetWindow(HWND window, UINT command);
 // The top of the window's children (NULL: of the top-level windows).
 HWND GetTopWindow(HWND window);
+// The thread that made the window; its process goes to `processId` when that is not NULL. 0
+// (and 0 there) for a window that does not exist.
+DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 BOOL IsChild(HWND parent, HWND window);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND window);
