@@ -56,6 +56,9 @@ TEST(Dialogs, ExternalPowerOffAsksTenSecondsThenShutsDownAfterTheProgramsWent)
         },
         50));
     EXPECT_FALSE(fadedEarly);
+    // Line 88 is the first of the lines the shutdown's window switches off as it goes; the others
+    // follow it, so they are read once the window is gone.
+    EXPECT_TRUE(shell.WaitWindow(u"exit", true));
     // The internal brightness (level 2) for the question, then the fade from level 1.
     EXPECT_EQ(BacklightValues(shell, before), (std::vector<uint32_t>{50, 53, 43, 33, 23, 13, 3}));
     EXPECT_EQ(shell.Control().BoardValue("output enable"), 0u);
@@ -65,7 +68,6 @@ TEST(Dialogs, ExternalPowerOffAsksTenSecondsThenShutsDownAfterTheProgramsWent)
     EXPECT_EQ(shell.Count("OzPhoto", "msg WM_CLOSE 0 0", mark), 1u);
     EXPECT_EQ(shell.Count("OzAudio", "msg WM_CLOSE 0 0", mark), 2u);
     EXPECT_EQ(shell.Count("OzSetup", "msg WM_CLOSE 0 0", mark), 2u);
-    EXPECT_TRUE(shell.WaitWindow(u"exit", true));
 }
 
 TEST(Dialogs, ALockedCardTheEarphoneAndTheDarkFade)
