@@ -19,9 +19,8 @@ namespace {
 // How long in all a call waits for the reading, preparing or seeking of a file (real time: media
 // keeps it even when the unit's clock is driven by hand). The caller is a program's own thread: a
 // file not read by then fails to open as a bad file does, and a pause or seek not settled by then
-// goes on by itself. A loaded machine takes seconds to open a good file, so the bound leaves room
-// for that; what it no longer does is start again while the pipeline keeps reporting.
-constexpr std::chrono::milliseconds kSettleLimit{5000};
+// goes on by itself.
+constexpr std::chrono::milliseconds kSettleLimit{500};
 
 constexpr LONG kSilence = -10000;
 
