@@ -16,11 +16,9 @@ namespace oz::media {
 
 namespace {
 
-// How long in all a call waits for the reading, preparing or seeking of a file (real time: media
-// keeps it even when the unit's clock is driven by hand). The caller is a program's own thread: a
-// file not read by then fails to open as a bad file does, and a pause or seek not settled by then
-// goes on by itself.
-constexpr std::chrono::milliseconds kSettleLimit{500};
+// How long the reading, preparing or seeking of a file may stall before the call gives up (real
+// time: media keeps it even when the unit's clock is driven by hand).
+constexpr std::chrono::milliseconds kSettleLimit{15000};
 
 constexpr LONG kSilence = -10000;
 

@@ -1,7 +1,5 @@
 #include "pipeline.h"
 
-#include <algorithm>
-
 #include "oz/media/graph_types.h"
 
 namespace oz::media {
@@ -33,6 +31,7 @@ Pipeline::~Pipeline()
 GstBusSyncReply Pipeline::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self)
 {
     auto* pipeline = static_cast<Pipeline*>(self);
+    ++pipeline->m_messages;
     pipeline->Handle(message);
     // A sync handler that drops a message owns it: every message holds its source, so one kept
     // keeps the element, and through it the whole pipeline, alive.
@@ -95,19 +94,23 @@ bool Pipeline::MissingDecoder() const
 
 HRESULT Pipeline::WaitSettled(std::chrono::milliseconds limit)
 {
-    // The limit bounds the whole wait, however much the pipeline goes on reporting: the caller is
-    // a program's own thread, which must not stall on a file that takes long or never settles.
-    // What has not settled by then goes on settling by itself.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The limit bounds a stall, not the whole wait: a loaded machine stretches every step of a
+    // preparation that goes on, while a source that hangs says nothing more.
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    uint64_t seen = m_messages.load();
     for (;;) {
         if (Failed()) return VFW_E_PLAYBACK_FAILED;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
-        const GstClockTime slice = left.count() > 0 ? std::min(kSettleSlice, static_cast<GstClockTime>(left.count())) : 0;
-        const GstStateChangeReturn result = gst_element_get_state(m_pipeline, nullptr, nullptr, slice);
+        const GstStateChangeReturn result = gst_element_get_state(m_pipeline, nullptr, nullptr, kSettleSlice);
         if (result == GST_STATE_CHANGE_FAILURE) return VFW_E_PLAYBACK_FAILED;
         if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
             return Failed() ? VFW_E_PLAYBACK_FAILED : S_OK;
-        if (std::chrono::steady_clock::now() >= deadline) return S_FALSE;
+        const auto now = std::chrono::steady_clock::now();
+        if (const uint64_t messages = m_messages.load(); messages != seen) {
+            seen = messages;
+            deadline = now + limit;
+        } else if (now >= deadline) {
+            return S_FALSE;
+        }
     }
 }
 

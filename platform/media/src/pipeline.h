@@ -37,9 +37,9 @@ public:
 
     GstBin* Bin() const { return GST_BIN(m_pipeline); }
 
-    // Goes to paused and waits until the sinks hold data, at most `limit` in all. S_OK when they
-    // do (or the pipeline is live), S_FALSE when the limit passed first (the preparation goes on),
-    // VFW_E_PLAYBACK_FAILED on an error.
+    // Goes to paused and waits until the sinks hold data, for as long as the pipeline reports
+    // progress and at most `limit` after its last report. S_OK when they do (or the pipeline is
+    // live), S_FALSE when the limit passed, VFW_E_PLAYBACK_FAILED on an error.
     HRESULT Pause(std::chrono::milliseconds limit);
     HRESULT Play();
     // Exact flushing seek to `position` (nanoseconds) at `rate`, waiting as Pause does.
@@ -57,13 +57,15 @@ public:
 private:
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     void Handle(GstMessage* message);
-    // Waits until the pending state change (or seek) completed, failed or the limit passed.
+    // Waits until the pending state change (or seek) completed, failed or the limit passed without
+    // a message on the bus.
     HRESULT WaitSettled(std::chrono::milliseconds limit);
 
     Listener& m_listener;
     GstElement* m_pipeline;
     bool m_live = false;
     std::atomic<bool> m_atEnd{false};
+    std::atomic<uint64_t> m_messages{0};  // every message on the bus so far: the pipeline's progress
     mutable std::mutex m_lock;
     std::string m_error;
     bool m_missingDecoder = false;

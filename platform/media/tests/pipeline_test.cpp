@@ -1,7 +1,8 @@
-// A pipeline's wait for its sinks: bounded as a whole, whatever the pipeline goes on reporting,
-// so that the caller's thread never stalls on a file; the preparation goes on by itself.
+// A pipeline's wait for its sinks: bounded by a stall, not by the whole preparation, so that a
+// loaded machine that slows every step does not turn a file that is being read into a failure.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -46,28 +47,34 @@ private:
     GstElement* m_source = nullptr;
 };
 
-constexpr milliseconds kLimit{500};
+constexpr milliseconds kStall{1000};
 
-TEST(MediaPipeline, APreparationGivesUpAtTheLimitWhateverItReportsAndGoesOnByItself)
+TEST(MediaPipeline, APreparationThatStallsGivesUpAtTheLimit)
 {
     ASSERT_TRUE(EnsureGstreamer());
-    for (const bool reports : {false, true}) {
-        SCOPED_TRACE(reports ? "reports all along" : "stalls");
-        HeldSource held;
-        const auto start = steady_clock::now();
-        // Ends the stream once the whole wait would be well past the limit; until then it
-        // reports (when it does) far more often than the limit.
-        std::thread worker([&] {
-            while (steady_clock::now() - start < 3 * kLimit) {
-                if (reports) held.Report();
-                std::this_thread::sleep_for(milliseconds(10));
-            }
-            held.End();
-        });
-        EXPECT_EQ(held.Get().Pause(kLimit), S_FALSE);
-        worker.join();
-        EXPECT_EQ(held.Get().Pause(kLimit), S_OK);
-    }
+    HeldSource held;
+    EXPECT_EQ(held.Get().Pause(kStall), S_FALSE);
+}
+
+TEST(MediaPipeline, APreparationThatGoesOnIsWaitedForPastTheLimit)
+{
+    ASSERT_TRUE(EnsureGstreamer());
+    HeldSource held;
+    std::atomic<bool> waiting{true};
+    const auto start = steady_clock::now();
+    // Reports far more often than the limit, and ends the stream once the whole wait is well
+    // past it.
+    std::thread worker([&] {
+        while (waiting && steady_clock::now() - start < 2 * kStall + kStall / 2) {
+            held.Report();
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        held.End();
+    });
+    const HRESULT hr = held.Get().Pause(kStall);
+    waiting = false;
+    worker.join();
+    EXPECT_EQ(hr, S_OK);
 }
 
 }  // namespace
