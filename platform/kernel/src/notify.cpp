@@ -71,6 +71,9 @@ public:
         }
     }
 
+    bool WakesWatchers() const override { return true; }
+    int ReadyDescriptor() const override { return m_inotify.Get(); }
+
     // Changes still queued signal again at the next wait.
     void Reset()
     {

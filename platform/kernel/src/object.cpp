@@ -1,10 +1,17 @@
 #include "object.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "host_errors.h"
 #include "oz/kernel/time.h"
 
 namespace oz::kernel {
@@ -112,6 +119,85 @@ bool UnregisterObject(HANDLE handle)
     return true;
 }
 
+Waiter* Waiter::OfThread()
+{
+    thread_local Waiter waiter;
+    if (!waiter.m_wake.Valid()) {
+        waiter.m_wake = UniqueFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        if (!waiter.m_wake.Valid()) {
+            FailWithErrno();
+            return nullptr;
+        }
+    }
+    return &waiter;
+}
+
+void Waiter::Wake()
+{
+    const uint64_t one = 1;
+    // A full counter (never reached) or any other refusal still leaves the eventfd readable.
+    [[maybe_unused]] const ssize_t written = ::write(m_wake.Get(), &one, sizeof one);
+}
+
+void Waiter::Pulse(DWORD index)
+{
+    m_pulses.fetch_or(uint64_t{1} << index);
+    Wake();
+}
+
+bool Waiter::TakePulse(DWORD index)
+{
+    const uint64_t bit = uint64_t{1} << index;
+    return (m_pulses.fetch_and(~bit) & bit) != 0;
+}
+
+bool Waiter::Block(const std::vector<int>& descriptors, DWORD milliseconds)
+{
+    std::vector<pollfd> ready;
+    ready.reserve(descriptors.size() + 1);
+    ready.push_back(pollfd{m_wake.Get(), POLLIN, 0});
+    for (const int fd : descriptors) ready.push_back(pollfd{fd, POLLIN, 0});
+    const int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, INT_MAX));
+    if (::poll(ready.data(), ready.size(), timeout) < 0) {
+        if (errno == EINTR) return true;  // looked at again like any other wake
+        FailWithErrno();
+        return false;
+    }
+    if (ready[0].revents & POLLIN) {
+        uint64_t count;
+        [[maybe_unused]] const ssize_t read = ::read(m_wake.Get(), &count, sizeof count);
+    }
+    return true;
+}
+
+void KernelObject::Watch(Waiter& waiter, DWORD index)
+{
+    std::lock_guard guard(m_watchLock);
+    m_watchers.emplace_back(&waiter, index);
+}
+
+void KernelObject::Unwatch(Waiter& waiter)
+{
+    std::lock_guard guard(m_watchLock);
+    std::erase_if(m_watchers, [&](const auto& watcher) { return watcher.first == &waiter; });
+}
+
+void KernelObject::WakeWatchers()
+{
+    std::lock_guard guard(m_watchLock);
+    for (const auto& [waiter, index] : m_watchers) waiter->Wake();
+}
+
+bool KernelObject::PulseWatchers(bool all)
+{
+    std::lock_guard guard(m_watchLock);
+    for (const auto& [waiter, index] : m_watchers) {
+        waiter->Pulse(index);
+        if (!all) break;
+    }
+    return !m_watchers.empty();
+}
+
 Deadline::Deadline(DWORD milliseconds)
     : m_infinite(milliseconds == INFINITE),
       m_manual(!m_infinite && UnitClock::Instance().Manual()),
@@ -163,6 +249,57 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds)
     return object->Wait(milliseconds);
 }
 
+namespace {
+
+// How often a wait on several objects looks again at objects that can change unseen.
+constexpr DWORD kUnseenLookMs = 10;
+
+// The first signalled object (or pulse for this wait): its WAIT_ value, or none yet.
+std::optional<DWORD> LookAtEach(const std::vector<std::shared_ptr<KernelObject>>& objects, Waiter* waiter)
+{
+    for (DWORD i = 0; i < objects.size(); ++i) {
+        if (waiter && waiter->TakePulse(i)) return WAIT_OBJECT_0 + i;
+        const DWORD result = objects[i]->Wait(0);
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return result + i;
+        if (result == WAIT_FAILED) return WAIT_FAILED;
+    }
+    return std::nullopt;
+}
+
+// Watches every object for as long as the wait lasts, also when its thread is cancelled in it.
+class Watching {
+public:
+    Watching(const std::vector<std::shared_ptr<KernelObject>>& objects, Waiter& waiter)
+        : m_objects(objects), m_waiter(waiter)
+    {
+        m_waiter.ForgetPulses();
+        for (DWORD i = 0; i < objects.size(); ++i) {
+            objects[i]->Watch(waiter, i);
+            const int fd = objects[i]->ReadyDescriptor();
+            if (fd >= 0) m_descriptors.push_back(fd);
+            if (fd < 0 && !objects[i]->WakesWatchers()) m_unseen = true;
+        }
+    }
+    Watching(const Watching&) = delete;
+    Watching& operator=(const Watching&) = delete;
+    ~Watching()
+    {
+        for (const auto& object : m_objects) object->Unwatch(m_waiter);
+        m_waiter.ForgetPulses();
+    }
+
+    const std::vector<int>& Descriptors() const { return m_descriptors; }
+    bool Unseen() const { return m_unseen; }
+
+private:
+    const std::vector<std::shared_ptr<KernelObject>>& m_objects;
+    Waiter& m_waiter;
+    std::vector<int> m_descriptors;
+    bool m_unseen = false;
+};
+
+}  // namespace
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds)
 {
     if (waitAll || count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {
@@ -177,17 +314,17 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             return WAIT_FAILED;
         }
     }
-    // The kernel's objects each wait in their own way (condition, futex, poll); looking at each
-    // in turns keeps them as they are.
-    constexpr DWORD kTurnMs = 2;
+    if (milliseconds == 0) return LookAtEach(objects, nullptr).value_or(WAIT_TIMEOUT);
+    Waiter* waiter = Waiter::OfThread();
+    if (!waiter) return WAIT_FAILED;
     const Deadline deadline(milliseconds);
+    // Watched before the first look, so that a change after that look wakes the wait.
+    const Watching watching(objects, *waiter);
     for (;;) {
-        for (DWORD i = 0; i < count; ++i) {
-            const DWORD result = objects[i]->Wait(0);
-            if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return result + i;
-            if (result == WAIT_FAILED) return WAIT_FAILED;
-        }
+        if (const auto result = LookAtEach(objects, waiter)) return *result;
         if (deadline.Expired()) return WAIT_TIMEOUT;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(deadline.Remaining(), kTurnMs)));
+        DWORD left = deadline.Remaining();
+        if (watching.Unseen()) left = std::min(left, kUnseenLookMs);
+        if (!waiter->Block(watching.Descriptors(), left)) return WAIT_FAILED;
     }
 }

@@ -3,14 +3,46 @@
 // and they fit in 32 bits because the programs keep handles in 32-bit fields.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "oz/base/types.h"
 #include "oz/kernel/handles.h"
+#include "unique_fd.h"
 
 namespace oz::kernel {
+
+// A thread's wait on several objects at once. It watches each of them; an object wakes it
+// whenever it may have become signalled, and the wait then looks at every object again. It
+// blocks on its own eventfd and on the descriptors of the objects the host signals, so that
+// a wait with nothing to do costs nothing.
+class Waiter {
+public:
+    Waiter() = default;
+    Waiter(const Waiter&) = delete;
+    Waiter& operator=(const Waiter&) = delete;
+
+    // The calling thread's waiter (null, with the last error set, when it cannot have one).
+    static Waiter* OfThread();
+
+    void Wake();
+    // A pulse of the object watched at `index`: it releases this wait as a signal would.
+    void Pulse(DWORD index);
+    bool TakePulse(DWORD index);
+    void ForgetPulses() { m_pulses.store(0); }
+    // Blocks until woken, one of `descriptors` is readable or `milliseconds` pass (INFINITE:
+    // no limit). False, with the last error set, when the host refuses the wait.
+    bool Block(const std::vector<int>& descriptors, DWORD milliseconds);
+
+private:
+    UniqueFd m_wake;  // an eventfd, kept for the thread's life
+    std::atomic<uint64_t> m_pulses{0};
+};
 
 class KernelObject {
 public:
@@ -25,6 +57,25 @@ public:
     virtual DWORD Wait(DWORD milliseconds);
     // The object's handle was closed; another thread may still be inside a call on it.
     virtual void Closed() {}
+
+    // For waits on several objects. An object that wakes its watchers on every change that may
+    // signal it says so; one that can also change unseen (a mutex whose owner is in another
+    // process or died) is looked at again now and then.
+    virtual bool WakesWatchers() const { return false; }
+    // A descriptor that becomes readable when the host may have signalled the object, -1 for
+    // none.
+    virtual int ReadyDescriptor() const { return -1; }
+    void Watch(Waiter& waiter, DWORD index);
+    void Unwatch(Waiter& waiter);
+
+protected:
+    void WakeWatchers();
+    // Gives a pulse to every watcher, or to the first one only; false when none watches.
+    bool PulseWatchers(bool all);
+
+private:
+    std::mutex m_watchLock;
+    std::vector<std::pair<Waiter*, DWORD>> m_watchers;
 };
 
 // Registers an object and returns its new handle (null when the table is full).

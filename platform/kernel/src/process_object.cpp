@@ -109,6 +109,7 @@ void ProcessObject::Reap()
         }
         m_ended = true;
         m_changed.notify_all();
+        WakeWatchers();
     }
     if (result == 0) {
         while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -22,6 +22,7 @@ public:
     explicit ProcessObject(pid_t pid) : m_pid(pid) {}
 
     DWORD Wait(DWORD milliseconds) override;
+    bool WakesWatchers() const override { return true; }
     DWORD Id() const { return static_cast<DWORD>(m_pid); }
     // STILL_ACTIVE until the program has ended.
     DWORD ExitCode();

@@ -30,6 +30,8 @@ public:
         return WAIT_OBJECT_0;
     }
 
+    bool WakesWatchers() const override { return true; }
+
     void Set()
     {
         std::lock_guard guard(m_lock);
@@ -51,12 +53,15 @@ public:
             ++m_pulses;
             m_signalled = false;
             m_changed.notify_all();
+            PulseWatchers(true);
         } else if (m_waiters > 0) {
             // One of them takes the signal and resets the event.
             m_signalled = true;
             m_changed.notify_one();
         } else {
+            // With no waiter on this event alone, a wait on several objects takes the pulse.
             m_signalled = false;
+            PulseWatchers(false);
         }
     }
 
@@ -75,6 +80,7 @@ private:
 
     void Wake()
     {
+        WakeWatchers();
         if (m_manualReset)
             m_changed.notify_all();
         else

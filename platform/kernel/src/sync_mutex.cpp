@@ -155,8 +155,12 @@ public:
             SetLastError(ERROR_NOT_OWNER);
             return false;
         }
-        if (--m_count == 0) m_owner.store(0);
+        const bool freed = --m_count == 0;
+        if (freed) m_owner.store(0);
         pthread_mutex_unlock(m_mutex);
+        // A release by another process or an owner's death is seen only by the lock itself;
+        // this process's own releases wake a wait on several objects at once.
+        if (freed) WakeWatchers();
         return true;
     }
 

@@ -67,6 +67,8 @@ public:
         return WaitUntil(m_changed, lock, deadline, [&] { return m_finished; }) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
     }
 
+    bool WakesWatchers() const override { return true; }
+
     DWORD Id()
     {
         std::lock_guard guard(m_lock);
@@ -109,6 +111,7 @@ public:
             m_exitCode = exitCode;
         }
         m_changed.notify_all();
+        WakeWatchers();
     }
 
     // Another thread's forced end: see TerminateThread.
@@ -119,6 +122,7 @@ public:
         m_finished = true;
         m_exitCode = exitCode;
         m_changed.notify_all();
+        WakeWatchers();
         // Under the lock the thread cannot have passed Finish, so it still exists.
         pthread_cancel(m_thread);
     }

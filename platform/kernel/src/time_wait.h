@@ -16,6 +16,10 @@ template <class Ready>
 bool WaitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, const Deadline& deadline,
                Ready ready)
 {
+    // A look that cannot wait (a time-out of 0, a wait on several objects looking at each) does
+    // not go to the host: even a wait for a time already past puts the thread to sleep.
+    if (ready()) return true;
+    if (deadline.Expired()) return false;
     if (deadline.Infinite()) {
         changed.wait(lock, ready);
         return true;

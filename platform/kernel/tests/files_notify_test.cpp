@@ -53,6 +53,25 @@ TEST_F(FilesNotify, MediaAppearingAndDisappearingInTheRootWakeTheShell)
     EXPECT_FALSE(Signalled(watch));
 }
 
+// The storage watcher's wait: a change and a stop, each waking the one wait on both.
+TEST_F(FilesNotify, AWaitOnAnEventAndAWatchWakesForEither)
+{
+    Handle watch(FindFirstChangeNotification(u"\\", FALSE, FILE_NOTIFY_CHANGE_DIR_NAME));
+    ASSERT_TRUE(watch.Valid()) << GetLastError();
+    Handle stop(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    const HANDLE both[] = {stop.Get(), watch.Get()};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 20), WAIT_TIMEOUT);
+
+    std::thread inserted([&] { MakeFolder("SDMMC Card"); });
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kPatience), WAIT_OBJECT_0 + 1);
+    inserted.join();
+    ASSERT_TRUE(FindNextChangeNotification(watch.Get()));
+
+    std::thread stopper([&] { SetEvent(stop.Get()); });
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, kPatience), WAIT_OBJECT_0);
+    stopper.join();
+}
+
 TEST_F(FilesNotify, FiltersChooseTheChangesThatCount)
 {
     struct FilterCase {

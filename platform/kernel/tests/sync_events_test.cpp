@@ -1,6 +1,12 @@
 // Events and critical sections within one process.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +18,16 @@
 namespace {
 
 using Handle = oz::kernel::testing::OwnedHandle;
+
+// How many times a thread of this process went to sleep of its own accord and was woken.
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
 
 TEST(Events, AutoResetEventIsConsumedByTheWaitThatItReleases)
 {
@@ -137,6 +153,128 @@ TEST(Events, WaitForAnyReturnsTheLowestSignalledAndConsumesOnlyIt)
     EXPECT_EQ(WaitForMultipleObjects(2, closed, FALSE, 0), WAIT_FAILED);
     EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_FAILED);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+// A wait on several objects takes a pulse of one of them as a single wait would: the pulse
+// releases it once and leaves the event reset.
+TEST(Events, WaitForAnyIsReleasedByAPulse)
+{
+    for (const BOOL manual : {FALSE, TRUE}) {
+        Handle other(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+        Handle pulsed(CreateEvent(nullptr, manual, FALSE, nullptr));
+        const HANDLE both[] = {other, pulsed};
+        std::atomic<bool> done{false};
+        DWORD result = WAIT_FAILED;
+        std::thread waiter([&] {
+            result = WaitForMultipleObjects(2, both, FALSE, 60000);
+            done = true;
+        });
+        // The waiter may not have begun its wait yet: pulse until it has been released. A
+        // pulse it never sees ends it through the other event instead.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done && std::chrono::steady_clock::now() < giveUp) {
+            PulseEvent(pulsed);
+            Sleep(1);
+        }
+        SetEvent(other);
+        waiter.join();
+        EXPECT_EQ(result, WAIT_OBJECT_0 + 1) << "manual " << manual;
+        EXPECT_EQ(WaitForSingleObject(pulsed, 0), WAIT_TIMEOUT) << "manual " << manual;
+    }
+}
+
+// A wait on several objects with nothing to do sleeps until one of them is signalled: it is not
+// woken again and again to look at them.
+TEST(Events, WaitForAnySleepsUntilSignalled)
+{
+    Handle first(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+    Handle second(CreateEvent(nullptr, FALSE, FALSE, nullptr));
+    Handle waiting(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    const HANDLE both[] = {first, second};
+    std::atomic<pid_t> thread{0};
+    DWORD result = WAIT_FAILED;
+    std::thread waiter([&] {
+        thread = ::gettid();
+        SetEvent(waiting);
+        result = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    });
+    ASSERT_EQ(WaitForSingleObject(waiting, 60000), WAIT_OBJECT_0);
+    const long before = VoluntarySwitches(thread);
+    // Long enough for a wait that looks in turns to look many times; going to sleep once is
+    // all a proper wait does meanwhile.
+    Handle never(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    WaitForSingleObject(never, 100);
+    const long woken = VoluntarySwitches(thread) - before;
+    ASSERT_TRUE(SetEvent(second));
+    waiter.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0 + 1);
+    ASSERT_GE(before, 0);
+    EXPECT_LE(woken, 1);
+}
+
+// Whichever of many objects another thread signals, late or at once, wakes the wait with its
+// own index, long before the wait's time-out.
+TEST(Events, WaitForAnyWakesForTheObjectSignalledLate)
+{
+    constexpr DWORD kCount = 12;
+    for (const DWORD late : {DWORD{0}, DWORD{5}, kCount - 1}) {
+        std::deque<Handle> events;
+        std::vector<HANDLE> handles;
+        for (DWORD i = 0; i < kCount; ++i) {
+            events.emplace_back(CreateEvent(nullptr, i % 2 == 0, FALSE, nullptr));
+            handles.push_back(events.back().Get());
+        }
+        Handle waiting(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+        DWORD result = WAIT_FAILED;
+        std::thread waiter([&] {
+            SetEvent(waiting);
+            result = WaitForMultipleObjects(kCount, handles.data(), FALSE, 60000);
+        });
+        ASSERT_EQ(WaitForSingleObject(waiting, 60000), WAIT_OBJECT_0);
+        ASSERT_TRUE(SetEvent(handles[late]));
+        waiter.join();
+        EXPECT_EQ(result, WAIT_OBJECT_0 + late);
+        // A manual-reset event stays set, an auto-reset one was taken by the wait.
+        EXPECT_EQ(WaitForSingleObject(handles[late], 0), late % 2 == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+    }
+}
+
+// Threads and mutexes wake a wait on several objects too; a mutex whose owner died without
+// releasing it is handed over abandoned.
+TEST(Events, WaitForAnyWakesForThreadsAndMutexes)
+{
+    Handle never(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    Handle go(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    Handle thread(CreateThread(
+        nullptr, 0, [](LPVOID parameter) -> DWORD { return WaitForSingleObject(parameter, INFINITE); }, go.Get(), 0,
+        nullptr));
+    const HANDLE onThread[] = {never, thread};
+    EXPECT_EQ(WaitForMultipleObjects(2, onThread, FALSE, 0), WAIT_TIMEOUT);
+    std::thread setter([&] { SetEvent(go); });
+    EXPECT_EQ(WaitForMultipleObjects(2, onThread, FALSE, 60000), WAIT_OBJECT_0 + 1);
+    setter.join();
+
+    Handle mutex(CreateMutex(nullptr, FALSE, nullptr));
+    Handle taken(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    Handle release(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    std::thread owner([&] {
+        WaitForSingleObject(mutex, INFINITE);
+        SetEvent(taken);
+        WaitForSingleObject(release, INFINITE);
+        ReleaseMutex(mutex);
+    });
+    ASSERT_EQ(WaitForSingleObject(taken, 60000), WAIT_OBJECT_0);
+    const HANDLE onMutex[] = {never, mutex};
+    EXPECT_EQ(WaitForMultipleObjects(2, onMutex, FALSE, 20), WAIT_TIMEOUT);
+    SetEvent(release);
+    EXPECT_EQ(WaitForMultipleObjects(2, onMutex, FALSE, 60000), WAIT_OBJECT_0 + 1);
+    owner.join();
+    ASSERT_TRUE(ReleaseMutex(mutex));
+
+    std::thread dies([&] { WaitForSingleObject(mutex, INFINITE); });
+    dies.join();
+    EXPECT_EQ(WaitForMultipleObjects(2, onMutex, FALSE, 60000), WAIT_ABANDONED + 1);
+    ASSERT_TRUE(ReleaseMutex(mutex));
 }
 
 TEST(Events, NamedEventsAndBadHandlesAreRefused)
