@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "oz/kernel/process.h"
 #include "oz/kernel/threads.h"
 #include "oz/kernel/unit.h"
 #include "oz/unit/trace.h"
@@ -56,7 +57,10 @@ std::filesystem::path CurrentSocket()
     return cache->path;
 }
 
-std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " + std::to_string(::gettid()); }
+std::string TraceSide()
+{
+    return "pid " + std::to_string(GetCurrentProcessId()) + " tid " + std::to_string(GetCurrentThreadId());
+}
 
 }  // namespace
 
@@ -66,7 +70,7 @@ ThreadContext* ThreadContext::Connected()
     if (!t_context) t_context = std::make_unique<ThreadContext>(GetCurrentThreadId());
     ThreadContext& c = *t_context;
     const auto& socket = CurrentSocket();
-    const bool sameUnit = c.m_process == ::getpid() && c.m_socket == socket;
+    const bool sameUnit = c.m_process == static_cast<pid_t>(GetCurrentProcessId()) && c.m_socket == socket;
     if (c.m_fd && sameUnit) return &c;
     if (c.m_broken && sameUnit) {
         if (ThreadHasWindows(c.m_thread)) return NoUnit<ThreadContext*>(nullptr);
@@ -94,14 +98,14 @@ bool ThreadContext::Connect(const std::filesystem::path& socket)
 {
     int error = 0;
     m_fd = unit::ConnectTo(socket, error);
-    m_process = ::getpid();
+    m_process = static_cast<pid_t>(GetCurrentProcessId());
     m_socket = socket;
     m_received = 0;
     m_receivedWhenIdle = 0;
     if (!m_fd) return false;
     unit::Hello hello;
     hello.version = unit::kProtocolVersion;
-    hello.pid = static_cast<uint32_t>(::getpid());
+    hello.pid = GetCurrentProcessId();
     hello.clientKind = static_cast<uint32_t>(unit::ClientKind::UiThread);
     hello.tid = m_thread;
     unit::HelloReply reply;
