@@ -89,11 +89,12 @@ bool Retrieve(ThreadContext& context, const Filter& filter, bool remove, MSG& ou
     return false;
 }
 
-// Blocks until unitd sends something or the next timer is due. False when the unit went away.
+// Blocks until unitd sends something or the next timer is due, telling unitd first when it
+// wants to know. False when the unit went away.
 bool Block(ThreadContext& context)
 {
     FlushAll();
-    context.SayIdle();
+    if (context.IdleWanted()) context.SayIdle();
     int timeoutMs = -1;
     if (!ClockManual()) {
         if (const auto due = context.Timers().NextDue()) {

@@ -102,6 +102,8 @@ bool ThreadContext::Connect(const std::filesystem::path& socket)
     m_socket = socket;
     m_received = 0;
     m_receivedWhenIdle = 0;
+    m_saidIdle = false;
+    m_idleAsked = false;
     if (!m_fd) return false;
     unit::Hello hello;
     hello.version = unit::kProtocolVersion;
@@ -175,7 +177,12 @@ bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
 unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeoutMs)
 {
     const unit::IoResult io = unit::ReceivePacket(m_fd.Get(), packet, wait, timeoutMs);
-    if (io == unit::IoResult::Ok) ++m_received;
+    if (io == unit::IoResult::Ok) {
+        if (unit::CountsAsRead(packet.bytes))
+            ++m_received;
+        else
+            m_idleAsked = true;
+    }
     return io;
 }
 
@@ -257,6 +264,8 @@ void ThreadContext::SayIdle()
     idle.nextTimerDue = m_timers.NextDue().value_or(kNoTimerDue);
     idle.received = m_received;
     m_receivedWhenIdle = m_received;
+    m_saidIdle = true;
+    m_idleAsked = false;
     Notify(idle);
 }
 

@@ -133,8 +133,11 @@ public:
 
     // Tells unitd the thread is about to block with nothing to do.
     void SayIdle();
-    // Whether messages were read since the last SayIdle.
-    bool ReadSinceIdle() const { return m_received != m_receivedWhenIdle; }
+    // Whether unitd wants to hear it before the thread blocks: the first time on this
+    // connection, and when unitd asked.
+    bool IdleWanted() const { return !m_saidIdle || m_idleAsked; }
+    // Whether messages were read since the last SayIdle, or unitd asked for a notice.
+    bool ReadSinceIdle() const { return m_received != m_receivedWhenIdle || m_idleAsked; }
 
 private:
     bool Connect(const std::filesystem::path& socket);
@@ -158,6 +161,8 @@ private:
     unit::Packet m_reply;
     uint64_t m_received = 0;  // messages read from this connection
     uint64_t m_receivedWhenIdle = 0;
+    bool m_saidIdle = false;
+    bool m_idleAsked = false;
     bool m_broken = false;
 
     std::deque<Incoming> m_incoming;
