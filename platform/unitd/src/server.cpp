@@ -46,13 +46,16 @@ constexpr int kPresenterPollMs = 5;
 // reads nothing is hung.
 constexpr uint64_t kUnreadRecheckMs = 100;
 
-// After these the client waits for an answer: it has nothing more to say until it has one, and
-// a further read would only find its socket empty.
+// After these the client mostly has nothing more to say for now, and a further read would only
+// find its socket empty: it waits for an answer, or it answered a send and goes back to its
+// messages.
 bool AwaitsAnswer(std::span<const uint8_t> bytes)
 {
     const auto header = unit::ReadHeader(bytes);
     if (!header) return false;
-    if (header->kind == static_cast<uint16_t>(unit::MessageKind::MessageSend)) return true;
+    if (header->kind == static_cast<uint16_t>(unit::MessageKind::MessageSend) ||
+        header->kind == static_cast<uint16_t>(unit::MessageKind::MessageReply))
+        return true;
     return unit::KindDirection(header->kind) == unit::Direction::Request;
 }
 

@@ -143,13 +143,16 @@ BOOL GetMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
     ThreadContext* context = ThreadContext::Connected();
     if (!context) return quit();
     const Filter filter{window, filterMin, filterMax};
+    // Right after a wait, the wait's read has taken all there was.
+    bool justRead = false;
     for (;;) {
-        if (!context->Read(0)) return quit();
+        if (!justRead && !context->Read(0)) return quit();
         if (Retrieve(*context, filter, true, *message)) {
             Remember(*context, *message);
             return message->message == WM_QUIT ? FALSE : TRUE;
         }
         if (!Block(*context)) return quit();
+        justRead = true;
     }
 }
 

@@ -176,7 +176,9 @@ bool SendThroughUnit(ThreadContext& context, HWND window, UINT message, WPARAM w
             return true;
         }
         if (!(flags & SMTO_BLOCK) && HandleIncomingSends(context)) continue;
-        if (!context.Read(-1)) return false;
+        // One packet at a time: the answer is mostly the only one, and whatever came besides is
+        // read by the message loop before it picks its next message.
+        if (!context.Read(-1, false)) return false;
     }
 }
 

@@ -176,7 +176,10 @@ bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
 
 unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeoutMs)
 {
-    const unit::IoResult io = unit::ReceivePacket(m_fd.Get(), packet, wait, timeoutMs);
+    // A wait comes after the socket was found empty or after a request: a look first would
+    // only find it empty again.
+    const unit::IoResult io = wait ? unit::AwaitPacket(m_fd.Get(), packet, timeoutMs)
+                                   : unit::ReceivePacket(m_fd.Get(), packet, false);
     if (io == unit::IoResult::Ok) {
         if (unit::CountsAsRead(packet.bytes))
             ++m_received;
@@ -186,7 +189,7 @@ unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeo
     return io;
 }
 
-bool ThreadContext::Read(int timeoutMs)
+bool ThreadContext::Read(int timeoutMs, bool all)
 {
     if (!m_fd) return Lost();
     // A look without waiting is one read, not a read and a poll: the window queries look at
@@ -198,6 +201,7 @@ bool ThreadContext::Read(int timeoutMs)
         if (io != unit::IoResult::Ok) return Lost();
         if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "<-", m_packet.bytes);
         File(m_packet);
+        if (!all) return true;
         wait = false;
     }
 }

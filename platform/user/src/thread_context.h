@@ -95,8 +95,9 @@ public:
     uint32_t NextId();
 
     // Reads what unitd sent: waits at most `timeoutMs` (-1: no limit) for the first packet, then
-    // takes whatever else is there without waiting. False when the unit went away.
-    bool Read(int timeoutMs);
+    // takes whatever else is there without waiting, or (`all` false) leaves it for the next read.
+    // False when the unit went away.
+    bool Read(int timeoutMs, bool all = true);
 
     // The local queues.
     std::deque<Incoming>& IncomingQueue() { return m_incoming; }
