@@ -30,9 +30,30 @@ unit::CallStatus UnitClient::Connect()
 unit::CallStatus UnitClient::Reconnect()
 {
     m_connection.Close();
+    m_devices.clear();
     unit::CallStatus status;
     m_connection = unit::UnitConnection::Open(UnitSocketPath(), unit::ClientKind::Program, status);
     m_owner = ThisProcess();
+    return status;
+}
+
+unit::CallStatus UnitClient::HasDevice(const std::string& device, uint32_t& error)
+{
+    std::lock_guard guard(m_lock);
+    error = 0;
+    unit::CallStatus status = Connect();
+    if (status == unit::CallStatus::Ok && m_devices.contains(device) && !m_connection.PeerClosed()) return status;
+    unit::DeviceOpen request;
+    request.device = device;
+    unit::DeviceOpenReply reply;
+    if (status == unit::CallStatus::Ok) status = m_connection.Call(request, reply);
+    if (status == unit::CallStatus::NotSent) {
+        status = Reconnect();
+        if (status == unit::CallStatus::Ok) status = m_connection.Call(request, reply);
+    }
+    if (status != unit::CallStatus::Ok) return status;
+    error = reply.error;
+    if (error == 0) m_devices.insert(device);
     return status;
 }
 
