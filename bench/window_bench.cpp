@@ -1,6 +1,8 @@
 // The window system's costs, each beside its floor in the same run:
 // - a SendMessage to another process's window (program -> unitd -> program -> unitd -> program)
-//   against a SOCK_SEQPACKET ping-pong of a message of the same size (goal: within 3 x);
+//   against the same four hops between plain processes: a send's bytes through a relay process to
+//   an echo process and the answer's bytes back (goal: within 1.5 x), and against a
+//   SOCK_SEQPACKET ping-pong of a message of the same size between two threads;
 // - composing the whole screen from one full-screen window against a memcpy of its bytes (goal:
 //   within 4 x), and the same with every plane at work.
 // - another client's ping while one client asks for screenshots without waiting for them, beside
@@ -121,6 +123,62 @@ void BM_SeqpacketPingPongOfASend(benchmark::State& state)
     echo.join();
 }
 BENCHMARK(BM_SeqpacketPingPongOfASend);
+
+// The floor of a send's four hops: this process -> relay -> echo -> relay -> this process, each
+// a plain process of the benchmark on sockets of the kind unitd uses, with the bytes of a send
+// going out and those of its result coming back.
+void BM_RelayPingPongOfASend(benchmark::State& state)
+{
+    int toRelay[2], relayToEcho[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, toRelay) != 0) {
+        state.SkipWithError("socketpair failed");
+        return;
+    }
+    oz::unit::UniqueFd mine(toRelay[0]), relaySide(toRelay[1]);
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, relayToEcho) != 0) {
+        state.SkipWithError("socketpair failed");
+        return;
+    }
+    oz::unit::UniqueFd relayPeerSide(relayToEcho[0]), echoSide(relayToEcho[1]);
+    const size_t requestSize = oz::unit::Encode(oz::unit::MessageSend{}, 1).size();
+    const std::string answerSize = std::to_string(oz::unit::Encode(oz::unit::MessageSendResult{}, 1).size());
+    const auto spawn = [](std::vector<std::string> args, std::vector<int> fds) {
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        for (size_t i = 0; i < fds.size(); ++i) ::posix_spawn_file_actions_adddup2(&actions, fds[i], 3 + static_cast<int>(i));
+        std::string program = OZ_BENCH_PEER;
+        std::vector<char*> argv{program.data()};
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+        ::posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    };
+    const pid_t relay = spawn({"relay"}, {relaySide.Get(), relayPeerSide.Get()});
+    const pid_t echo = spawn({"echo", answerSize}, {echoSide.Get()});
+    relaySide.Reset();
+    relayPeerSide.Reset();
+    echoSide.Reset();
+    std::vector<uint8_t> request(requestSize), answer(1024);
+    if (relay > 0 && echo > 0) {
+        for (auto _ : state) {
+            if (::send(mine.Get(), request.data(), request.size(), MSG_NOSIGNAL) < 0 ||
+                ::recv(mine.Get(), answer.data(), answer.size(), 0) <= 0) {
+                state.SkipWithError("the relay is gone");
+                break;
+            }
+        }
+    } else {
+        state.SkipWithError("cannot start the relay");
+    }
+    mine.Reset();
+    for (const pid_t pid : {relay, echo}) {
+        int status = 0;
+        if (pid > 0) ::waitpid(pid, &status, 0);
+    }
+}
+BENCHMARK(BM_RelayPingPongOfASend);
 
 std::vector<uint16_t> ScreenPattern()
 {
@@ -269,6 +327,7 @@ public:
     {
         ConsoleReporter::Finalize();
         const std::pair<const char*, const char*> pairs[] = {
+            {"BM_SendMessageAcrossProcesses", "BM_RelayPingPongOfASend"},
             {"BM_SendMessageAcrossProcesses", "BM_SeqpacketPingPongOfASend"},
             {"BM_ComposeFullScreen", "BM_MemcpyFullScreen"},
             {"BM_ComposeThreePlanes", "BM_MemcpyFullScreen"},

@@ -57,20 +57,24 @@ std::shared_ptr<KernelObject> OpenDevice(std::u16string_view name, DWORD access)
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    unit::DeviceOpen request;
-    request.device = ToUtf8(name);
-    unit::DeviceOpenReply reply;
-    if (UnitClient::Instance().Call(request, reply) != unit::CallStatus::Ok) {
+    std::string device = ToUtf8(name);
+    // unitd names its devices in capitals; a name is all letters, digits and its colon.
+    std::string asUnitNamesIt = device;
+    for (char& c : asUnitNamesIt) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    uint32_t error = 0;
+    if (UnitClient::Instance().HasDevice(asUnitNamesIt, error) != unit::CallStatus::Ok) {
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return nullptr;
     }
-    if (reply.error != 0) {
-        SetLastError(reply.error);
+    if (error != 0) {
+        SetLastError(error);
         return nullptr;
     }
     unit::UniqueFd stream;
-    if (IsTsPort(request.device) && !OpenStream(request.device, access, stream)) return nullptr;
-    return std::make_shared<DeviceObject>(std::move(request.device), std::move(stream));
+    if (IsTsPort(device) && !OpenStream(device, access, stream)) return nullptr;
+    return std::make_shared<DeviceObject>(std::move(device), std::move(stream));
 }
 
 }  // namespace oz::kernel::detail

@@ -170,9 +170,11 @@ private:
                 [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
             }
             if (m_unit && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-                // The only news unitd sends this thread is the clock's; each is counted so the
-                // idle notice is believed.
-                while (oz::unit::ReceivePacket(m_unit.Get(), m_packet, false) == oz::unit::IoResult::Ok) ++m_received;
+                // The only news unitd sends this thread is the clock's, each counted so that the
+                // idle notice is believed, and its questions for that notice (not counted).
+                while (oz::unit::ReceivePacket(m_unit.Get(), m_packet, false) == oz::unit::IoResult::Ok) {
+                    if (oz::unit::CountsAsRead(m_packet.bytes)) ++m_received;
+                }
                 if (fds[1].revents & (POLLHUP | POLLERR)) m_unit.Reset();
             }
         }

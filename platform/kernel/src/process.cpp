@@ -97,5 +97,3 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode)
     object->Terminate(exitCode);
     return TRUE;
 }
-
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include "object.h"
+#include "oz/kernel/process.h"
 #include "oz/kernel/threads.h"
 #include "time_wait.h"
 
@@ -320,6 +322,38 @@ void ExitThread(DWORD exitCode)
     pthread_exit(nullptr);
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+// The ids are asked for on every message a window sends or receives: the kernel is asked once,
+// then the answer is kept. A child made by fork is another process, and its one thread another
+// thread: it asks again.
+std::atomic<pid_t> g_processId{0};
+thread_local pid_t t_threadId = 0;
+
+void ForgetIds()
+{
+    g_processId.store(0, std::memory_order_relaxed);
+    t_threadId = 0;
+}
+
+[[maybe_unused]] const int g_forgetIdsOnFork = ::pthread_atfork(nullptr, nullptr, &ForgetIds);
+
+}  // namespace
+
+DWORD GetCurrentProcessId()
+{
+    pid_t pid = g_processId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = ::getpid();
+        g_processId.store(pid, std::memory_order_relaxed);
+    }
+    return static_cast<DWORD>(pid);
+}
+
+DWORD GetCurrentThreadId()
+{
+    if (t_threadId == 0) t_threadId = ::gettid();
+    return static_cast<DWORD>(t_threadId);
+}
 
 HANDLE GetCurrentThread() { return sync::kCurrentThread; }

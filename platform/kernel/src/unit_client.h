@@ -6,6 +6,8 @@
 #pragma once
 
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "oz/unit/client.h"
@@ -68,6 +70,11 @@ public:
         return status;
     }
 
+    // Whether the unit has the device (`device` as unitd names it, in capitals). Asked of unitd
+    // once per connection: the unit's devices are fixed from its start. A unit that went away
+    // is asked again, and so fails as it would.
+    unit::CallStatus HasDevice(const std::string& device, uint32_t& error);
+
 private:
     struct Spare {
         unit::UnitConnection connection;
@@ -84,6 +91,7 @@ private:
     std::mutex m_lock;
     unit::UnitConnection m_connection;
     int m_owner = 0;  // the process that made the connection
+    std::set<std::string> m_devices;  // found on the unit of m_connection
     std::mutex m_spareLock;
     std::vector<Spare> m_spares;
 };

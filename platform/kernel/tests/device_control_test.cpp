@@ -88,6 +88,18 @@ TEST(DeviceOpen, WithoutAUnitOpeningFailsAtOnce)
     CloseHandle(h);
 }
 
+TEST(DeviceOpen, TheUnitIsAskedForADeviceOnce)
+{
+    FakeUnit fake([](oz::unit::DeviceRequest&) { return oz::unit::DeviceReply{}; });
+    fake.UseInThisProcess();
+    for (const char16_t* name : {u"TBT0:", u"tbt0:", u"TBT0:"}) {
+        HANDLE h = OpenDevice(name);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(CloseHandle(h));
+    }
+    EXPECT_EQ(fake.Opens(), 1);
+}
+
 TEST(DeviceControl, AHandleKeepsWorkingAfterTheUnitRestarted)
 {
     TestUnit unit;

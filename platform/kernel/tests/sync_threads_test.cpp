@@ -1,4 +1,5 @@
 // Threads: exit codes, waiting on thread handles, suspension, priorities and forced ends.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -238,6 +239,35 @@ TEST(Threads, BadArgumentsAreRefused)
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(GetCurrentThread(), &code));
     EXPECT_EQ(code, STILL_ACTIVE);
+}
+
+// The ids are the kernel's own, in every thread and in a child made by fork after the parent
+// asked for them (the child is a new process whose one thread is new too).
+TEST(Threads, IdsAreThoseOfTheCallerAlsoAfterFork)
+{
+    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
+    EXPECT_EQ(GetCurrentThreadId(), static_cast<DWORD>(::gettid()));
+    std::atomic<DWORD> other{0}, otherKernel{0};
+    std::thread([&] {
+        other = GetCurrentThreadId();
+        otherKernel = static_cast<DWORD>(::gettid());
+    }).join();
+    EXPECT_EQ(other, otherKernel);
+    EXPECT_NE(other, GetCurrentThreadId());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes tell the parent which id was wrong.
+        if (GetCurrentProcessId() != static_cast<DWORD>(::getpid())) ::_exit(1);
+        if (GetCurrentThreadId() != static_cast<DWORD>(::gettid())) ::_exit(2);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the parent's process id, 2: the parent's thread id";
+    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
 }
 
 }  // namespace

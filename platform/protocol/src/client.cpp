@@ -1,5 +1,6 @@
 #include "oz/unit/client.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,13 @@ UnitConnection UnitConnection::Open(const std::filesystem::path& socket, ClientK
     return c;
 }
 
+bool UnitConnection::PeerClosed() const
+{
+    if (!m_fd) return true;
+    pollfd p{m_fd.Get(), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
 CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_t id, uint16_t replyKind,
                                     int timeoutMs)
 {
@@ -93,7 +101,7 @@ CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_
         return told ? CallStatus::Refused : CallStatus::NotSent;
     }
     for (;;) {
-        io = ReceivePacket(m_fd.Get(), m_packet, true, remaining());
+        io = AwaitPacket(m_fd.Get(), m_packet, remaining());
         if (io == IoResult::TimedOut) return CallStatus::TimedOut;
         if (io != IoResult::Ok) {
             const bool told = refusalWaits();

@@ -138,6 +138,17 @@ IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs)
     }
 }
 
+IoResult AwaitPacket(int fd, Packet& packet, int timeoutMs)
+{
+    const IoResult w = WaitFor(fd, POLLIN, timeoutMs);
+    if (w != IoResult::Ok) {
+        packet.fds.clear();
+        packet.bytes.clear();
+        return w;
+    }
+    return ReceivePacket(fd, packet, true, timeoutMs);
+}
+
 UniqueFd ConnectTo(const std::filesystem::path& path, int& error)
 {
     error = 0;

@@ -68,6 +68,7 @@ void FakeUnit::Serve()
                 } else if constexpr (std::is_same_v<M, unit::Ping>) {
                     reply = unit::Encode(unit::Pong{}, h.id);
                 } else if constexpr (std::is_same_v<M, unit::DeviceOpen>) {
+                    ++m_opens;
                     reply = unit::Encode(unit::DeviceOpenReply{0}, h.id);
                 } else if constexpr (std::is_same_v<M, unit::DeviceRequest>) {
                     ++m_requests;

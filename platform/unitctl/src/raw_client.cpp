@@ -74,7 +74,7 @@ void RawClient::Post(const std::vector<uint8_t>& bytes)
 unit::IoResult RawClient::Receive(unit::Packet& packet, int timeoutMs)
 {
     const auto result = unit::ReceivePacket(m_fd.Get(), packet, true, timeoutMs);
-    if (result == unit::IoResult::Ok) ++m_received;
+    if (result == unit::IoResult::Ok && unit::CountsAsRead(packet.bytes)) ++m_received;
     return result;
 }
 

@@ -42,10 +42,12 @@ void WindowSystem::Handle(const ClientState& c, const Header&, const ThreadIdle&
 {
     Peer& peer = m_peers[c.serial];
     peer.everIdle = true;
+    peer.asked = false;
     // The notice and what unitd writes to the thread cross: a touch that another connection
     // injected after the notice was written may have been taken first. Unless the thread had
     // read everything, it has something left to handle, and it says idle again after that.
-    peer.idle = m.received == m_out.Written(c.serial);
+    peer.writtenWhenIdle = m_out.Written(c.serial);
+    peer.idle = m.received == peer.writtenWhenIdle;
     if (peer.idle) peer.nextTimerDue = m.nextTimerDue;
 }
 

@@ -41,6 +41,23 @@ constexpr uint64_t kAcceptPauseMs = 100;
 constexpr size_t kOwnFds = 4;
 // How often the SDL window's input is looked at while nothing else happens.
 constexpr int kPresenterPollMs = 5;
+// How old the start of a client's unread messages may be before a new message looks again
+// whether the client has read them meanwhile: far below the time after which a client that
+// reads nothing is hung.
+constexpr uint64_t kUnreadRecheckMs = 100;
+
+// After these the client mostly has nothing more to say for now, and a further read would only
+// find its socket empty: it waits for an answer, or it answered a send and goes back to its
+// messages.
+bool AwaitsAnswer(std::span<const uint8_t> bytes)
+{
+    const auto header = unit::ReadHeader(bytes);
+    if (!header) return false;
+    if (header->kind == static_cast<uint16_t>(unit::MessageKind::MessageSend) ||
+        header->kind == static_cast<uint16_t>(unit::MessageKind::MessageReply))
+        return true;
+    return unit::KindDirection(header->kind) == unit::Direction::Request;
+}
 
 // Bytes sent on a socket that its peer has not read yet.
 int Unread(int fd)
@@ -321,6 +338,7 @@ bool Server::ReadFrom(Connection& client)
             return false;
         }
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "<- " + Label(client), m_packet.bytes);
+        const bool awaits = AwaitsAnswer(m_packet.bytes);
         const Verdict verdict = m_dispatcher->Handle(client.state, m_packet, *this);
         if (verdict.disconnect) {
             Drop(serial, verdict.reason);
@@ -332,6 +350,8 @@ bool Server::ReadFrom(Connection& client)
             m_stop = true;
             return true;
         }
+        // Anything it sent along comes with the next round's poll.
+        if (awaits) return true;
     }
     return true;
 }
@@ -339,9 +359,16 @@ bool Server::ReadFrom(Connection& client)
 void Server::Queue(Connection& client, std::vector<uint8_t> bytes, unit::UniqueFd fd, uint64_t key)
 {
     if (!client.doomed.empty()) return;
-    // Nothing unread so far: the wait for this message starts now.
-    if (client.queue.Empty() && (!client.unreadSince || Unread(client.fd.Get()) == 0)) client.unreadSince = RealMs();
-    ++client.written;
+    // Nothing unread so far: the wait for this message starts now. Whether the client has read
+    // what came before is asked of its socket only once that is a while ago: a client that keeps
+    // answering at once would cost a system call per message, and a wait that seems to have
+    // started a little early changes nothing for a limit of seconds.
+    if (client.queue.Empty()) {
+        const uint64_t now = RealMs();
+        if (!client.unreadSince || (now - *client.unreadSince >= kUnreadRecheckMs && Unread(client.fd.Get()) == 0))
+            client.unreadSince = now;
+    }
+    if (unit::CountsAsRead(bytes)) ++client.written;
     client.doomed = client.queue.Push(std::move(bytes), std::move(fd), key);
 }
 

@@ -358,13 +358,29 @@ std::optional<uint64_t> WindowSystem::NextWakeMs() const
     return next;
 }
 
+void WindowSystem::AskBusyThreads()
+{
+    const uint64_t now = m_clock.NowMs();
+    for (auto& [serial, peer] : m_peers) {
+        // A thread that never waited yet says so unasked when it first does.
+        if (peer.client.kind != ClientKind::UiThread || !peer.everIdle || peer.asked) continue;
+        if (peer.idle && (m_clock.Manual() || peer.nextTimerDue > now)) continue;
+        // Not a message to handle: the thread stays as busy or idle as it was.
+        m_out.Message(serial, unit::IdleQuery{});
+        peer.asked = true;
+    }
+}
+
 bool WindowSystem::Idle() const
 {
     if (!m_sends.empty() || m_screen.Damaged()) return false;
     const uint64_t now = m_clock.NowMs();
     for (const auto& [serial, peer] : m_peers) {
         if (peer.client.kind != ClientKind::UiThread) continue;
-        if (m_out.UnreadSince(serial)) return false;
+        // A thread idle since its notice, with nothing counted written to it after, can have
+        // left only a question for its notice unread.
+        const bool quiet = peer.idle && m_out.Written(serial) == peer.writtenWhenIdle;
+        if (!quiet && m_out.UnreadSince(serial)) return false;
         if (!peer.everIdle) {
             // A worker's connection never waits for messages; a thread with windows that has not
             // waited yet is still starting (its first picture is to come).
@@ -381,6 +397,7 @@ void WindowSystem::AnswerWaiters()
 {
     const uint64_t real = RealMs();
     if (!m_idleWaiters.empty()) {
+        AskBusyThreads();
         const bool idle = Idle();
         std::erase_if(m_idleWaiters, [&](const IdleWaiter& w) {
             if (idle) {

@@ -121,6 +121,8 @@ private:
         ClientState client;
         bool everIdle = false;
         bool idle = false;  // said idle having read all it was sent, and nothing was sent to it since
+        bool asked = false;  // asked for its notice, not answered yet
+        uint64_t writtenWhenIdle = 0;  // what unitd had written to it when its notice was believed
         uint64_t nextTimerDue = ~uint64_t{0};
         size_t windows = 0;
         size_t sending = 0;  // its sends unitd holds
@@ -239,6 +241,8 @@ private:
     void ComposeNow();
     void DamageAll(const std::vector<display::Rect>& rects);
     bool Idle() const;
+    // Threads that may be busy are asked for their notice; the others' hold.
+    void AskBusyThreads();
     void AnswerWaiters();
 
     Outbox& m_out;

@@ -191,5 +191,38 @@ TEST_F(SurfaceTest, TheIdleBarrierWaitsForEveryBusyThreadAndTheScreen)
     EXPECT_TRUE(m_unit.Control().Idle());
 }
 
+// A thread tells unitd it waits for messages only when unitd wants to know: when it first
+// waits, and when someone waits for the unit's idle while the thread may be busy.
+TEST_F(SurfaceTest, TheIdleBarrierAsksBusyThreadsForTheirNotice)
+{
+    auto ui = Client(100);
+    auto worker = Client(101);
+    RawClient control(m_unit.Socket(), 1, ClientKind::Control);
+    const uint32_t w = Create(ui, TopLevel("OzPhoto", 0, 0, 100, 100));
+    ui.Send(ui.IdleNotice());
+    ASSERT_TRUE(m_unit.Control().Idle());
+
+    // Busy, and nobody waits: nothing is asked.
+    worker.Call<MessagePostReply>(MessagePost{w, 0, 0x400, 0, 0});
+    ASSERT_TRUE(ui.Take<MessagePosted>());
+    EXPECT_TRUE(ui.Drain<IdleQuery>().empty());
+
+    // A wait asks the busy thread, once; its notice (the question not counted among what it
+    // read) ends the wait.
+    control.Send(IdleWait{kNoTimeout});
+    ASSERT_TRUE(ui.Take<IdleQuery>());
+    control.Sync();
+    EXPECT_TRUE(control.Drain<IdleWaitReply>().empty());
+    EXPECT_TRUE(ui.Drain<IdleQuery>().empty()) << "asked again before it answered";
+    ui.Send(ui.IdleNotice());
+    const auto answered = control.Take<IdleWaitReply>();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->error, 0u);
+
+    // A thread already idle is not asked.
+    EXPECT_TRUE(m_unit.Control().Idle());
+    EXPECT_TRUE(ui.Drain<IdleQuery>().empty());
+}
+
 }  // namespace
 }  // namespace oz::unitd

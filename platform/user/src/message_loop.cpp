@@ -89,11 +89,12 @@ bool Retrieve(ThreadContext& context, const Filter& filter, bool remove, MSG& ou
     return false;
 }
 
-// Blocks until unitd sends something or the next timer is due. False when the unit went away.
+// Blocks until unitd sends something or the next timer is due, telling unitd first when it
+// wants to know. False when the unit went away.
 bool Block(ThreadContext& context)
 {
     FlushAll();
-    context.SayIdle();
+    if (context.IdleWanted()) context.SayIdle();
     int timeoutMs = -1;
     if (!ClockManual()) {
         if (const auto due = context.Timers().NextDue()) {
@@ -142,13 +143,16 @@ BOOL GetMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
     ThreadContext* context = ThreadContext::Connected();
     if (!context) return quit();
     const Filter filter{window, filterMin, filterMax};
+    // Right after a wait, the wait's read has taken all there was.
+    bool justRead = false;
     for (;;) {
-        if (!context->Read(0)) return quit();
+        if (!justRead && !context->Read(0)) return quit();
         if (Retrieve(*context, filter, true, *message)) {
             Remember(*context, *message);
             return message->message == WM_QUIT ? FALSE : TRUE;
         }
         if (!Block(*context)) return quit();
+        justRead = true;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "handles.h"
 #include "marshal.h"
+#include "oz/kernel/process.h"
 #include "oz/kernel/shell_fileop.h"
 #include "oz/kernel/threads.h"
 #include "oz/unit/window_protocol.h"
@@ -60,7 +61,7 @@ void HandleSend(ThreadContext& context, const unit::MessageIncoming& in)
         const bool deliver =
             marshalled ? (!IsPointerMessage(in.msg) || unit::MarshalledAcrossProcesses(in.msg)) &&
                              data.Unpack(in.msg, static_cast<WPARAM>(in.wParam), in.payload)
-                       : !IsPointerMessage(in.msg) || in.senderPid == static_cast<uint32_t>(::getpid());
+                       : !IsPointerMessage(in.msg) || in.senderPid == GetCurrentProcessId();
         if (deliver) {
             const auto original = static_cast<LPARAM>(in.lParam);
             const LPARAM lParam = marshalled ? data.Pointer(original) : original;
@@ -175,7 +176,9 @@ bool SendThroughUnit(ThreadContext& context, HWND window, UINT message, WPARAM w
             return true;
         }
         if (!(flags & SMTO_BLOCK) && HandleIncomingSends(context)) continue;
-        if (!context.Read(-1)) return false;
+        // One packet at a time: the answer is mostly the only one, and whatever came besides is
+        // read by the message loop before it picks its next message.
+        if (!context.Read(-1, false)) return false;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "oz/kernel/process.h"
 #include "oz/kernel/threads.h"
 #include "oz/kernel/unit.h"
 #include "oz/unit/trace.h"
@@ -56,7 +57,10 @@ std::filesystem::path CurrentSocket()
     return cache->path;
 }
 
-std::string TraceSide() { return "pid " + std::to_string(::getpid()) + " tid " + std::to_string(::gettid()); }
+std::string TraceSide()
+{
+    return "pid " + std::to_string(GetCurrentProcessId()) + " tid " + std::to_string(GetCurrentThreadId());
+}
 
 }  // namespace
 
@@ -66,7 +70,7 @@ ThreadContext* ThreadContext::Connected()
     if (!t_context) t_context = std::make_unique<ThreadContext>(GetCurrentThreadId());
     ThreadContext& c = *t_context;
     const auto& socket = CurrentSocket();
-    const bool sameUnit = c.m_process == ::getpid() && c.m_socket == socket;
+    const bool sameUnit = c.m_process == static_cast<pid_t>(GetCurrentProcessId()) && c.m_socket == socket;
     if (c.m_fd && sameUnit) return &c;
     if (c.m_broken && sameUnit) {
         if (ThreadHasWindows(c.m_thread)) return NoUnit<ThreadContext*>(nullptr);
@@ -94,14 +98,16 @@ bool ThreadContext::Connect(const std::filesystem::path& socket)
 {
     int error = 0;
     m_fd = unit::ConnectTo(socket, error);
-    m_process = ::getpid();
+    m_process = static_cast<pid_t>(GetCurrentProcessId());
     m_socket = socket;
     m_received = 0;
     m_receivedWhenIdle = 0;
+    m_saidIdle = false;
+    m_idleAsked = false;
     if (!m_fd) return false;
     unit::Hello hello;
     hello.version = unit::kProtocolVersion;
-    hello.pid = static_cast<uint32_t>(::getpid());
+    hello.pid = GetCurrentProcessId();
     hello.clientKind = static_cast<uint32_t>(unit::ClientKind::UiThread);
     hello.tid = m_thread;
     unit::HelloReply reply;
@@ -170,12 +176,20 @@ bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
 
 unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeoutMs)
 {
-    const unit::IoResult io = unit::ReceivePacket(m_fd.Get(), packet, wait, timeoutMs);
-    if (io == unit::IoResult::Ok) ++m_received;
+    // A wait comes after the socket was found empty or after a request: a look first would
+    // only find it empty again.
+    const unit::IoResult io = wait ? unit::AwaitPacket(m_fd.Get(), packet, timeoutMs)
+                                   : unit::ReceivePacket(m_fd.Get(), packet, false);
+    if (io == unit::IoResult::Ok) {
+        if (unit::CountsAsRead(packet.bytes))
+            ++m_received;
+        else
+            m_idleAsked = true;
+    }
     return io;
 }
 
-bool ThreadContext::Read(int timeoutMs)
+bool ThreadContext::Read(int timeoutMs, bool all)
 {
     if (!m_fd) return Lost();
     // A look without waiting is one read, not a read and a poll: the window queries look at
@@ -187,6 +201,7 @@ bool ThreadContext::Read(int timeoutMs)
         if (io != unit::IoResult::Ok) return Lost();
         if (unit::TraceEnabled()) unit::TracePacket(TraceSide(), "<-", m_packet.bytes);
         File(m_packet);
+        if (!all) return true;
         wait = false;
     }
 }
@@ -253,6 +268,8 @@ void ThreadContext::SayIdle()
     idle.nextTimerDue = m_timers.NextDue().value_or(kNoTimerDue);
     idle.received = m_received;
     m_receivedWhenIdle = m_received;
+    m_saidIdle = true;
+    m_idleAsked = false;
     Notify(idle);
 }
 

@@ -95,8 +95,9 @@ public:
     uint32_t NextId();
 
     // Reads what unitd sent: waits at most `timeoutMs` (-1: no limit) for the first packet, then
-    // takes whatever else is there without waiting. False when the unit went away.
-    bool Read(int timeoutMs);
+    // takes whatever else is there without waiting, or (`all` false) leaves it for the next read.
+    // False when the unit went away.
+    bool Read(int timeoutMs, bool all = true);
 
     // The local queues.
     std::deque<Incoming>& IncomingQueue() { return m_incoming; }
@@ -133,8 +134,11 @@ public:
 
     // Tells unitd the thread is about to block with nothing to do.
     void SayIdle();
-    // Whether messages were read since the last SayIdle.
-    bool ReadSinceIdle() const { return m_received != m_receivedWhenIdle; }
+    // Whether unitd wants to hear it before the thread blocks: the first time on this
+    // connection, and when unitd asked.
+    bool IdleWanted() const { return !m_saidIdle || m_idleAsked; }
+    // Whether messages were read since the last SayIdle, or unitd asked for a notice.
+    bool ReadSinceIdle() const { return m_received != m_receivedWhenIdle || m_idleAsked; }
 
 private:
     bool Connect(const std::filesystem::path& socket);
@@ -158,6 +162,8 @@ private:
     unit::Packet m_reply;
     uint64_t m_received = 0;  // messages read from this connection
     uint64_t m_receivedWhenIdle = 0;
+    bool m_saidIdle = false;
+    bool m_idleAsked = false;
     bool m_broken = false;
 
     std::deque<Incoming> m_incoming;

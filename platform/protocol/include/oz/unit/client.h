@@ -35,6 +35,8 @@ public:
                                int timeoutMs = -1);
 
     bool Connected() const { return static_cast<bool>(m_fd); }
+    // Whether unitd has closed its end: a look at the socket, without a round trip.
+    bool PeerClosed() const;
     pid_t ServerPid() const { return m_serverPid; }
     const std::filesystem::path& SocketPath() const { return m_path; }
     void Close() { m_fd.Reset(); }

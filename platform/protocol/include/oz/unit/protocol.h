@@ -123,6 +123,13 @@ struct Header {
 // Reads a packet's header. Nothing for a packet shorter than a header, a size that is not the
 // packet's, a kind no message has, or an unknown flag.
 std::optional<Header> ReadHeader(std::span<const uint8_t> packet);
+// Whether a packet unitd sent counts among the messages a thread reports in ThreadIdle.received
+// (unitd's question for that notice does not).
+inline bool CountsAsRead(std::span<const uint8_t> packet)
+{
+    const auto header = ReadHeader(packet);
+    return !header || header->kind != static_cast<uint16_t>(MessageKind::IdleQuery);
+}
 
 template <class M>
 std::vector<uint8_t> Encode(const M& message, uint32_t id, uint16_t flags = 0)

@@ -34,6 +34,9 @@ IoResult SendPacket(int fd, std::span<const uint8_t> bytes, std::span<const int>
                     int timeoutMs = -1);
 // Receives one message into `packet` (its buffer is reused between calls).
 IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs = -1);
+// As ReceivePacket with waiting, for a reader that expects nothing there yet (it has just found
+// its socket empty, or sent what the message will answer): it waits before it reads.
+IoResult AwaitPacket(int fd, Packet& packet, int timeoutMs = -1);
 
 // Connects to a listening socket without ever waiting on a server that does not accept.
 // Returns an invalid descriptor with `error` (an errno value) set on failure.

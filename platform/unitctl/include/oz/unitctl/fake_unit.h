@@ -28,6 +28,8 @@ public:
     void UseInThisProcess() const;
     // Device requests answered so far.
     int Requests() const { return m_requests; }
+    // Device opens answered so far.
+    int Opens() const { return m_opens; }
 
 private:
     void Serve();
@@ -38,6 +40,7 @@ private:
     unit::Listener m_listener;
     unit::UniqueFd m_stop;
     std::atomic<int> m_requests{0};
+    std::atomic<int> m_opens{0};
     std::thread m_thread;
 };
 
