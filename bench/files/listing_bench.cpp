@@ -1,6 +1,6 @@
 // A folder of 5,000 files listed in one of the file manager's panes (its skinned list filled,
 // sizes and times read for the detail caption) against a bare FindFirstFile/FindNextFile walk
-// of the same folder; the counter "ratio" is the first over the second.
+// of the same folder; the counter "ratio" is the first over the second (goal: at most 3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

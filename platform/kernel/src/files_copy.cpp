@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +19,18 @@ namespace oz::kernel::files {
 
 namespace {
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
 // A file being written under a temporary name; removed unless it was given its real name.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& target)
     {
-        const size_t slash = target.rfind('/');
-        m_path = (slash == std::string::npos ? std::string(".") : target.substr(0, slash)) + "/" +
-                 std::string(kCopyTemporaryPrefix) + "XXXXXX";
+        m_path = FolderOf(target) + "/" + std::string(kCopyTemporaryPrefix) + "XXXXXX";
         m_fd.Reset(::mkostemp(m_path.data(), O_CLOEXEC));
         if (!m_fd.Valid()) m_path.clear();
     }
@@ -38,6 +43,8 @@ public:
 
     bool Valid() const { return m_fd.Valid(); }
     int Fd() const { return m_fd.Get(); }
+    // The data written: the file stays, under its temporary name, until published or dropped.
+    void Close() { m_fd.Reset(); }
 
     DWORD Publish(const std::string& target, bool replace)
     {
@@ -110,24 +117,89 @@ DWORD CopyData(int from, int to, const CopyOptions& options)
 
 }  // namespace
 
-DWORD CopyToPath(int source, const std::string& target, bool replace, const CopyOptions& options)
+struct CopyBatch::Pending {
+    std::unique_ptr<TemporaryFile> file;
+    std::string target;
+    bool replace;
+    dev_t device;
+    std::function<DWORD()> checkMedia;
+    std::function<DWORD()> beforePublish;
+};
+
+CopyBatch::CopyBatch(bool flush) : m_flush(flush) {}
+
+CopyBatch::~CopyBatch() = default;
+
+size_t CopyBatch::Count() const { return m_copies.size(); }
+
+DWORD CopyBatch::Add(int source, const std::string& target, bool replace, const CopyOptions& options)
 {
     if (const DWORD locked = RefuseWriteTo(target); locked != ERROR_SUCCESS) return locked;
     struct stat st;
     if (::fstat(source, &st) != 0) return ErrorFromErrno(errno);
-    TemporaryFile copy(target);
-    if (!copy.Valid()) return ErrorFromErrno(errno);
-    if (const DWORD error = CopyData(source, copy.Fd(), options); error != ERROR_SUCCESS) return error;
+    auto copy = std::make_unique<TemporaryFile>(target);
+    if (!copy->Valid()) return ErrorFromErrno(errno);
+    if (const DWORD error = CopyData(source, copy->Fd(), options); error != ERROR_SUCCESS) return error;
     // The kept bits first: a read-only copy would refuse them.
-    if (const auto kept = ReadKeptBitsFd(source); kept && !WriteKeptBitsFd(copy.Fd(), *kept))
+    if (const auto kept = ReadKeptBitsFd(source); kept && !WriteKeptBitsFd(copy->Fd(), *kept))
         return ErrorFromErrno(errno);
     const struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
-    if (::futimens(copy.Fd(), times) != 0 || ::fchmod(copy.Fd(), st.st_mode & 07777) != 0)
+    if (::futimens(copy->Fd(), times) != 0 || ::fchmod(copy->Fd(), st.st_mode & 07777) != 0)
         return ErrorFromErrno(errno);
-    if (options.flush && ::fsync(copy.Fd()) != 0) return ErrorFromErrno(errno);
-    if (options.beforePublish)
-        if (const DWORD error = options.beforePublish(); error != ERROR_SUCCESS) return error;
-    return copy.Publish(target, replace);
+    struct stat written;
+    if (::fstat(copy->Fd(), &written) != 0) return ErrorFromErrno(errno);
+    // One file alone is flushed through its own handle; a batch of them holds no handles open.
+    if (!m_copies.empty()) copy->Close();
+    if (m_copies.size() == 1) m_copies.front().file->Close();
+    m_bytes += static_cast<uint64_t>(st.st_size);
+    m_copies.push_back({std::move(copy), target, replace, written.st_dev, options.checkMedia, options.beforePublish});
+    return ERROR_SUCCESS;
+}
+
+DWORD CopyBatch::Commit()
+{
+    std::vector<Pending> copies = std::move(m_copies);
+    m_copies.clear();
+    m_bytes = 0;
+    if (copies.empty()) return ERROR_SUCCESS;
+    if (m_flush) {
+        if (copies.size() == 1) {
+            if (::fsync(copies.front().file->Fd()) != 0) return ErrorFromErrno(errno);
+        } else {
+            // Each medium written to flushed once, whatever the number of its files.
+            std::vector<dev_t> flushed;
+            for (const Pending& copy : copies) {
+                if (std::find(flushed.begin(), flushed.end(), copy.device) != flushed.end()) continue;
+                UniqueFd folder(::open(FolderOf(copy.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (!folder.Valid() || ::syncfs(folder.Get()) != 0) return ErrorFromErrno(errno);
+                flushed.push_back(copy.device);
+            }
+        }
+    }
+    std::vector<std::string> folders;
+    for (Pending& copy : copies) {
+        if (copy.checkMedia)
+            if (const DWORD error = copy.checkMedia(); error != ERROR_SUCCESS) return error;
+        if (copy.beforePublish)
+            if (const DWORD error = copy.beforePublish(); error != ERROR_SUCCESS) return error;
+        if (const DWORD error = copy.file->Publish(copy.target, copy.replace); error != ERROR_SUCCESS) return error;
+        std::string folder = FolderOf(copy.target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    if (m_flush) {
+        for (const std::string& folder : folders) {
+            UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.Valid() || ::fsync(fd.Get()) != 0) return ErrorFromErrno(errno);
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CopyToPath(int source, const std::string& target, bool replace, const CopyOptions& options)
+{
+    CopyBatch batch(options.flush);
+    if (const DWORD error = batch.Add(source, target, replace, options); error != ERROR_SUCCESS) return error;
+    return batch.Commit();
 }
 
 }  // namespace oz::kernel::files

@@ -1,8 +1,10 @@
 // The device path model, with what the file functions need to know beyond the host path.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "oz/base/types.h"
 
@@ -40,6 +42,20 @@ bool IsRefusedInName(char16_t c);
 // exactly).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 char16_t FoldAscii(char16_t c);
+
+// A folder's names without regard to ASCII case, each folded name held by the first stored
+// spelling in byte order (the one a path spelled otherwise resolves to).
+class FoldedNames {
+public:
+    // The entries of a host folder; none when it cannot be read.
+    static FoldedNames Read(const std::string& folder);
+    void Add(std::string_view name);
+    // The stored spelling that `name` resolves to, when one does.
+    const std::string* Find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, std::string> m_names;  // folded -> stored
+};
 
 // True for the board's folder name at the root, in any case.
 bool IsBoardFolderName(std::string_view name);

@@ -1,6 +1,12 @@
 #include <sys/stat.h>
+#include <time.h>
 
+#include <cerrno>
+
+#include <cstdint>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "files_dir.h"
@@ -22,18 +28,135 @@ bool HasAsciiLetter(std::string_view name)
     return false;
 }
 
+std::string Folded(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return folded;
+}
+
+bool operator<(const timespec& a, const timespec& b)
+{
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+timespec Now()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// The case-folded names of the folders this process looked into without finding a name as
+// spelled, so that every new file and every probe for an optional one does not read its whole
+// folder again. A folder's entry holds while the folder is the same one with the same change
+// stamps: any entry created, renamed or removed in it, by whatever process, moves them on. An
+// index is kept only when the folder's last change is older than the granularity of the stamps
+// (the kernel's tick, or whole seconds on media that keep no more), so that a change made after
+// the folder was read can never carry the stamps it had.
+class FolderIndex {
+public:
+    // The first entry in byte order whose name is `name` without regard to ASCII case; `folder`
+    // stat'ed as `st`, no earlier than `before`.
+    std::optional<std::string> Find(const std::string& folder, const struct stat& st, const timespec& before,
+                                     const std::string& name)
+    {
+        const std::lock_guard guard(m_lock);
+        auto it = m_folders.find(folder);
+        if (it == m_folders.end() || !it->second.Same(st)) {
+            if (it != m_folders.end()) m_folders.erase(it);
+            FoldedNames names = FoldedNames::Read(folder);
+            if (!Settled(st, before)) return Pick(names, name);
+            if (m_folders.size() >= kMaxFolders) Evict();
+            it = m_folders.emplace(folder, Entry{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, 0, std::move(names)}).first;
+        }
+        it->second.used = ++m_uses;
+        return Pick(it->second.names, name);
+    }
+
+private:
+    static constexpr size_t kMaxFolders = 256;
+
+    struct Entry {
+        dev_t device;
+        ino_t inode;
+        timespec modified;
+        timespec changed;
+        uint64_t used;
+        FoldedNames names;
+
+        bool Same(const struct stat& st) const
+        {
+            return device == st.st_dev && inode == st.st_ino && modified == st.st_mtim && changed == st.st_ctim;
+        }
+    };
+
+    static std::optional<std::string> Pick(const FoldedNames& names, const std::string& name)
+    {
+        const std::string* stored = names.Find(name);
+        return stored ? std::optional<std::string>(*stored) : std::nullopt;
+    }
+
+    static bool Settled(const struct stat& st, timespec before)
+    {
+        const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+        before.tv_sec -= wholeSeconds ? 2 : 0;
+        constexpr long kTick = 50'000'000;  // beyond any kernel tick
+        before.tv_nsec -= kTick;
+        if (before.tv_nsec < 0) {
+            before.tv_nsec += 1'000'000'000;
+            --before.tv_sec;
+        }
+        return st.st_mtim < before && st.st_ctim < before;
+    }
+
+    void Evict()
+    {
+        auto oldest = m_folders.begin();
+        for (auto it = m_folders.begin(); it != m_folders.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        m_folders.erase(oldest);
+    }
+
+    std::mutex m_lock;
+    std::unordered_map<std::string, Entry> m_folders;
+    uint64_t m_uses = 0;
+};
+
+FolderIndex& Index()
+{
+    static FolderIndex* index = new FolderIndex();  // outlives static destruction: other threads may still map
+    return *index;
+}
+
+// The stored spelling of `name` inside `folder` (stat'ed as `st` no earlier than `before`) when
+// the name as spelled is known to be missing there.
+std::optional<std::string> MatchIgnoringCase(const std::string& folder, const struct stat& st, const timespec& before,
+                                             const std::string& name)
+{
+    if (!HasAsciiLetter(name)) return std::nullopt;
+    return Index().Find(folder, st, before, name);
+}
+
 // The stored spelling of `name` inside `folder`, when an entry of that name exists.
 std::optional<std::string> LookUp(const std::string& folder, const std::string& name)
 {
     struct stat st;
     if (::lstat((folder + "/" + name).c_str(), &st) == 0) return name;
     if (!HasAsciiLetter(name)) return std::nullopt;
-    std::optional<std::string> best;
-    DirStream dir(folder);
-    while (const char* entry = dir.Next()) {
-        if (SameNameIgnoringCase(entry, name) && (!best || std::string_view(entry) < *best)) best = entry;
-    }
-    return best;
+    const timespec before = Now();
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    return MatchIgnoringCase(folder, st, before, name);
+}
+
+MappedPath Refused(DWORD error)
+{
+    MappedPath refused;
+    refused.error = error;
+    return refused;
 }
 
 bool IsDirectory(const std::string& path)
@@ -43,6 +166,26 @@ bool IsDirectory(const std::string& path)
 }
 
 }  // namespace
+
+FoldedNames FoldedNames::Read(const std::string& folder)
+{
+    FoldedNames names;
+    DirStream dir(folder);
+    while (const char* entry = dir.Next()) names.Add(entry);
+    return names;
+}
+
+void FoldedNames::Add(std::string_view name)
+{
+    auto [it, added] = m_names.try_emplace(Folded(name), name);
+    if (!added && name < it->second) it->second = name;
+}
+
+const std::string* FoldedNames::Find(std::string_view name) const
+{
+    const auto it = m_names.find(Folded(name));
+    return it == m_names.end() ? nullptr : &it->second;
+}
 
 bool IsRefusedInName(char16_t c)
 {
@@ -109,28 +252,57 @@ MappedPath MapPath(std::u16string_view devicePath)
     }
     result.trailingSeparator = devicePath.back() == u'\\';
 
-    std::string host = root;
-    bool existing = true;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        std::string name = ToUtf8(parts[i]);
-        if (i == 0 && IsBoardFolderName(name)) {
-            result.error = ERROR_ACCESS_DENIED;
+    std::vector<std::string> names;
+    names.reserve(parts.size());
+    for (const std::u16string_view part : parts) names.push_back(ToUtf8(part));
+    if (IsBoardFolderName(names.front())) {
+        result.error = ERROR_ACCESS_DENIED;
+        return result;
+    }
+    result.leaf = names.back();
+
+    // Most paths name what exists with its stored spelling: one look at the whole path then.
+    std::string exact = root;
+    for (size_t i = 0; i + 1 < names.size(); ++i) exact.append("/").append(names[i]);
+    const size_t parentLength = exact.size();
+    exact.append("/").append(names.back());
+    struct stat st;
+    if (::lstat(exact.c_str(), &st) == 0) {
+        // A file used as a folder: "\MotBody.dat\".
+        if (result.trailingSeparator && !IsDirectory(exact)) return Refused(ERROR_PATH_NOT_FOUND);
+        result.host = std::move(exact);
+        result.exists = result.parentExists = true;
+        return result;
+    }
+    if (errno == ENOENT) {
+        // The folder as spelled, only the last name to find without regard to case.
+        const std::string parent = exact.substr(0, parentLength);
+        const timespec before = Now();
+        if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            result.parentExists = true;
+            const auto stored = MatchIgnoringCase(parent, st, before, names.back());
+            if (!stored) {
+                result.host = std::move(exact);
+                return result;
+            }
+            result.host = parent + "/" + *stored;
+            if (result.trailingSeparator && !IsDirectory(result.host)) return Refused(ERROR_PATH_NOT_FOUND);
+            result.exists = true;
             return result;
         }
-        if (last) {
-            result.parentExists = existing;
-            result.leaf = name;
-        }
+    }
+
+    std::string host = root;
+    bool existing = true;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        const std::string& name = names[i];
+        if (last) result.parentExists = existing;
         if (existing) {
             if (auto stored = LookUp(host, name)) {
                 host += "/" + *stored;
                 // A file used as a folder: "\MotBody.dat\x", or "\MotBody.dat\".
-                if ((!last || result.trailingSeparator) && !IsDirectory(host)) {
-                    result = MappedPath{};
-                    result.error = ERROR_PATH_NOT_FOUND;
-                    return result;
-                }
+                if ((!last || result.trailingSeparator) && !IsDirectory(host)) return Refused(ERROR_PATH_NOT_FOUND);
                 continue;
             }
             existing = false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,8 +12,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "files_copy.h"
+#include "files_dir.h"
 #include "files_media.h"
 #include "files_path.h"
 #include "host_errors.h"
@@ -101,54 +104,107 @@ DWORD DeleteTree(const std::u16string& path, bool folder)
     return first;
 }
 
-DWORD CopyOneFile(const std::u16string& source, const std::u16string& target)
-{
-    const MappedPath from = MapPath(source);
-    if (from.error != ERROR_SUCCESS) return from.error;
-    const MappedPath to = MapPath(target);
-    if (to.error != ERROR_SUCCESS) return to.error;
-    if (IsFolderHost(to.host)) return ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file
-    UniqueFd fd(::open(from.host.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) return ErrorFromErrno(errno);
-    CopyOptions options;
-    options.flush = true;
-    if (const int ms = ThrottleMs(); ms > 0) {
-        options.betweenChunks = [ms] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            return true;
+// A copy of one file or tree. Its files are written under temporary names in batches that take
+// their real names together once flushed, the batches growing so that a large tree costs few
+// flushes while a small one shows its first files soon.
+class TreeCopy {
+public:
+    TreeCopy(const std::string& source, const std::string& targetFolder)
+    {
+        // A medium pulled while its file was read leaves the handle reading on: the copy stops at
+        // the next chunk once either medium went (or came back: another medium is no longer
+        // this copy's), and a file counts only if its source is still where it was, and whole.
+        const MediumMark read = MarkMedium(source);
+        const MediumMark written = MarkMedium(targetFolder);
+        m_options.checkMedia = [read, written] {
+            const DWORD gone = MediumGone(read);
+            return gone != ERROR_SUCCESS ? gone : MediumGone(written);
         };
+        if (const int ms = ThrottleMs(); ms > 0) {
+            m_options.betweenChunks = [ms] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                return true;
+            };
+        }
     }
-    // A medium pulled while its file was read leaves the handle reading on: the copy stops at
-    // the next chunk once either medium went, and counts only if the source is still where it
-    // was, and whole.
-    const MediumMark read = MarkMedium(from.host);
-    const MediumMark written = MarkMedium(to.host);
-    options.checkMedia = [read, written] {
-        const DWORD gone = MediumGone(read);
-        return gone != ERROR_SUCCESS ? gone : MediumGone(written);
-    };
-    options.beforePublish = [&] {
+
+    DWORD File(const std::string& from, const std::string& to)
+    {
+        UniqueFd fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat held;
-        struct stat named;
-        if (::fstat(fd.Get(), &held) != 0 || ::stat(from.host.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
-            held.st_ino != named.st_ino)
-            return static_cast<DWORD>(ERROR_NOT_READY);
-        return static_cast<DWORD>(ERROR_SUCCESS);
-    };
-    return CopyToPath(fd.Get(), to.host, true, options);
+        if (!fd.Valid() || ::fstat(fd.Get(), &held) != 0) return ErrorFromErrno(errno);
+        CopyOptions options = m_options;
+        options.beforePublish = [from, device = held.st_dev, inode = held.st_ino] {
+            struct stat named;
+            if (::stat(from.c_str(), &named) != 0 || named.st_dev != device || named.st_ino != inode)
+                return static_cast<DWORD>(ERROR_NOT_READY);
+            return static_cast<DWORD>(ERROR_SUCCESS);
+        };
+        if (const DWORD error = m_batch.Add(fd.Get(), to, true, options); error != ERROR_SUCCESS) return error;
+        if (m_batch.Count() < m_limit && m_batch.Bytes() < kBatchBytes) return ERROR_SUCCESS;
+        m_limit = std::min(m_limit * 2, kMaxBatch);
+        return m_batch.Commit();
+    }
+
+    DWORD Finish() { return m_batch.Commit(); }
+
+private:
+    static constexpr size_t kMaxBatch = 4096;
+    static constexpr uint64_t kBatchBytes = uint64_t{256} << 20;
+
+    CopyOptions m_options;
+    CopyBatch m_batch{true};
+    size_t m_limit = 16;
+};
+
+bool NameTheDeviceCanHold(std::u16string_view name)
+{
+    return std::none_of(name.begin(), name.end(), [](char16_t c) { return c == u'\\' || IsRefusedInName(c); });
 }
 
-DWORD CopyTree(const std::u16string& source, const std::u16string& target, bool folder)
+// Copies the entries of a device folder into another, created or merged. Entries are taken in
+// the order the folder lists them (temporaries of unfinished copies left out, entries gone
+// meanwhile skipped); each target name is resolved against the target folder's names read once.
+DWORD CopyFolder(const std::u16string& source, const std::u16string& target, TreeCopy& copy)
 {
-    if (!folder) return CopyOneFile(source, target);
     if (!CreateDirectoryW(target.c_str(), nullptr)) {
         const DWORD error = GetLastError();
         const MappedPath to = MapPath(target);
         if (error != ERROR_ALREADY_EXISTS || to.error != ERROR_SUCCESS || !IsFolderHost(to.host)) return error;
     }
-    return ForEachEntry(source, [&](const std::u16string& name, bool isFolder) {
-        return CopyTree(Join(source, name), Join(target, name), isFolder);
-    });
+    const MappedPath from = MapPath(source);
+    if (from.error != ERROR_SUCCESS) return from.error;
+    const MappedPath to = MapPath(target);
+    if (to.error != ERROR_SUCCESS) return to.error;
+    std::vector<std::string> names;
+    {
+        DirStream dir(from.host);
+        if (!dir.Valid()) return ErrorFromErrno(errno);
+        while (const char* entry = dir.Next())
+            if (!IsCopyTemporaryName(entry)) names.emplace_back(entry);
+    }
+    std::sort(names.begin(), names.end());
+    FoldedNames there = FoldedNames::Read(to.host);
+    for (const std::string& name : names) {
+        const std::string fromHost = from.host + "/" + name;
+        struct stat st;
+        if (::stat(fromHost.c_str(), &st) != 0) continue;
+        const std::u16string wide = oz::ToUtf16(name);
+        if (!NameTheDeviceCanHold(wide)) return ERROR_INVALID_NAME;
+        const std::string* stored = there.Find(name);
+        const std::string toHost = to.host + "/" + (stored ? *stored : name);
+        DWORD error;
+        if (S_ISDIR(st.st_mode)) {
+            error = CopyFolder(Join(source, wide), Join(target, wide), copy);
+        } else if (stored && IsFolderHost(toHost)) {
+            error = ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file
+        } else {
+            error = copy.File(fromHost, toHost);
+        }
+        if (error != ERROR_SUCCESS) return error;
+        if (!stored) there.Add(name);
+    }
+    return ERROR_SUCCESS;
 }
 
 DWORD Copy(const std::u16string& source, const std::u16string& targetFolder)
@@ -172,7 +228,18 @@ DWORD Copy(const std::u16string& source, const std::u16string& targetFolder)
     if (!folder.exists) {
         if (!CreateDirectoryW(targetFolder.c_str(), nullptr)) return GetLastError();
     }
-    return CopyTree(source, target, isFolder);
+    TreeCopy copy(from.host, folder.host);
+    DWORD error;
+    if (isFolder) {
+        error = CopyFolder(source, target, copy);
+    } else {
+        // Mapped again: the folder may have been made just now.
+        const MappedPath file = MapPath(target);
+        if (file.error != ERROR_SUCCESS) return file.error;
+        if (IsFolderHost(file.host)) return ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file
+        error = copy.File(from.host, file.host);
+    }
+    return error != ERROR_SUCCESS ? error : copy.Finish();
 }
 
 DWORD Delete(const std::u16string& path)

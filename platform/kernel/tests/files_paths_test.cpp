@@ -1,6 +1,11 @@
 // Device paths onto the unit root: case, separators, roots, "..", missing parts, refusals.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "files_support.h"
 
@@ -117,6 +122,50 @@ TEST_F(FilesPaths, FilesReachedThroughAnySpellingAreTheSameFile)
     file.Reset();
     EXPECT_EQ(ReadHost("NAND Flash/Sound/ClickSound1.wav"), "RIFF");
     EXPECT_FALSE(Exists("NAND FLASH"));
+}
+// Names looked up without regard to case in a folder left alone for a while, then changed on the
+// Linux side: every change is seen by the very next lookup.
+TEST_F(FilesPaths, ChangesToAFolderAreSeenAtOnceByCaseInsensitiveLookups)
+{
+    MakeFile("Cached/Old.txt", "old");
+    MakeFile("Cached/Keep.txt", "keep");
+    const auto mapsTo = [&](const char16_t* device) {
+        const auto mapped = HostPath(device);
+        return mapped ? mapped->lexically_relative(Root()).string() : std::string("refused");
+    };
+    // The folder's last change old enough for its names to be kept between lookups, then looked
+    // into once so that they are.
+    const auto leaveAlone = [&] {
+        const auto last = [&] {
+            struct stat st {};
+            ::stat(Host("Cached").c_str(), &st);
+            return std::max(std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec),
+                            std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+        };
+        while (std::chrono::system_clock::now().time_since_epoch() - last() < std::chrono::milliseconds(200))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(mapsTo(u"\\Cached\\KEEP.TXT"), "Cached/Keep.txt");
+    };
+
+    leaveAlone();
+    MakeFile("Cached/New.TXT", "new");
+    EXPECT_EQ(mapsTo(u"\\Cached\\new.txt"), "Cached/New.TXT");
+
+    leaveAlone();
+    std::filesystem::rename(Host("Cached/Old.txt"), Host("Cached/Renamed.txt"));
+    EXPECT_EQ(mapsTo(u"\\Cached\\RENAMED.txt"), "Cached/Renamed.txt");
+    EXPECT_EQ(GetFileAttributes(u"\\Cached\\OLD.TXT"), INVALID_FILE_ATTRIBUTES);
+
+    leaveAlone();
+    std::filesystem::remove(Host("Cached/New.TXT"));
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributes(u"\\Cached\\NEW.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    // A name differing only by case beside a kept one: the first in byte order still wins.
+    leaveAlone();
+    MakeFile("Cached/KEEP.txt", "upper");
+    EXPECT_EQ(mapsTo(u"\\Cached\\keep.TXT"), "Cached/KEEP.txt");
 }
 
 }  // namespace

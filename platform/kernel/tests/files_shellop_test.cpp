@@ -112,6 +112,23 @@ TEST_F(ShellFileOperation, ReplacesATargetOnlyWithACompleteCopy)
     EXPECT_EQ(Tree(Host("이동식디스크")), std::vector<std::string>{"memo0.emf"});
 }
 
+// A tree copied onto one already there merges into it: each file takes the spelling of the entry
+// it replaces, and a folder is never replaced by a file.
+TEST_F(ShellFileOperation, MergesATreeIntoTheNamesAlreadyThereWithoutRegardToCase)
+{
+    MakeFile("이동식디스크/음악/A.MP3", "older song a");
+    MakeFile("이동식디스크/음악/SUB/B.TXT", "older text b");
+    ASSERT_EQ(Operate(FO_COPY, u"\\SDMMC Card\\음악", u"\\이동식디스크"), 0);
+    EXPECT_EQ(Tree(Host("이동식디스크")), (std::vector<std::string>{"음악", "음악/A.MP3", "음악/SUB", "음악/SUB/B.TXT"}));
+    EXPECT_EQ(ReadHost("이동식디스크/음악/A.MP3"), "song a");
+    EXPECT_EQ(ReadHost("이동식디스크/음악/SUB/B.TXT"), "text b");
+
+    std::filesystem::remove_all(Host("이동식디스크/음악"));
+    MakeFolder("이동식디스크/음악/A.Mp3");
+    EXPECT_EQ(Operate(FO_COPY, u"\\SDMMC Card\\음악", u"\\이동식디스크"), ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(std::filesystem::is_directory(Host("이동식디스크/음악/A.Mp3")));
+}
+
 TEST_F(ShellFileOperation, RefusesListsAndOtherFunctions)
 {
     static const char16_t two[] = u"\\SDMMC Card\\memo0.emf\0\\SDMMC Card\\음악\\a.mp3\0";
