@@ -1,7 +1,9 @@
 // The arithmetic every benchmark prints its figures with.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 inline double Millis(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -11,4 +13,14 @@ inline double Mean(const std::vector<double>& samples)
     double sum = 0;
     for (const double s : samples) sum += s;
     return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
+}
+
+// The sample below which a fraction `q` (0..1) of the samples lie, by the nearest rank: 0.5 the
+// median, 0.95 the 95th percentile (with few samples, the largest of them).
+inline double Quantile(std::vector<double> samples, double q)
+{
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(samples.size())));
+    return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
 }

@@ -59,6 +59,15 @@ LONG OpenKey(LPCWSTR path, HKEY& key)
     return RegCreateKeyEx(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, 0, nullptr, &key, &disposition);
 }
 
+bool HoldsDword(HKEY key, LPCWSTR name, DWORD wanted)
+{
+    DWORD type = REG_NONE;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+           type == REG_DWORD && size == sizeof value && value == wanted;
+}
+
 }  // namespace
 
 BOOL CCommon::SetDisplayDeviceEnable(DWORD layer, DWORD on, DWORD mlc)
@@ -150,7 +159,10 @@ LONG CCommon::SetVideoThreadPriority(BOOL restore)
     if (!restore) {
         if (const LONG error = OpenKey(THREAD_PRIORITY_KEY, key); error != ERROR_SUCCESS) return error;
         const DWORD priority = VIDEO_THREAD_PRIORITY;
-        RegSetValueEx(key, _T("Video"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&priority), sizeof priority);
+        // Each write replaces the registry's file durably, which the camera's start would wait
+        // for: a priority already in place is left as it is.
+        if (!HoldsDword(key, _T("Video"), priority))
+            RegSetValueEx(key, _T("Video"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&priority), sizeof priority);
         RegFlushKey(key);
         return RegCloseKey(key);
     }

@@ -2,9 +2,12 @@
 // overlay window's placement and buffer, and the planes' enables as the display driver keeps them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common.h"
@@ -165,6 +168,44 @@ TEST_F(CommonDisplayTest, VideoThreadPriorityIsSetAndRestored)
     EXPECT_NE(RegQueryValueEx(key, _T("Video"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
               ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+// The camera program sets the priority at each start and restores it at each end: a setting
+// that already holds what it asks leaves the registry's file as it is, so such a start pays no
+// disk write, and a real change still reaches the file.
+TEST_F(CommonDisplayTest, VideoThreadPriorityRewritesNothingItAlreadyHolds)
+{
+    const auto file = m_unit.BoardFolder() / "registry";
+    const auto identity = [&] {
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        return std::pair{info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1'000'000'000LL};
+    };
+    ASSERT_EQ(CCommon::SetVideoThreadPriority(FALSE), ERROR_SUCCESS);
+    ASSERT_EQ(CCommon::SetVideoThreadPriority(TRUE), ERROR_SUCCESS);
+    ASSERT_EQ(CCommon::SetVideoThreadPriority(FALSE), ERROR_SUCCESS);
+    const auto set = identity();
+    EXPECT_EQ(CCommon::SetVideoThreadPriority(FALSE), ERROR_SUCCESS);
+    EXPECT_EQ(identity(), set) << "the priority it already holds is not written again";
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, _T("\\SOFTWARE\\Microsoft\\DirectShow\\ThreadPriority"), 0, 0, &key),
+              ERROR_SUCCESS);
+    const DWORD other = 251;
+    ASSERT_EQ(RegSetValueEx(key, _T("Video"), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&other), sizeof other),
+              ERROR_SUCCESS);
+    EXPECT_EQ(CCommon::SetVideoThreadPriority(FALSE), ERROR_SUCCESS);
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegQueryValueEx(key, _T("Video"), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 247u) << "another priority is replaced";
+    RegCloseKey(key);
+
+    ASSERT_EQ(CCommon::SetVideoThreadPriority(TRUE), ERROR_SUCCESS);
+    const auto restored = identity();
+    EXPECT_EQ(CCommon::SetVideoThreadPriority(TRUE), ERROR_SUCCESS);
+    EXPECT_EQ(identity(), restored) << "a restore with nothing left to delete writes nothing";
 }
 
 }  // namespace

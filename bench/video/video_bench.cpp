@@ -1,7 +1,9 @@
 // The video paths' costs, each beside its floor in the same run:
-// - reverse gear on the shipped unit until the camera's picture is on the screen, from the home
-//   menu, from OzVideo playing a file, from OzDMB on television and from OzVideoIn on the AV
-//   input, against a bare start of the framework's empty dialog until its window shows;
+// - reverse gear on the shipped unit until the camera's picture is on the screen, from every kind
+//   of program in front: the home menu, a program that does not yield (OzSetup), OzAudio and
+//   OzVideo playing a file, OzDMB on television and OzVideoIn on the AV input, against a bare
+//   start of the framework's empty dialog until its window shows; the goal is on the median
+//   (quiet) and the 95th percentile (under load);
 // - OzVideo started with a file until the file's first picture shows through OzVideoWnd, against
 //   RenderFile and Run in this process until event 73 (the first picture) on the same file.
 // The camera's picture is looked for on the screen, so those times include the unit's compositing;
@@ -36,6 +38,7 @@ using oz::unitctl::ScreenPixels;
 using oz::unitctl::UnitControl;
 
 constexpr char16_t kDemo[] = u"\\SDMMC Card\\VIDEO\\도로 주행.avi";
+constexpr char16_t kSong[] = u"\\SDMMC Card\\AUDIO\\01 저음.mp3";
 // The gear's debounce on the real clock, with a margin.
 constexpr auto kDebounce = std::chrono::milliseconds(1600);
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -177,12 +180,17 @@ void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& 
         bareMs.push_back(BareStartMs());
     }
     state.counters["gear_to_camera_ms"] = Mean(gearMs);
+    state.counters["gear_to_camera_median_ms"] = Quantile(gearMs, 0.5);
+    state.counters["gear_to_camera_p95_ms"] = Quantile(gearMs, 0.95);
     // Of that, until the started camera program's window shows (0 when it ran before).
     state.counters["gear_to_window_ms"] = Mean(windowMs);
     state.counters["bare_start_ms"] = Mean(bareMs);
     state.counters["ratio"] = Mean(gearMs) / Mean(bareMs);
-    // The rear-visibility rule's 2.0 s, and the goal of half a second on a headless unit.
+    // The rear-visibility rule's 2.0 s; the goal on a headless unit: a quarter of a second at
+    // the median on a quiet machine, half a second at the 95th percentile under load.
     state.counters["within_0_5_s"] = Mean(gearMs) <= 500 ? 1 : 0;
+    state.counters["median_within_0_25_s"] = Quantile(gearMs, 0.5) <= 250 ? 1 : 0;
+    state.counters["p95_within_0_5_s"] = Quantile(gearMs, 0.95) <= 500 ? 1 : 0;
 }
 
 void BM_GearFromHomeMenu(benchmark::State& state)
@@ -190,6 +198,27 @@ void BM_GearFromHomeMenu(benchmark::State& state)
     RearView(state, [](ShippedUnit&) {}, [](ShippedUnit& unit) { return Shown(unit.Control(), "OzMain"); });
 }
 BENCHMARK(BM_GearFromHomeMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A program started in front from the home menu, until its window shows again.
+void GearFromProgram(benchmark::State& state, const char16_t* program, std::u16string argument, const char* title)
+{
+    RearView(
+        state,
+        [&](ShippedUnit& unit) {
+            const StartsIn there(unit.Unit());
+            Start(program, argument);
+        },
+        [&](ShippedUnit& unit) { return Shown(unit.Control(), title); });
+}
+
+void BM_GearFromOzSetup(benchmark::State& state) { GearFromProgram(state, u"\\NAND Flash\\OzSetup.exe", u"", "OzSetup"); }
+BENCHMARK(BM_GearFromOzSetup)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_GearFromOzAudioPlaying(benchmark::State& state)
+{
+    GearFromProgram(state, u"\\NAND Flash\\OzAudio.exe", kSong, "OzAudio");
+}
+BENCHMARK(BM_GearFromOzAudioPlaying)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_GearFromOzVideoPlaying(benchmark::State& state)
 {

@@ -1,16 +1,75 @@
 #include "gst_support.h"
 
+#include <array>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace oz::media {
+
+namespace {
+
+std::optional<std::filesystem::file_time_type> GstPathChangedAt(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto at = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return at;
+}
+
+const char* GstEnvironment(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (const char* value = std::getenv(name); value != nullptr) return value;
+    return nullptr;
+}
+
+// Whether GStreamer's own look at its plugins could find nothing new. Only the plain set-up is
+// judged (plugin paths of the environment and an explicit update choice are left to GStreamer).
+bool PluginsUnchanged()
+{
+    if (GstEnvironment({"GST_REGISTRY_UPDATE", "GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0",
+                     "GST_PLUGIN_SYSTEM_PATH"}) != nullptr)
+        return false;
+    std::filesystem::path cache;
+    if (const char* named = GstEnvironment({"GST_REGISTRY_1_0", "GST_REGISTRY"}))
+        cache = named;
+    else
+        cache = std::filesystem::path(g_get_user_cache_dir()) / "gstreamer-1.0" / OZ_GST_REGISTRY_NAME;
+    std::vector<std::filesystem::path> folders{OZ_GST_PLUGINS_DIR};
+    const auto userFolder = std::filesystem::path(g_get_user_data_dir()) / "gstreamer-1.0" / "plugins";
+    if (GstPathChangedAt(userFolder)) folders.push_back(userFolder);
+    return RegistryCacheCurrent(cache, folders);
+}
+
+}  // namespace
+
+bool RegistryCacheCurrent(const std::filesystem::path& cache, std::span<const std::filesystem::path> pluginFolders)
+{
+    const auto written = GstPathChangedAt(cache);
+    if (!written) return false;
+    for (const auto& folder : pluginFolders) {
+        const auto changed = GstPathChangedAt(folder);
+        if (!changed || *changed >= *written) return false;
+    }
+    return true;
+}
 
 bool EnsureGstreamer()
 {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
+        // GStreamer compares every plugin file with its registry cache at each start (hundreds
+        // of file look-ups, tens of milliseconds on a busy unit). A package that adds, removes
+        // or replaces a plugin changes its folder, so a cache written after the folder's last
+        // change is current and the comparison is left out.
+        std::array<char*, 3> arguments{const_cast<char*>("oz"), const_cast<char*>("--gst-disable-registry-update"), nullptr};
+        int count = PluginsUnchanged() ? 2 : 1;
+        char** argv = arguments.data();
         GError* error = nullptr;
-        ready = gst_init_check(nullptr, nullptr, &error) != FALSE;
+        ready = gst_init_check(&count, &argv, &error) != FALSE;
         if (error != nullptr) g_error_free(error);
     });
     return ready;

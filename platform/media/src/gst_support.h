@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -13,6 +14,9 @@ namespace oz::media {
 
 // Initialises GStreamer once; false when it cannot run in this process.
 bool EnsureGstreamer();
+// True when the registry cache `cache` exists and was written after the last change of every
+// one of `pluginFolders` (each of which exists).
+bool RegistryCacheCurrent(const std::filesystem::path& cache, std::span<const std::filesystem::path> pluginFolders);
 
 struct GstObjectUnref {
     void operator()(gpointer object) const { gst_object_unref(object); }

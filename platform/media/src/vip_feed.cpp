@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "oz/gdi/gdi.h"
@@ -172,12 +173,31 @@ void DrawVipFrame(std::span<uint16_t> pixels, bool signal, uint32_t mode, uint64
          mode == kModeCamera ? kWhite : kGrey);
 }
 
-VipFeed::VipFeed(GstElement* source) : m_source(GST_ELEMENT(gst_object_ref(source))) {}
+VipFeed::VipFeed(GstElement* source) : m_source(GST_ELEMENT(gst_object_ref(source)))
+{
+    m_needData = g_signal_connect_swapped(m_source, "need-data", G_CALLBACK(+[](VipFeed* feed) { feed->Wanted(); }), this);
+}
 
 VipFeed::~VipFeed()
 {
     Stop();
+    g_signal_handler_disconnect(m_source, m_needData);
     gst_object_unref(m_source);
+}
+
+void VipFeed::Wanted()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_wanted = true;
+    }
+    m_changed.notify_all();
+}
+
+bool VipFeed::TakeWanted()
+{
+    std::lock_guard guard(m_lock);
+    return std::exchange(m_wanted, false);
 }
 
 void VipFeed::Start()
@@ -193,6 +213,9 @@ void VipFeed::Stop()
     {
         std::lock_guard guard(m_lock);
         m_stopping = true;
+        // A request from before a pause would have the next frame stamped with the old base
+        // time: after a start only a new request, or the source playing, lets a frame go.
+        m_wanted = false;
     }
     m_changed.notify_all();
     m_thread.join();
@@ -213,9 +236,13 @@ void VipFeed::Run()
         // stamped with the clock's absolute time, hours ahead, and the renderer waits for it
         // for ever. A frame the pipeline has not taken yet is not joined by another, as a
         // capture with no free buffer drops one, so that a slow consumer sees the input late by
-        // at most a frame instead of ever later.
-        if (!SourcePlays() || gst_app_src_get_current_level_bytes(GST_APP_SRC(m_source)) != 0) {
-            if (Wait(next)) return;
+        // at most a frame instead of ever later. The source asks for a frame ("need-data") from
+        // its streaming thread, which a live source runs only once it plays, so that such a
+        // request may be answered at once, before the pipeline has recorded the state it is in:
+        // the first picture does not wait a frame's time for it.
+        const bool wanted = TakeWanted();
+        if ((!wanted && !SourcePlays()) || gst_app_src_get_current_level_bytes(GST_APP_SRC(m_source)) != 0) {
+            if (WaitForRequest(next)) return;
             continue;
         }
         GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kPixels * 2, nullptr);
@@ -239,6 +266,15 @@ bool VipFeed::SourcePlays() const
     const bool playing = GST_STATE(m_source) == GST_STATE_PLAYING;
     GST_OBJECT_UNLOCK(m_source);
     return playing;
+}
+
+bool VipFeed::WaitForRequest(std::chrono::steady_clock::time_point& next)
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait_until(lock, next + std::chrono::milliseconds(kVipFrameMs), [this] { return m_stopping || m_wanted; });
+    // The frame about to go sets the pace from now.
+    next = std::chrono::steady_clock::now();
+    return m_stopping;
 }
 
 bool VipFeed::Wait(std::chrono::steady_clock::time_point& next)

@@ -48,14 +48,22 @@ public:
 private:
     void Run();
     bool SourcePlays() const;
+    // The source's request for a frame, from its streaming thread; taking it clears it.
+    void Wanted();
+    bool TakeWanted();
     // Waits for the next frame's time; true once the feed is stopped.
     bool Wait(std::chrono::steady_clock::time_point& next);
+    // Waits for the source's request, at most until the next frame's time; true once stopped.
+    bool WaitForRequest(std::chrono::steady_clock::time_point& next);
 
     GstElement* m_source;
     std::thread m_thread;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_stopping = false;
+    // The source asked for a frame and has not been given one since.
+    bool m_wanted = false;
+    gulong m_needData = 0;
 };
 
 }  // namespace oz::media

@@ -14,7 +14,10 @@ public:
     BOOL InitInstance() override
     {
         const CString command = m_lpCmdLine;
-        ::Sleep(50);
+        // The pause lets a second start find the window of one just made; the rear view has a
+        // single starter (the shell, or the program that yields to it), and the driver must
+        // see behind the car at once.
+        if (_wtoi(command) != 4) ::Sleep(50);
         const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_VIDEOIN]);
         // A recovery start never defers: the old window may be one the shell no longer knows.
         if (running && command != kArgRecovery) {

@@ -103,6 +103,21 @@ TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndCl
     EXPECT_TRUE(unit.Visible(u"OzMain"));
 }
 
+// The driver in reverse gear must see behind the car at once: from the gear to the camera on the
+// screen nothing waits for time to pass (the manual clock stands still throughout).
+TEST(VideoInRearView, TheCameraComesUpWithoutWaitingOnTheClock)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    LayVideoIn(unit);
+    unit.StartShell();
+    unit.Control().BoardInput(kBoardCamera, true);
+    unit.Control().BoardInput(kBoardGear, true);
+    EXPECT_TRUE(unit.WaitUntil([&] { return unit.Visible(u"OzVideoIn") && CameraMarker(unit) >= 0; }));
+    unit.Control().ClockAdvance(kDebounceMs);
+    unit.Control().BoardInput(kBoardGear, false);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+}
+
 // The camera's pictures move on the plane: its marker shows at one place, then at another.
 TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
 {
