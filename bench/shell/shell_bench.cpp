@@ -2,7 +2,9 @@
 // - boot: unitd started with --boot until the shell's home menu is drawn and the unit is idle,
 //   against the same boot of an empty framework dialog;
 // - a tap on the home menu's DMB icon until the program it starts (the stand-in) is drawn,
-//   against a bare CreateProcess of that program on a unit without a shell, drawn.
+//   against a bare CreateProcess of that program on a unit without a shell, drawn;
+// - a tap on each program icon of the home menu until that program's window is up and the unit
+//   idle, against a CreateProcess of the empty framework dialog on the same unit, drawn.
 // One benchmark runs each pair, alternating, and reports both means and their ratio.
 #include <benchmark/benchmark.h>
 
@@ -74,24 +76,25 @@ void BM_BootToMenuAgainstEmptyDialog(benchmark::State& state)
 }
 BENCHMARK(BM_BootToMenuAgainstEmptyDialog)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-double TimeDrawn(oz::unitctl::UnitControl& control, const std::function<void()>& start)
+double TimeDrawn(oz::unitctl::UnitControl& control, const std::function<void()>& start,
+                 const std::string& window = "VOVI")
 {
     const auto begin = Clock::now();
     start();
-    control.WaitWindow("VOVI");
+    control.WaitWindow(window);
     if (!control.Idle()) throw std::runtime_error("the unit never went idle");
     return Millis(Clock::now() - begin);
 }
 
-// Closes the stand-in as a person's close button would (WM_CLOSE) and waits until the home menu is
+// Closes a program as a person's close button would (WM_CLOSE) and waits until the home menu is
 // back and the unit idle.
-void CloseStandIn(oz::unitctl::TestUnit& unit)
+void CloseProgram(oz::unitctl::TestUnit& unit, const std::string& window = "VOVI")
 {
     constexpr uint32_t kWmClose = 0x0010;
     auto& control = unit.Control();
     oz::unitctl::RawClient poster(unit.Socket(), 1);
-    poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("VOVI"), 0, kWmClose, 0, 0});
-    control.WaitWindow("VOVI", true);
+    poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow(window), 0, kWmClose, 0, 0});
+    control.WaitWindow(window, true);
     oz::bench::WaitMenuBack(control);
 }
 
@@ -109,7 +112,7 @@ void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
     shell.Idle();
     for (auto _ : state) {
         tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
-        CloseStandIn(booted);
+        CloseProgram(booted);
         oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
             oz::standin::Lay(root, "OzDMB");
         }});
@@ -128,6 +131,57 @@ void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
     state.counters["ratio"] = Mean(tapMs) / Mean(createMs);
 }
 BENCHMARK(BM_TapToProgramAgainstCreateProcess)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// One booted shell with the real programs; each program's icon is tapped in turn, and the floor,
+// the empty dialog started over the same menu, is measured beside each tap.
+void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
+{
+    struct Program {
+        const char* window;
+        POINT icon;  // OzMain.tpl's buttons
+    };
+    static constexpr Program kPrograms[] = {{"OzAudio", {498, 142}}, {"OzPhoto", {206, 332}}, {"OzSetup", {400, 332}}};
+    oz::unitctl::TestUnitOptions options;
+    options.boot = "\\NAND Flash\\OzMain.exe";
+    options.prepare = [](const std::filesystem::path& root) {
+        LayUnit(root);
+        oz::unitctl::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
+    };
+    oz::unitctl::TestUnit booted(options);
+    auto& shell = booted.Control();
+    shell.WaitWindow("OzMain");
+    shell.Idle();
+    std::vector<std::vector<double>> tapMs(std::size(kPrograms));
+    std::vector<double> emptyMs;
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(kPrograms); ++i) {
+            const Program& program = kPrograms[i];
+            tapMs[i].push_back(TimeDrawn(shell, [&] { shell.Tap(program.icon.x, program.icon.y); }, program.window));
+            CloseProgram(booted, program.window);
+            emptyMs.push_back(TimeDrawn(
+                shell,
+                [&] {
+                    const StartsIn there(booted);
+                    PROCESS_INFORMATION info = {};
+                    if (!CreateProcess(u"\\NAND Flash\\EmptyDialog.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                       nullptr, nullptr, &info))
+                        throw std::runtime_error("cannot start the empty dialog");
+                    CloseHandle(info.hProcess);
+                    CloseHandle(info.hThread);
+                },
+                "EmptyDialog"));
+            CloseProgram(booted, "EmptyDialog");
+        }
+    }
+    const double empty = Mean(emptyMs);
+    state.counters["empty_ms"] = empty;
+    for (size_t i = 0; i < std::size(kPrograms); ++i) {
+        const std::string name = kPrograms[i].window;
+        state.counters[name + "_ms"] = Mean(tapMs[i]);
+        state.counters[name + "_ratio"] = Mean(tapMs[i]) / empty;
+    }
+}
+BENCHMARK(BM_TapToEachProgramAgainstEmptyDialog)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

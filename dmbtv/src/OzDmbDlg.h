@@ -75,6 +75,7 @@ private:
     int FitWidth(const CString& label);
     // Screen modes (OzDmbModes.cpp).
     void SetMode(int mode);
+    void AwaitShellAnswer();
     BOOL SetReqMultiMode(int start);
     void SavePIPMode(int mode);
     int LoadStartMultiMode();

@@ -30,8 +30,9 @@ void COzDmbDlg::SetMode(int mode)
 {
     const HWND navigation = ::FindWindow(nullptr, u"Rivor");
     const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]);
+    bool toldShell = false;
     const auto tellShell = [&](int active) {
-        if (shell) ::PostMessage(shell, WM_OZ_ACTIVE, APP_DMB, active);
+        if (shell) toldShell = ::PostMessage(shell, WM_OZ_ACTIVE, APP_DMB, active) != FALSE;
     };
     if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_SHOW);
     const int from = m_nScreenMode;
@@ -53,7 +54,10 @@ void COzDmbDlg::SetMode(int mode)
             if (m_pDMB) m_pDMB->MoveVideoWindow(area);
             if (m_AniStatic.m_hWnd) m_AniStatic.Move(area);
         }
-        SetTimer(kTimerLayerNormal, 800, nullptr);
+        // A timer comes after every paint of this thread: the layer is back, and the channel
+        // buttons shown, as soon as the dialog is drawn at its place around the picture's hole,
+        // with no pause of its own.
+        SetTimer(kTimerLayerNormal, 0, nullptr);
         // The shell arranges the windows by the stored mode when it is told.
         SavePIPMode(dmbtv::SCREEN_NORMAL);
         if (from >= dmbtv::SCREEN_PIP) tellShell(dmbtv::SCREEN_NORMAL);
@@ -110,10 +114,24 @@ void COzDmbDlg::SetMode(int mode)
     default:
         break;
     }
-    ::Sleep(100);
+    // The shell answers what it was told with the task bar's update, which must come before the
+    // redraw, or the bar would be drawn over the finished screen.
+    if (toldShell) AwaitShellAnswer();
     Invalidate(TRUE);
     SetForegroundWindow();
     DmbLog(CString(oz::ToUtf16("mode " + std::to_string(m_nScreenMode)).c_str()));
+}
+
+void COzDmbDlg::AwaitShellAnswer()
+{
+    // Left in the queue, where it is handled before the paint; a shell that does not answer
+    // holds the change no longer than the device's own pause did.
+    constexpr DWORD kAnswerBoundMs = 100;
+    const DWORD start = ::GetTickCount();
+    for (MSG answer; !::PeekMessage(&answer, m_hWnd, WM_OZ_AUDIOUPDATE, WM_OZ_AUDIOUPDATE, PM_NOREMOVE);) {
+        if (::GetTickCount() - start >= kAnswerBoundMs) break;
+        ::Sleep(1);
+    }
 }
 
 void COzDmbDlg::PlaceFullPicture()

@@ -874,6 +874,32 @@ TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
     }
 }
 
+// Back from the full screen to the normal one, as the start ends in it, the program waits for
+// nothing: with the clock standing still the change ends with the dialog in place, redrawn and
+// in front, and the picture comes back in its area once the dialog is drawn around it.
+TEST_F(OzDmbModes, TheNormalScreenComesBackWithoutTheClockMoving)
+{
+    constexpr WPARAM kModeKey = 125;
+    StartOnChannelFile();
+    ASSERT_TRUE(WaitLogged("running"));
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    const UINT keyDown = ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN");
+    for (const int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        ::SetForegroundWindow(::FindWindow(nullptr, u"OzMain"));
+        const size_t before = ModeChanges();
+        ::PostMessage(dmb, keyDown, kModeKey, 0);
+        // Into the full screen the shell is told, and its answer awaited on the unit's clock.
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, mode == 1 ? 10 : 0));
+        EXPECT_EQ(DmbLines().back(), "mode " + std::to_string(mode));
+        EXPECT_EQ(DialogRect(), CRect(0, 0, 800, 480));
+        EXPECT_EQ(::GetForegroundWindow(), dmb);
+        EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"PIPMODE"), static_cast<uint32_t>(mode));
+    }
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(kArea, {510, 80}); }));
+    EXPECT_EQ(m_shell.Control().BoardValue("layer 3 display 1"), 1u);
+}
+
 // The shell answers "OZ:MSG:ACTIVE" with its window arrangement, which makes the program on top
 // the foreground window. A shell that does so at once, while the picture is being put in its
 // corner beside the navigation program, leaves the picture in its corner each time.
