@@ -1,8 +1,9 @@
 // The CPU that music costs: OzAudio playing a 60 s MP3 with its spectrum bars on a headless unit
 // against `gst-launch-1.0 playbin` playing the same file into a synchronised fake sink. Each plays
 // for the same real time; the counters give CPU seconds per second of playing: the player's
-// process, unitd (its mixer takes the player's sound) and gst-launch-1.0, and the player's ratio
-// to gst-launch-1.0 (the goal is at most 1.2).
+// process, unitd (its mixer takes the player's sound) and gst-launch-1.0; the player's ratio to
+// gst-launch-1.0, and the ratio of what the unit spends on the track (player and unitd together)
+// to gst-launch-1.0 (the goal: at most 1.0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,8 +86,12 @@ void BM_OzAudioPlaying(benchmark::State& state)
         const double unitdCpu = oz::bench::ProcessCpu(unit.Pid()) - unitdBefore;
         state.counters["ozaudio_cpu_per_s"] = playerCpu / seconds;
         state.counters["unitd_cpu_per_s"] = unitdCpu / seconds;
-        if (g_gstCpuPerSecond > 0) state.counters["ozaudio_to_gst"] = playerCpu / seconds / g_gstCpuPerSecond;
-        state.SetIterationTime(playerCpu);
+        if (g_gstCpuPerSecond > 0) {
+            state.counters["ozaudio_to_gst"] = playerCpu / seconds / g_gstCpuPerSecond;
+            state.counters["unit_to_gst"] = (playerCpu + unitdCpu) / seconds / g_gstCpuPerSecond;
+            state.counters["unit_to_gst_goal"] = 1.0;
+        }
+        state.SetIterationTime(playerCpu + unitdCpu);
         TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 30000);
         CloseHandle(info.hProcess);

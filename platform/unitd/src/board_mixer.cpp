@@ -62,15 +62,12 @@ uint32_t Mixer::Write(uint64_t key, uint32_t sampleRate, uint32_t channels, cons
     Stream& stream = m_streams[key];
 
     const size_t frames = pcm.size() / (2 * channels);
-    std::vector<double> samples(frames * channels);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = Sample(pcm, i);
-    Equalise(stream, sampleRate, channels, samples);
-    const double gain = Gain();
-    int peak = 0;
-    for (const double s : samples) peak = std::max(peak, std::min(std::abs(static_cast<int>(ToPcm(s * gain))), 32767));
-    const std::vector<int16_t> stereo = ToOutput(stream, sampleRate, channels, samples, gain);
-    const SoundTimeline::Placed placed = m_output.Place(key, stereo);
-    Record(key, source, frames, static_cast<uint32_t>(peak), placed, stereo);
+    m_samples.resize(frames * channels);
+    for (size_t i = 0; i < m_samples.size(); ++i) m_samples[i] = Sample(pcm, i);
+    Equalise(stream, sampleRate, channels, m_samples);
+    const uint32_t peak = ToOutput(stream, sampleRate, channels, m_samples, Gain(), m_stereo);
+    const SoundTimeline::Placed placed = m_output.Place(key, m_stereo);
+    Record(key, source, frames, peak, placed, m_stereo);
     return 0;
 }
 
@@ -118,28 +115,41 @@ void Mixer::Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std
     stream.equaliser.Process(samples);
 }
 
-std::vector<int16_t> Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
-                                     std::span<const double> samples, double gain)
+uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
+                         double gain, std::vector<int16_t>& stereo)
 {
-    std::vector<int16_t> stereo;
-    const auto push = [&](auto&& value, size_t frames) {
-        stereo.reserve(frames * 2);
-        for (size_t f = 0; f < frames; ++f) {
-            for (uint32_t c = 0; c < 2; ++c) stereo.push_back(ToPcm(value(f * channels + (channels == 2 ? c : 0))));
-        }
-    };
+    const auto peakOf = [](int16_t value) { return static_cast<uint32_t>(std::min(std::abs(static_cast<int>(value)), 32767)); };
+    uint32_t peak = 0;
+    stereo.clear();
     if (sampleRate == SoundTimeline::kRate) {
-        push([&](size_t i) { return samples[i] * gain; }, samples.size() / channels);
-        return stereo;
+        // The sample the peak is taken from is the one the output plays: each is rounded once.
+        stereo.resize(samples.size() / channels * 2);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const int16_t value = ToPcm(samples[i] * gain);
+            peak = std::max(peak, peakOf(value));
+            if (channels == 2) {
+                stereo[i] = value;
+            } else {
+                stereo[2 * i] = value;
+                stereo[2 * i + 1] = value;
+            }
+        }
+        return peak;
     }
+    for (const double s : samples) peak = std::max(peak, peakOf(ToPcm(s * gain)));
     if (!stream.resampler || stream.resampler->InRate() != sampleRate || stream.resampler->Channels() != channels)
         stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels);
-    std::vector<float> in(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) in[i] = static_cast<float>(samples[i] * gain / kFullScale);
-    std::vector<float> out;
-    stream.resampler->Process(in, out);
-    push([&](size_t i) { return static_cast<double>(out[i]) * kFullScale; }, out.size() / channels);
-    return stereo;
+    m_in.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) m_in[i] = static_cast<float>(samples[i] * gain / kFullScale);
+    m_out.clear();
+    stream.resampler->Process(m_in, m_out);
+    const size_t frames = m_out.size() / channels;
+    stereo.resize(frames * 2);
+    for (size_t f = 0; f < frames; ++f) {
+        for (uint32_t c = 0; c < 2; ++c)
+            stereo[f * 2 + c] = ToPcm(static_cast<double>(m_out[f * channels + (channels == 2 ? c : 0)]) * kFullScale);
+    }
+    return peak;
 }
 
 void Mixer::Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak,
@@ -188,7 +198,7 @@ std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const
     return heard;
 }
 
-const std::vector<int16_t>* Mixer::Recording(size_t index) const
+const Mixer::Recorded* Mixer::Recording(size_t index) const
 {
     return index < m_heard.size() ? &m_heard[index].samples : nullptr;
 }

@@ -65,9 +65,12 @@ public:
 
     // What the sink heard; `dropped` says whether older sounds were forgotten.
     std::vector<unit::SoundHeard> Heard(bool& dropped) const;
+    // A recording grows by small blocks, never by moving what it holds: a sound of minutes
+    // would otherwise be copied into fresh memory again and again as it plays.
+    using Recorded = std::deque<int16_t>;
     // The frames of heard sound `index` as the output played them, 44100 Hz stereo, with
     // silence where its stream ran dry; null when there is no such sound.
-    const std::vector<int16_t>* Recording(size_t index) const;
+    const Recorded* Recording(size_t index) const;
     void ClearHeard();
 
 private:
@@ -84,16 +87,17 @@ private:
         unit::SoundHeard heard;
         uint64_t key = 0;
         bool open = true;
-        std::vector<int16_t> samples;
+        Recorded samples;
     };
 
     // Without a device, the timeline is played as the clock says a device would have.
     void FollowClock();
     // Brings the stream's equaliser up to the codec's last request and filters one buffer.
     void Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<double> samples);
-    // The stream's samples, with the gain, at the output's rate, as stereo.
-    std::vector<int16_t> ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
-                                  std::span<const double> samples, double gain);
+    // The stream's samples, with the gain, at the output's rate, as stereo, into `stereo`;
+    // the loudest sample of the buffer, with the gain, before the rate changes.
+    uint32_t ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
+                      double gain, std::vector<int16_t>& stereo);
     void Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak, const SoundTimeline::Placed& placed,
                 std::span<const int16_t> stereo);
     void Forget(Sound& sound);
@@ -110,6 +114,11 @@ private:
     std::unique_ptr<SoundDevice> m_device;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::map<uint64_t, Stream> m_streams;
+    // Working buffers of Write, kept so that every buffer does not allocate them again.
+    std::vector<double> m_samples;
+    std::vector<int16_t> m_stereo;
+    std::vector<float> m_in;
+    std::vector<float> m_out;
     std::deque<Sound> m_heard;
     size_t m_recorded = 0;
     bool m_dropped = false;

@@ -87,7 +87,9 @@ protected:
         }
         bool dropped = false;
         const auto heard = mixer.Heard(dropped);
-        return heard.empty() ? std::vector<int16_t>{} : *mixer.Recording(heard.size() - 1);
+        if (heard.empty()) return {};
+        const Mixer::Recorded& recorded = *mixer.Recording(heard.size() - 1);
+        return {recorded.begin(), recorded.end()};
     }
 
     BoardState m_state;
@@ -154,8 +156,8 @@ TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
     ASSERT_EQ(heard.size(), 2u) << "one sound a stream, however their buffers alternate";
     EXPECT_EQ(heard[0].source, "first");
     EXPECT_EQ(heard[1].source, "second");
-    EXPECT_EQ(*mixer.Recording(0), firstAlone);
-    EXPECT_EQ(*mixer.Recording(1), secondAlone);
+    EXPECT_EQ(std::vector<int16_t>(mixer.Recording(0)->begin(), mixer.Recording(0)->end()), firstAlone);
+    EXPECT_EQ(std::vector<int16_t>(mixer.Recording(1)->begin(), mixer.Recording(1)->end()), secondAlone);
 }
 
 std::vector<int16_t> Frames(std::initializer_list<int16_t> left)
