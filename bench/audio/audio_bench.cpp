@@ -28,17 +28,9 @@ double g_gstCpuPerSecond = 0;
 void BM_GstLaunchPlaybin(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::string error;
-        const auto cpu = oz::bench::GstLaunchCpu(
-            {"playbin", "uri=file://" + kTrack.string(), "audio-sink=fakesink sync=true", "video-sink=fakesink"},
-            kPlaying, error);
-        if (!cpu) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        g_gstCpuPerSecond = *cpu / std::chrono::duration<double>(kPlaying).count();
-        state.counters["gst_cpu_per_s"] = g_gstCpuPerSecond;
-        state.SetIterationTime(*cpu);
+        g_gstCpuPerSecond = oz::bench::GstLaunchCpuPerSecond(
+            state, {"playbin", "uri=file://" + kTrack.string(), "audio-sink=fakesink sync=true", "video-sink=fakesink"},
+            kPlaying);
     }
 }
 BENCHMARK(BM_GstLaunchPlaybin)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

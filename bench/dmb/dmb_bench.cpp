@@ -123,20 +123,14 @@ void BM_GstLaunchRealTime(benchmark::State& state)
 {
     const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
     for (auto _ : state) {
-        std::string error;
-        const auto cpu = oz::bench::GstLaunchCpu({
-            "filesrc", "location=" + ts, "!", "tsdemux", "name=d",
-            "d.", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
-            "video/x-raw,format=RGB16", "!", "fakesink", "sync=true",
-            "d.", "!", "queue", "!", "aacparse", "!", "avdec_aac", "!", "audioconvert", "!", "audioresample", "!",
-            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"}, kPlaying, error);
-        if (!cpu) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        g_gstCpuPerSecond = *cpu / std::chrono::duration<double>(kPlaying).count();
-        state.counters["gst_cpu_per_s"] = g_gstCpuPerSecond;
-        state.SetIterationTime(*cpu);
+        g_gstCpuPerSecond = oz::bench::GstLaunchCpuPerSecond(
+            state,
+            {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
+             "d.", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
+             "video/x-raw,format=RGB16", "!", "fakesink", "sync=true",
+             "d.", "!", "queue", "!", "aacparse", "!", "avdec_aac", "!", "audioconvert", "!", "audioresample", "!",
+             "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"},
+            kPlaying);
     }
 }
 BENCHMARK(BM_GstLaunchRealTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
