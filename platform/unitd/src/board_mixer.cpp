@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
 
 #include "oz/base/types.h"
 
@@ -31,6 +34,82 @@ int16_t ToPcm(double value)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr size_t kSlabBytes = size_t{2} << 20;
+constexpr size_t kBlockBytes = RecordingBlocks::kBlockSamples * sizeof(int16_t);
+
+}  // namespace
+
+void RecordingBlocks::FreeSlab::operator()(std::byte* slab) const
+{
+    std::free(slab);
+}
+
+int16_t* RecordingBlocks::Take()
+{
+    if (!m_free.empty()) {
+        int16_t* block = m_free.back();
+        m_free.pop_back();
+        return block;
+    }
+    if (m_slabs.empty() || m_carved == kSlabBytes / kBlockBytes) {
+        auto* slab = static_cast<std::byte*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
+        if (slab == nullptr) throw std::bad_alloc();
+        // Only a hint: without huge pages the slab is ordinary memory.
+        madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+        m_slabs.emplace_back(slab);
+        m_carved = 0;
+    }
+    return reinterpret_cast<int16_t*>(m_slabs.back().get() + kBlockBytes * m_carved++);
+}
+
+std::vector<int16_t> Recorded::Samples() const
+{
+    std::vector<int16_t> samples;
+    samples.reserve(m_size);
+    for (size_t done = 0; done < m_size; done += RecordingBlocks::kBlockSamples) {
+        const int16_t* block = m_blocks[done / RecordingBlocks::kBlockSamples];
+        samples.insert(samples.end(), block, block + std::min(RecordingBlocks::kBlockSamples, m_size - done));
+    }
+    return samples;
+}
+
+std::span<int16_t> Recorded::Room(size_t wanted, RecordingBlocks& blocks)
+{
+    const size_t used = m_size % RecordingBlocks::kBlockSamples;
+    if (used == 0 && m_size / RecordingBlocks::kBlockSamples == m_blocks.size()) m_blocks.push_back(blocks.Take());
+    const size_t n = std::min(wanted, RecordingBlocks::kBlockSamples - used);
+    return {m_blocks.back() + used, n};
+}
+
+void Recorded::Append(size_t count, RecordingBlocks& blocks)
+{
+    while (count > 0) {
+        const std::span<int16_t> room = Room(count, blocks);
+        std::fill(room.begin(), room.end(), int16_t{0});
+        m_size += room.size();
+        count -= room.size();
+    }
+}
+
+void Recorded::Append(std::span<const int16_t> samples, RecordingBlocks& blocks)
+{
+    while (!samples.empty()) {
+        const std::span<int16_t> room = Room(samples.size(), blocks);
+        std::copy_n(samples.begin(), room.size(), room.begin());
+        m_size += room.size();
+        samples = samples.subspan(room.size());
+    }
+}
+
+void Recorded::Release(RecordingBlocks& blocks)
+{
+    for (int16_t* block : m_blocks) blocks.Give(block);
+    m_blocks.clear();
+    m_size = 0;
+}
 
 double Mixer::Gain() const
 {
@@ -178,16 +257,16 @@ void Mixer::Record(uint64_t key, const std::string& source, size_t frames, uint3
     }
     const size_t room = kRecordedSamples - std::min(kRecordedSamples, m_recorded);
     const size_t silence = std::min(room, static_cast<size_t>(placed.silence) * 2);
-    sound->samples.insert(sound->samples.end(), silence, 0);
+    sound->samples.Append(silence, m_blocks);
     const size_t heard = std::min(room - silence, placed.frames * 2);
-    sound->samples.insert(sound->samples.end(), stereo.begin(), stereo.begin() + static_cast<long>(heard));
+    sound->samples.Append(stereo.first(heard), m_blocks);
     m_recorded += silence + heard;
 }
 
 void Mixer::Forget(Sound& sound)
 {
     m_recorded -= sound.samples.size();
-    sound.samples = {};
+    sound.samples.Release(m_blocks);
 }
 
 std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const
@@ -198,13 +277,14 @@ std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const
     return heard;
 }
 
-const Mixer::Recorded* Mixer::Recording(size_t index) const
+const Recorded* Mixer::Recording(size_t index) const
 {
     return index < m_heard.size() ? &m_heard[index].samples : nullptr;
 }
 
 void Mixer::ClearHeard()
 {
+    for (Sound& sound : m_heard) sound.samples.Release(m_blocks);
     m_heard.clear();
     m_recorded = 0;
     m_dropped = false;

@@ -148,16 +148,15 @@ public:
     void operator()(const Header& h, const SoundSamplesRead& m)
     {
         if (!Greeted()) return;
-        const Mixer::Recorded* samples = m_unit ? m_unit->Sound().Recording(m.sound) : nullptr;
+        const Recorded* samples = m_unit ? m_unit->Sound().Recording(m.sound) : nullptr;
         if (samples == nullptr) return Reply(h, SoundSamplesReadReply{uint32_t{ERROR_INVALID_PARAMETER}, 0, {}});
         const size_t total = samples->size() / 2;
         const size_t first = std::min<size_t>(m.first, total);
         const size_t count = std::min<size_t>({m.count, board::kMaxSoundSamplesRead, total - first});
         Bytes bytes;
         bytes.reserve(count * 4);
-        const auto from = samples->begin() + static_cast<std::ptrdiff_t>(first * 2);
-        for (auto at = from; at != from + static_cast<std::ptrdiff_t>(count * 2); ++at) {
-            const auto sample = static_cast<uint16_t>(*at);
+        for (size_t at = first * 2; at < (first + count) * 2; ++at) {
+            const auto sample = static_cast<uint16_t>((*samples)[at]);
             bytes.push_back(static_cast<uint8_t>(sample));
             bytes.push_back(static_cast<uint8_t>(sample >> 8));
         }
