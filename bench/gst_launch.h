@@ -1,6 +1,8 @@
 // Starting gst-launch-1.0, the benchmarks' baseline, as a child process.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -49,6 +51,23 @@ inline std::optional<double> GstLaunchCpu(std::vector<std::string> pipeline, std
     }
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One benchmark iteration of gst-launch-1.0 running the pipeline for `span`: its CPU seconds a
+// second of playing, given as the counter "gst_cpu_per_s" too; 0 when it could not run.
+inline double GstLaunchCpuPerSecond(benchmark::State& state, std::vector<std::string> pipeline,
+                                    std::chrono::steady_clock::duration span)
+{
+    std::string error;
+    const auto cpu = GstLaunchCpu(std::move(pipeline), span, error);
+    if (!cpu) {
+        state.SkipWithError(error.c_str());
+        return 0;
+    }
+    const double perSecond = *cpu / std::chrono::duration<double>(span).count();
+    state.counters["gst_cpu_per_s"] = perSecond;
+    state.SetIterationTime(*cpu);
+    return perSecond;
 }
 
 }  // namespace oz::bench

@@ -1,8 +1,9 @@
 // The CPU that music costs: OzAudio playing a 60 s MP3 with its spectrum bars on a headless unit
 // against `gst-launch-1.0 playbin` playing the same file into a synchronised fake sink. Each plays
 // for the same real time; the counters give CPU seconds per second of playing: the player's
-// process, unitd (its mixer takes the player's sound) and gst-launch-1.0, and the player's ratio
-// to gst-launch-1.0 (the goal is at most 1.2).
+// process, unitd (its mixer takes the player's sound) and gst-launch-1.0; the player's ratio to
+// gst-launch-1.0, and the ratio of what the unit spends on the track (player and unitd together)
+// to gst-launch-1.0 (the goal: at most 1.0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,17 +28,9 @@ double g_gstCpuPerSecond = 0;
 void BM_GstLaunchPlaybin(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::string error;
-        const auto cpu = oz::bench::GstLaunchCpu(
-            {"playbin", "uri=file://" + kTrack.string(), "audio-sink=fakesink sync=true", "video-sink=fakesink"},
-            kPlaying, error);
-        if (!cpu) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        g_gstCpuPerSecond = *cpu / std::chrono::duration<double>(kPlaying).count();
-        state.counters["gst_cpu_per_s"] = g_gstCpuPerSecond;
-        state.SetIterationTime(*cpu);
+        g_gstCpuPerSecond = oz::bench::GstLaunchCpuPerSecond(
+            state, {"playbin", "uri=file://" + kTrack.string(), "audio-sink=fakesink sync=true", "video-sink=fakesink"},
+            kPlaying);
     }
 }
 BENCHMARK(BM_GstLaunchPlaybin)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -85,8 +78,12 @@ void BM_OzAudioPlaying(benchmark::State& state)
         const double unitdCpu = oz::bench::ProcessCpu(unit.Pid()) - unitdBefore;
         state.counters["ozaudio_cpu_per_s"] = playerCpu / seconds;
         state.counters["unitd_cpu_per_s"] = unitdCpu / seconds;
-        if (g_gstCpuPerSecond > 0) state.counters["ozaudio_to_gst"] = playerCpu / seconds / g_gstCpuPerSecond;
-        state.SetIterationTime(playerCpu);
+        if (g_gstCpuPerSecond > 0) {
+            state.counters["ozaudio_to_gst"] = playerCpu / seconds / g_gstCpuPerSecond;
+            state.counters["unit_to_gst"] = (playerCpu + unitdCpu) / seconds / g_gstCpuPerSecond;
+            state.counters["unit_to_gst_goal"] = 1.0;
+        }
+        state.SetIterationTime(playerCpu + unitdCpu);
         TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 30000);
         CloseHandle(info.hProcess);

@@ -2,7 +2,8 @@
 // placed in a video window, playing the demo air's first TV service through "DMB1:" on a
 // headless unit) against `gst-launch-1.0` decoding the same transport stream in real time into
 // fake sinks. Each runs for the same real time; the counters give CPU seconds per second of
-// playing: the client process and unitd for the unit, the child for gst-launch-1.0.
+// playing: the client process and unitd for the unit, the child for gst-launch-1.0, and the
+// unit's sum to gst-launch-1.0's (the goal: at most 1.4).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr auto kPlaying = std::chrono::seconds(10);
 constexpr const char* kService = "nuri_tv.ts";  // block 8A, subchannel 1
+
+double g_gstCpuPerSecond = 0;
 
 std::filesystem::path BuildFolder()
 {
@@ -113,6 +116,25 @@ void PumpFor(std::chrono::steady_clock::duration span)
     }
 }
 
+// gst-launch-1.0 decoding the same stream at its own pace into fake sinks, stopped after the
+// same real time; its CPU time is the child's user + system. First, so the unit's ratio can be
+// given beside its own figures.
+void BM_GstLaunchRealTime(benchmark::State& state)
+{
+    const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
+    for (auto _ : state) {
+        g_gstCpuPerSecond = oz::bench::GstLaunchCpuPerSecond(
+            state,
+            {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
+             "d.", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
+             "video/x-raw,format=RGB16", "!", "fakesink", "sync=true",
+             "d.", "!", "queue", "!", "aacparse", "!", "avdec_aac", "!", "audioconvert", "!", "audioresample", "!",
+             "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"},
+            kPlaying);
+    }
+}
+BENCHMARK(BM_GstLaunchRealTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -148,9 +170,15 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
             const double unitd = oz::bench::ProcessCpu(unit.Pid());
             PumpFor(kPlaying);
             const double seconds = std::chrono::duration<double>(kPlaying).count();
-            state.counters["client_cpu_per_s"] = (OwnCpu() - client) / seconds;
-            state.counters["unitd_cpu_per_s"] = (oz::bench::ProcessCpu(unit.Pid()) - unitd) / seconds;
-            state.SetIterationTime(OwnCpu() - client + oz::bench::ProcessCpu(unit.Pid()) - unitd);
+            const double clientCpu = OwnCpu() - client;
+            const double unitdCpu = oz::bench::ProcessCpu(unit.Pid()) - unitd;
+            state.counters["client_cpu_per_s"] = clientCpu / seconds;
+            state.counters["unitd_cpu_per_s"] = unitdCpu / seconds;
+            if (g_gstCpuPerSecond > 0) {
+                state.counters["unit_to_gst"] = (clientCpu + unitdCpu) / seconds / g_gstCpuPerSecond;
+                state.counters["unit_to_gst_goal"] = 1.4;
+            }
+            state.SetIterationTime(clientCpu + unitdCpu);
             control->Stop();
         }
         DestroyWindow(owner);
@@ -158,29 +186,6 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LiveTelevisionOnTheUnit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// gst-launch-1.0 decoding the same stream at its own pace into fake sinks, stopped after the
-// same real time; its CPU time is the child's user + system.
-void BM_GstLaunchRealTime(benchmark::State& state)
-{
-    const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
-    for (auto _ : state) {
-        std::string error;
-        const auto cpu = oz::bench::GstLaunchCpu({
-            "filesrc", "location=" + ts, "!", "tsdemux", "name=d",
-            "d.", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
-            "video/x-raw,format=RGB16", "!", "fakesink", "sync=true",
-            "d.", "!", "queue", "!", "aacparse", "!", "avdec_aac", "!", "audioconvert", "!", "audioresample", "!",
-            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"}, kPlaying, error);
-        if (!cpu) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        state.counters["gst_cpu_per_s"] = *cpu / std::chrono::duration<double>(kPlaying).count();
-        state.SetIterationTime(*cpu);
-    }
-}
-BENCHMARK(BM_GstLaunchRealTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,11 +16,9 @@ Channel Channel::FromMask(uint32_t mask)
     return c;
 }
 
-uint8_t Channel::Widen(uint32_t raw) const
+uint8_t Channel::WidenShort(uint32_t v) const
 {
     if (bits == 0) return 0;
-    const uint32_t v = (raw & mask) >> shift;
-    if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
     uint32_t out = 0;
     int filled = 0;
     while (filled < 8) {
@@ -30,10 +28,8 @@ uint8_t Channel::Widen(uint32_t raw) const
     return static_cast<uint8_t>(out >> (filled - 8));
 }
 
-uint32_t Channel::Narrow(uint8_t value) const
+uint32_t Channel::NarrowLong(uint8_t value) const
 {
-    if (bits == 0) return 0;
-    if (bits <= 8) return (static_cast<uint32_t>(value) >> (8 - bits)) << shift;
     uint64_t out = value;
     int filled = 8;
     while (filled < bits) {
@@ -109,11 +105,8 @@ bool Format::SameLayout(const Format& other) const
            g.mask == other.g.mask && b.mask == other.b.mask;
 }
 
-uint32_t PixelView::FromRgb(Rgb colour) const
+uint32_t PixelView::NearestIndex(Rgb colour) const
 {
-    if (!format.indexed)
-        return format.r.Narrow(RedOf(colour)) | format.g.Narrow(GreenOf(colour)) |
-               format.b.Narrow(BlueOf(colour));
     uint32_t best = 0;
     uint32_t bestDistance = UINT32_MAX;
     const int limit = paletteSize < (1 << format.bpp) ? paletteSize : (1 << format.bpp);

@@ -34,8 +34,26 @@ struct Channel {
     int bits = 0;
 
     static Channel FromMask(uint32_t mask);
-    uint8_t Widen(uint32_t raw) const;
-    uint32_t Narrow(uint8_t value) const;
+    // Inline: every pixel a blit converts goes through these.
+    uint8_t Widen(uint32_t raw) const
+    {
+        const uint32_t v = (raw & mask) >> shift;
+        if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
+        // From 4 bits up the value fits twice into 8 bits: the second copy fills the low bits.
+        if (bits >= 4) return static_cast<uint8_t>((v << (8 - bits)) | (v >> (2 * bits - 8)));
+        return WidenShort(v);
+    }
+    uint32_t Narrow(uint8_t value) const
+    {
+        if (bits == 0) return 0;
+        if (bits <= 8) return (static_cast<uint32_t>(value) >> (8 - bits)) << shift;
+        return NarrowLong(value);
+    }
+
+private:
+    // Channels of fewer than 4 bits repeat the value three or more times; 0 bits are black.
+    uint8_t WidenShort(uint32_t v) const;
+    uint32_t NarrowLong(uint8_t value) const;
 };
 
 struct Format {
@@ -144,7 +162,13 @@ struct PixelView {
 
     // The raw value that shows `colour`: packed for direct formats, the nearest colour-table
     // entry for indexed ones.
-    uint32_t FromRgb(Rgb colour) const;
+    uint32_t FromRgb(Rgb colour) const
+    {
+        if (!format.indexed)
+            return format.r.Narrow(RedOf(colour)) | format.g.Narrow(GreenOf(colour)) | format.b.Narrow(BlueOf(colour));
+        return NearestIndex(colour);
+    }
+    uint32_t NearestIndex(Rgb colour) const;
 
     // The lowest and one past the highest byte the view's rows occupy.
     const uint8_t* LowestByte() const;

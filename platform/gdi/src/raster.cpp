@@ -78,6 +78,78 @@ bool SamePalette(const PixelView& a, const PixelView& b)
             std::equal(a.palette, a.palette + a.paletteSize, b.palette));
 }
 
+// Pixels of `Bytes` bytes, as ReadRow and WriteRow keep them.
+template <int Bytes>
+uint32_t Load(const uint8_t* p)
+{
+    if constexpr (Bytes == 2) return static_cast<uint32_t>(p[0] | (p[1] << 8));
+    if constexpr (Bytes == 3) return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+template <int Bytes>
+void Store(uint8_t* p, uint32_t raw)
+{
+    if constexpr (Bytes == 4) {
+        std::memcpy(p, &raw, 4);
+    } else {
+        p[0] = static_cast<uint8_t>(raw);
+        p[1] = static_cast<uint8_t>(raw >> 8);
+        if constexpr (Bytes == 3) p[2] = static_cast<uint8_t>(raw >> 16);
+    }
+}
+
+// One row of a blit from one direct format into another, with no blending: the depths are fixed
+// for the whole row, and a run of one colour is converted once.
+struct DirectRow {
+    const PixelView& dst;
+    const PixelView& src;
+    const std::vector<int>& columns;  // source column of destination column x at columns[x - originX]
+    int originX;
+    bool keyed;
+    uint32_t valueMask;
+    uint32_t keyRaw;
+
+    template <int SrcBytes, int DstBytes>
+    void Run(uint8_t* drow, const uint8_t* srow, int x1, int x2) const
+    {
+        uint32_t lastRaw = 0;
+        uint32_t lastOut = dst.FromRgb(src.ToRgb(0));
+        for (int x = x1; x < x2; ++x) {
+            const int sx = columns[static_cast<std::size_t>(x - originX)];
+            if (sx < 0 || sx >= src.width) continue;
+            const uint32_t raw = Load<SrcBytes>(srow + static_cast<std::ptrdiff_t>(SrcBytes) * sx);
+            if (keyed && (raw & valueMask) == keyRaw) continue;
+            if (raw != lastRaw) {
+                lastRaw = raw;
+                lastOut = dst.FromRgb(src.ToRgb(raw));
+            }
+            Store<DstBytes>(drow + static_cast<std::ptrdiff_t>(DstBytes) * x, lastOut);
+        }
+    }
+
+    template <int SrcBytes>
+    void RunFrom(uint8_t* drow, const uint8_t* srow, int x1, int x2) const
+    {
+        switch (dst.format.bpp) {
+        case 16: return Run<SrcBytes, 2>(drow, srow, x1, x2);
+        case 24: return Run<SrcBytes, 3>(drow, srow, x1, x2);
+        default: return Run<SrcBytes, 4>(drow, srow, x1, x2);
+        }
+    }
+
+    void operator()(uint8_t* drow, const uint8_t* srow, int x1, int x2) const
+    {
+        switch (src.format.bpp) {
+        case 16: return RunFrom<2>(drow, srow, x1, x2);
+        case 24: return RunFrom<3>(drow, srow, x1, x2);
+        default: return RunFrom<4>(drow, srow, x1, x2);
+        }
+    }
+};
+
 }  // namespace
 
 void FillArea(const PixelView& dst, const PixRegion& clip, const Area& area, Rgb colour)
@@ -141,6 +213,9 @@ void BlitArea(const PixelView& dst, const PixRegion& clip, const PixelView& srcI
     const uint32_t keyRaw = keyIndexed ? 0 : src.FromRgb(blit.key);
     const uint32_t valueMask = src.format.ValueMask();
     const bool plain16 = dst.format.SameLayout(src.format) && dst.format.bpp == 16 && !src.alpha;
+    const bool direct = !src.format.indexed && !dst.format.indexed && src.format.bpp >= 16 && dst.format.bpp >= 16 &&
+                        !(blit.mode == BlitMode::Alpha && src.alpha);
+    const DirectRow directRow{dst, src, columns, d.x, blit.mode == BlitMode::Keyed, valueMask, keyRaw};
     ColourMapper mapper(dst);
 
     ForEachBox(dst, clip, d, [&](int x1, int y1, int x2, int y2) {
@@ -164,6 +239,10 @@ void BlitArea(const PixelView& dst, const PixRegion& clip, const PixelView& srcI
                     drow[2 * x] = p[0];
                     drow[2 * x + 1] = p[1];
                 }
+                continue;
+            }
+            if (direct) {
+                directRow(drow, srow, x1, x2);
                 continue;
             }
             for (int x = x1; x < x2; ++x) {

@@ -279,13 +279,18 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
     if (sample == nullptr) return GST_FLOW_OK;
     std::lock_guard blankGuard(renderer->m_blankLock);
     if (StartsBefore(sample.get(), renderer->m_staleBefore.load())) return GST_FLOW_OK;
-    GstAudioInfo info;
     GstCaps* caps = gst_sample_get_caps(sample.get());
     GstBuffer* buffer = gst_sample_get_buffer(sample.get());
-    if (caps == nullptr || buffer == nullptr || !gst_audio_info_from_caps(&info, caps)) return GST_FLOW_OK;
+    if (caps == nullptr || buffer == nullptr) return GST_FLOW_OK;
+    if (caps != renderer->m_formatCaps.get()) {
+        GstAudioInfo info;
+        if (!gst_audio_info_from_caps(&info, caps)) return GST_FLOW_OK;
+        renderer->m_format = PcmFormat{GST_AUDIO_INFO_RATE(&info), GST_AUDIO_INFO_CHANNELS(&info), 16};
+        renderer->m_formatCaps.reset(gst_caps_ref(caps));
+    }
     BufferMap map(buffer);
     if (!map.Ok()) return GST_FLOW_OK;
-    const PcmFormat format{GST_AUDIO_INFO_RATE(&info), GST_AUDIO_INFO_CHANNELS(&info), 16};
+    const PcmFormat format = renderer->m_format;
     std::span<const std::byte> pcm(reinterpret_cast<const std::byte*>(map.Data()), map.Size());
     if (!renderer->m_output->AppliesLevel()) {
         AudioLevel level;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filter_base.h"
+#include "gst_support.h"
 #include "oz/media/outputs.h"
 
 namespace oz::media {
@@ -88,6 +89,10 @@ private:
     std::mutex m_levelLock;
     AudioLevel m_level;
     std::vector<std::byte> m_scaled;  // the streaming thread's own
+    // The format of the last caps read (streaming thread only): buffer after buffer comes with
+    // the same caps, and reading them is dearer than handing the buffer over.
+    CapsPtr m_formatCaps;
+    PcmFormat m_format;
     // As the video renderer's. The lock is held from the look at it to the hand-over, so that
     // no late sound is handed over once Blank has returned; a stop clears it without the lock,
     // as a hand-over may wait for the output until the stop flushes it.

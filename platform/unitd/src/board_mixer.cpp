@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
 
 #include "oz/base/types.h"
 
@@ -31,6 +34,82 @@ int16_t ToPcm(double value)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr size_t kSlabBytes = size_t{2} << 20;
+constexpr size_t kBlockBytes = RecordingBlocks::kBlockSamples * sizeof(int16_t);
+
+}  // namespace
+
+void RecordingBlocks::FreeSlab::operator()(std::byte* slab) const
+{
+    std::free(slab);
+}
+
+int16_t* RecordingBlocks::Take()
+{
+    if (!m_free.empty()) {
+        int16_t* block = m_free.back();
+        m_free.pop_back();
+        return block;
+    }
+    if (m_slabs.empty() || m_carved == kSlabBytes / kBlockBytes) {
+        auto* slab = static_cast<std::byte*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
+        if (slab == nullptr) throw std::bad_alloc();
+        // Only a hint: without huge pages the slab is ordinary memory.
+        madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+        m_slabs.emplace_back(slab);
+        m_carved = 0;
+    }
+    return reinterpret_cast<int16_t*>(m_slabs.back().get() + kBlockBytes * m_carved++);
+}
+
+std::vector<int16_t> Recorded::Samples() const
+{
+    std::vector<int16_t> samples;
+    samples.reserve(m_size);
+    for (size_t done = 0; done < m_size; done += RecordingBlocks::kBlockSamples) {
+        const int16_t* block = m_blocks[done / RecordingBlocks::kBlockSamples];
+        samples.insert(samples.end(), block, block + std::min(RecordingBlocks::kBlockSamples, m_size - done));
+    }
+    return samples;
+}
+
+std::span<int16_t> Recorded::Room(size_t wanted, RecordingBlocks& blocks)
+{
+    const size_t used = m_size % RecordingBlocks::kBlockSamples;
+    if (used == 0 && m_size / RecordingBlocks::kBlockSamples == m_blocks.size()) m_blocks.push_back(blocks.Take());
+    const size_t n = std::min(wanted, RecordingBlocks::kBlockSamples - used);
+    return {m_blocks.back() + used, n};
+}
+
+void Recorded::Append(size_t count, RecordingBlocks& blocks)
+{
+    while (count > 0) {
+        const std::span<int16_t> room = Room(count, blocks);
+        std::fill(room.begin(), room.end(), int16_t{0});
+        m_size += room.size();
+        count -= room.size();
+    }
+}
+
+void Recorded::Append(std::span<const int16_t> samples, RecordingBlocks& blocks)
+{
+    while (!samples.empty()) {
+        const std::span<int16_t> room = Room(samples.size(), blocks);
+        std::copy_n(samples.begin(), room.size(), room.begin());
+        m_size += room.size();
+        samples = samples.subspan(room.size());
+    }
+}
+
+void Recorded::Release(RecordingBlocks& blocks)
+{
+    for (int16_t* block : m_blocks) blocks.Give(block);
+    m_blocks.clear();
+    m_size = 0;
+}
 
 double Mixer::Gain() const
 {
@@ -62,15 +141,12 @@ uint32_t Mixer::Write(uint64_t key, uint32_t sampleRate, uint32_t channels, cons
     Stream& stream = m_streams[key];
 
     const size_t frames = pcm.size() / (2 * channels);
-    std::vector<double> samples(frames * channels);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = Sample(pcm, i);
-    Equalise(stream, sampleRate, channels, samples);
-    const double gain = Gain();
-    int peak = 0;
-    for (const double s : samples) peak = std::max(peak, std::min(std::abs(static_cast<int>(ToPcm(s * gain))), 32767));
-    const std::vector<int16_t> stereo = ToOutput(stream, sampleRate, channels, samples, gain);
-    const SoundTimeline::Placed placed = m_output.Place(key, stereo);
-    Record(key, source, frames, static_cast<uint32_t>(peak), placed, stereo);
+    m_samples.resize(frames * channels);
+    for (size_t i = 0; i < m_samples.size(); ++i) m_samples[i] = Sample(pcm, i);
+    Equalise(stream, sampleRate, channels, m_samples);
+    const uint32_t peak = ToOutput(stream, sampleRate, channels, m_samples, Gain(), m_stereo);
+    const SoundTimeline::Placed placed = m_output.Place(key, m_stereo);
+    Record(key, source, frames, peak, placed, m_stereo);
     return 0;
 }
 
@@ -118,28 +194,41 @@ void Mixer::Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std
     stream.equaliser.Process(samples);
 }
 
-std::vector<int16_t> Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
-                                     std::span<const double> samples, double gain)
+uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
+                         double gain, std::vector<int16_t>& stereo)
 {
-    std::vector<int16_t> stereo;
-    const auto push = [&](auto&& value, size_t frames) {
-        stereo.reserve(frames * 2);
-        for (size_t f = 0; f < frames; ++f) {
-            for (uint32_t c = 0; c < 2; ++c) stereo.push_back(ToPcm(value(f * channels + (channels == 2 ? c : 0))));
-        }
-    };
+    const auto peakOf = [](int16_t value) { return static_cast<uint32_t>(std::min(std::abs(static_cast<int>(value)), 32767)); };
+    uint32_t peak = 0;
+    stereo.clear();
     if (sampleRate == SoundTimeline::kRate) {
-        push([&](size_t i) { return samples[i] * gain; }, samples.size() / channels);
-        return stereo;
+        // The sample the peak is taken from is the one the output plays: each is rounded once.
+        stereo.resize(samples.size() / channels * 2);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const int16_t value = ToPcm(samples[i] * gain);
+            peak = std::max(peak, peakOf(value));
+            if (channels == 2) {
+                stereo[i] = value;
+            } else {
+                stereo[2 * i] = value;
+                stereo[2 * i + 1] = value;
+            }
+        }
+        return peak;
     }
+    for (const double s : samples) peak = std::max(peak, peakOf(ToPcm(s * gain)));
     if (!stream.resampler || stream.resampler->InRate() != sampleRate || stream.resampler->Channels() != channels)
         stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels);
-    std::vector<float> in(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) in[i] = static_cast<float>(samples[i] * gain / kFullScale);
-    std::vector<float> out;
-    stream.resampler->Process(in, out);
-    push([&](size_t i) { return static_cast<double>(out[i]) * kFullScale; }, out.size() / channels);
-    return stereo;
+    m_in.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) m_in[i] = static_cast<float>(samples[i] * gain / kFullScale);
+    m_out.clear();
+    stream.resampler->Process(m_in, m_out);
+    const size_t frames = m_out.size() / channels;
+    stereo.resize(frames * 2);
+    for (size_t f = 0; f < frames; ++f) {
+        for (uint32_t c = 0; c < 2; ++c)
+            stereo[f * 2 + c] = ToPcm(static_cast<double>(m_out[f * channels + (channels == 2 ? c : 0)]) * kFullScale);
+    }
+    return peak;
 }
 
 void Mixer::Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak,
@@ -168,16 +257,16 @@ void Mixer::Record(uint64_t key, const std::string& source, size_t frames, uint3
     }
     const size_t room = kRecordedSamples - std::min(kRecordedSamples, m_recorded);
     const size_t silence = std::min(room, static_cast<size_t>(placed.silence) * 2);
-    sound->samples.insert(sound->samples.end(), silence, 0);
+    sound->samples.Append(silence, m_blocks);
     const size_t heard = std::min(room - silence, placed.frames * 2);
-    sound->samples.insert(sound->samples.end(), stereo.begin(), stereo.begin() + static_cast<long>(heard));
+    sound->samples.Append(stereo.first(heard), m_blocks);
     m_recorded += silence + heard;
 }
 
 void Mixer::Forget(Sound& sound)
 {
     m_recorded -= sound.samples.size();
-    sound.samples = {};
+    sound.samples.Release(m_blocks);
 }
 
 std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const
@@ -188,13 +277,14 @@ std::vector<unit::SoundHeard> Mixer::Heard(bool& dropped) const
     return heard;
 }
 
-const std::vector<int16_t>* Mixer::Recording(size_t index) const
+const Recorded* Mixer::Recording(size_t index) const
 {
     return index < m_heard.size() ? &m_heard[index].samples : nullptr;
 }
 
 void Mixer::ClearHeard()
 {
+    for (Sound& sound : m_heard) sound.samples.Release(m_blocks);
     m_heard.clear();
     m_recorded = 0;
     m_dropped = false;

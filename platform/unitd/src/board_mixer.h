@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board_equaliser.h"
@@ -31,6 +32,63 @@ class SoundDevice {
 public:
     static constexpr uint32_t kRate = SoundTimeline::kRate;
     virtual ~SoundDevice() = default;
+};
+
+// Where the recording sink keeps its samples: blocks carved from slabs the kernel may back
+// with huge pages, so that minutes of sound cost a few page faults rather than one every 4 KB
+// (on this kind of machine a fault costs as much as mixing a whole buffer). A forgotten
+// recording's blocks serve the next ones.
+class RecordingBlocks {
+public:
+    static constexpr size_t kBlockSamples = 8192;
+
+    RecordingBlocks() = default;
+    RecordingBlocks(const RecordingBlocks&) = delete;
+    RecordingBlocks& operator=(const RecordingBlocks&) = delete;
+
+    int16_t* Take();
+    void Give(int16_t* block) { m_free.push_back(block); }
+
+private:
+    struct FreeSlab {
+        void operator()(std::byte* slab) const;
+    };
+    std::vector<std::unique_ptr<std::byte[], FreeSlab>> m_slabs;
+    size_t m_carved = 0;  // blocks handed out of the newest slab
+    std::vector<int16_t*> m_free;
+};
+
+// The samples of one recording, block after block.
+class Recorded {
+public:
+    Recorded() = default;
+    Recorded(Recorded&& other) noexcept { *this = std::move(other); }
+    Recorded& operator=(Recorded&& other) noexcept
+    {
+        m_blocks = std::exchange(other.m_blocks, {});
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
+
+    size_t size() const { return m_size; }
+    int16_t operator[](size_t index) const
+    {
+        return m_blocks[index / RecordingBlocks::kBlockSamples][index % RecordingBlocks::kBlockSamples];
+    }
+    std::vector<int16_t> Samples() const;
+
+    // `count` samples of silence, or the samples given, after the last.
+    void Append(size_t count, RecordingBlocks& blocks);
+    void Append(std::span<const int16_t> samples, RecordingBlocks& blocks);
+    // Empties the recording; its blocks go back.
+    void Release(RecordingBlocks& blocks);
+
+private:
+    // Room for `wanted` more samples at the end, as one run within the last block.
+    std::span<int16_t> Room(size_t wanted, RecordingBlocks& blocks);
+
+    std::vector<int16_t*> m_blocks;
+    size_t m_size = 0;
 };
 
 class Mixer {
@@ -67,7 +125,7 @@ public:
     std::vector<unit::SoundHeard> Heard(bool& dropped) const;
     // The frames of heard sound `index` as the output played them, 44100 Hz stereo, with
     // silence where its stream ran dry; null when there is no such sound.
-    const std::vector<int16_t>* Recording(size_t index) const;
+    const Recorded* Recording(size_t index) const;
     void ClearHeard();
 
 private:
@@ -84,16 +142,17 @@ private:
         unit::SoundHeard heard;
         uint64_t key = 0;
         bool open = true;
-        std::vector<int16_t> samples;
+        Recorded samples;
     };
 
     // Without a device, the timeline is played as the clock says a device would have.
     void FollowClock();
     // Brings the stream's equaliser up to the codec's last request and filters one buffer.
     void Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<double> samples);
-    // The stream's samples, with the gain, at the output's rate, as stereo.
-    std::vector<int16_t> ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
-                                  std::span<const double> samples, double gain);
+    // The stream's samples, with the gain, at the output's rate, as stereo, into `stereo`;
+    // the loudest sample of the buffer, with the gain, before the rate changes.
+    uint32_t ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
+                      double gain, std::vector<int16_t>& stereo);
     void Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak, const SoundTimeline::Placed& placed,
                 std::span<const int16_t> stereo);
     void Forget(Sound& sound);
@@ -110,6 +169,13 @@ private:
     std::unique_ptr<SoundDevice> m_device;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::map<uint64_t, Stream> m_streams;
+    // Before the sounds: their recordings' blocks live in it.
+    RecordingBlocks m_blocks;
+    // Working buffers of Write, kept so that every buffer does not allocate them again.
+    std::vector<double> m_samples;
+    std::vector<int16_t> m_stereo;
+    std::vector<float> m_in;
+    std::vector<float> m_out;
     std::deque<Sound> m_heard;
     size_t m_recorded = 0;
     bool m_dropped = false;

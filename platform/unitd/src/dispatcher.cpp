@@ -148,13 +148,19 @@ public:
     void operator()(const Header& h, const SoundSamplesRead& m)
     {
         if (!Greeted()) return;
-        const std::vector<int16_t>* samples = m_unit ? m_unit->Sound().Recording(m.sound) : nullptr;
+        const Recorded* samples = m_unit ? m_unit->Sound().Recording(m.sound) : nullptr;
         if (samples == nullptr) return Reply(h, SoundSamplesReadReply{uint32_t{ERROR_INVALID_PARAMETER}, 0, {}});
         const size_t total = samples->size() / 2;
         const size_t first = std::min<size_t>(m.first, total);
         const size_t count = std::min<size_t>({m.count, board::kMaxSoundSamplesRead, total - first});
-        const auto* bytes = reinterpret_cast<const uint8_t*>(samples->data() + first * 2);
-        Reply(h, SoundSamplesReadReply{0, static_cast<uint32_t>(total), Bytes(bytes, bytes + count * 4)});
+        Bytes bytes;
+        bytes.reserve(count * 4);
+        for (size_t at = first * 2; at < (first + count) * 2; ++at) {
+            const auto sample = static_cast<uint16_t>((*samples)[at]);
+            bytes.push_back(static_cast<uint8_t>(sample));
+            bytes.push_back(static_cast<uint8_t>(sample >> 8));
+        }
+        Reply(h, SoundSamplesReadReply{0, static_cast<uint32_t>(total), std::move(bytes)});
     }
 
     void operator()(const Header& h, const SoundSinkRead& m)

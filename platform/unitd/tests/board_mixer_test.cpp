@@ -87,7 +87,7 @@ protected:
         }
         bool dropped = false;
         const auto heard = mixer.Heard(dropped);
-        return heard.empty() ? std::vector<int16_t>{} : *mixer.Recording(heard.size() - 1);
+        return heard.empty() ? std::vector<int16_t>{} : mixer.Recording(heard.size() - 1)->Samples();
     }
 
     BoardState m_state;
@@ -113,6 +113,19 @@ TEST_F(MixerOutputTest, EveryRateReachesTheOutputWholeAndClean)
         EXPECT_GE(SignalToError(Left(recording, 256), 3000), 60.0);
         for (size_t i = 0; i + 1 < recording.size(); i += 2) ASSERT_EQ(recording[i], recording[i + 1]) << "frame " << i / 2;
     }
+}
+
+TEST_F(MixerOutputTest, ARecordingAfterClearedOnesHoldsItsOwnSoundOnly)
+{
+    Mixer mixer(m_state);
+    HoldOutput(mixer);
+    const auto rate = static_cast<uint32_t>(kOutputRate);
+    Play(mixer, 1, rate, 2, Tone(1000, rate, 2, rate * 3 / 2, 12000), 1152);
+    mixer.ClearHeard();
+    // Shorter than the one before: what that one left behind must not show past its end.
+    const auto recording = Play(mixer, 2, rate, 2, Tone(3000, rate, 2, rate / 2 + 7, 12000), 1152);
+    EXPECT_EQ(recording.size(), (rate / 2 + 7) * 2);
+    EXPECT_GE(SignalToError(Left(recording, 0), 3000), 60.0);
 }
 
 TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
@@ -154,8 +167,8 @@ TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
     ASSERT_EQ(heard.size(), 2u) << "one sound a stream, however their buffers alternate";
     EXPECT_EQ(heard[0].source, "first");
     EXPECT_EQ(heard[1].source, "second");
-    EXPECT_EQ(*mixer.Recording(0), firstAlone);
-    EXPECT_EQ(*mixer.Recording(1), secondAlone);
+    EXPECT_EQ(mixer.Recording(0)->Samples(), firstAlone);
+    EXPECT_EQ(mixer.Recording(1)->Samples(), secondAlone);
 }
 
 std::vector<int16_t> Frames(std::initializer_list<int16_t> left)
