@@ -31,6 +31,14 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     set(OZ_TEST_COMPILE_OPTIONS -O0 -g1)
 endif()
 
+# What puts the environment in front of every test: env rather than cmake -E env, which costs a
+# tenth of a second of CPU to start, once for each of the thousands of test cases in each tree.
+if(OZ_ENV)
+    set(OZ_TEST_ENV_LAUNCHER ${OZ_ENV})
+else()
+    set(OZ_TEST_ENV_LAUNCHER ${CMAKE_COMMAND} -E env)
+endif()
+
 set(OZ_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
 set(OZ_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:fast_unwind_on_malloc=0"
@@ -98,7 +106,7 @@ function(oz_test name)
     endif()
     # The environment goes in front of the program: the discovered tests' properties pass through
     # a flattened list, so an ENVIRONMENT property there kept only its first variable.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${OZ_TEST_ENV}")
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${OZ_TEST_ENV_LAUNCHER};${OZ_TEST_ENV}")
     include(GoogleTest)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60

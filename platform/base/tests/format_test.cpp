@@ -159,12 +159,16 @@ void CheckTables()
 
 TEST(Format, Table) { CheckTables(); }
 
-// A locale whose decimal point is ',' must change nothing. Uses an installed German locale, or
-// builds one in a private folder when the machine has the locale sources.
+// A locale whose decimal point is ',' must change nothing. Uses an installed German locale, the
+// one the build made, or builds one in a private folder when the machine has the locale sources.
 class FormatUnderCommaLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!Activate() && std::filesystem::exists(OZ_COMMA_LOCALE_DIR "/de_DE.UTF-8")) {
+            setenv("LOCPATH", OZ_COMMA_LOCALE_DIR, 1);
+            Activate();
+        }
         if (!Activate()) {
             char dir[] = "/tmp/ozbase-locale-XXXXXX";
             if (mkdtemp(dir)) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "live_graphs.h"
@@ -296,10 +297,14 @@ TEST_F(OzLiveSources, RadioLabelsArriveAtTheirTimesWholeAndStayValid)
     EXPECT_EQ(graph.Control()->Stop(), S_OK);
 }
 
+// In one go through the stream's buffer: the poller below reads slides of megabytes as fast as
+// it can, and a character at a time in this unoptimised code took a core for most of the test.
 std::string ReadWhole(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::move(bytes).str();
 }
 
 TEST_F(OzLiveSources, SlidesReplaceTheMotBodyWholeForAPollingReader)
