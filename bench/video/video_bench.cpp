@@ -273,8 +273,8 @@ double RenderFileToFirstPictureMs(const oz::unitctl::TestUnit& unit)
     oz::com::ComPtr<IMediaControl> control;
     oz::com::ComPtr<IMediaEventEx> events;
     if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()) != S_OK ||
-        graph->RenderFile(kDemo, nullptr) != S_OK || graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) != S_OK ||
-        graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()) != S_OK || control->Run() != S_OK)
+        FAILED(graph->RenderFile(kDemo, nullptr)) || graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) != S_OK ||
+        graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()) != S_OK || FAILED(control->Run()))
         throw std::runtime_error("the file does not play in this process");
     const auto end = Clock::now() + kPatience;
     for (;;) {

@@ -121,7 +121,9 @@ private:
     BOOL StopMP3();
     double GetDuration();
     double GetPosition();
+    // A seek while the file is still being opened is taken when it is open.
     BOOL SeekPercent(int percent);
+    bool GraphOpening();
     int SetVolume(long volume);
     void SetPlayMethod(int value);
     void SetRepeatMode(int value);
@@ -183,6 +185,7 @@ private:
     int m_nSavedPercent = -1;
     std::uint32_t m_dwSavedTick = 0;
     int m_nFailedInRow = 0;
+    int m_nPendingPercent = -1;  // a seek asked while the file was being opened
     // The file the graph holds (m_strPlayFile stays on the last one whose tag could be read).
     CString m_strOpenFile;
     // This play-through's end has already moved the player on.

@@ -86,6 +86,7 @@ BOOL COzAudioDlg::OpenFile(const CString& path)
     ReleaseGraph();
     ::Sleep(50);
     InitGraph();
+    m_nPendingPercent = -1;
     if (!m_pGraph || !m_pSeeking) return FALSE;
     m_strOpenFile.Empty();
     if (FAILED(m_pGraph->RenderFile(path, nullptr))) {
@@ -136,6 +137,7 @@ BOOL COzAudioDlg::PlayMp3()
         // A pause is a resume point too: the unit may lose power while paused.
         SaveSettings(2);
     } else {
+        if (m_nPendingPercent >= 0) SeekPercent(m_nPendingPercent);
         m_pControl->Run();
         SetPlayState(PLAY_STATE);
         if (m_nPollTimer) KillTimer(TIMER_POLL);
@@ -155,6 +157,7 @@ BOOL COzAudioDlg::StopMP3()
     KillTimer(TIMER_POLL);
     m_nPollTimer = 0;
     KillTimer(TIMER_NEXT_MP3_PLAY);
+    m_nPendingPercent = -1;
     if (m_pSeekSlider) m_pSeekSlider->SetPos(0);
     SelectRow(m_nMP3ListIndex);
     if (m_pSeeking) {
@@ -186,12 +189,26 @@ double COzAudioDlg::GetPosition()
     return static_cast<double>(position) / 10000.0;
 }
 
+bool COzAudioDlg::GraphOpening()
+{
+    LONGLONG duration = 0;
+    OAFilterState state = State_Stopped;
+    return m_pSeeking && m_pControl && m_pSeeking->GetDuration(&duration) == VFW_E_WRONG_STATE &&
+           m_pControl->GetState(0, &state) == VFW_S_STATE_INTERMEDIATE;
+}
+
 BOOL COzAudioDlg::SeekPercent(int percent)
 {
     if (!m_pSeeking) return FALSE;
+    m_bTrackEnded = FALSE;
+    // The point is a share of a duration that a file still being opened does not know yet.
+    if (GraphOpening()) {
+        m_nPendingPercent = percent;
+        return TRUE;
+    }
+    m_nPendingPercent = -1;
     LONGLONG position = static_cast<LONGLONG>(percent * GetDuration() * 10000.0 / 100.0);
     m_pSeeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    m_bTrackEnded = FALSE;
     return TRUE;
 }
 
@@ -352,6 +369,12 @@ void COzAudioDlg::PollPosition()
 {
     if (m_nPollTimer == 0 || !GetIsPlay()) return;
     KillTimer(TIMER_POLL);
+    // A file still being opened has no position or duration yet; if it fails, the graph says so.
+    if (GraphOpening()) {
+        m_nPollTimer = SetTimer(TIMER_POLL, 200, nullptr);
+        return;
+    }
+    if (m_nPendingPercent >= 0) SeekPercent(m_nPendingPercent);
     const double position = GetPosition();
     const double duration = GetDuration();
     const unsigned current = static_cast<unsigned>(std::max(0.0, position / 1000.0));

@@ -79,7 +79,7 @@ std::optional<int64_t> EstimateDuration(GstElement* decoder)
 
 }  // namespace
 
-FileStreams DiscoverStreams(const std::filesystem::path& file, std::chrono::milliseconds limit)
+FileStreams DiscoverStreams(const std::filesystem::path& file, std::chrono::milliseconds limit, std::stop_token stop)
 {
     FileStreams streams;
     if (!EnsureGstreamer()) return streams;
@@ -100,7 +100,7 @@ FileStreams DiscoverStreams(const std::filesystem::path& file, std::chrono::mill
     gst_element_link(reader, decoder);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(&OnProbePad), &found);
 
-    const HRESULT hr = probe.Pause(limit);
+    const HRESULT hr = probe.Pause(limit, std::move(stop));
     if (hr == S_FALSE) {
         streams.result = VFW_E_TIMEOUT;
         return streams;

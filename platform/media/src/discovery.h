@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 
 #include "oz/base/types.h"
 
@@ -19,8 +20,10 @@ struct FileStreams {
     std::optional<int64_t> duration;
 };
 
-// Reads the file's head with real-time limit `limit`; result S_OK, or VFW_E_NOT_FOUND,
-// VFW_E_INVALID_FILE_FORMAT, VFW_E_UNSUPPORTED_STREAM or VFW_E_TIMEOUT.
-FileStreams DiscoverStreams(const std::filesystem::path& file, std::chrono::milliseconds limit);
+// Reads the file's head, giving up when the reading stalls for `limit` (real time) or `stop` is
+// asked; result S_OK, or VFW_E_NOT_FOUND, VFW_E_INVALID_FILE_FORMAT, VFW_E_UNSUPPORTED_STREAM or
+// VFW_E_TIMEOUT.
+FileStreams DiscoverStreams(const std::filesystem::path& file, std::chrono::milliseconds limit,
+                            std::stop_token stop = {});
 
 }  // namespace oz::media

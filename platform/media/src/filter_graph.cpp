@@ -16,9 +16,12 @@ namespace oz::media {
 
 namespace {
 
-// How long the reading, preparing or seeking of a file may stall before the call gives up (real
+// How long the reading, preparing or seeking of a file may stall before it is given up (real
 // time: media keeps it even when the unit's clock is driven by hand).
 constexpr std::chrono::milliseconds kSettleLimit{15000};
+// The longest a program's thread waits for the media in one call: a loaded machine may take
+// seconds to open a good file, which then goes on by itself while the program's window answers.
+constexpr std::chrono::milliseconds kCallerWait{300};
 
 constexpr LONG kSilence = -10000;
 
@@ -34,6 +37,8 @@ constexpr LONG kBalanceLimit = 10000;
 
 FilterGraph::~FilterGraph()
 {
+    // An opening still under way gives up; it takes m_api to end, so it is waited for before.
+    m_opener = {};
     std::lock_guard guard(m_api);
     TearDown();
     for (Entry& entry : m_filters) {
@@ -111,7 +116,7 @@ HRESULT FilterGraph::AddFilter(IBaseFilter* filter, LPCWSTR name)
     if (ours == nullptr) return E_INVALIDARG;
     std::lock_guard guard(m_api);
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
-    if (ours->Site() != nullptr) return VFW_E_WRONG_STATE;
+    if (ours->Site() != nullptr || m_opening) return VFW_E_WRONG_STATE;
     std::u16string chosen;
     if (name != nullptr) {
         chosen = name;
@@ -130,6 +135,7 @@ HRESULT FilterGraph::RemoveFilter(IBaseFilter* filter)
     FilterBase* ours = AsFilter(filter);
     if (ours == nullptr || Find(ours) == nullptr) return VFW_E_NOT_FOUND;
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (m_opening) return VFW_E_WRONG_STATE;
     Leave(ours);
     return S_OK;
 }
@@ -150,6 +156,7 @@ HRESULT FilterGraph::DisconnectLocked(Pin& pin)
 {
     if (!Holds(pin)) return VFW_E_NOT_IN_GRAPH;
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (m_opening) return VFW_E_WRONG_STATE;
     if (pin.Peer() == nullptr) return S_FALSE;
     TearDown();
     pin.Unlink();
@@ -180,6 +187,7 @@ HRESULT FilterGraph::Connect(IPin* out, IPin* in)
     std::lock_guard guard(m_api);
     if (!Holds(*from) || !Holds(*to)) return VFW_E_NOT_IN_GRAPH;
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (m_opening) return VFW_E_WRONG_STATE;
     if (from->Direction() != PINDIR_OUTPUT || to->Direction() != PINDIR_INPUT) return E_INVALIDARG;
     if (from->Peer() != nullptr || to->Peer() != nullptr) return VFW_E_ALREADY_CONNECTED;
     if (&from->Owner() == &to->Owner() || from->Kind() != to->Kind()) return VFW_E_CANNOT_CONNECT;
@@ -192,7 +200,7 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
 {
     if (file == nullptr) return E_POINTER;
     if (playList != nullptr) return E_INVALIDARG;
-    std::lock_guard guard(m_api);
+    std::unique_lock lock(m_api);
     if (m_state != State_Stopped) return VFW_E_NOT_STOPPED;
     if (m_rendered) return VFW_E_WRONG_STATE;
     if (!EnsureGstreamer()) return E_FAIL;
@@ -200,21 +208,67 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
     const auto host = kernel::HostPath(file);
     std::error_code error;
     if (!host || !std::filesystem::is_regular_file(*host, error)) return VFW_E_NOT_FOUND;
-    const FileStreams streams = DiscoverStreams(*host, kSettleLimit);
-    if (FAILED(streams.result)) return streams.result;
 
+    m_rendered = true;
+    m_opening = true;
+    m_openDetached = false;
+    m_openResult = S_OK;
+    // A former opening that failed has ended its work; its thread only returns.
+    if (m_opener.joinable()) m_opener.join();
+    m_opener = std::jthread([this, path = *host, name = std::u16string(file)](std::stop_token stop) {
+        Open(path, name, std::move(stop));
+    });
+    if (!m_openEnded.wait_for(lock, kCallerWait, [this] { return !m_opening; })) {
+        m_openDetached = true;
+        return S_FALSE;
+    }
+    return std::exchange(m_openResult, S_OK);
+}
+
+void FilterGraph::Open(const std::filesystem::path& file, const std::u16string& name, std::stop_token stop)
+{
+    const FileStreams streams = DiscoverStreams(file, kSettleLimit, stop);
+    std::vector<FilterBase*> added;
+    Pipeline* pipeline = nullptr;
+    {
+        std::lock_guard guard(m_api);
+        // The graph is going: it drops whatever the opening made.
+        if (stop.stop_requested()) return;
+        HRESULT hr = streams.result;
+        if (SUCCEEDED(hr)) {
+            added = AddFileFilters(file, name, streams.audio, streams.video);
+            hr = EnsurePipeline(false);
+        }
+        if (hr == S_OK) hr = m_pipeline->Pause(std::chrono::milliseconds(0));
+        if (hr != S_FALSE) {
+            OpenEnded(hr, added, streams.duration);
+            return;
+        }
+        pipeline = m_pipeline.get();
+    }
+    // Nothing tears the pipeline down while the graph is opening, but the graph's end, which
+    // stops this wait first.
+    const HRESULT hr = pipeline->WaitSettled(kSettleLimit, Pipeline::Bound::kStall, stop);
+    std::lock_guard guard(m_api);
+    if (stop.stop_requested()) return;
+    OpenEnded(hr == S_FALSE ? VFW_E_TIMEOUT : hr, added, streams.duration);
+}
+
+std::vector<FilterBase*> FilterGraph::AddFileFilters(const std::filesystem::path& file, const std::u16string& name,
+                                                     bool audio, bool video)
+{
     // What the device's graph held: the file's decoders, the sound filter the program added,
     // the audio renderer and the board's video renderer.
     std::vector<FilterBase*> added;
-    auto add = [&](FilterBase* filter, std::u16string name) {
-        Join(filter, std::move(name));
+    auto add = [&](FilterBase* filter, std::u16string filterName) {
+        Join(filter, std::move(filterName));
         filter->Release();  // the graph holds it now
         added.push_back(filter);
     };
-    auto* source = com::Make<FileSource>(*host, streams.audio, streams.video);
-    add(source, UniqueName(file));
+    auto* source = com::Make<FileSource>(file, audio, video);
+    add(source, UniqueName(name));
     size_t sourcePin = 0;
-    if (streams.audio) {
+    if (audio) {
         auto* renderer = com::Make<AudioRenderer>();
         add(renderer, UniqueName(kAudioRendererName));
         Pin& audioOut = source->PinAt(sourcePin++);
@@ -231,23 +285,35 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
             Pin::Link(audioOut, rendererIn);
         }
     }
-    if (streams.video) {
+    if (video) {
         auto* renderer = com::Make<VideoRenderer>();
         add(renderer, UniqueName(kRenderFileVideoRendererName));
         Pin::Link(source->PinAt(sourcePin), renderer->PinAt(0));
     }
+    return added;
+}
 
-    HRESULT hr = EnsurePipeline(true);
-    if (hr == S_FALSE) hr = VFW_E_TIMEOUT;
-    if (hr != S_OK) {
+void FilterGraph::OpenEnded(HRESULT result, const std::vector<FilterBase*>& added, std::optional<int64_t> duration)
+{
+    m_opening = false;
+    if (result == S_OK) {
+        m_lastPosition = 0;
+        m_fileDuration = duration;
+        // The program ran the graph while it opened.
+        if (m_state == State_Running) result = m_pipeline->Play();
+    }
+    if (result != S_OK) {
         TearDown();
         for (FilterBase* filter : added) Leave(filter);
-        return hr;
+        m_rendered = false;
+        if (m_openDetached) {
+            // Told as a stream that failed, which moves every program on as a bad file does.
+            RaiseEvent(EC_ERRORABORT, result, 0);
+            if (!m_completed.exchange(true)) RaiseEvent(EC_COMPLETE, S_OK, 0);
+        }
     }
-    m_rendered = true;
-    m_lastPosition = 0;
-    m_fileDuration = streams.duration;
-    return S_OK;
+    m_openResult = result;
+    m_openEnded.notify_all();
 }
 
 // ---- Pipeline -------------------------------------------------------------------------------
@@ -331,11 +397,26 @@ HRESULT FilterGraph::EnsurePipeline(bool prepare)
     if (m_pipeline != nullptr) return S_OK;
     const HRESULT hr = BuildPipeline();
     if (FAILED(hr)) return hr;
-    return prepare ? m_pipeline->Pause(kSettleLimit) : S_OK;
+    return prepare ? Settle(m_pipeline->Pause(std::chrono::milliseconds(0))) : S_OK;
+}
+
+HRESULT FilterGraph::Settle(HRESULT started)
+{
+    if (started != S_FALSE) return started;
+    const HRESULT hr = m_pipeline->WaitSettled(kCallerWait, Pipeline::Bound::kWhole);
+    if (hr != S_FALSE) return hr;
+    // The watcher never takes m_api: replacing or stopping it under m_api cannot wait on it.
+    Pipeline* pipeline = m_pipeline.get();
+    m_watcher = std::jthread([pipeline](std::stop_token stop) {
+        if (pipeline->WaitSettled(kSettleLimit, Pipeline::Bound::kStall, stop) == S_FALSE && !stop.stop_requested())
+            pipeline->GiveUp("the media did not get ready");
+    });
+    return S_FALSE;
 }
 
 void FilterGraph::TearDown()
 {
+    m_watcher = {};
     if (m_pipeline == nullptr) return;
     m_pipeline.reset();
     for (Entry& entry : m_filters) entry.filter->DropFragment();
@@ -349,10 +430,19 @@ void FilterGraph::TellFilters(FILTER_STATE state)
 
 // ---- Control --------------------------------------------------------------------------------
 
+HRESULT FilterGraph::AskWhileOpening(FILTER_STATE state)
+{
+    if (m_state == State_Stopped) m_started = false;
+    m_state = state;
+    TellFilters(state);
+    return state == State_Stopped ? S_OK : S_FALSE;
+}
+
 HRESULT FilterGraph::Run()
 {
     std::lock_guard guard(m_api);
     if (m_state == State_Running) return S_OK;
+    if (m_opening) return AskWhileOpening(State_Running);
     const HRESULT hr = EnsurePipeline(false);
     if (FAILED(hr)) return hr;
     const FILTER_STATE before = m_state;
@@ -374,13 +464,14 @@ HRESULT FilterGraph::Pause()
 {
     std::lock_guard guard(m_api);
     if (m_state == State_Paused) return S_OK;
+    if (m_opening) return AskWhileOpening(State_Paused);
     HRESULT hr = EnsurePipeline(false);
     if (FAILED(hr)) return hr;
     const FILTER_STATE before = m_state;
     if (before == State_Stopped) m_started = false;
     m_state = State_Paused;
     TellFilters(State_Paused);
-    hr = m_pipeline->Pause(kSettleLimit);
+    hr = Settle(m_pipeline->Pause(std::chrono::milliseconds(0)));
     if (FAILED(hr)) {
         m_state = before;
         TellFilters(before);
@@ -392,6 +483,7 @@ HRESULT FilterGraph::Stop()
 {
     std::lock_guard guard(m_api);
     if (m_state == State_Stopped) return S_OK;
+    if (m_opening) return AskWhileOpening(State_Stopped);
     m_state = State_Stopped;
     TellFilters(State_Stopped);
     m_started = false;
@@ -409,11 +501,21 @@ HRESULT FilterGraph::Stop()
     return S_OK;
 }
 
-HRESULT FilterGraph::GetState(LONG /*msTimeout*/, OAFilterState* state)
+HRESULT FilterGraph::GetState(LONG msTimeout, OAFilterState* state)
 {
     if (state == nullptr) return E_POINTER;
+    using std::chrono::steady_clock;
+    const auto deadline = steady_clock::now() + (msTimeout < 0 ? std::chrono::milliseconds(std::chrono::hours(24))
+                                                                : std::chrono::milliseconds(msTimeout));
+    std::unique_lock lock(m_api);
+    const bool opened = m_openEnded.wait_until(lock, deadline, [this] { return !m_opening; });
     *state = m_state.load();
-    return S_OK;
+    if (!opened) return VFW_S_STATE_INTERMEDIATE;
+    if (FAILED(m_openResult)) return m_openResult;
+    if (m_pipeline == nullptr) return S_OK;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(deadline - steady_clock::now(), steady_clock::duration::zero()));
+    return m_pipeline->WaitSettled(left, Pipeline::Bound::kWhole) == S_FALSE ? VFW_S_STATE_INTERMEDIATE : S_OK;
 }
 
 // ---- Seeking --------------------------------------------------------------------------------
@@ -434,7 +536,7 @@ HRESULT FilterGraph::GetDuration(LONGLONG* duration)
 {
     if (duration == nullptr) return E_POINTER;
     std::lock_guard guard(m_api);
-    if (m_pipeline == nullptr && !m_fileDuration) return VFW_E_WRONG_STATE;
+    if (m_opening || (m_pipeline == nullptr && !m_fileDuration)) return VFW_E_WRONG_STATE;
     const auto value = DurationLocked();
     if (!value) return VFW_E_NOT_SEEKABLE;
     *duration = ToMediaTime(*value);
@@ -451,7 +553,7 @@ HRESULT FilterGraph::GetCurrentPosition(LONGLONG* position)
 
 LONGLONG FilterGraph::PositionLocked()
 {
-    if (m_pipeline != nullptr) {
+    if (m_pipeline != nullptr && !m_opening) {
         const auto duration = DurationLocked();
         // A stream that failed plays no further: it is over, as far as a program can tell.
         std::optional<int64_t> now = m_pipeline->AtEnd() || m_pipeline->Failed() ? duration : m_pipeline->Position();
@@ -465,6 +567,7 @@ LONGLONG FilterGraph::PositionLocked()
 
 HRESULT FilterGraph::SeekLocked(LONGLONG position)
 {
+    if (m_opening) return VFW_E_WRONG_STATE;
     HRESULT hr = EnsurePipeline(true);
     if (FAILED(hr)) return hr;
     if (m_pipeline->Live()) return VFW_E_NOT_SEEKABLE;
@@ -472,7 +575,7 @@ HRESULT FilterGraph::SeekLocked(LONGLONG position)
     position = std::max<LONGLONG>(position, 0);
     for (Entry& entry : m_filters) entry.filter->Flushing();
     m_completed = false;
-    hr = m_pipeline->Seek(ToNanoseconds(position), m_rate, kSettleLimit);
+    hr = Settle(m_pipeline->Seek(ToNanoseconds(position), m_rate));
     if (FAILED(hr)) return hr;
     m_lastPosition = position;
     return S_OK;
@@ -497,6 +600,7 @@ HRESULT FilterGraph::SetRate(double rate)
     if (!(rate > 0.0)) return E_INVALIDARG;
     std::lock_guard guard(m_api);
     if (rate == m_rate) return S_OK;
+    if (m_opening) return VFW_E_WRONG_STATE;
     const double before = m_rate;
     m_rate = rate;
     if (m_pipeline == nullptr) return S_OK;

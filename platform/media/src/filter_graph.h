@@ -4,12 +4,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "events.h"
@@ -104,6 +108,17 @@ private:
     // Builds the pipeline when there is none; with `prepare`, a new one is made ready (waited
     // for until it holds data).
     HRESULT EnsurePipeline(bool prepare);
+    // Waits a short while for the pause or seek the pipeline began (`started` S_FALSE); what is
+    // not done by then goes on by itself, watched: a pipeline that stalls is given up.
+    HRESULT Settle(HRESULT started);
+    // The opening RenderFile began, on its own thread: reads the file, builds its filters and
+    // prepares the pipeline, then ends it under m_api.
+    void Open(const std::filesystem::path& file, const std::u16string& name, std::stop_token stop);
+    std::vector<FilterBase*> AddFileFilters(const std::filesystem::path& file, const std::u16string& name,
+                                            bool audio, bool video);
+    void OpenEnded(HRESULT result, const std::vector<FilterBase*>& added, std::optional<int64_t> duration);
+    // A state asked while the file is still being opened: taken now, applied when it is open.
+    HRESULT AskWhileOpening(FILTER_STATE state);
     HRESULT BuildPipeline();
     void TearDown();
     void TellFilters(FILTER_STATE state);
@@ -135,6 +150,17 @@ private:
     bool m_rendered = false;
     LONGLONG m_lastPosition = 0;
     std::optional<int64_t> m_fileDuration;
+    // The file RenderFile began to open is still being opened; nothing changes the filters or the
+    // pipeline meanwhile but the opening.
+    bool m_opening = false;
+    // RenderFile returned before the opening ended: its failure is told by events.
+    bool m_openDetached = false;
+    // How the opening ended: RenderFile's answer, or (told by events) GetState's until another file.
+    HRESULT m_openResult = S_OK;
+    std::condition_variable m_openEnded;
+    std::jthread m_opener;
+    // Watches a pause or seek that its caller stopped waiting for; stopped before its pipeline goes.
+    std::jthread m_watcher;
 };
 
 }  // namespace oz::media

@@ -1,5 +1,7 @@
 #include "pipeline.h"
 
+#include <algorithm>
+
 #include "oz/media/graph_types.h"
 
 namespace oz::media {
@@ -55,13 +57,7 @@ void Pipeline::Handle(GstMessage* message)
                                                                      error->code == GST_STREAM_ERROR_WRONG_TYPE)) ||
                               (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN));
         if (error != nullptr) g_error_free(error);
-        {
-            std::lock_guard guard(m_lock);
-            if (!m_error.empty()) break;
-            m_error = text;
-            m_missingDecoder = missing;
-        }
-        m_listener.PipelineFailed(text);
+        if (Fail(text, missing)) m_listener.PipelineFailed(text);
         break;
     }
     case GST_MESSAGE_DURATION_CHANGED: {
@@ -72,6 +68,20 @@ void Pipeline::Handle(GstMessage* message)
     default:
         break;
     }
+}
+
+bool Pipeline::Fail(const std::string& message, bool missingDecoder)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_error.empty()) return false;
+    m_error = message;
+    m_missingDecoder = missingDecoder;
+    return true;
+}
+
+void Pipeline::GiveUp(const std::string& message)
+{
+    if (Fail(message, false)) m_listener.PipelineFailed(message);
 }
 
 bool Pipeline::Failed() const
@@ -92,20 +102,22 @@ bool Pipeline::MissingDecoder() const
     return m_missingDecoder;
 }
 
-HRESULT Pipeline::WaitSettled(std::chrono::milliseconds limit)
+HRESULT Pipeline::WaitSettled(std::chrono::milliseconds limit, Bound bound, std::stop_token stop)
 {
-    // The limit bounds a stall, not the whole wait: a loaded machine stretches every step of a
-    // preparation that goes on, while a source that hangs says nothing more.
     auto deadline = std::chrono::steady_clock::now() + limit;
     uint64_t seen = m_messages.load();
     for (;;) {
         if (Failed()) return VFW_E_PLAYBACK_FAILED;
-        const GstStateChangeReturn result = gst_element_get_state(m_pipeline, nullptr, nullptr, kSettleSlice);
+        const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+        const auto slice = std::min<GstClockTime>(
+            kSettleSlice, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+        const GstStateChangeReturn result = gst_element_get_state(m_pipeline, nullptr, nullptr, slice);
         if (result == GST_STATE_CHANGE_FAILURE) return VFW_E_PLAYBACK_FAILED;
         if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
             return Failed() ? VFW_E_PLAYBACK_FAILED : S_OK;
+        if (stop.stop_requested()) return S_FALSE;
         const auto now = std::chrono::steady_clock::now();
-        if (const uint64_t messages = m_messages.load(); messages != seen) {
+        if (const uint64_t messages = m_messages.load(); bound == Bound::kStall && messages != seen) {
             seen = messages;
             deadline = now + limit;
         } else if (now >= deadline) {
@@ -114,7 +126,7 @@ HRESULT Pipeline::WaitSettled(std::chrono::milliseconds limit)
     }
 }
 
-HRESULT Pipeline::Pause(std::chrono::milliseconds limit)
+HRESULT Pipeline::Pause(std::chrono::milliseconds limit, std::stop_token stop)
 {
     switch (gst_element_set_state(m_pipeline, GST_STATE_PAUSED)) {
     case GST_STATE_CHANGE_FAILURE:
@@ -125,7 +137,7 @@ HRESULT Pipeline::Pause(std::chrono::milliseconds limit)
     case GST_STATE_CHANGE_SUCCESS:
         return Failed() ? VFW_E_PLAYBACK_FAILED : S_OK;
     default:
-        return limit.count() > 0 ? WaitSettled(limit) : S_FALSE;
+        return limit.count() > 0 ? WaitSettled(limit, Bound::kStall, std::move(stop)) : S_FALSE;
     }
 }
 
@@ -137,14 +149,14 @@ HRESULT Pipeline::Play()
     return S_OK;
 }
 
-HRESULT Pipeline::Seek(int64_t position, double rate, std::chrono::milliseconds limit)
+HRESULT Pipeline::Seek(int64_t position, double rate)
 {
     const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek(m_pipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position, GST_SEEK_TYPE_NONE,
                           static_cast<gint64>(GST_CLOCK_TIME_NONE)))
         return VFW_E_NOT_SEEKABLE;
     m_atEnd = false;
-    return WaitSettled(limit);
+    return S_FALSE;
 }
 
 std::optional<int64_t> Pipeline::Duration()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "oz/base/types.h"
@@ -37,13 +38,22 @@ public:
 
     GstBin* Bin() const { return GST_BIN(m_pipeline); }
 
-    // Goes to paused and waits until the sinks hold data, for as long as the pipeline reports
-    // progress and at most `limit` after its last report. S_OK when they do (or the pipeline is
-    // live), S_FALSE when the limit passed, VFW_E_PLAYBACK_FAILED on an error.
-    HRESULT Pause(std::chrono::milliseconds limit);
+    // What the limit of a wait bounds: the time since the pipeline last reported progress (a
+    // loaded machine stretches every step of a preparation that goes on, while a source that
+    // hangs says nothing more), or the whole wait (a caller that must not stall on media).
+    enum class Bound { kStall, kWhole };
+
+    // Goes to paused and, with a limit, waits as WaitSettled does with the stall bound.
+    HRESULT Pause(std::chrono::milliseconds limit, std::stop_token stop = {});
     HRESULT Play();
-    // Exact flushing seek to `position` (nanoseconds) at `rate`, waiting as Pause does.
-    HRESULT Seek(int64_t position, double rate, std::chrono::milliseconds limit);
+    // Exact flushing seek to `position` (nanoseconds) at `rate`; it settles as a pause does.
+    HRESULT Seek(int64_t position, double rate);
+    // Waits until the pending state change (or seek) completed or failed. S_OK when the sinks
+    // hold data (or the pipeline is live), S_FALSE when the limit passed or `stop` was asked,
+    // VFW_E_PLAYBACK_FAILED on an error.
+    HRESULT WaitSettled(std::chrono::milliseconds limit, Bound bound, std::stop_token stop = {});
+    // The pipeline never got ready: it fails as if an element had given up.
+    void GiveUp(const std::string& message);
 
     std::optional<int64_t> Duration();
     std::optional<int64_t> Position();
@@ -57,9 +67,8 @@ public:
 private:
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     void Handle(GstMessage* message);
-    // Waits until the pending state change (or seek) completed, failed or the limit passed without
-    // a message on the bus.
-    HRESULT WaitSettled(std::chrono::milliseconds limit);
+    // Keeps the first failure; false when there was one already.
+    bool Fail(const std::string& message, bool missingDecoder);
 
     Listener& m_listener;
     GstElement* m_pipeline;

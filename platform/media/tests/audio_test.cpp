@@ -20,7 +20,7 @@ protected:
     void Render(const char* file)
     {
         m_graph = NewGraph();
-        ASSERT_EQ(m_graph->RenderFile(DevicePath(file).c_str(), nullptr), S_OK);
+        ASSERT_EQ(Opened(m_graph.Get(), DevicePath(file).c_str()), S_OK);
         m_control = Query<IMediaControl>(m_graph.Get());
         m_audio = Query<IBasicAudio>(m_graph.Get());
         ASSERT_EQ(Outputs().Audios().size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(OzMediaSound, ALevelSetBeforeRunHoldsFromTheFirstBuffer)
     constexpr size_t kFirst = kBytesPerSecond / 10;
     auto firstBytes = [&](LONG volume, LONG balance) {
         ComPtr<IGraphBuilder> graph = NewGraph();
-        EXPECT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), nullptr), S_OK);
+        EXPECT_EQ(Opened(graph.Get(), DevicePath("tone.mp3").c_str()), S_OK);
         EXPECT_EQ(Query<IBasicAudio>(graph.Get())->put_Volume(volume), S_OK);
         EXPECT_EQ(Query<IBasicAudio>(graph.Get())->put_Balance(balance), S_OK);
         EXPECT_EQ(Query<IMediaControl>(graph.Get())->Run(), S_OK);
@@ -177,7 +177,7 @@ protected:
     }
     void RenderAfterFilter(const char* file)
     {
-        ASSERT_EQ(m_graph->RenderFile(DevicePath(file).c_str(), nullptr), S_OK);
+        ASSERT_EQ(Opened(m_graph.Get(), DevicePath(file).c_str()), S_OK);
         m_control = Query<IMediaControl>(m_graph.Get());
         m_audio = Query<IBasicAudio>(m_graph.Get());
         m_output = Outputs().Audios()[0];

@@ -71,7 +71,7 @@ TEST_P(OzMediaUnplayable, RenderFileFailsAndTheGraphStaysUsable)
     const BadFile& bad = GetParam();
     if (bad.make != nullptr) bad.make(Root());
     ComPtr<IGraphBuilder> graph = NewGraph();
-    const HRESULT hr = graph->RenderFile(bad.path, nullptr);
+    const HRESULT hr = Opened(graph.Get(), bad.path);
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
     if (bad.expected != E_FAIL) {
         EXPECT_EQ(hr, bad.expected);
@@ -80,7 +80,7 @@ TEST_P(OzMediaUnplayable, RenderFileFailsAndTheGraphStaysUsable)
     ComPtr<IBaseFilter> left;
     EXPECT_EQ(graph->FindFilterByName(kAudioRendererName, left.Put()), VFW_E_NOT_FOUND);
     EXPECT_EQ(graph->FindFilterByName(bad.path, left.Put()), VFW_E_NOT_FOUND);
-    ASSERT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), nullptr), S_OK);
+    ASSERT_EQ(Opened(graph.Get(), DevicePath("tone.mp3").c_str()), S_OK);
     EXPECT_EQ(Query<IMediaControl>(graph.Get())->Run(), S_OK);
 }
 
@@ -98,7 +98,7 @@ TEST_F(OzMediaBadInput, DamagedMiddleEndsOrFailsWithAnEvent)
     bytes.replace(bytes.size() / 2, noise.size(), noise);
     Write(Root() / "SDMMC Card/BAD/damaged.mp3", bytes);
     ComPtr<IGraphBuilder> graph = NewGraph();
-    ASSERT_EQ(graph->RenderFile(u"\\SDMMC Card\\BAD\\damaged.mp3", nullptr), S_OK);
+    ASSERT_EQ(Opened(graph.Get(), u"\\SDMMC Card\\BAD\\damaged.mp3"), S_OK);
     auto events = Query<IMediaEventEx>(graph.Get());
     ASSERT_EQ(Query<IMediaControl>(graph.Get())->Run(), S_OK);
     bool ended = false;
@@ -119,7 +119,7 @@ TEST_F(OzMediaBadInput, DamagedMiddleEndsOrFailsWithAnEvent)
 TEST_F(OzMediaBadInput, AStreamThatFailsHalfWayAlsoCompletesAtItsEnd)
 {
     ComPtr<IGraphBuilder> graph = NewGraph();
-    ASSERT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), nullptr), S_OK);
+    ASSERT_EQ(Opened(graph.Get(), DevicePath("tone.mp3").c_str()), S_OK);
     ASSERT_EQ(Outputs().Audios().size(), 1u);
     Outputs().Audios()[0]->FailAfter(44100 * 4);  // one of the tone's three seconds
     auto events = Query<IMediaEventEx>(graph.Get());
@@ -140,7 +140,7 @@ TEST_F(OzMediaBadInput, RenderFileRefusesAPlayListAndASecondFile)
 {
     ComPtr<IGraphBuilder> graph = NewGraph();
     EXPECT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), u"list"), E_INVALIDARG);
-    ASSERT_EQ(graph->RenderFile(DevicePath("tone.mp3").c_str(), nullptr), S_OK);
+    ASSERT_EQ(Opened(graph.Get(), DevicePath("tone.mp3").c_str()), S_OK);
     EXPECT_EQ(graph->RenderFile(DevicePath("tone.wma").c_str(), nullptr), VFW_E_WRONG_STATE);
 }
 

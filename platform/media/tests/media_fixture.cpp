@@ -169,6 +169,31 @@ bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds li
     }
 }
 
+HRESULT Opened(IGraphBuilder* graph, LPCWSTR file)
+{
+    const HRESULT hr = graph->RenderFile(file, nullptr);
+    if (hr != S_FALSE) return hr;
+    ComPtr<IMediaControl> control;
+    if (graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) != S_OK) return E_NOINTERFACE;
+    OAFilterState state = State_Stopped;
+    return control->GetState(static_cast<LONG>(kLongWait.count()), &state);
+}
+
+bool Settled(IUnknown* graph)
+{
+    ComPtr<IMediaControl> control;
+    OAFilterState state = State_Stopped;
+    return graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) == S_OK &&
+           control->GetState(static_cast<LONG>(kLongWait.count()), &state) == S_OK;
+}
+
+HRESULT Paused(IMediaControl* control)
+{
+    const HRESULT hr = control->Pause();
+    if (hr != S_FALSE) return hr;
+    return Settled(control) ? S_OK : VFW_S_STATE_INTERMEDIATE;
+}
+
 std::vector<LONG> PendingEvents(IMediaEventEx* events)
 {
     std::vector<LONG> codes;

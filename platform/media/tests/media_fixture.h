@@ -85,6 +85,14 @@ bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds li
 // The codes queued now, without waiting.
 std::vector<LONG> PendingEvents(IMediaEventEx* events);
 
+// RenderFile, its opening waited for when it goes on by itself (a loaded machine): S_OK, or
+// why the file could not be opened.
+HRESULT Opened(IGraphBuilder* graph, LPCWSTR file);
+// Waits until the graph got to the state (or position) asked last.
+bool Settled(IUnknown* graph);
+// Pause, waited for: S_OK once the graph holds data.
+HRESULT Paused(IMediaControl* control);
+
 // 16-bit stereo PCM: the RMS of each channel over the frames [first, first + count).
 struct ChannelLevels {
     double left = 0;

@@ -66,7 +66,7 @@ TEST_P(OzMediaNotification, EndOfStreamArrivesAsThePostedMessage)
 {
     ComPtr<IGraphBuilder> graph = NewGraph();
     const std::string file = GetParam();
-    ASSERT_EQ(graph->RenderFile((m_folder + std::u16string(file.begin(), file.end())).c_str(), nullptr), S_OK);
+    ASSERT_EQ(Opened(graph.Get(), (m_folder + std::u16string(file.begin(), file.end())).c_str()), S_OK);
     auto events = Query<IMediaEventEx>(graph.Get());
     auto seeking = Query<IMediaSeeking>(graph.Get());
     ASSERT_EQ(events->SetNotifyWindow(reinterpret_cast<OAHWND>(m_window), kGraphNotify, kInstance), S_OK);

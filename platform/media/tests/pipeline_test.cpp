@@ -1,5 +1,6 @@
 // A pipeline's wait for its sinks: bounded by a stall, not by the whole preparation, so that a
-// loaded machine that slows every step does not turn a file that is being read into a failure.
+// loaded machine that slows every step does not turn a file that is being read into a failure;
+// or bounded as a whole, for a caller that must not stall, while the preparation goes on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -75,6 +76,26 @@ TEST(MediaPipeline, APreparationThatGoesOnIsWaitedForPastTheLimit)
     waiting = false;
     worker.join();
     EXPECT_EQ(hr, S_OK);
+}
+
+TEST(MediaPipeline, AWholeBoundEndsTheWaitWhileThePreparationGoesOn)
+{
+    ASSERT_TRUE(EnsureGstreamer());
+    HeldSource held;
+    ASSERT_EQ(held.Get().Pause(milliseconds(0)), S_FALSE);
+    std::atomic<bool> reporting{true};
+    std::thread worker([&] {
+        while (reporting) {
+            held.Report();
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+    });
+    const HRESULT hr = held.Get().WaitSettled(kStall, Pipeline::Bound::kWhole);
+    reporting = false;
+    worker.join();
+    EXPECT_EQ(hr, S_FALSE);
+    held.End();
+    EXPECT_EQ(held.Get().WaitSettled(10 * kStall, Pipeline::Bound::kStall), S_OK);
 }
 
 }  // namespace

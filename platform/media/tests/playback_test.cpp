@@ -18,7 +18,7 @@ protected:
     {
         MediaTest::SetUp();
         m_graph = NewGraph();
-        ASSERT_EQ(m_graph->RenderFile(DevicePath(GetParam().file).c_str(), nullptr), S_OK);
+        ASSERT_EQ(Opened(m_graph.Get(), DevicePath(GetParam().file).c_str()), S_OK);
         m_control = Query<IMediaControl>(m_graph.Get());
         m_seeking = Query<IMediaSeeking>(m_graph.Get());
         m_events = Query<IMediaEventEx>(m_graph.Get());
@@ -48,6 +48,7 @@ protected:
     {
         ASSERT_EQ(m_seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
                   S_OK);
+        ASSERT_TRUE(Settled(m_seeking.Get()));
     }
     // Waits until the graph has delivered something past what it had.
     bool Advanced()
@@ -88,7 +89,7 @@ TEST_P(OzMediaPlayback, PauseHoldsThePosition)
 {
     ASSERT_EQ(m_control->Run(), S_OK);
     ASSERT_TRUE(Advanced());
-    ASSERT_EQ(m_control->Pause(), S_OK);
+    ASSERT_EQ(Paused(m_control.Get()), S_OK);
     OAFilterState state = State_Stopped;
     EXPECT_EQ(m_control->GetState(0, &state), S_OK);
     EXPECT_EQ(state, State_Paused);

@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                    m_graph.PutVoid()),
                   S_OK);
-        ASSERT_EQ(m_graph->RenderFile((m_media + std::u16string(file, file + std::strlen(file))).c_str(), nullptr),
+        ASSERT_EQ(Opened(m_graph.Get(), (m_media + std::u16string(file, file + std::strlen(file))).c_str()),
                   S_OK);
         ASSERT_EQ(m_graph->QueryInterface(IMediaControl::kIid, m_control.PutVoid()), S_OK);
         ASSERT_EQ(m_graph->QueryInterface(IMediaEventEx::kIid, m_events.PutVoid()), S_OK);

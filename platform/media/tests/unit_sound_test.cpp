@@ -41,7 +41,7 @@ protected:
         EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
                   S_OK);
         if (!graph) return {};
-        EXPECT_EQ(graph->RenderFile((m_media + u"tone.mp3").c_str(), nullptr), S_OK);
+        EXPECT_EQ(Opened(graph.Get(), (m_media + u"tone.mp3").c_str()), S_OK);
         ComPtr<IBasicAudio> audio;
         ComPtr<IMediaControl> control;
         ComPtr<IMediaEventEx> events;
@@ -184,7 +184,7 @@ TEST(OzMediaNoUnit, TheGraphRunsToItsEndWithTheNullOutput)
         ComPtr<IGraphBuilder> graph;
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
                   S_OK);
-        ASSERT_EQ(graph->RenderFile((media + u"tone.mp3").c_str(), nullptr), S_OK);
+        ASSERT_EQ(Opened(graph.Get(), (media + u"tone.mp3").c_str()), S_OK);
         ComPtr<IMediaControl> control;
         ComPtr<IMediaEventEx> events;
         ASSERT_EQ(graph->QueryInterface(IMediaControl::kIid, control.PutVoid()), S_OK);

@@ -14,7 +14,7 @@ protected:
     {
         MediaTest::SetUp();
         m_graph = NewGraph();
-        ASSERT_EQ(m_graph->RenderFile(DevicePath(GetParam()).c_str(), nullptr), S_OK);
+        ASSERT_EQ(Opened(m_graph.Get(), DevicePath(GetParam()).c_str()), S_OK);
         m_control = Query<IMediaControl>(m_graph.Get());
         m_events = Query<IMediaEventEx>(m_graph.Get());
         ASSERT_EQ(Outputs().Videos().size(), 1u);
@@ -142,7 +142,7 @@ TEST_P(OzMediaVideo, FirstPictureIsAnnouncedOncePerStart)
     ASSERT_EQ(m_control->Run(), S_OK);
     ASSERT_TRUE(WaitForEvent(m_events.Get(), EC_MES_STARTED, kLongWait));
     ASSERT_TRUE(m_output->WaitFrames(m_output->FrameCount() + 10, kLongWait));
-    ASSERT_EQ(m_control->Pause(), S_OK);
+    ASSERT_EQ(Paused(m_control.Get()), S_OK);
     ASSERT_EQ(m_control->Run(), S_OK);
     ASSERT_TRUE(m_output->WaitFrames(m_output->FrameCount() + 5, kLongWait));
     for (LONG code : PendingEvents(m_events.Get())) EXPECT_NE(code, EC_MES_STARTED);
@@ -154,7 +154,7 @@ TEST_P(OzMediaVideo, FirstPictureIsAnnouncedOncePerStart)
 
 TEST_P(OzMediaVideo, PausingShowsTheWaitingPicture)
 {
-    ASSERT_EQ(m_control->Pause(), S_OK);
+    ASSERT_EQ(Paused(m_control.Get()), S_OK);
     EXPECT_EQ(m_output->FrameCount(), 1);
     EXPECT_TRUE(WaitForEvent(m_events.Get(), EC_MES_STARTED, kLongWait));
 }

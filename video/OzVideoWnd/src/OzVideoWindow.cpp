@@ -144,6 +144,17 @@ HRESULT COzVideoWindow::RenderMediaFile()
     if (FAILED(hr)) return ComFailure(u"CoCreateInstance(CLSID_FilterGraph)", hr);
     m_pProgress->SetRate(20);
     hr = m_pGraph->RenderFile(m_fileName, nullptr);
+    // The window is built on the file's renderer: an opening that goes on by itself is waited
+    // for here, behind the progress box, and fails as a file that cannot be rendered.
+    if (hr == S_FALSE) {
+        IMediaControl* control = nullptr;
+        OAFilterState state = State_Stopped;
+        hr = m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        if (SUCCEEDED(hr)) {
+            hr = control->GetState(static_cast<LONG>(INFINITE), &state);
+            control->Release();
+        }
+    }
     if (FAILED(hr)) {
         Release(m_pGraph);
         m_pProgress->SetRate(100);

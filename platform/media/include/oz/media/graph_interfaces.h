@@ -93,9 +93,12 @@ struct IGraphBuilder : IFilterGraph {
     virtual HRESULT Connect(IPin* out, IPin* in) = 0;
     // Builds the playback graph of a file given by its device path: the file's streams, the
     // sound filter already in the graph placed in the audio path, the audio renderer and the
-    // board's video renderer (named "MES VIDRenderer Filter"). The file is opened and prepared
-    // before this returns; a missing, unreadable or unsupported file fails (never hangs). The
-    // play list must be null.
+    // board's video renderer (named "MES VIDRenderer Filter"). A missing, unreadable or
+    // unsupported file fails (never hangs). S_OK when the file was opened and prepared within a
+    // short wait; S_FALSE when its opening goes on by itself: the graph then takes Run, Pause and
+    // Stop, GetState waits for it (and reports a failed opening's reason), and an opening that
+    // fails is told as a failed stream (EC_ERRORABORT, then EC_COMPLETE). The play list must be
+    // null.
     virtual HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) = 0;
 
 protected:
@@ -106,10 +109,14 @@ struct IMediaControl : IUnknown {
     static constexpr const IID& kIid = IID_IMediaControl;
 
     virtual HRESULT Run() = 0;
-    // Returns once the graph holds its first data (S_FALSE when that did not happen in time).
+    // S_OK once the graph holds its first data; S_FALSE when that takes longer than a short wait:
+    // the graph goes on preparing by itself, and one that never gets ready is told as a failed
+    // stream (EC_ERRORABORT, then EC_COMPLETE once it was run).
     virtual HRESULT Pause() = 0;
     // Stops the data; the position stays where it was.
     virtual HRESULT Stop() = 0;
+    // The state asked last; waits up to msTimeout (INFINITE: no limit) for the graph to get
+    // there. VFW_S_STATE_INTERMEDIATE when it did not in time, a failed opening's reason.
     virtual HRESULT GetState(LONG msTimeout, OAFilterState* state) = 0;
 
 protected:
@@ -124,8 +131,9 @@ struct IMediaSeeking : IUnknown {
     virtual HRESULT GetDuration(LONGLONG* duration) = 0;
     // After the end of the stream this is the duration.
     virtual HRESULT GetCurrentPosition(LONGLONG* position) = 0;
-    // Exact seeks; returns once the graph holds data of the new position. The stop position
-    // is accepted only as AM_SEEKING_NoPositioning.
+    // Exact seeks; the graph gets data of the new position as Pause does (GetState waits for
+    // it). VFW_E_WRONG_STATE while the file is still being opened. The stop position is accepted
+    // only as AM_SEEKING_NoPositioning.
     virtual HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) = 0;
     // Positive rates only.
     virtual HRESULT SetRate(double rate) = 0;

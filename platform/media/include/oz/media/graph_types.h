@@ -80,6 +80,8 @@ OZ_DEFINE_GUID(TIME_FORMAT_MEDIA_TIME, 0x4F5A4D40, 0x6D65, 0x4469, 0x8A, 0x00, 0
 #define VFW_E_NO_RENDERER static_cast<HRESULT>(0x8004030Cu)         // no renderer of that kind in the graph
 #define VFW_E_PLAYBACK_FAILED static_cast<HRESULT>(0x8004030Du)     // the pipeline reported an error
 #define VFW_E_NOT_SEEKABLE static_cast<HRESULT>(0x8004030Eu)
+// Success: the graph is still on its way to the state asked.
+#define VFW_S_STATE_INTERMEDIATE static_cast<HRESULT>(0x00040237u)
 
 // ---- Audio format record --------------------------------------------------------------------
 #define WAVE_FORMAT_PCM 1
