@@ -78,10 +78,7 @@ protected:
         std::vector<uint16_t> last;
         for (int look = 0; look < 100; ++look) {
             Advance(1000);
-            const auto shot = Control().Screenshot();
-            std::vector<uint16_t> pixels;
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 800; ++x) pixels.push_back(shot.At(x, y));
+            std::vector<uint16_t> pixels = Control().Screenshot().pixels;
             if (pixels == last) return pixels;
             last = std::move(pixels);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
