@@ -43,9 +43,9 @@ const Program kPrograms[] = {
     {"OzPhoto", OZ_PHOTO_PROGRAM, 5, u"", {}, {398, 452}, {{38, 452}, {38, 452}}},
 };
 
-}  // namespace
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
-class QuickTaps : public oz::layout::StandInUnit {
+class QuickTaps : public oz::layout::StandInUnit, public ::testing::WithParamInterface<Program> {
 protected:
     void SetUp() override
     {
@@ -78,10 +78,7 @@ protected:
         std::vector<uint16_t> last;
         for (int look = 0; look < 100; ++look) {
             Advance(1000);
-            const auto shot = Control().Screenshot();
-            std::vector<uint16_t> pixels;
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 800; ++x) pixels.push_back(shot.At(x, y));
+            std::vector<uint16_t> pixels = Control().Screenshot().pixels;
             if (pixels == last) return pixels;
             last = std::move(pixels);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -100,41 +97,45 @@ protected:
     return ::testing::AssertionFailure() << differ << " pixels differ";
 }
 
-TEST_F(QuickTaps, TwoTapsOnAButtonAFifthOfASecondApartActTwice)
+TEST_P(QuickTaps, TwoTapsOnAButtonAFifthOfASecondApartActTwice)
 {
-    for (const Program& p : kPrograms) {
-        SCOPED_TRACE(p.name);
-        const std::u16string file = u"\\NAND Flash\\" + std::u16string(p.name, p.name + std::strlen(p.name)) + u".exe";
-        HANDLE process = Start(file, p.argument);
-        WaitLoaded(p.appId, 1);
-        const auto slowly = [&](const std::vector<POINT>& taps) {
-            for (const POINT& at : taps) {
-                Tap(at);
-                Screen();
-            }
-        };
-        // One round first, so that the way back leads where the round starts.
-        slowly(p.before);
-        slowly({p.button, p.button});
-        slowly(p.back);
-        const auto start = Screen();
-        Tap(p.button);
-        const auto once = Screen();
-        Tap(p.button);
-        const auto twice = Screen();
-        ASSERT_FALSE(Same(once, start)) << "the button acts";
-        ASSERT_FALSE(Same(twice, once)) << "a second press acts again";
-        slowly(p.back);
-        ASSERT_TRUE(Same(Screen(), start)) << "the way back";
+    const Program& p = GetParam();
+    const std::u16string file = u"\\NAND Flash\\" + std::u16string(p.name, p.name + std::strlen(p.name)) + u".exe";
+    HANDLE process = Start(file, p.argument);
+    WaitLoaded(p.appId, 1);
+    const auto slowly = [&](const std::vector<POINT>& taps) {
+        for (const POINT& at : taps) {
+            Tap(at);
+            Screen();
+        }
+    };
+    // One round first, so that the way back leads where the round starts.
+    slowly(p.before);
+    slowly({p.button, p.button});
+    slowly(p.back);
+    const auto start = Screen();
+    Tap(p.button);
+    const auto once = Screen();
+    Tap(p.button);
+    const auto twice = Screen();
+    ASSERT_FALSE(Same(once, start)) << "the button acts";
+    ASSERT_FALSE(Same(twice, once)) << "a second press acts again";
+    slowly(p.back);
+    ASSERT_TRUE(Same(Screen(), start)) << "the way back";
 
-        Tap(p.button);
-        Advance(200);
-        Tap(p.button);
-        EXPECT_TRUE(Same(Screen(), twice)) << "the quick pair acts as the slow one";
+    Tap(p.button);
+    Advance(200);
+    Tap(p.button);
+    EXPECT_TRUE(Same(Screen(), twice)) << "the quick pair acts as the slow one";
 
-        ::TerminateProcess(process, 0);
-        ::WaitForSingleObject(process, 20000);
-        Control().WaitWindow(p.name, true);
-        Settle();
-    }
+    ::TerminateProcess(process, 0);
+    ::WaitForSingleObject(process, 20000);
+    Control().WaitWindow(p.name, true);
+    Settle();
 }
+
+// A unit of its own for each program, so that the programs are driven side by side.
+INSTANTIATE_TEST_SUITE_P(Programs, QuickTaps, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& program) { return std::string(program.param.name); });
+
+}  // namespace
