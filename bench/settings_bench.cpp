@@ -1,9 +1,11 @@
 // A settings read round trip (program -> kernel -> unitd -> store -> back) against the bare
-// transport it runs on: a SOCK_SEQPACKET ping-pong of the same sizes between two threads. And
+// transport it runs on: a SOCK_SEQPACKET ping-pong of the same sizes between two threads, and
+// between two processes (the goal's anchor, measured beside it in one benchmark). And
 // two pairs measured in one run each, with their ratio: a write into a full store against one
 // into an empty store, and another client's ping while one writes back to back against a ping
 // of an idle unit.
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -96,6 +98,56 @@ BENCHMARK(BM_SeqpacketPingPong);
 using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// A settings read against the round trip it needs at the least: the same sizes there and back
+// between this process and another one, timed in alternate blocks so that both see the same
+// machine (goal: the read within 1.5 x).
+void BM_ReadSettingAgainstProcessPingPong(benchmark::State& state)
+{
+    Unit();
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+        state.SkipWithError("socketpair failed");
+        return;
+    }
+    oz::unit::UniqueFd mine(fds[0]), theirs(fds[1]);
+    const pid_t echo = ::fork();
+    if (echo == 0) {
+        mine.Reset();
+        char in[1024], out[516] = {};
+        while (::recv(theirs.Get(), in, sizeof in, 0) > 0) ::send(theirs.Get(), out, sizeof out, MSG_NOSIGNAL);
+        ::_exit(0);
+    }
+    theirs.Reset();
+    if (echo < 0) {
+        state.SkipWithError("fork failed");
+        return;
+    }
+    std::vector<uint8_t> request(772), answer(1024);
+    std::vector<double> readUs, pingUs;
+    constexpr int kBlock = 50;
+    DWORD volume = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < kBlock; ++i) ok = ok && CCommon::ReadSetting(_T("OZSETUP"), _T("Volume"), 4, &volume);
+        readUs.push_back(Micros(Clock::now() - start) / kBlock);
+        start = Clock::now();
+        for (int i = 0; i < kBlock; ++i) {
+            ok = ok && ::send(mine.Get(), request.data(), request.size(), MSG_NOSIGNAL) > 0 &&
+                 ::recv(mine.Get(), answer.data(), answer.size(), 0) > 0;
+        }
+        pingUs.push_back(Micros(Clock::now() - start) / kBlock);
+    }
+    mine.Reset();
+    int status = 0;
+    ::waitpid(echo, &status, 0);
+    if (!ok) state.SkipWithError("a read or a ping failed");
+    state.counters["read_us"] = Mean(readUs);
+    state.counters["pingpong_us"] = Mean(pingUs);
+    state.counters["ratio"] = Mean(readUs) / Mean(pingUs);
+}
+BENCHMARK(BM_ReadSettingAgainstProcessPingPong)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 double Percentile(std::vector<double> samples, double p)
 {
