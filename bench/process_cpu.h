@@ -4,9 +4,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace oz::bench {
 
@@ -25,6 +28,45 @@ inline double ProcessCpu(pid_t pid)
     for (int index = 3; index <= 15 && fields >> field; ++index)
         if (index >= 14) ticks += std::stoull(field);
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Nanoseconds `pid` has run so far, summed over its threads (the scheduler's own account, finer
+// than ProcessCpu's ticks, for processes that should hardly run at all); 0 when it is gone.
+inline uint64_t ProcessRunNs(pid_t pid)
+{
+    uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        uint64_t ns = 0;
+        if (schedstat >> ns) total += ns;
+    }
+    return total;
+}
+
+// `root` and every process below it (children, their children, ...).
+inline std::vector<pid_t> ProcessTree(pid_t root)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t end = line.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(line.substr(end + 2));
+        std::string state;
+        pid_t parent = 0;
+        if (fields >> state >> parent) parents.emplace_back(static_cast<pid_t>(std::stoi(name)), parent);
+    }
+    std::vector<pid_t> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : parents)
+            if (parent == tree[i]) tree.push_back(pid);
+    return tree;
 }
 
 }  // namespace oz::bench

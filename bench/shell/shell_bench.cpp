@@ -4,7 +4,9 @@
 // - a tap on the home menu's DMB icon until the program it starts (the stand-in) is drawn,
 //   against a bare CreateProcess of that program on a unit without a shell, drawn;
 // - a tap on each program icon of the home menu until that program's window is up and the unit
-//   idle, against a CreateProcess of the empty framework dialog on the same unit, drawn.
+//   idle, against a CreateProcess of the empty framework dialog on the same unit, drawn;
+// - the idle home menu: CPU per second of every process of the unit (unitd and all it runs) over
+//   10 s, against the same for an idle empty framework dialog; the goal is below 1 ms/s.
 // One benchmark runs each pair, alternating, and reports both means and their ratio.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 
 #include "../figures.h"
 #include "../menu_back.h"
+#include "../process_cpu.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
 #include "oz/kernel/process.h"
@@ -182,6 +185,57 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TapToEachProgramAgainstEmptyDialog)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+struct IdleCpu {
+    double msPerSecond = 0;
+    size_t processes = 0;
+};
+
+// Milliseconds of CPU per second that the booted unit's processes use together over 10 s of
+// idle, once its first picture is shown and a second has let the start settle.
+IdleCpu IdleCpuPerSecond(const std::string& boot, const std::string& window, const std::filesystem::path& program)
+{
+    oz::unitctl::TestUnitOptions options;
+    options.boot = boot;
+    options.prepare = [&](const std::filesystem::path& root) {
+        LayUnit(root);
+        if (!program.empty()) oz::unitctl::LayProgram(root, boot, program);
+    };
+    oz::unitctl::TestUnit unit(options);
+    unit.Control().WaitWindow(window);
+    if (!unit.Control().Idle()) throw std::runtime_error("the unit never went idle");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<pid_t> processes = oz::bench::ProcessTree(unit.Pid());
+    const auto total = [&] {
+        uint64_t ns = 0;
+        for (const pid_t pid : processes) ns += oz::bench::ProcessRunNs(pid);
+        return ns;
+    };
+    constexpr double kSeconds = 10;
+    const uint64_t before = total();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+    return {static_cast<double>(total() - before) / 1e6 / kSeconds, processes.size()};
+}
+
+void BM_IdleMenuCpuAgainstEmptyDialog(benchmark::State& state)
+{
+    std::vector<double> menu, empty;
+    size_t menuProcesses = 0, emptyProcesses = 0;
+    for (auto _ : state) {
+        const IdleCpu shell = IdleCpuPerSecond("\\NAND Flash\\OzMain.exe", "OzMain", {});
+        const IdleCpu dialog = IdleCpuPerSecond("\\NAND Flash\\EmptyDialog.exe", "EmptyDialog", OZ_EMPTY_DIALOG);
+        menu.push_back(shell.msPerSecond);
+        empty.push_back(dialog.msPerSecond);
+        menuProcesses = shell.processes;
+        emptyProcesses = dialog.processes;
+    }
+    state.counters["menu_cpu_ms_per_s"] = Mean(menu);
+    state.counters["menu_processes"] = static_cast<double>(menuProcesses);
+    state.counters["empty_cpu_ms_per_s"] = Mean(empty);
+    state.counters["empty_processes"] = static_cast<double>(emptyProcesses);
+    state.counters["goal_ms_per_s"] = 1.0;
+}
+BENCHMARK(BM_IdleMenuCpuAgainstEmptyDialog)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

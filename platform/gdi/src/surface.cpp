@@ -28,9 +28,31 @@ std::vector<RECT> SurfaceTarget::TakeDamage()
     return std::exchange(m_damage, {});
 }
 
+namespace {
+
+std::atomic<void (*)()> g_damageHook{nullptr};
+
+}  // namespace
+
+void SetDamageHook(void (*hook)())
+{
+    g_damageHook.store(hook);
+}
+
 void SurfaceTarget::AddDamage(const RECT& rect)
 {
-    std::lock_guard guard(m_lock);
+    bool first;
+    {
+        std::lock_guard guard(m_lock);
+        first = m_damage.empty();
+        Fold(rect);
+    }
+    if (!first) return;
+    if (void (*hook)() = g_damageHook.load()) hook();
+}
+
+void SurfaceTarget::Fold(const RECT& rect)
+{
     // Many small rectangles (a line of text is one per glyph) are folded into their neighbour
     // when they touch it, so that the list stays short between flushes.
     if (!m_damage.empty()) {

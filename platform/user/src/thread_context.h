@@ -66,6 +66,8 @@ public:
     DWORD Thread() const { return m_thread; }
     const std::filesystem::path& Socket() const { return m_socket; }
     bool Alive() const { return static_cast<bool>(m_fd); }
+    // The connection, for a thread that waits on it beside other things (-1 when none).
+    int Descriptor() const { return m_fd.Get(); }
     // The connection broke under the thread: its unit went away. Its windows stay until its
     // message loop ends them (EndThreadWindows); till then the thread does not connect again,
     // so that nothing forgets them on the way.

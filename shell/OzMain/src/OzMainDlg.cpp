@@ -158,7 +158,7 @@ BOOL COzMainDlg::OnInitDialog()
 
     StartStorageWatch(m_hWnd);
     m_Storage.Init();
-    SetTimer(TIMER_STACK_SWEEP, kStackSweepMs);
+    SweepWhileStacked();
 
     BoundedSend(FindNamedWindow(kVolumeWindowName), WM_OZ_M_VOLUME_SHOW, 0, 0);
     return TRUE;
@@ -291,10 +291,20 @@ void COzMainDlg::OnTimer(UINT_PTR id)
         // A program that vanished without its exit report leaves as if it had sent one, so the
         // menu comes back when it was the last.
         for (const int gone : m_AppManager.VanishedApps()) ::SendMessage(m_hWnd, WM_OZ_APP_EXIT, gone, 0);
-        SetTimer(TIMER_STACK_SWEEP, kStackSweepMs);
+        KillTimer(TIMER_STACK_SWEEP);
+        m_bSweeping = FALSE;
+        SweepWhileStacked();
         break;
     default: break;
     }
+}
+
+void COzMainDlg::SweepWhileStacked()
+{
+    // With only the shell stacked there is nothing to look for, and the idle menu stays asleep.
+    if (m_bSweeping || m_AppManager.GetAppCount() < 2) return;
+    m_bSweeping = TRUE;
+    SetTimer(TIMER_STACK_SWEEP, kStackSweepMs);
 }
 
 void COzMainDlg::OnDestroy()

@@ -150,10 +150,13 @@ protected:
     void RunMenuPosition();
     void RunTouchCalibration();
     void WaitForStorageCard();
+    // Looks every second for stacked programs that vanished, for as long as any is stacked.
+    void SweepWhileStacked();
 
     BOOL m_bScreenOn = TRUE;
     // The navigation program's load report is awaited (handled once per start).
     BOOL m_bNaviLoadPending = FALSE;
+    BOOL m_bSweeping = FALSE;
     // The power key's hold timer is running (its release then mutes).
     BOOL m_bScreenOffTimer = FALSE;
 

@@ -102,6 +102,7 @@ LRESULT COzMainDlg::OnAppExecute(WPARAM wParam, LPARAM lParam)
             m_AppManager.AddApp(id);
             BoundedSend(FindNamedWindow(kVolumeWindowName), WM_OZ_M_VOLUME_SHOW, 0, 0);
         }
+        SweepWhileStacked();
         ShowWindow(SW_HIDE);
     }
     SendAudioUpdate(id, mode);
@@ -138,6 +139,7 @@ LRESULT COzMainDlg::OnActive(WPARAM wParam, LPARAM lParam)
     if (id == APP_AUDIO) BringForward(APP_AUDIO);
     if (id == APP_NAVI && IsPipMode(m_AppManager.GetPipMode(top))) return 1;
     m_AppManager.AddApp(id);
+    SweepWhileStacked();
     if (id != APP_MAIN) ShowWindow(SW_HIDE);
     // With OzDMB on top the refresh goes to its own window; the mode kept is the message's.
     SendAudioUpdate(m_AppManager.GetTopApp() == APP_DMB ? APP_DMB : id, mode);

@@ -57,6 +57,7 @@ public:
     // it starts the second.
     HANDLE StartDirect(const std::string& program, const std::u16string& argument = u"");
     HWND Shell() const { return ::FindWindow(nullptr, u"OzMain"); }
+    DWORD ShellPid() const { return m_shellPid; }
     // Whether the shell's main thread is blocked in a wait with a time limit (a wait for an
     // object bounded in unit time, or a Sleep), as opposed to running or waiting for a message
     // or a lock; and whether it sleeps on the unit clock itself (a Sleep). With the manual

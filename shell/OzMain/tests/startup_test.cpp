@@ -3,9 +3,12 @@
 // drawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "oz/unit/board_protocol.h"
 #include "shell_screens.h"
@@ -14,6 +17,41 @@ namespace fs = std::filesystem;
 
 namespace ozmain::test {
 namespace {
+
+// How many times the threads of a process went to sleep of their own accord and were woken.
+long Wakeups(DWORD pid)
+{
+    long total = 0;
+    const std::string key = "voluntary_ctxt_switches:";
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, key.size(), key) == 0) total += std::stol(line.substr(key.size()));
+    }
+    return total;
+}
+
+// The home menu with nothing to do sleeps: none of the shell's threads wakes to look for work
+// (a change of the storage, a frame to send) while nothing happens.
+TEST(Startup, TheIdleMenuSleeps)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.StartShell();
+    ASSERT_TRUE(shell.Control().Idle());
+    // The last frame of the start-up may still be on its way: settled once 100 ms pass without a
+    // wake-up (a shell that never settles fails below all the same).
+    long before = Wakeups(shell.ShellPid());
+    for (int look = 0; look < 50; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = Wakeups(shell.ShellPid());
+        if (now == before) break;
+        before = now;
+    }
+    // Real time (the unit's clock stands still), long enough for a thread that looks in turns
+    // to look many times; there is nothing to wait for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Wakeups(shell.ShellPid()) - before, 0);
+}
 
 TEST(Startup, AppliesTheStoredSettingsToTheBoard)
 {

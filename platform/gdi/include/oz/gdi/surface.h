@@ -36,10 +36,17 @@ public:
     void AddDamage(const RECT& rect);
 
 private:
+    // Adds to the damage, under the lock.
+    void Fold(const RECT& rect);
+
     mutable std::mutex m_lock;
     Surface m_surface;
     std::vector<RECT> m_damage;
 };
+
+// Called, on the drawing thread, whenever a target that had no damage gets some: the window layer
+// learns so that there is something to flush (null: nobody listens).
+void SetDamageHook(void (*hook)());
 
 // A DC drawing into the target with its logical (0, 0) at `origin` (surface coordinates) and
 // never outside `clip` (a region in surface coordinates, copied; NULL: the whole surface). The
