@@ -239,7 +239,6 @@ GstElement* AudioRenderer::MakeFragment()
 void AudioRenderer::OnEndOfStream(GstAppSink* sink, gpointer self)
 {
     auto* renderer = static_cast<AudioRenderer*>(self);
-    renderer->m_output->Drain();
     const GstClockTime end = std::exchange(renderer->m_end, GST_CLOCK_TIME_NONE);
     // Called with the sink's preroll lock held, as the wait needs; a flush or a stop ends it.
     if (GST_CLOCK_TIME_IS_VALID(end) && renderer->m_output->Paced() && renderer->m_output->Lead() > 0)
@@ -248,7 +247,6 @@ void AudioRenderer::OnEndOfStream(GstAppSink* sink, gpointer self)
 
 void AudioRenderer::StateChanged(FILTER_STATE state)
 {
-    if (state == State_Paused) m_output->Drain();
     if (state != State_Stopped) return;
     m_output->Flush();
     m_staleBefore = 0;
@@ -258,8 +256,6 @@ void AudioRenderer::Blank(GstClockTime sentUntil)
 {
     std::lock_guard guard(m_blankLock);
     m_staleBefore = sentUntil;
-    // What came in time is heard now, not when reception comes back.
-    m_output->Drain();
 }
 
 void AudioRenderer::Flushing()

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <span>
-#include <vector>
 
 #include "oz/kernel/sound.h"
 #include "oz/media/outputs.h"
@@ -18,23 +16,12 @@ public:
     UnitAudioOutput();
 
     // The renderer has applied IBasicAudio's level; the mixer adds the codec's on top.
-    ~UnitAudioOutput() override;
-
     bool Write(std::span<const std::byte> pcm, const PcmFormat& format) override;
     void Flush() override;
-    void Drain() override;
     int64_t Lead() const override;
 
 private:
-    void SendHeld();
-
     kernel::SoundStream m_stream;
-    // Buffers are passed on to the mixer a few at a time, each pass a unitd round trip; the
-    // output's lead leaves room for the wait. The streaming thread writes while the program's
-    // thread may flush or drain.
-    std::mutex m_lock;
-    std::vector<std::byte> m_held;
-    PcmFormat m_heldFormat;
 };
 
 class UnitOutputProvider final : public OutputProvider {
