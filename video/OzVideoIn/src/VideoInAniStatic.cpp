@@ -76,10 +76,13 @@ void CVideoInAniStatic::OnTimer(UINT_PTR id)
     }
     KillTimer(kAniTimer);
     if (m_Owner.IsBackViewStart()) {
-        // Shown since its creation, it would cover the middle of the camera's picture.
+        // Shown since its creation, it would cover the middle of the camera's picture; a camera
+        // whose picture comes after the gear must not find it still there.
         if (m_Owner.HasVideoSignal()) {
             m_bVideoInState = TRUE;
             ShowWindow(SW_HIDE);
+        } else {
+            SetTimer(kAniTimer, kAniPeriodMs, nullptr);
         }
         return;
     }

@@ -145,6 +145,29 @@ TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
     ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
 }
 
+// Reverse gear before the camera gives a picture: the "no signal" animation shows, and goes as
+// soon as the camera's picture comes, however late that is.
+TEST(VideoInRearView, ACameraThatComesAfterTheGearIsNotCoveredByTheNoSignalAnimation)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    LayVideoIn(unit);
+    unit.StartShell();
+    Gear(unit, true);
+    ASSERT_TRUE(unit.WaitUntil([&] { return unit.Visible(u"OzVideoIn"); }, 10));
+    for (int tick = 0; tick < 3; ++tick) {
+        unit.Control().ClockAdvance(400);
+        ASSERT_TRUE(unit.Control().Idle());
+    }
+    unit.Control().BoardInput(kBoardCamera, true);
+    ASSERT_TRUE(unit.WaitUntil([&] { return CameraMarker(unit) >= 0; }, 10));
+    unit.Control().ClockAdvance(400);
+    ASSERT_TRUE(unit.Control().Idle());
+    EXPECT_NE(unit.Control().Screenshot().At(400, 240), 0);
+    unit.Control().ClockAdvance(kDebounceMs);
+    unit.Control().BoardInput(kBoardGear, false);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+}
+
 TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
 {
     ShellUnit unit(ozmain::test::kNoPrograms);
