@@ -1492,10 +1492,14 @@ TEST_F(OzDmbRearView, ARescanThatComesDueBehindTheCameraStartsAfterIt)
     EXPECT_FALSE(Logged("scan"));
     ASSERT_EQ(Count("rear view"), 1u);
     const size_t tunes = Tunes().size();
+    const size_t running = Count("running");
     Gear(false);
     ASSERT_TRUE(m_shell.WaitWindow(u"OzVideoIn", true, 100));
     ASSERT_TRUE(WaitLogged("scan found", 100));
     ASSERT_TRUE(WaitTunes(tunes + 1));
+    // The picture first: a unit clock run past the tuning's watchdog before a loaded machine's
+    // graph runs would rightly tune once more.
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return Count("running") > running; }, 10));
     Advance(m_shell, 20000, 1000);
     EXPECT_EQ(Count("scan"), 1u);
     const std::vector<std::string> all = Tunes();
