@@ -1,5 +1,9 @@
 // The shell's keys: registration, the dispatcher that carries out what the key rules decided,
 // and the operations the keys share with the shell's messages (volume, mute, screen, mode key).
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "OzMainDlg.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
@@ -32,10 +36,43 @@ DWORD ReadAudioSetting(LPCTSTR name, DWORD fallback)
 
 void WriteAudioSetting(LPCTSTR name, DWORD value) { CCommon::WriteSetting(u"OZSETUP", name, 4, &value); }
 
-bool Visible(LPCTSTR name)
+// A window the key's rule asks about, looked up once however many of its facts the rule reads.
+class LazyWindow {
+public:
+    explicit LazyWindow(std::function<HWND()> find) : m_find(std::make_shared<Found>(Found{std::move(find), {}})) {}
+    WindowFact Exists() const
+    {
+        return WindowFact([found = m_find] { return Get(*found) != nullptr; });
+    }
+    WindowFact Visible() const
+    {
+        return WindowFact([found = m_find] {
+            const HWND window = Get(*found);
+            return window && ::IsWindowVisible(window);
+        });
+    }
+
+private:
+    struct Found {
+        std::function<HWND()> find;
+        std::optional<HWND> window;
+    };
+    static HWND Get(Found& found)
+    {
+        if (!found.window) found.window = found.find();
+        return *found.window;
+    }
+    std::shared_ptr<Found> m_find;
+};
+
+LazyWindow Named(LPCTSTR name)
 {
-    const HWND window = FindNamedWindow(name);
-    return window && ::IsWindowVisible(window);
+    return LazyWindow([name] { return FindNamedWindow(name); });
+}
+
+LazyWindow App(AppId id)
+{
+    return LazyWindow([id] { return FindAppWindow(id); });
 }
 
 // The unit's watchdog starts an ended shell again at once; the service exit hands the unit to
@@ -68,18 +105,21 @@ KeyState COzMainDlg::GatherKeyState(uint32_t id) const
     KeyState s;
     s.backViewOn = m_bBackViewOn;
     s.screenOn = m_bScreenOn;
-    s.messageBox = FindNamedWindow(u"OzMessage") != nullptr;
-    s.slideDialog = FindNamedWindow(u"SlideDlg") != nullptr;
-    s.volumeExists = FindNamedWindow(kVolumeWindowName) != nullptr;
-    s.volumeVisible = Visible(kVolumeWindowName);
-    s.extraExists = FindNamedWindow(u"extra") != nullptr;
-    s.lcdPopupVisible = Visible(u"OzLCDControl");
-    s.runExists = FindAppWindow(APP_RUN) != nullptr;
+    // Each window is asked for only when the key's rule reads it: an arrow key to a program needs
+    // three of the ten.
+    s.messageBox = Named(u"OzMessage").Exists();
+    s.slideDialog = Named(u"SlideDlg").Exists();
+    const LazyWindow volume = Named(kVolumeWindowName);
+    s.volumeExists = volume.Exists();
+    s.volumeVisible = volume.Visible();
+    s.extraExists = Named(u"extra").Exists();
+    s.lcdPopupVisible = Named(u"OzLCDControl").Visible();
+    s.runExists = App(APP_RUN).Exists();
     s.top = m_AppManager.GetTopApp();
     s.screenMode = m_nScreenMode;
-    s.voviExists = FindAppWindow(APP_DMB) != nullptr;
-    s.audioExists = FindAppWindow(APP_AUDIO) != nullptr;
-    s.rivorExists = FindAppWindow(APP_NAVI) != nullptr;
+    s.voviExists = App(APP_DMB).Exists();
+    s.audioExists = App(APP_AUDIO).Exists();
+    s.rivorExists = App(APP_NAVI).Exists();
     s.mainActive = m_bMainActive;
     s.extraOpen = m_bExtraOpen;
     s.naviVisible = m_AppManager.m_bNaviVisible;

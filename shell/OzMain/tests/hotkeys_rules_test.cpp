@@ -316,6 +316,65 @@ TEST(KeySequenceTable, ArmsInTheMenuResetsOnMistakesAndCompletesOnTheScanKey)
     }
 }
 
+// The same state with every window fact turned into a lookup that notes its name when a rule
+// reads it.
+KeyState Deferred(KeyState state, std::vector<std::string>& read)
+{
+    const auto defer = [&read](WindowFact& fact, const char* name) {
+        fact = WindowFact([&read, name, value = static_cast<bool>(fact)] {
+            read.emplace_back(name);
+            return value;
+        });
+    };
+    defer(state.messageBox, "messageBox");
+    defer(state.slideDialog, "slideDialog");
+    defer(state.volumeExists, "volumeExists");
+    defer(state.volumeVisible, "volumeVisible");
+    defer(state.extraExists, "extraExists");
+    defer(state.lcdPopupVisible, "lcdPopupVisible");
+    defer(state.runExists, "runExists");
+    defer(state.voviExists, "voviExists");
+    defer(state.audioExists, "audioExists");
+    defer(state.rivorExists, "rivorExists");
+    return state;
+}
+
+TEST(HotkeyRules, AKeyLooksUpOnlyTheWindowsItsRuleReadsAndDecidesAsWithAllOfThem)
+{
+    KeyState program = Program(3);
+    KeyState overlay = Program(3);
+    overlay.volumeExists = overlay.volumeVisible = true;
+    KeyState box = Program(3);
+    box.messageBox = true;
+    KeyState naviDmb = Program(1);
+    naviDmb.screenMode = 2;
+    naviDmb.voviExists = true;
+    struct Row {
+        const char* what;
+        KeyState state;
+        uint32_t id;
+        std::vector<std::string> read;
+    };
+    const std::vector<Row> rows = {
+        {"arrow to a program", program, HK_UP, {"volumeVisible", "extraExists", "lcdPopupVisible"}},
+        {"arrow on the shown volume", overlay, HK_DOWN, {"volumeVisible"}},
+        {"ok to the box", box, HK_OK, {"messageBox"}},
+        {"arrow beside the picture", naviDmb, HK_UP, {"volumeVisible", "extraExists", "lcdPopupVisible", "voviExists"}},
+        {"dmb beside the picture", naviDmb, HK_DMB,
+         {"volumeVisible", "extraExists", "lcdPopupVisible", "voviExists", "slideDialog", "rivorExists"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> read;
+        const auto lazy = Decide(row.id, kPress, Deferred(row.state, read));
+        const auto eager = Decide(row.id, kPress, row.state);
+        EXPECT_EQ(read, row.read);
+        EXPECT_EQ(Show(lazy.effects), Show(eager.effects));
+        EXPECT_EQ(lazy.target, eager.target);
+        EXPECT_EQ(lazy.result, eager.result);
+    }
+}
+
 TEST(KeySequenceTable, TheCodeSettingNeedsFourDifferentDigits)
 {
     EXPECT_EQ(KeySequence::ParseCode(u"4712"), (KeySequence::Code{4, 7, 1, 2}));

@@ -215,7 +215,7 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
         return d;
     }
     const bool release = IsRelease(lParam);
-    if (s.messageBox && (id == HK_OK || id == HK_BACK)) {
+    if ((id == HK_OK || id == HK_BACK) && s.messageBox) {
         add(KeyOp::BoxKey, id == HK_OK ? kKeyOk : kKeyBack);
         d.result = 1;
         return d;
@@ -234,7 +234,7 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
     }
     switch (id) {
     case HK_MENU:
-        if (s.slideDialog && !release) add(KeyOp::SlideOk);
+        if (!release && s.slideDialog) add(KeyOp::SlideOk);
         if (lParam == kComponentPress) {
             add(KeyOp::StartTimer, kTimerMenuCalibration, kMenuCalibrationHoldMs);
         } else if (lParam == kComponentRelease) {

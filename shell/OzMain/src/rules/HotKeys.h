@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ozmain {
@@ -103,22 +105,43 @@ private:
     bool m_armed = false;
 };
 
+// Whether some other window is there (or shown). Each costs the shell a question to the window
+// system, and most keys read only a few of them, so the shell hands in a lookup that runs the
+// first time a rule reads the fact; a fact given as a value is just that value.
+class WindowFact {
+public:
+    WindowFact(bool value = false) : m_value(value) {}
+    explicit WindowFact(std::function<bool()> lookup) : m_lookup(std::move(lookup)) {}
+    operator bool() const
+    {
+        if (m_lookup) {
+            m_value = m_lookup();
+            m_lookup = nullptr;
+        }
+        return m_value;
+    }
+
+private:
+    mutable std::function<bool()> m_lookup;
+    mutable bool m_value = false;
+};
+
 // What the shell and the screen look like when a key arrives.
 struct KeyState {
     bool backViewOn = false;
     bool screenOn = true;
-    bool messageBox = false;   // a window "OzMessage"
-    bool slideDialog = false;  // a window "SlideDlg"
-    bool volumeExists = false;
-    bool volumeVisible = false;
-    bool extraExists = false;  // the window "extra"
-    bool lcdPopupVisible = false;
-    bool runExists = false;
+    WindowFact messageBox = false;   // a window "OzMessage"
+    WindowFact slideDialog = false;  // a window "SlideDlg"
+    WindowFact volumeExists = false;
+    WindowFact volumeVisible = false;
+    WindowFact extraExists = false;  // the window "extra"
+    WindowFact lcdPopupVisible = false;
+    WindowFact runExists = false;
     int top = -1;  // top of the application stack, -1 when empty
     int screenMode = -1;
-    bool voviExists = false;
-    bool audioExists = false;
-    bool rivorExists = false;
+    WindowFact voviExists = false;
+    WindowFact audioExists = false;
+    WindowFact rivorExists = false;
     bool mainActive = true;
     bool extraOpen = false;
     bool naviVisible = false;
