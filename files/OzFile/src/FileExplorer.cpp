@@ -161,35 +161,35 @@ BOOL CExplorer::LoadExplorer(const CString& path)
         m_pSkinLBExplorer->SetItemColor(0, kFolderColour);
         folders = 1;
     }
-    CFileFinder finder;
-    BOOL more = finder.FindFile(Pattern(path));
-    if (!more) {
+    // The search already holds each entry's size and time, as it found them when it handed the
+    // entry out: a second look by path would cost every row more calls, and would miss the
+    // entries whose names no path of the unit can hold.
+    const CString pattern = Pattern(path);
+    const CString folder = pattern.Left(pattern.ReverseFind(_T('\\')) + 1);
+    WIN32_FIND_DATA data{};
+    const HANDLE find = ::FindFirstFile(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE) {
         if (m_pSkinLBExplorer->GetCount() > 0) m_pSkinLBExplorer->SetCurSel(0);
         return FALSE;
     }
-    while (more) {
-        more = finder.FindNextFile();
-        const CString name = finder.GetFileName();
-        if (finder.IsDirectory()) {
+    do {
+        const CString name(data.cFileName);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (IsExcludedFolder(name)) continue;
             m_pSkinLBExplorer->InsertString(folders, _T("[") + name + _T("]"));
             m_pSkinLBExplorer->SetItemColor(folders, kFolderColour);
-            m_Items.InsertAt(folders, CExplorerItem(finder.GetFilePath(), name, 0, CTime(), FALSE));
+            m_Items.InsertAt(folders, CExplorerItem(folder + name, name, 0, CTime(), FALSE));
             ++folders;
         } else if (!IsExcludedFile(name)) {
-            WIN32_FILE_ATTRIBUTE_DATA data{};
-            std::uint64_t size = 0;
-            CTime time;
-            if (GetFileAttributesEx(finder.GetFilePath(), GetFileExInfoStandard, &data)) {
-                size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-                time = CTime(data.ftLastWriteTime);
-            }
-            const int row = m_pSkinLBExplorer->AddString(name);
-            m_pSkinLBExplorer->SetItemColor(row, kFileColour);
-            m_Items.Add(CExplorerItem(finder.GetFilePath(), name, size, time, TRUE));
+            const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+            // A new row's colour is already the files' black: setting it again would cost every
+            // file row one more round through the list.
+            static_assert(kFileColour == 0);
+            m_pSkinLBExplorer->AddString(name);
+            m_Items.Add(CExplorerItem(folder + name, name, size, CTime(data.ftLastWriteTime), TRUE));
         }
-    }
-    finder.Close();
+    } while (::FindNextFile(find, &data));
+    ::FindClose(find);
     if (m_pSkinLBExplorer->GetCount() > 0) m_pSkinLBExplorer->SetCurSel(0);
     return TRUE;
 }

@@ -101,6 +101,9 @@ TEST_F(OzFileUnit, ListingsHideExcludedFoldersAtAnyLevelAndAnUnreadableFolderSho
     fs::create_directories(backup / "bad:name" / "inside");
     Write("backup/z.txt", "z");
     Write("backup/keep/y.txt", "y");
+    // Listed too, with the size and time the listing found: its name makes no path either.
+    Write("backup/keep/x:y.txt", "xyz");
+    fs::last_write_time(backup / "keep" / "x:y.txt", fs::last_write_time(backup / "keep" / "y.txt"));
     StartFile();
     Tap(kOpenLeft);
     Down(kLeftDown, 1);
@@ -115,10 +118,14 @@ TEST_F(OzFileUnit, ListingsHideExcludedFoldersAtAnyLevelAndAnUnreadableFolderSho
     Tap(kLeftUp);  // "[keep]"
     Tap(kOpenLeft);
     ASSERT_EQ(Caption(5000), u"\\이동식디스크\\backup\\keep");
-    Down(kLeftDown, 2);
-    EXPECT_EQ(Caption(5002).substr(0, 7), u"y 1Byte") << "temp and My Documents are hidden in a subfolder too";
+    Down(kLeftDown, 1);
+    const std::u16string unreachable = Caption(5002);
+    Down(kLeftDown, 1);
+    const std::u16string reachable = Caption(5002);
+    EXPECT_EQ(reachable.substr(0, 7), u"y 1Byte") << "temp and My Documents are hidden in a subfolder too";
+    EXPECT_EQ(unreachable, u"x:y 3Byte" + reachable.substr(7));
 
-    Tap(kLeftUp);
+    Down(kLeftUp, 2);
     Tap(kOpenLeft);  // back up
     ASSERT_EQ(Caption(5000), u"\\이동식디스크\\backup");
     Down(kLeftDown, 1);
