@@ -1,13 +1,24 @@
 // CSkinImage: one picture at a time through the imaging codecs.
 #include "velvix/SkinImage.h"
 
+#include "SkinFileRead.h"
 #include "ozcom.h"
+
+namespace {
+
+// The longest picture file the imaging factory reads from a path; the same limit holds for the
+// bytes handed to it here, so a picture loads or fails as it would from its file.
+constexpr DWORD kMaxPictureFileBytes = DWORD{256} << 20;
+
+}  // namespace
 
 struct CSkinImage::Impl {
     int nValue = 0;  // kept from Init, used by nothing
     oz::com::ComPtr<IImagingFactory> pFactory;
     oz::com::ComPtr<IImage> pImage;
     BOOL bLoaded = FALSE;
+    // The file the image is made from, kept while the image lives.
+    std::vector<BYTE> fileBytes;
     CString strPath;
     ImageInfo sourceInfo{};
     // Equals the source after a plain load; describes the thumbnail after a thumbnail load.
@@ -39,8 +50,15 @@ BOOL CSkinImage::Load(LPCTSTR path)
     d.strPath = path;
     FreeImage();
     if (!d.pFactory || !path) return FALSE;
-    if (FAILED(d.pFactory->CreateImageFromFile(path, d.pImage.Put())) || !d.pImage) {
-        d.pImage.Reset();
+    // The file is read once: the factory learns the format from these bytes, and a BMP's own
+    // loader can take its pixels from them without reading the file again.
+    std::optional<std::vector<BYTE>> bytes = velvix::ReadWholeFile(path, CFile::shareDenyNone, kMaxPictureFileBytes);
+    if (!bytes || bytes->empty()) return FALSE;
+    d.fileBytes = std::move(*bytes);
+    if (FAILED(d.pFactory->CreateImageFromBuffer(d.fileBytes.data(), static_cast<UINT>(d.fileBytes.size()),
+                                                 BufferDisposalFlagNone, d.pImage.Put())) ||
+        !d.pImage) {
+        FreeImage();
         return FALSE;
     }
     if (FAILED(d.pImage->GetImageInfo(&d.sourceInfo))) {
@@ -90,9 +108,16 @@ BOOL CSkinImage::IsLoaded() const
     return m_pImpl->bLoaded;
 }
 
+std::span<const BYTE> CSkinImage::GetFileBytes() const
+{
+    return m_pImpl->fileBytes;
+}
+
 void CSkinImage::FreeImage()
 {
     m_pImpl->pImage.Reset();
+    // After the image, which reads them until it is released.
+    std::vector<BYTE>().swap(m_pImpl->fileBytes);
     m_pImpl->bLoaded = FALSE;
 }
 

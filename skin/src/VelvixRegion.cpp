@@ -1,37 +1,12 @@
 #include <vector>
 
+#include "SkinFileRead.h"
 #include "Velvix.h"
-
-namespace {
-
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::vector<BYTE>> ReadWholeFile(const CString& path)
-{
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return std::nullopt;
-    try {
-        std::vector<BYTE> bytes(file.GetLength());
-        UINT done = 0;
-        while (done < bytes.size()) {
-            const UINT got = file.Read(bytes.data() + done, static_cast<UINT>(bytes.size() - done));
-            if (got == 0) break;
-            done += got;
-        }
-        bytes.resize(done);
-        file.Close();
-        return bytes;
-    } catch (CFileException* e) {
-        e->Delete();
-        return std::nullopt;
-    }
-}
-
-}  // namespace
 
 CVelvix::RegionFile CVelvix::LoadRegionFile(const CString& path, CRgn& region)
 {
     region.DeleteObject();
-    const auto file = ReadWholeFile(path);
+    const auto file = velvix::ReadWholeFile(path, CFile::shareDenyWrite);
     if (!file) return RegionFile::Missing;
     const std::optional<std::vector<BYTE>> block = ReadSkinRegion(*file);
     if (block && region.CreateFromData(nullptr, static_cast<int>(block->size()),

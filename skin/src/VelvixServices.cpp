@@ -1,7 +1,11 @@
 // The static services of CVelvix: picture loading through the process's one decoder, path
 // splitting, URL escapes, a per-window message pump and ClearType fonts.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Velvix.h"
 #include "velvix/SkinImage.h"
@@ -60,6 +64,37 @@ HBITMAP DrawIntoDisplayBitmap(CSkinImage& image, HWND window)
     return bitmap;
 }
 
+// A DIB section of the BMP file's own depth and row order holding its pixels, made from the bytes
+// the factory already accepted as a BMP.
+HBITMAP DibSectionOfBmpFile(std::span<const BYTE> bytes)
+{
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER header;
+    if (bytes.size() < sizeof file + sizeof header) return nullptr;
+    std::memcpy(&file, bytes.data(), sizeof file);
+    std::memcpy(&header, bytes.data() + sizeof file, sizeof header);
+    // The header with its masks or colour table (at most 256 entries), copied to where the
+    // section's reader may read it as a BITMAPINFO.
+    const std::span<const BYTE> after = bytes.subspan(sizeof file);
+    const std::size_t infoBytes = std::min<std::size_t>(after.size(), std::size_t{header.biSize} + 12 + 256 * 4);
+    std::vector<DWORD> info((infoBytes + sizeof(DWORD) - 1) / sizeof(DWORD));
+    std::memcpy(info.data(), after.data(), infoBytes);
+    void* bits = nullptr;
+    HBITMAP section = ::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                         &bits, nullptr, 0);
+    if (!section) return nullptr;
+    const std::size_t stride =
+        (static_cast<std::size_t>(header.biWidth) * header.biBitCount + 31) / 32 * 4;
+    const std::size_t size = stride * static_cast<std::size_t>(std::abs(static_cast<long long>(header.biHeight)));
+    if (!bits || file.bfOffBits > bytes.size() || size > bytes.size() - file.bfOffBits) {
+        ::DeleteObject(section);
+        return nullptr;
+    }
+    // The file's rows have the section's stride and order: one copy.
+    std::memcpy(bits, bytes.data() + file.bfOffBits, size);
+    return section;
+}
+
 // The value of one hexadecimal digit, either case; -1 for any other unit.
 int HexValue(TCHAR unit)
 {
@@ -93,9 +128,10 @@ HBITMAP CVelvix::LoadDIBitmap(CWnd* window, const CString& path)
     CSkinImage& image = *decoder.image;
     if (!image.Load(path)) return nullptr;
     if (image.GetImageInfo().RawDataFormat == ImageFormatBMP) {
-        // The system's own loader makes a DIB section straight from the file.
+        // A DIB section straight from the file's rows, which need no drawing step.
+        HBITMAP section = DibSectionOfBmpFile(image.GetFileBytes());
         image.FreeImage();
-        return SHLoadDIBitmap(path);
+        return section;
     }
     HBITMAP bitmap = DrawIntoDisplayBitmap(image, CWnd::HwndOf(window));
     image.FreeImage();

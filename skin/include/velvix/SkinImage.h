@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "ozafx.h"
 #include "oz/gdi/imaging.h"
@@ -19,6 +20,8 @@ public:
     BOOL LoadThumbnail(LPCTSTR path, int width, int height);
     // The source picture's information (the thumbnail's is kept apart).
     const ImageInfo& GetImageInfo() const;
+    // The bytes of the loaded picture's file; empty when nothing is loaded.
+    std::span<const BYTE> GetFileBytes() const;
     HRESULT Draw(HDC dc, int x, int y, int width, int height);
     HRESULT DrawAt(HDC dc, int x, int y);
     BOOL IsLoaded() const;

@@ -1,7 +1,12 @@
 // The static services: path splitting, URL escapes, pictures, fonts and the per-window pump.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls_fixture.h"
@@ -110,6 +115,28 @@ TEST(VelvixUrl, DecodingTheEncodingGivesBackEveryUnitBelow256)
     EXPECT_EQ(Bytes(bytes), units);
 }
 
+// A 1-bit BMP of width × height, its rows all zero.
+std::vector<uint8_t> MonochromeBmp(int32_t width, int32_t height)
+{
+    const uint32_t stride = (static_cast<uint32_t>(width) + 31) / 32 * 4;
+    const uint32_t offset = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + 8;
+    std::vector<uint8_t> bytes(offset + stride * static_cast<uint32_t>(height), 0);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfSize = static_cast<DWORD>(bytes.size());
+    file.bfOffBits = offset;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 1;
+    std::memcpy(bytes.data(), &file, sizeof file);
+    std::memcpy(bytes.data() + sizeof file, &info, sizeof info);
+    bytes[offset - 4] = bytes[offset - 3] = bytes[offset - 2] = 0xFF;  // palette entry 1 is white
+    return bytes;
+}
+
 using VelvixServices = ControlTest;
 
 TEST_F(VelvixServices, LoadDIBitmapTakesBmpByContentAndDrawsOtherPicturesForTheDisplay)
@@ -121,6 +148,11 @@ TEST_F(VelvixServices, LoadDIBitmapTakesBmpByContentAndDrawsOtherPicturesForTheD
     PutSkinFile("bitmap.png", bmp);  // a BMP whatever its name says
     PutSkinFile("picture.png", MakePng(3, 5, RGB(0, 0, 255)));
     PutSkinFile("broken.png", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    std::vector<uint8_t> cut = bmp;
+    cut.pop_back();  // the last row is no longer whole
+    PutSkinFile("cut.bmp", cut);
+    // More pixels than the imaging factory decodes, though the system's loader would take it.
+    PutSkinFile("huge.bmp", MonochromeBmp(65536, 1025));
 
     struct Case {
         const char16_t* name;
@@ -136,6 +168,9 @@ TEST_F(VelvixServices, LoadDIBitmapTakesBmpByContentAndDrawsOtherPicturesForTheD
         {u"picture.png", 3, 5, 16, Displayed(RGB(0, 0, 255)), Displayed(RGB(0, 0, 255))},
         {u"missing.png", 0, 0, 0, 0, 0},
         {u"broken.png", 0, 0, 0, 0, 0},
+        {u"cut.bmp", 0, 0, 0, 0, 0},
+        {u"huge.bmp", 0, 0, 0, 0, 0},
+        {u"..\\test", 0, 0, 0, 0, 0},  // a folder
     };
     CWnd windowless;
     for (CWnd* window : {static_cast<CWnd*>(nullptr), &windowless, static_cast<CWnd*>(&m_host)}) {
@@ -160,6 +195,81 @@ TEST_F(VelvixServices, LoadDIBitmapTakesBmpByContentAndDrawsOtherPicturesForTheD
             DeleteDC(dc);
             DeleteObject(bitmap);
         }
+    }
+}
+
+TEST_F(VelvixServices, LoadDIBitmapOpensEachPictureOnce)
+{
+    const std::pair<std::string, std::vector<uint8_t>> pictures[] = {
+        {"once.bmp", MakeBmp(2, 1, {RGB(255, 0, 0), RGB(0, 0, 255)})},
+        {"once.png", MakePng(3, 2, RGB(0, 255, 0))},
+    };
+    for (const auto& [name, bytes] : pictures) {
+        const CString path = PutSkinFile(name, bytes);
+        const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        // Closes are watched too: the kernel folds an event into an identical unread one before it.
+        ASSERT_GE(inotify_add_watch(watcher, HostSkinFile(name).c_str(), IN_OPEN | IN_CLOSE), 0);
+        HBITMAP bitmap = CVelvix::LoadDIBitmap(nullptr, path);
+        EXPECT_NE(bitmap, nullptr) << name;
+        DeleteObject(bitmap);
+        // The kernel queues the events before open returns.
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watcher, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->mask & IN_OPEN) ++opens;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        close(watcher);
+        EXPECT_EQ(opens, 1) << name;
+    }
+}
+
+// The section's description, colour table and rows, as the bytes they are.
+std::vector<uint8_t> SectionContents(HBITMAP bitmap)
+{
+    DIBSECTION section{};
+    if (GetObject(bitmap, sizeof section, &section) != sizeof section) return {};
+    std::vector<uint8_t> contents(reinterpret_cast<const uint8_t*>(&section.dsBmih),
+                                  reinterpret_cast<const uint8_t*>(&section.dsBmih) + sizeof section.dsBmih);
+    const auto* bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
+    contents.insert(contents.end(), bits, bits + section.dsBm.bmWidthBytes * section.dsBm.bmHeight);
+    RGBQUAD table[256]{};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    const UINT colours = GetDIBColorTable(dc, 0, 256, table);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    contents.insert(contents.end(), reinterpret_cast<const uint8_t*>(table),
+                    reinterpret_cast<const uint8_t*>(table + colours));
+    return contents;
+}
+
+TEST_F(VelvixServices, LoadDIBitmapOfABmpIsWhatTheSystemLoaderMakes)
+{
+    std::vector<uint8_t> monochrome = MonochromeBmp(37, 3);
+    for (std::size_t at = monochrome.size() - 3 * 8; at < monochrome.size(); ++at)
+        monochrome[at] = static_cast<uint8_t>(at * 37);
+    std::vector<uint8_t> topDown = monochrome;
+    const int32_t up = -3;
+    std::memcpy(topDown.data() + sizeof(BITMAPFILEHEADER) + offsetof(BITMAPINFOHEADER, biHeight), &up, sizeof up);
+    PutSkinFile("colours.bmp", MakeBmp(3, 2,
+                                       {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12), RGB(13, 14, 15),
+                                        RGB(16, 17, 18)}));
+    PutSkinFile("monochrome.bmp", monochrome);
+    PutSkinFile("topdown.bmp", topDown);
+    for (const char16_t* name : {u"colours.bmp", u"monochrome.bmp", u"topdown.bmp"}) {
+        const CString path = SkinFolder() + name;
+        HBITMAP loaded = CVelvix::LoadDIBitmap(nullptr, path);
+        HBITMAP system = SHLoadDIBitmap(path);
+        ASSERT_NE(loaded, nullptr) << Utf8(path);
+        ASSERT_NE(system, nullptr) << Utf8(path);
+        EXPECT_EQ(SectionContents(loaded), SectionContents(system)) << Utf8(path);
+        DeleteObject(loaded);
+        DeleteObject(system);
     }
 }
 

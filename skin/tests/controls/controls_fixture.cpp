@@ -61,9 +61,14 @@ void ControlTest::TearDown()
     m_unit.reset();
 }
 
+std::filesystem::path ControlTest::HostSkinFile(const std::string& name) const
+{
+    return m_unit->Root() / "NAND Flash" / "skin" / "test" / name;
+}
+
 CString ControlTest::PutSkinFile(const std::string& name, const std::vector<uint8_t>& bytes) const
 {
-    std::ofstream(m_unit->Root() / "NAND Flash" / "skin" / "test" / name, std::ios::binary)
+    std::ofstream(HostSkinFile(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return SkinFolder() + CString(std::u16string(name.begin(), name.end()).c_str());
 }

@@ -79,6 +79,8 @@ protected:
     // Writes a file under the unit root's "\NAND Flash\skin\test\" and gives its device path.
     CString PutSkinFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
     static CString SkinFolder() { return CString(u"\\NAND Flash\\skin\\test\\"); }
+    // Where PutSkinFile keeps the file on the host.
+    std::filesystem::path HostSkinFile(const std::string& name) const;
 
     // Handles this thread's messages until `done` holds; false when 10 s of real time passed first.
     bool PumpUntil(const std::function<bool()>& done);
