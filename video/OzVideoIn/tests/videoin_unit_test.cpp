@@ -68,6 +68,19 @@ int CameraMarker(ShellUnit& unit)
     return -1;
 }
 
+// A tick of the animation later nothing covers the picture: the middle shows the camera's road,
+// not the black of the "no signal" animation's window. Then the gear goes out and so does the
+// camera program.
+void ExpectUncoveredThenGearOff(ShellUnit& unit)
+{
+    unit.Control().ClockAdvance(400);
+    ASSERT_TRUE(unit.Control().Idle());
+    EXPECT_NE(unit.Control().Screenshot().At(400, 240), 0);
+    unit.Control().ClockAdvance(kDebounceMs);
+    unit.Control().BoardInput(kBoardGear, false);
+    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+}
+
 // ---- The rear view with the real shell ----------------------------------------------------------
 
 TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndClosesSilently)
@@ -135,14 +148,7 @@ TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
         const int now = CameraMarker(unit);
         return now >= 0 && now != first;
     }, 10));
-    // Nothing covers the picture: the middle shows the camera's road, not the black of the
-    // "no signal" animation's window.
-    unit.Control().ClockAdvance(400);
-    ASSERT_TRUE(unit.Control().Idle());
-    EXPECT_NE(unit.Control().Screenshot().At(400, 240), 0);
-    unit.Control().ClockAdvance(kDebounceMs);
-    unit.Control().BoardInput(kBoardGear, false);
-    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+    ExpectUncoveredThenGearOff(unit);
 }
 
 // Reverse gear before the camera gives a picture: the "no signal" animation shows, and goes as
@@ -160,12 +166,7 @@ TEST(VideoInRearView, ACameraThatComesAfterTheGearIsNotCoveredByTheNoSignalAnima
     }
     unit.Control().BoardInput(kBoardCamera, true);
     ASSERT_TRUE(unit.WaitUntil([&] { return CameraMarker(unit) >= 0; }, 10));
-    unit.Control().ClockAdvance(400);
-    ASSERT_TRUE(unit.Control().Idle());
-    EXPECT_NE(unit.Control().Screenshot().At(400, 240), 0);
-    unit.Control().ClockAdvance(kDebounceMs);
-    unit.Control().BoardInput(kBoardGear, false);
-    ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+    ExpectUncoveredThenGearOff(unit);
 }
 
 TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
