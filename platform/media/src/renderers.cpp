@@ -38,6 +38,22 @@ LONGLONG StreamTime(GstSample* sample, GstBuffer* buffer)
     return GST_CLOCK_TIME_IS_VALID(time) ? ToMediaTime(static_cast<int64_t>(time)) : 0;
 }
 
+// A sink paused just as its preroll wait was let go, before its streaming thread woke, counts
+// itself prerolled and goes on rendering while paused. A sample that comes while the sink is to
+// pause waits here as in a preroll, until the sink plays, flushes or stops. Called with the
+// sink's preroll lock held, as the app sink's callbacks are.
+GstFlowReturn HoldWhilePaused(GstAppSink* appSink)
+{
+    GstBaseSink* sink = GST_BASE_SINK(appSink);
+    for (;;) {
+        GST_OBJECT_LOCK(sink);
+        const bool pausing = GST_STATE_TARGET(sink) == GST_STATE_PAUSED;
+        GST_OBJECT_UNLOCK(sink);
+        if (!pausing) return GST_FLOW_OK;
+        if (const GstFlowReturn result = gst_base_sink_wait_preroll(sink); result != GST_FLOW_OK) return result;
+    }
+}
+
 GstElement* MakeAppSink(const char* caps, bool synchronised)
 {
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
@@ -170,6 +186,7 @@ GstFlowReturn VideoRenderer::OnSample(GstAppSink* sink, gpointer self)
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     auto* renderer = static_cast<VideoRenderer*>(self);
     if (sample == nullptr) return GST_FLOW_OK;
+    if (const GstFlowReturn held = HoldWhilePaused(sink); held != GST_FLOW_OK) return held;
     std::lock_guard guard(renderer->m_showLock);
     if (renderer->m_state.load() != State_Stopped && !StartsBefore(sample.get(), renderer->m_staleBefore))
         renderer->Show(sample.get());
@@ -277,6 +294,7 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     auto* renderer = static_cast<AudioRenderer*>(self);
     if (sample == nullptr) return GST_FLOW_OK;
+    if (const GstFlowReturn held = HoldWhilePaused(sink); held != GST_FLOW_OK) return held;
     std::lock_guard blankGuard(renderer->m_blankLock);
     if (StartsBefore(sample.get(), renderer->m_staleBefore.load())) return GST_FLOW_OK;
     GstCaps* caps = gst_sample_get_caps(sample.get());

@@ -129,6 +129,26 @@ TEST_P(OzMediaPlayback, RunsToTheEndAndReportsComplete)
     ASSERT_TRUE(Advanced());
 }
 
+// A pause that comes just as the sink is let go from its preroll wait, before its streaming
+// thread has woken, must hold the sound all the same.
+TEST_F(MediaTest, APauseRightAfterARunHoldsTheSoundEveryTime)
+{
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    ASSERT_EQ(Opened(graph.Get(), DevicePath("tone.mp3").c_str()), S_OK);
+    ComPtr<IMediaControl> control = Query<IMediaControl>(graph.Get());
+    ASSERT_EQ(Paused(control.Get()), S_OK);
+    auto audio = Outputs().Audios().at(0);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_EQ(Paused(control.Get()), S_OK);
+        const size_t held = audio->ByteCount();
+        // Playing on would have written a buffer of sound by then.
+        EXPECT_FALSE(audio->WaitBytes(held + 1, std::chrono::milliseconds(60)));
+        if (HasFailure()) break;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, OzMediaPlayback,
                          ::testing::Values(Format{"tone.mp3", false}, Format{"tone.wma", false},
                                            Format{"bars.avi", true}, Format{"clip.wmv", true},
