@@ -1,5 +1,7 @@
 // Timers and sleeping on the unit's manual clock.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "window_fixture.h"
 
@@ -42,7 +44,13 @@ TEST_F(Clock, SleepAndAPollingLoopBothMoveOnWithTheClock)
     EXPECT_EQ(CountPrefix(peer, "polled"), 0u);
     for (int step = 0; step < 2; ++step) Control().ClockAdvance(100);
     EXPECT_NE(peer.WaitForPrefix("slept"), "");
-    EXPECT_NE(peer.WaitForPrefix("polled"), "");
+    // The poller's last Sleep(1) may have begun after the clock's last move; it looks again once
+    // the clock moves on, as the running clock always does.
+    for (int ms = 0; ms < 2000 && CountPrefix(peer, "polled") == 0; ++ms) {
+        Control().ClockAdvance(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(CountPrefix(peer, "polled"), 1u);
     EXPECT_EQ(peer.Wait(), 0);
 }
 
