@@ -39,9 +39,10 @@ LONGLONG StreamTime(GstSample* sample, GstBuffer* buffer)
 }
 
 // A sink paused just as its preroll wait was let go, before its streaming thread woke, counts
-// itself prerolled and goes on rendering while paused. A sample that comes while the sink is to
-// pause waits here as in a preroll, until the sink plays, flushes or stops. Called with the
-// sink's preroll lock held, as the app sink's callbacks are.
+// itself prerolled and goes on rendering while paused. A sample that comes while such a sink is
+// to pause waits here as in a preroll, until the sink plays, flushes or stops. A sink that knows
+// it still owes its preroll takes it with the next sample, as usual. Called with the sink's
+// preroll lock held, as the app sink's callbacks are.
 GstFlowReturn HoldWhilePaused(GstAppSink* appSink)
 {
     GstBaseSink* sink = GST_BASE_SINK(appSink);
@@ -49,7 +50,7 @@ GstFlowReturn HoldWhilePaused(GstAppSink* appSink)
         GST_OBJECT_LOCK(sink);
         const bool pausing = GST_STATE_TARGET(sink) == GST_STATE_PAUSED;
         GST_OBJECT_UNLOCK(sink);
-        if (!pausing) return GST_FLOW_OK;
+        if (!pausing || sink->need_preroll) return GST_FLOW_OK;
         if (const GstFlowReturn result = gst_base_sink_wait_preroll(sink); result != GST_FLOW_OK) return result;
     }
 }
@@ -186,7 +187,6 @@ GstFlowReturn VideoRenderer::OnSample(GstAppSink* sink, gpointer self)
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     auto* renderer = static_cast<VideoRenderer*>(self);
     if (sample == nullptr) return GST_FLOW_OK;
-    if (const GstFlowReturn held = HoldWhilePaused(sink); held != GST_FLOW_OK) return held;
     std::lock_guard guard(renderer->m_showLock);
     if (renderer->m_state.load() != State_Stopped && !StartsBefore(sample.get(), renderer->m_staleBefore))
         renderer->Show(sample.get());
