@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,9 @@ constexpr int kReplyTimeoutMs = 30000;
 constexpr uint64_t kNoTimerDue = ~uint64_t{0};
 
 thread_local std::unique_ptr<ThreadContext> t_context;
+// The answers of unitd every thread of the process heard: a thread that saw none since its last
+// read of its connection has nothing unread that another thread's change put there.
+std::atomic<uint64_t> g_answersHeard{0};
 // Set once the thread's context has been destroyed at the thread's (or the process's) end: what
 // runs after it (a static object's destructor) finds no unit rather than the freed context.
 thread_local bool t_contextGone = false;
@@ -172,6 +176,24 @@ bool ThreadContext::AwaitReply(uint32_t id, uint16_t kind)
         }
         File(m_reply);
     }
+}
+
+uint64_t ThreadContext::AnswersHeard() { return g_answersHeard.load(); }
+
+void ThreadContext::HeardAnswer(uint64_t before)
+{
+    // Whatever this request changed of this thread's windows came in its reply or before it;
+    // only answers other threads heard meanwhile may have left notices unread.
+    const uint64_t was = g_answersHeard.fetch_add(1);
+    m_answersRead = was == before ? was + 1 : before;
+}
+
+bool ThreadContext::Look()
+{
+    const uint64_t heard = AnswersHeard();
+    if (!Read(0)) return false;
+    m_answersRead = heard;
+    return true;
 }
 
 unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeoutMs)

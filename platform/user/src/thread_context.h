@@ -81,8 +81,10 @@ public:
     bool Call(const Request& request, Reply& reply, std::vector<unit::UniqueFd>* fds = nullptr)
     {
         const uint32_t id = NextId();
+        const uint64_t heard = AnswersHeard();
         if (!Write(unit::Encode(request, id))) return false;
         if (!AwaitReply(id, static_cast<uint16_t>(Reply::kKind))) return false;
+        HeardAnswer(heard);
         if (!unit::DecodePayload(m_reply.bytes, reply)) return Lost();
         if (fds) *fds = std::move(m_reply.fds);
         m_reply.fds.clear();
@@ -100,6 +102,15 @@ public:
     // takes whatever else is there without waiting, or (`all` false) leaves it for the next read.
     // False when the unit went away.
     bool Read(int timeoutMs, bool all = true);
+
+    // Whether the thread has read every notice of a change that another thread of this process
+    // knows to be over: unitd writes the notice to the window's thread before it answers the
+    // thread that made the change. A change made by another process is read with the thread's
+    // next look at its connection.
+    bool ReadOthersChanges() const { return AnswersHeard() == m_answersRead; }
+    // Reads everything waiting in the connection without waiting: every change another thread
+    // of this process knows to be over is filed then. False when the unit went away.
+    bool Look();
 
     // The local queues.
     std::deque<Incoming>& IncomingQueue() { return m_incoming; }
@@ -146,6 +157,11 @@ private:
     bool Connect(const std::filesystem::path& socket);
     bool Write(const std::vector<uint8_t>& bytes);
     bool AwaitReply(uint32_t id, uint16_t kind);
+    // How many answers of unitd the threads of this process have heard.
+    static uint64_t AnswersHeard();
+    // This thread heard an answer to a request it sent when `before` answers were heard: what
+    // unitd wrote to it before then has been read.
+    void HeardAnswer(uint64_t before);
     // Every read of the connection goes through here, so that the count unitd checks a notice
     // of idleness against is exact.
     unit::IoResult Receive(unit::Packet& packet, bool wait, int timeoutMs);
@@ -164,6 +180,7 @@ private:
     unit::Packet m_reply;
     uint64_t m_received = 0;  // messages read from this connection
     uint64_t m_receivedWhenIdle = 0;
+    uint64_t m_answersRead = 0;  // the AnswersHeard of this process as of the thread's last full read
     bool m_saidIdle = false;
     bool m_idleAsked = false;
     bool m_broken = false;

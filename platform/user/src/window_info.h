@@ -11,8 +11,9 @@ namespace oz::user {
 
 // The mirror's word on one of the calling thread's own windows, which is unitd's as long as no
 // notice of a change waits unread in the thread's queue: every change the thread makes comes
-// back in its reply, every other change as such a notice. Nothing for other threads' and
-// processes' windows, or while a notice waits: those are asked of unitd.
+// back in its reply, every other change as such a notice (another process's once the thread
+// read its connection). Nothing for other threads' and processes' windows, or while a notice
+// waits: those are asked of unitd.
 std::optional<WindowState> OwnState(HWND window);
 // The first of the calling thread's window's children (top first) with the id, when the mirror
 // holds one and it is the calling thread's; else unitd is asked. Children that other processes

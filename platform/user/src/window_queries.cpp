@@ -92,10 +92,14 @@ const LocalWindow* OwnWindow(WindowTable& table, HWND window)
 }
 
 // Whether the mirror of the calling thread's window is unitd's word: the thread is still
-// connected to the unit the window lives in, and no notice of a change waits unread, in the
-// connection or in the thread's queue (a notice is applied only when the thread gets to its
-// queue; until then unitd knows better). unitd writes the notice before it answers whoever
-// made the change, so a change that is over is seen here.
+// connected to the unit the window lives in, and no notice of a change waits unread in the
+// thread's queue (a notice is applied only when the thread gets to its queue; until then unitd
+// knows better). The connection is read only when another thread of this process heard an
+// answer since the thread last read it: unitd writes the notice before it answers whoever made
+// the change, so such a change that is over is seen here. Another process's change is seen
+// with the thread's next look at its connection (its next message or call of unitd), as its
+// window procedure sees it; reading the connection at every question would cost a list of
+// thousands of rows several reads per row.
 bool MirrorCurrent(HWND window)
 {
     {
@@ -104,7 +108,7 @@ bool MirrorCurrent(HWND window)
         if (!OwnWindow(table, window)) return false;
     }
     ThreadContext* context = ThreadContext::Connected();
-    if (!context || !context->Read(0)) return false;
+    if (!context || (!context->ReadOthersChanges() && !context->Look())) return false;
     for (const Incoming& in : context->IncomingQueue())
         if (in.kind == Incoming::Kind::Changed) return false;
     return true;

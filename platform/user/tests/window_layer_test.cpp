@@ -19,6 +19,7 @@
 #include "oz/unit/window_protocol.h"
 #include "oztestunit.h"
 #include "ozuser.h"
+#include "thread_context.h"
 
 namespace {
 
@@ -830,6 +831,43 @@ TEST_F(WindowLayer, TheOwnerReadsWhatUnitdHoldsAfterEveryChangeWhoeverMadeIt)
             }
         }
     }
+}
+
+// The owner's questions about its own windows cost no look at its connection (a list of
+// thousands of rows asks several per row); another process's change reaches those answers with
+// the owner's next look at its queue, as it reaches the window's procedure.
+TEST_F(WindowLayer, TheOwnersQuestionsLeaveItsConnectionUnreadTillItLooksAtItsQueue)
+{
+    const HWND parent = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 400, 300});
+    const HWND child = Make(WS_CHILD | WS_VISIBLE, parent, RECT{10, 10, 110, 60}, 7);
+    Settle();
+    const LONG style = GetWindowLong(child, GWL_STYLE);
+    namespace unit = oz::unit;
+    const uint32_t wire = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child));
+    std::thread([&] {
+        auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        const auto reply = peer.Call<unit::WindowSetLongReply>(
+            unit::WindowSetLong{wire, unit::kFieldStyle, static_cast<uint32_t>(style ^ 0x20)});
+        EXPECT_EQ(reply.error, 0u);
+    }).join();
+    // unitd wrote the notice before it answered the peer: it waits in the connection now.
+    RECT client{};
+    const std::pair<const char*, std::function<bool()>> questions[] = {
+        {"style", [&] { return GetWindowLong(child, GWL_STYLE) != 0; }},
+        {"id", [&] { return GetDlgCtrlID(child) == 7; }},
+        {"client", [&] { return GetClientRect(child, &client) && client.right == 100; }},
+        {"parent", [&] { return GetParent(child) == parent; }},
+        {"enabled", [&] { return IsWindowEnabled(child) != FALSE; }},
+        {"child by id", [&] { return GetDlgItem(parent, 7) == child; }},
+    };
+    for (const auto& [what, ask] : questions) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(ask());
+        ASSERT_TRUE(oz::user::ThreadContext::Existing());
+        EXPECT_TRUE(oz::user::ThreadContext::Existing()->IncomingQueue().empty()) << "the connection was read";
+    }
+    Settle();
+    EXPECT_EQ(GetWindowLong(child, GWL_STYLE), style ^ 0x20);
 }
 
 // ---- Without a unit ---------------------------------------------------------------------------
