@@ -137,7 +137,7 @@ void BM_KeyToProgramAgainstPost(benchmark::State& state)
 }
 BENCHMARK(BM_KeyToProgramAgainstPost)->Iterations(50)->Unit(benchmark::kMillisecond);
 
-void BM_KeyClickAgainstSoundRoundTrip(benchmark::State& state)
+void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
 {
     std::vector<double> clickMs, tripMs;
     auto options = ShellUnitOptions();
@@ -157,6 +157,6 @@ void BM_KeyClickAgainstSoundRoundTrip(benchmark::State& state)
     state.counters["round_trip_ms"] = KeyMean(tripMs);
     state.counters["ratio"] = KeyMean(clickMs) / KeyMean(tripMs);
 }
-BENCHMARK(BM_KeyClickAgainstSoundRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickAgainstSoundRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
