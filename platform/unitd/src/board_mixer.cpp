@@ -217,7 +217,7 @@ uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
     }
     for (const double s : samples) peak = std::max(peak, peakOf(ToPcm(s * gain)));
     if (!stream.resampler || stream.resampler->InRate() != sampleRate || stream.resampler->Channels() != channels)
-        stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels);
+        stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels, &m_conversions);
     m_in.resize(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) m_in[i] = static_cast<float>(samples[i] * gain / kFullScale);
     m_out.clear();
