@@ -2,7 +2,9 @@
 // - reverse gear until the camera program (the stand-in as OzVideoIn) is drawn and the unit idle,
 //   against a bare CreateProcess of that program on a unit without a shell, drawn;
 // - an arrow key until the program on top has handled the shell's "OZ:MSG:KEYDOWN" and the unit
-//   is idle, against a key message posted to that program from another process, handled.
+//   is idle, against a key message posted to that program from another process, handled;
+// - the click of a key (the shipped click played as the shell plays it), against one round trip
+//   on the same sound channel that gives the mixer nothing to do.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "oz/kernel/sound.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unitctl/raw_client.h"
 #include "oztestunit.h"
@@ -133,5 +136,27 @@ void BM_KeyToProgramAgainstPost(benchmark::State& state)
     state.counters["ratio"] = KeyMean(keyMs) / KeyMean(postMs);
 }
 BENCHMARK(BM_KeyToProgramAgainstPost)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
+{
+    std::vector<double> clickMs, tripMs;
+    auto options = ShellUnitOptions();
+    options.boot.clear();
+    oz::unitctl::TestUnit unit(options);
+    unit.UseInThisProcess();
+    for (auto _ : state) {
+        auto begin = KeyClock::now();
+        if (!sndPlaySound(u"\\NAND Flash\\Sound\\ClickSound1.wav", SND_ASYNC | SND_NODEFAULT))
+            throw std::runtime_error("the click did not play");
+        clickMs.push_back(KeyMillis(KeyClock::now() - begin));
+        begin = KeyClock::now();
+        oz::kernel::SoundStream("round trip").Drop();
+        tripMs.push_back(KeyMillis(KeyClock::now() - begin));
+    }
+    state.counters["click_ms"] = KeyMean(clickMs);
+    state.counters["round_trip_ms"] = KeyMean(tripMs);
+    state.counters["ratio"] = KeyMean(clickMs) / KeyMean(tripMs);
+}
+BENCHMARK(BM_ClickAgainstSoundRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -233,6 +233,103 @@ TEST_F(ClickSoundTest, DistinctFilesAndNothingForMissingOnes)
     EXPECT_TRUE(m_unit.Control().SoundsHeard().empty());
 }
 
+// A file played once and then changed, in whatever way, sounds as a file never played before that
+// holds what it holds now. Each change comes after the file was played well after its last change,
+// when what was read of it could be kept.
+TEST_F(ClickSoundTest, APlayedFileSoundsAsItIsNow)
+{
+    using Bytes = std::vector<char>;
+    const auto sounds = m_unit.Root() / "NAND Flash" / "Sound";
+    const auto read = [&](const char* name) {
+        std::ifstream in(sounds / name, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto write = [](const std::filesystem::path& to, const Bytes& bytes) {
+        std::ofstream(to, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Played {
+        BOOL ok;
+        DWORD error;
+        std::vector<oz::unit::SoundHeard> heard;
+    };
+    const auto play = [&](const std::u16string& path) {
+        m_unit.Control().SoundsHeard(true);
+        SetLastError(0);
+        const BOOL ok = sndPlaySound(path.c_str(), SND_ASYNC | SND_NODEFAULT);
+        const DWORD error = ok ? 0 : GetLastError();
+        return Played{ok, error, m_unit.Control().SoundsHeard(true)};
+    };
+    // Beyond the granularity of the file's time stamps.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); };
+
+    const Bytes nine = read("ClickSound9.wav");
+    const Bytes one = read("ClickSound1.wav");
+    constexpr size_t kHeader = 44;  // the generated clicks: RIFF, fmt and data headers, then 16-bit samples
+    Bytes silent = nine, quiet = nine;
+    std::fill(silent.begin() + kHeader, silent.end(), 0);
+    for (size_t i = kHeader; i + 1 < quiet.size(); i += 2) {
+        const auto sample = static_cast<int16_t>(static_cast<uint8_t>(quiet[i]) | static_cast<uint8_t>(quiet[i + 1]) << 8);
+        const auto lower = static_cast<uint16_t>(sample / 4);
+        quiet[i] = static_cast<char>(lower & 0xFF);
+        quiet[i + 1] = static_cast<char>(lower >> 8);
+    }
+    const Bytes spoiled(one.size(), 'x');
+
+    const auto file = sounds / "Played.wav";
+    const auto renamedOver = [&](const Bytes& bytes) {
+        const auto beside = sounds / "Beside.wav";
+        write(beside, bytes);
+        std::filesystem::last_write_time(beside, std::filesystem::last_write_time(file));
+        std::filesystem::rename(beside, file);
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        const Bytes* now;  // none: the file is gone
+    } cases[] = {
+        {"rewritten in place, the same length", [&] { write(file, silent); }, &silent},
+        {"renamed over, the same length and time", [&] { renamedOver(quiet); }, &quiet},
+        {"rewritten, another length", [&] { write(file, one); }, &one},
+        {"spoiled", [&] { write(file, spoiled); }, &spoiled},
+        {"removed", [&] { std::filesystem::remove(file); }, nullptr},
+    };
+
+    ASSERT_TRUE(CCommon::SetVolume(CCommon::VolumeValue(11)));
+    write(file, nine);
+    settle();
+    const Played first = play(u"\\NAND Flash\\Sound\\Played.wav");
+    ASSERT_TRUE(first.ok);
+    ASSERT_EQ(first.heard.size(), 1u);
+    ASSERT_GT(first.heard[0].peak, 0u);
+    Played last = first;
+    int fresh = 0;
+    for (const auto& c : cases) {
+        // Played once more, as a key repeats it, before it changes.
+        EXPECT_EQ(play(u"\\NAND Flash\\Sound\\Played.wav").ok, last.ok) << c.change;
+        c.apply();
+        const std::string freshName = "Fresh" + std::to_string(++fresh) + ".wav";
+        if (c.now) write(sounds / freshName, *c.now);
+        settle();
+        const Played now = play(u"\\NAND Flash\\Sound\\Played.wav");
+        const Played never = play(u"\\NAND Flash\\Sound\\" + std::u16string(freshName.begin(), freshName.end()));
+        last = now;
+        EXPECT_EQ(now.ok, never.ok) << c.change;
+        EXPECT_EQ(now.error, never.error) << c.change;
+        ASSERT_EQ(now.heard.size(), never.heard.size()) << c.change;
+        for (size_t i = 0; i < now.heard.size(); ++i) {
+            EXPECT_EQ(now.heard[i].frames, never.heard[i].frames) << c.change;
+            EXPECT_EQ(now.heard[i].peak, never.heard[i].peak) << c.change;
+        }
+        // The oracle itself: what was written is what a fresh file plays.
+        if (c.now == &spoiled || !c.now) {
+            EXPECT_FALSE(now.ok) << c.change;
+        } else if (c.now != &one) {
+            EXPECT_EQ(now.heard.at(0).peak == 0, c.now == &silent) << c.change;
+            EXPECT_LT(now.heard.at(0).peak, first.heard[0].peak / 2) << c.change;
+        }
+    }
+}
+
 TEST_F(BoardTest, ARemovedCardLeavesTheRootAndWakesItsWatcher)
 {
     const auto card = m_unit.Root() / "SDMMC Card";

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "file_stamps.h"
 #include "files_dir.h"
 #include "files_path.h"
 #include "oz/base/utf.h"
@@ -36,27 +37,10 @@ std::string Folded(std::string_view name)
     return folded;
 }
 
-bool operator<(const timespec& a, const timespec& b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
-bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-timespec Now()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return now;
-}
-
 // The case-folded names of the folders this process looked into without finding a name as
 // spelled, so that every new file and every probe for an optional one does not read its whole
-// folder again. A folder's entry holds while the folder is the same one with the same change
-// stamps: any entry created, renamed or removed in it, by whatever process, moves them on. An
-// index is kept only when the folder's last change is older than the granularity of the stamps
-// (the kernel's tick, or whole seconds on media that keep no more), so that a change made after
-// the folder was read can never carry the stamps it had.
+// folder again. Any entry created, renamed or removed in a folder, by whatever process, moves its
+// change stamps on (file_stamps.h).
 class FolderIndex {
 public:
     // The first entry in byte order whose name is `name` without regard to ASCII case; `folder`
@@ -71,7 +55,7 @@ public:
             FoldedNames names = FoldedNames::Read(folder);
             if (!Settled(st, before)) return Pick(names, name);
             if (m_folders.size() >= kMaxFolders) Evict();
-            it = m_folders.emplace(folder, Entry{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, 0, std::move(names)}).first;
+            it = m_folders.emplace(folder, Entry{FileStamps::Of(st), 0, std::move(names)}).first;
         }
         it->second.used = ++m_uses;
         return Pick(it->second.names, name);
@@ -81,36 +65,17 @@ private:
     static constexpr size_t kMaxFolders = 256;
 
     struct Entry {
-        dev_t device;
-        ino_t inode;
-        timespec modified;
-        timespec changed;
+        FileStamps stamps;
         uint64_t used;
         FoldedNames names;
 
-        bool Same(const struct stat& st) const
-        {
-            return device == st.st_dev && inode == st.st_ino && modified == st.st_mtim && changed == st.st_ctim;
-        }
+        bool Same(const struct stat& st) const { return stamps == FileStamps::Of(st); }
     };
 
     static std::optional<std::string> Pick(const FoldedNames& names, const std::string& name)
     {
         const std::string* stored = names.Find(name);
         return stored ? std::optional<std::string>(*stored) : std::nullopt;
-    }
-
-    static bool Settled(const struct stat& st, timespec before)
-    {
-        const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
-        before.tv_sec -= wholeSeconds ? 2 : 0;
-        constexpr long kTick = 50'000'000;  // beyond any kernel tick
-        before.tv_nsec -= kTick;
-        if (before.tv_nsec < 0) {
-            before.tv_nsec += 1'000'000'000;
-            --before.tv_sec;
-        }
-        return st.st_mtim < before && st.st_ctim < before;
     }
 
     void Evict()

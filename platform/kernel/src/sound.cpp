@@ -1,11 +1,17 @@
 #include "oz/kernel/sound.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include "file_stamps.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/paths.h"
 #include "oz/unit/board_protocol.h"
@@ -20,6 +26,93 @@ std::atomic<uint32_t> g_nextStream{1};
 
 // Larger than any click, small enough to refuse a file that is no sound at all.
 constexpr std::uintmax_t kMaxWavBytes = 64u << 20;
+
+using Sound = std::shared_ptr<const detail::WavSound>;
+
+// The sounds this process played last, so that a click played on every key press is read and
+// parsed once while its file stays the same.
+class PlayedSounds {
+public:
+    Sound Find(const std::string& host, const files::FileStamps& stamps)
+    {
+        const std::lock_guard guard(m_lock);
+        const auto it = m_sounds.find(host);
+        if (it == m_sounds.end()) return nullptr;
+        if (!(it->second.stamps == stamps)) {
+            Forget(it);
+            return nullptr;
+        }
+        it->second.used = ++m_uses;
+        return it->second.sound;
+    }
+
+    void Keep(const std::string& host, const files::FileStamps& stamps, Sound sound)
+    {
+        const size_t bytes = sound->pcm.size();
+        if (bytes > kKeptBytes) return;
+        const std::lock_guard guard(m_lock);
+        if (const auto it = m_sounds.find(host); it != m_sounds.end()) Forget(it);
+        while (m_bytes + bytes > kKeptBytes) {
+            auto oldest = m_sounds.begin();
+            for (auto it = m_sounds.begin(); it != m_sounds.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            Forget(oldest);
+        }
+        m_sounds.emplace(host, Entry{stamps, std::move(sound), ++m_uses});
+        m_bytes += bytes;
+    }
+
+private:
+    // The clicks and the short sounds of the programs, not a piece of music.
+    static constexpr size_t kKeptBytes = 1u << 20;
+
+    struct Entry {
+        files::FileStamps stamps;
+        Sound sound;
+        uint64_t used;
+    };
+
+    void Forget(std::map<std::string, Entry>::iterator it)
+    {
+        m_bytes -= it->second.sound->pcm.size();
+        m_sounds.erase(it);
+    }
+
+    std::mutex m_lock;
+    std::map<std::string, Entry> m_sounds;
+    size_t m_bytes = 0;
+    uint64_t m_uses = 0;
+};
+
+PlayedSounds& Played()
+{
+    static PlayedSounds* played = new PlayedSounds();  // outlives static destruction: other threads may still play
+    return *played;
+}
+
+// The sound in the file at `host`, read afresh unless the file is the one played before with the
+// same stamps; nothing when it is missing or no sound, with the error set.
+Sound Load(const std::string& host)
+{
+    struct stat st;
+    const timespec before = files::Now();
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxWavBytes) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    const auto stamps = files::FileStamps::Of(st);
+    if (Sound kept = Played().Find(host, stamps)) return kept;
+    std::ifstream in(host, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto parsed = detail::ParseWav(file);
+    if (!parsed) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    Sound sound = std::make_shared<const detail::WavSound>(std::move(*parsed));
+    if (files::Settled(st, before)) Played().Keep(host, stamps, sound);
+    return sound;
+}
 
 }  // namespace
 
@@ -59,18 +152,12 @@ BOOL sndPlaySound(LPCWSTR path, UINT flags)
     // No path stops what plays; the mixer's sounds are short and need no stopping.
     if (!path) return TRUE;
     const auto host = oz::kernel::HostPath(path);
-    std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec) || std::filesystem::file_size(*host, ec) > oz::kernel::kMaxWavBytes) {
+    if (!host) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    std::ifstream in(*host, std::ios::binary);
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto sound = oz::kernel::detail::ParseWav(file);
-    if (!sound) {
-        SetLastError(ERROR_INVALID_DATA);
-        return FALSE;
-    }
+    const auto sound = oz::kernel::Load(host->string());
+    if (!sound) return FALSE;
     oz::kernel::SoundStream stream(oz::ToUtf8(path));
     if (!stream.Write(std::as_bytes(std::span(sound->pcm)), static_cast<int>(sound->sampleRate),
                       static_cast<int>(sound->channels))) {

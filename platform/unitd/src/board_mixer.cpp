@@ -215,18 +215,22 @@ uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
         }
         return peak;
     }
-    for (const double s : samples) peak = std::max(peak, peakOf(ToPcm(s * gain)));
+    // The rounding grows with the magnitude: the loudest sample rounded is the loudest rounded.
+    double loudest = 0.0;
+    for (const double s : samples) loudest = std::max(loudest, std::abs(s * gain));
+    peak = peakOf(ToPcm(loudest));
     if (!stream.resampler || stream.resampler->InRate() != sampleRate || stream.resampler->Channels() != channels)
-        stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels);
+        stream.resampler = std::make_unique<Resampler>(sampleRate, SoundTimeline::kRate, channels, &m_conversions);
     m_in.resize(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) m_in[i] = static_cast<float>(samples[i] * gain / kFullScale);
     m_out.clear();
     stream.resampler->Process(m_in, m_out);
     const size_t frames = m_out.size() / channels;
     stereo.resize(frames * 2);
-    for (size_t f = 0; f < frames; ++f) {
-        for (uint32_t c = 0; c < 2; ++c)
-            stereo[f * 2 + c] = ToPcm(static_cast<double>(m_out[f * channels + (channels == 2 ? c : 0)]) * kFullScale);
+    if (channels == 2) {
+        for (size_t i = 0; i < frames * 2; ++i) stereo[i] = ToPcm(static_cast<double>(m_out[i]) * kFullScale);
+    } else {
+        for (size_t f = 0; f < frames; ++f) stereo[f * 2] = stereo[f * 2 + 1] = ToPcm(static_cast<double>(m_out[f]) * kFullScale);
     }
     return peak;
 }

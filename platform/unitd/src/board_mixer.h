@@ -168,6 +168,8 @@ private:
     SoundTimeline m_output;
     std::unique_ptr<SoundDevice> m_device;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    // Before the streams: their resamplers take conversions from it.
+    ResampleMemory m_conversions;
     std::map<uint64_t, Stream> m_streams;
     // Before the sounds: their recordings' blocks live in it.
     RecordingBlocks m_blocks;

@@ -171,6 +171,47 @@ TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
     EXPECT_EQ(mixer.Recording(1)->Samples(), secondAlone);
 }
 
+TEST_F(MixerOutputTest, ASoundPlayedAgainSoundsAsItDidAfresh)
+{
+    // A key's click: a short sound, each time a new stream with the same samples.
+    for (const uint32_t channels : {1u, 2u}) {
+        const uint32_t rate = 22050;
+        const size_t frames = rate / 20;
+        const auto click = Tone(2000, rate, channels, frames, 9000);
+        // One sample far into the sound made loud: every sample tells sounds apart, not the first few.
+        auto louder = click;
+        louder[frames * channels * 3 / 2 + 1] = 0xB0;
+        auto clickAndOn = click;
+        const auto on = Tone(2000, rate, channels, frames, 9000, frames);
+        clickAndOn.insert(clickAndOn.end(), on.begin(), on.end());
+        struct Case {
+            const char* what;
+            std::vector<uint8_t> pcm;  // in buffers of `frames`
+            uint32_t reg7;
+        };
+        const Case cases[] = {
+            {"again", click, 0},
+            {"another sound of the same length", louder, 0},
+            {"again at another volume", click, 6u << 8},
+            {"again, and the stream goes on", clickAndOn, 0},
+            {"again after all that", click, 0},
+        };
+        Mixer played(m_state);
+        HoldOutput(played);
+        Play(played, 1, rate, channels, click, frames);
+        uint64_t key = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(channels) + " channels");
+            m_state.codec.reg7 = c.reg7;
+            Mixer fresh(m_state);
+            HoldOutput(fresh);
+            const auto expected = Play(fresh, 1, rate, channels, c.pcm, frames);
+            EXPECT_EQ(Play(played, ++key, rate, channels, c.pcm, frames), expected);
+        }
+        m_state.codec.reg7 = 0;
+    }
+}
+
 std::vector<int16_t> Frames(std::initializer_list<int16_t> left)
 {
     std::vector<int16_t> stereo;
