@@ -69,16 +69,23 @@ bool CameraShown(UnitControl& control)
     return screen.At(400, 30) == kAsphalt && screen.At(100, 460) == kAsphalt;
 }
 
-// When the video plane first showed a picture of "VUDARU" at `since` or later, if it did. The
-// band on the screen tells nothing: the loading window's bar lies in it while the file still
-// renders, and the demo's ball misses any fixed set of points most of the time.
-std::optional<Clock::time_point> VideoPictureSince(UnitControl& control, Clock::time_point since)
+// When the video plane first showed a picture in the window titled `title` at `since` or later,
+// if it did.
+std::optional<Clock::time_point> PictureSince(UnitControl& control, std::string_view title, Clock::time_point since)
 {
     for (const auto& p : control.PlaneStamps()) {
         const Clock::time_point at{std::chrono::microseconds(p.realUs)};
-        if (p.title == "VUDARU" && at >= since) return at;
+        if (p.title == title && at >= since) return at;
     }
     return std::nullopt;
+}
+
+// The same for "VUDARU". The band on the screen tells nothing: the loading window's bar lies in
+// it while the file still renders, and the demo's ball misses any fixed set of points most of
+// the time.
+std::optional<Clock::time_point> VideoPictureSince(UnitControl& control, Clock::time_point since)
+{
+    return PictureSince(control, "VUDARU", since);
 }
 
 void Start(const char16_t* program, std::u16string argument = u"")
@@ -166,9 +173,11 @@ void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& 
         std::optional<double> window;
         unit.Gear(true);
         Await([&] {
-            if (!window && Shown(control, "OzVideoIn") && camera == CameraProgram::Started)
-                window = Millis(Clock::now() - begin);
-            return CameraShown(control);
+            if (camera == CameraProgram::Running) return CameraShown(control);
+            if (!window && Shown(control, "OzVideoIn")) window = Millis(Clock::now() - begin);
+            // A screenshot costs the unit a whole picture's encoding: it is taken only once the
+            // started program's picture is on the plane, not all the way through its start.
+            return PictureSince(control, "OzVideoIn", begin).has_value() && CameraShown(control);
         }, "the camera's picture");
         gearMs.push_back(Millis(Clock::now() - begin));
         windowMs.push_back(window.value_or(0));

@@ -410,6 +410,8 @@ public:
     bool LiveSource() const override { return true; }
 
 private:
+    // Begun with the source, which a graph makes well before it runs.
+    VipCaptionAhead m_captionAhead;
     std::unique_ptr<VipFeed> m_feed;
 };
 

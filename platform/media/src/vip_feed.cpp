@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -89,11 +90,17 @@ std::vector<CaptionPixel> RenderCaption()
     return caption;
 }
 
+// Rendered once in the process, by whichever thread first needs it.
+const std::vector<CaptionPixel>& Caption()
+{
+    static const std::vector<CaptionPixel> caption = RenderCaption();
+    return caption;
+}
+
 // Lays the caption in white over the picture, its anti-aliased edges blended.
 void DrawCaption(std::span<uint16_t> pixels)
 {
-    static const std::vector<CaptionPixel> caption = RenderCaption();
-    for (const auto& [offset, coverage] : caption) {
+    for (const auto& [offset, coverage] : Caption()) {
         const int red = pixels[offset] >> 11, green = (pixels[offset] >> 5) & 0x3F, blue = pixels[offset] & 0x1F;
         const auto toWhite = [c = coverage](int value, int full) { return value + (full - value) * c / 31; };
         pixels[offset] = static_cast<uint16_t>(toWhite(red, 31) << 11 | toWhite(green, 63) << 5 | toWhite(blue, 31));
@@ -171,6 +178,20 @@ void DrawVipFrame(std::span<uint16_t> pixels, bool signal, uint32_t mode, uint64
     const int left = VipMarkerLeft(frame);
     Fill(pixels, left, kVipMarkerTop, left + kVipMarkerSide, kVipMarkerTop + kVipMarkerSide,
          mode == kModeCamera ? kWhite : kGrey);
+}
+
+VipCaptionAhead::VipCaptionAhead()
+{
+    try {
+        m_thread = std::thread([] { Caption(); });
+    } catch (const std::system_error&) {
+        // The first camera frame renders it then.
+    }
+}
+
+VipCaptionAhead::~VipCaptionAhead()
+{
+    if (m_thread.joinable()) m_thread.join();
 }
 
 VipFeed::VipFeed(GstElement* source) : m_source(GST_ELEMENT(gst_object_ref(source)))

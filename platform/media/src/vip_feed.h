@@ -33,6 +33,19 @@ int VipMarkerLeft(uint64_t frame);
 // Draws frame `frame` of the feed into 720 × 480 RGB565 pixels.
 void DrawVipFrame(std::span<uint16_t> pixels, bool signal, uint32_t mode, uint64_t frame);
 
+// Renders the rear view's caption on a thread of its own, so that the font it loads is ready
+// before the first camera frame; the object waits for it when it goes.
+class VipCaptionAhead {
+public:
+    VipCaptionAhead();
+    ~VipCaptionAhead();
+    VipCaptionAhead(const VipCaptionAhead&) = delete;
+    VipCaptionAhead& operator=(const VipCaptionAhead&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
 class VipFeed {
 public:
     // `source` is the capture source's appsrc, referenced while the feed lives.
