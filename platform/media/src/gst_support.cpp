@@ -76,23 +76,41 @@ bool MadeBy(GstElement* element, const std::string& factory)
     return made != nullptr && factory == GST_OBJECT_NAME(made);
 }
 
+void DropDecoder(ProfileChoice& choice)
+{
+    if (choice.decoder == nullptr) return;
+    gst_ghost_pad_set_target(GST_GHOST_PAD(choice.out), nullptr);
+    gst_element_unlink(choice.parser, choice.decoder);
+    gst_element_set_state(choice.decoder, GST_STATE_NULL);
+    gst_bin_remove(choice.bin, choice.decoder);
+    choice.decoder = nullptr;
+}
+
+// New input caps that the decoder may not take: it goes before the parser sees them, so the
+// parser does not fit its output to a decoder that is about to be replaced.
+GstPadProbeReturn OnParserInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    ProfileChoice* choice = static_cast<std::shared_ptr<ProfileChoice>*>(data)->get();
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    if (!MadeBy(choice->decoder, ChooseDecoder(*choice, caps))) DropDecoder(*choice);
+    return GST_PAD_PROBE_OK;
+}
+
 // Runs on the stream's thread when the parser has found the stream's caps (the profile among
 // them) and before they go on, so nothing flows through the decoder being replaced.
 GstPadProbeReturn OnParserOutput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
 {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
-    auto* choice = static_cast<ProfileChoice*>(data);
+    ProfileChoice* choice = static_cast<std::shared_ptr<ProfileChoice>*>(data)->get();
     GstCaps* caps = nullptr;
     gst_event_parse_caps(event, &caps);
     const std::string wanted = ChooseDecoder(*choice, caps);
     if (MadeBy(choice->decoder, wanted)) return GST_PAD_PROBE_OK;
-    if (choice->decoder != nullptr) {
-        gst_element_unlink(choice->parser, choice->decoder);
-        gst_element_set_state(choice->decoder, GST_STATE_NULL);
-        gst_bin_remove(choice->bin, choice->decoder);
-        choice->decoder = nullptr;
-    }
+    DropDecoder(*choice);
     GstElement* decoder = gst_element_factory_make(wanted.c_str(), nullptr);
     if (decoder == nullptr) return GST_PAD_PROBE_OK;
     gst_bin_add(choice->bin, decoder);
@@ -213,9 +231,15 @@ GstElement* MakeProfileDecoder(const char* name, const char* parser, std::initia
         gst_object_unref(gst_object_ref_sink(bin));
         return nullptr;
     }
-    auto* choice = new ProfileChoice{GST_BIN(bin), parse, out, nullptr, {decoders.begin(), decoders.end()}};
-    gst_pad_add_probe(parsed.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnParserOutput, choice,
-                      [](gpointer data) { delete static_cast<ProfileChoice*>(data); });
+    // Each probe holds the choice, which goes with the last of them.
+    const auto choice = std::make_shared<ProfileChoice>(
+        ProfileChoice{GST_BIN(bin), parse, out, nullptr, {decoders.begin(), decoders.end()}});
+    const auto holdFor = [&](GstPad* pad, GstPadProbeCallback callback) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, callback, new std::shared_ptr<ProfileChoice>(choice),
+                          [](gpointer data) { delete static_cast<std::shared_ptr<ProfileChoice>*>(data); });
+    };
+    holdFor(input.get(), &OnParserInput);
+    holdFor(parsed.get(), &OnParserOutput);
     return bin;
 }
 
