@@ -86,15 +86,23 @@ void DropDecoder(ProfileChoice& choice)
     choice.decoder = nullptr;
 }
 
+// The caps a probed event carries; null for any other event.
+const GstCaps* ProbedCaps(GstPadProbeInfo* info)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return nullptr;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    return caps;
+}
+
 // New input caps that the decoder may not take: it goes before the parser sees them, so the
 // parser does not fit its output to a decoder that is about to be replaced.
 GstPadProbeReturn OnParserInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
 {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    const GstCaps* caps = ProbedCaps(info);
+    if (caps == nullptr) return GST_PAD_PROBE_OK;
     ProfileChoice* choice = static_cast<std::shared_ptr<ProfileChoice>*>(data)->get();
-    GstCaps* caps = nullptr;
-    gst_event_parse_caps(event, &caps);
     if (!MadeBy(choice->decoder, ChooseDecoder(*choice, caps))) DropDecoder(*choice);
     return GST_PAD_PROBE_OK;
 }
@@ -103,11 +111,9 @@ GstPadProbeReturn OnParserInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer
 // them) and before they go on, so nothing flows through the decoder being replaced.
 GstPadProbeReturn OnParserOutput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
 {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    const GstCaps* caps = ProbedCaps(info);
+    if (caps == nullptr) return GST_PAD_PROBE_OK;
     ProfileChoice* choice = static_cast<std::shared_ptr<ProfileChoice>*>(data)->get();
-    GstCaps* caps = nullptr;
-    gst_event_parse_caps(event, &caps);
     const std::string wanted = ChooseDecoder(*choice, caps);
     if (MadeBy(choice->decoder, wanted)) return GST_PAD_PROBE_OK;
     DropDecoder(*choice);
