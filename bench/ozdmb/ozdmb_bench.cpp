@@ -170,8 +170,17 @@ BENCHMARK(BM_ZapAgainstSetChannel)->Iterations(6)->Unit(benchmark::kMillisecond)
 void CloseDmb(oz::unitctl::TestUnit& unit)
 {
     auto& control = unit.Control();
-    control.Tap(442 + 50, 20);
-    control.WaitWindow("VOVI", true);
+    // The first tap on the close button after the start from the menu is lost at times (seen
+    // under load, not yet explained), so the button is tapped again until the program is gone.
+    for (int taps = 0;; ++taps) {
+        control.Tap(442 + 50, 20);
+        try {
+            control.WaitWindow("VOVI", true, 3000);
+            break;
+        } catch (const oz::unitctl::RequestError&) {
+            if (taps == 10) throw;
+        }
+    }
     oz::bench::WaitMenuBack(control);
 }
 

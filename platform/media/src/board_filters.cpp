@@ -333,8 +333,9 @@ private:
 // A decoder of the television graph.
 class DmbDecoder final : public FilterBase {
 public:
-    DmbDecoder(const CLSID& classId, MediaKind in, MediaKind out, std::vector<const char*> chain, const char* caps)
-        : FilterBase(classId), m_chain(std::move(chain)), m_caps(caps)
+    using Chain = std::vector<GstElement*> (*)();
+    DmbDecoder(const CLSID& classId, MediaKind in, MediaKind out, Chain chain, const char* caps)
+        : FilterBase(classId), m_chain(chain), m_caps(caps)
     {
         AddPin(u"In", PINDIR_INPUT, in);
         AddPin(u"Out", PINDIR_OUTPUT, out);
@@ -342,8 +343,7 @@ public:
 
     GstElement* MakeFragment() override
     {
-        std::vector<GstElement*> elements;
-        for (const char* factory : m_chain) elements.push_back(gst_element_factory_make(factory, nullptr));
+        std::vector<GstElement*> elements = m_chain();
         if (m_caps != nullptr) elements.push_back(MakeCapsFilter(m_caps));
         GstElement* bin = MakeChainBin("dmb-decoder", elements);
         if (bin == nullptr) return nullptr;
@@ -355,7 +355,7 @@ public:
     }
 
 private:
-    std::vector<const char*> m_chain;
+    Chain m_chain;
     const char* m_caps;
 };
 
@@ -435,15 +435,30 @@ HRESULT CreateDmbParser(REFIID iid, void** object)
 HRESULT CreateBsacDecoder(REFIID iid, void** object)
 {
     // AAC stands in for the broadcast's BSAC.
+    // The general decoders' library, whose first use loads a large tree of others, is the
+    // fallback only: the television's start would wait for it.
     return MakeAndQuery<DmbDecoder>(iid, object, CLSID_MesBsacDecoder, MediaKind::DmbAudio, MediaKind::Pcm,
-                                    std::vector<const char*>{"aacparse", "avdec_aac", "audioconvert", "audioresample"},
+                                    +[] {
+                                        return std::vector<GstElement*>{
+                                            gst_element_factory_make("aacparse", nullptr),
+                                            MakeFirstOf({"faad", "avdec_aac"}),
+                                            gst_element_factory_make("audioconvert", nullptr),
+                                            gst_element_factory_make("audioresample", nullptr)};
+                                    },
                                     kPcmCaps);
 }
 
 HRESULT CreateVideoDecoder(REFIID iid, void** object)
 {
+    // The broadcasts' profiles go to the light decoder; what it refuses (High 4:4:4, say) to the
+    // general one.
     return MakeAndQuery<DmbDecoder>(iid, object, CLSID_MesVideoDecoder, MediaKind::CompressedVideo,
-                                    MediaKind::RawVideo, std::vector<const char*>{"h264parse", "avdec_h264"}, nullptr);
+                                    MediaKind::RawVideo,
+                                    +[] {
+                                        return std::vector<GstElement*>{
+                                            MakeProfileDecoder("h264-decoder", "h264parse", {"openh264dec", "avdec_h264"})};
+                                    },
+                                    nullptr);
 }
 
 HRESULT CreateVipSource(REFIID iid, void** object)

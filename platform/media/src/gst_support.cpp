@@ -43,6 +43,94 @@ bool PluginsUnchanged()
     return RegistryCacheCurrent(cache, folders);
 }
 
+struct ProfileChoice {
+    GstBin* bin = nullptr;
+    GstElement* parser = nullptr;
+    GstPad* out = nullptr;
+    GstElement* decoder = nullptr;
+    std::vector<std::string> decoders;
+};
+
+std::string ChooseDecoder(const ProfileChoice& choice, const GstCaps* caps)
+{
+    const GstStructure* stream = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const gchar* profile = stream != nullptr ? gst_structure_get_string(stream, "profile") : nullptr;
+    if (profile != nullptr) {
+        // Only the profile is judged: the parser converts the stream's format to what the
+        // decoder takes once it is linked.
+        CapsPtr wanted(gst_caps_new_simple(gst_structure_get_name(stream), "profile", G_TYPE_STRING, profile, nullptr));
+        for (size_t i = 0; i + 1 < choice.decoders.size(); ++i) {
+            GstElementFactory* factory = gst_element_factory_find(choice.decoders[i].c_str());
+            if (factory == nullptr) continue;
+            const bool takes = gst_element_factory_can_sink_any_caps(factory, wanted.get()) != FALSE;
+            gst_object_unref(factory);
+            if (takes) return choice.decoders[i];
+        }
+    }
+    return choice.decoders.back();
+}
+
+bool MadeBy(GstElement* element, const std::string& factory)
+{
+    GstElementFactory* made = element != nullptr ? gst_element_get_factory(element) : nullptr;
+    return made != nullptr && factory == GST_OBJECT_NAME(made);
+}
+
+void DropDecoder(ProfileChoice& choice)
+{
+    if (choice.decoder == nullptr) return;
+    gst_ghost_pad_set_target(GST_GHOST_PAD(choice.out), nullptr);
+    gst_element_unlink(choice.parser, choice.decoder);
+    gst_element_set_state(choice.decoder, GST_STATE_NULL);
+    gst_bin_remove(choice.bin, choice.decoder);
+    choice.decoder = nullptr;
+}
+
+// The caps a probed event carries; null for any other event.
+const GstCaps* ProbedCaps(GstPadProbeInfo* info)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event == nullptr || GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return nullptr;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    return caps;
+}
+
+// New input caps that the decoder may not take: it goes before the parser sees them, so the
+// parser does not fit its output to a decoder that is about to be replaced.
+GstPadProbeReturn OnParserInput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
+{
+    const GstCaps* caps = ProbedCaps(info);
+    if (caps == nullptr) return GST_PAD_PROBE_OK;
+    ProfileChoice* choice = static_cast<std::shared_ptr<ProfileChoice>*>(data)->get();
+    if (!MadeBy(choice->decoder, ChooseDecoder(*choice, caps))) DropDecoder(*choice);
+    return GST_PAD_PROBE_OK;
+}
+
+// Runs on the stream's thread when the parser has found the stream's caps (the profile among
+// them) and before they go on, so nothing flows through the decoder being replaced.
+GstPadProbeReturn OnParserOutput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointer data)
+{
+    const GstCaps* caps = ProbedCaps(info);
+    if (caps == nullptr) return GST_PAD_PROBE_OK;
+    ProfileChoice* choice = static_cast<std::shared_ptr<ProfileChoice>*>(data)->get();
+    const std::string wanted = ChooseDecoder(*choice, caps);
+    if (MadeBy(choice->decoder, wanted)) return GST_PAD_PROBE_OK;
+    DropDecoder(*choice);
+    GstElement* decoder = gst_element_factory_make(wanted.c_str(), nullptr);
+    if (decoder == nullptr) return GST_PAD_PROBE_OK;
+    gst_bin_add(choice->bin, decoder);
+    PadPtr output(gst_element_get_static_pad(decoder, "src"));
+    if (!gst_element_link(choice->parser, decoder) || output == nullptr ||
+        !gst_ghost_pad_set_target(GST_GHOST_PAD(choice->out), output.get())) {
+        gst_bin_remove(choice->bin, decoder);
+        return GST_PAD_PROBE_OK;
+    }
+    choice->decoder = decoder;
+    gst_element_sync_state_with_parent(decoder);
+    return GST_PAD_PROBE_OK;
+}
+
 }  // namespace
 
 bool RegistryCacheCurrent(const std::filesystem::path& cache, std::span<const std::filesystem::path> pluginFolders)
@@ -124,6 +212,41 @@ GstElement* MakeCapsFilter(const char* caps)
     CapsPtr parsed(gst_caps_from_string(caps));
     g_object_set(filter, "caps", parsed.get(), nullptr);
     return filter;
+}
+
+GstElement* MakeFirstOf(std::initializer_list<const char*> factories)
+{
+    for (const char* factory : factories)
+        if (GstElement* element = gst_element_factory_make(factory, nullptr)) return element;
+    return nullptr;
+}
+
+GstElement* MakeProfileDecoder(const char* name, const char* parser, std::initializer_list<const char*> decoders)
+{
+    GstElement* parse = gst_element_factory_make(parser, nullptr);
+    if (parse == nullptr || decoders.size() == 0) {
+        if (parse != nullptr) gst_object_unref(gst_object_ref_sink(parse));
+        return nullptr;
+    }
+    GstElement* bin = gst_bin_new(name);
+    gst_bin_add(GST_BIN(bin), parse);
+    PadPtr input(gst_element_get_static_pad(parse, "sink"));
+    PadPtr parsed(gst_element_get_static_pad(parse, "src"));
+    GstPad* out = gst_ghost_pad_new_no_target("src", GST_PAD_SRC);
+    if (!gst_element_add_pad(bin, gst_ghost_pad_new("sink", input.get())) || !gst_element_add_pad(bin, out)) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    // Each probe holds the choice, which goes with the last of them.
+    const auto choice = std::make_shared<ProfileChoice>(
+        ProfileChoice{GST_BIN(bin), parse, out, nullptr, {decoders.begin(), decoders.end()}});
+    const auto holdFor = [&](GstPad* pad, GstPadProbeCallback callback) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, callback, new std::shared_ptr<ProfileChoice>(choice),
+                          [](gpointer data) { delete static_cast<std::shared_ptr<ProfileChoice>*>(data); });
+    };
+    holdFor(input.get(), &OnParserInput);
+    holdFor(parsed.get(), &OnParserOutput);
+    return bin;
 }
 
 }  // namespace oz::media

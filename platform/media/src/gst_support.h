@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace oz::media {
 
@@ -80,5 +81,12 @@ bool ExposePin(GstElement* bin, GstPad* target, int index);
 bool ExposeElementPad(GstElement* bin, GstElement* element, const char* padName, int index);
 // A capsfilter for the caps given as text.
 GstElement* MakeCapsFilter(const char* caps);
+// The first of `factories` that is installed; null when none is.
+GstElement* MakeFirstOf(std::initializer_list<const char*> factories);
+// A bin (pads "sink" and "src") of `parser` and a decoder chosen by the profile that the
+// stream's caps name: the first of `decoders` whose input takes that profile, the last one when
+// none does or the caps name no profile. The decoder is made when the stream's caps come, and
+// replaced when later caps need another. Null when the parser is missing.
+GstElement* MakeProfileDecoder(const char* name, const char* parser, std::initializer_list<const char*> decoders);
 
 }  // namespace oz::media

@@ -56,7 +56,8 @@ private:
 // Makes a file with a GStreamer pipeline ("OUT" stands for the file's location).
 void MakeWithGstreamer(std::string description, const std::filesystem::path& file);
 // A television service's stream of `frames` pictures: H.264 of the given size at 15 frames a
-// second and AAC at 44100 Hz, as long as the pictures.
-std::string TransportStream(int width, int height, int frames = 30);
+// second and AAC at 44100 Hz, as long as the pictures. The encoder's own choice of profile is
+// High 4:4:4; `profile` names another (the broadcasts' "constrained-baseline").
+std::string TransportStream(int width, int height, int frames = 30, const std::string& profile = {});
 
 }  // namespace oz::media::test

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "live_graphs.h"
@@ -30,6 +31,7 @@ public:
     std::filesystem::path folder;
     std::filesystem::path large;   // 320 × 240
     std::filesystem::path small;   // 176 × 144
+    std::filesystem::path broadcast;  // 240 × 176 in the broadcasts' profile
     std::filesystem::path slideA;  // two large JPEGs of different content
     std::filesystem::path slideB;
 
@@ -46,6 +48,8 @@ private:
         slideB = folder / "b.jpg";
         MakeWithGstreamer(TransportStream(320, 240), large);
         MakeWithGstreamer(TransportStream(176, 144), small);
+        broadcast = folder / "broadcast.ts";
+        MakeWithGstreamer(TransportStream(240, 176, 30, "constrained-baseline"), broadcast);
         const std::string slide = " num-buffers=1 ! video/x-raw,width=1600,height=1200 ! jpegenc quality=100 ! "
                                   "filesink location=OUT";
         MakeWithGstreamer("videotestsrc pattern=snow" + slide, slideA);
@@ -179,6 +183,33 @@ TEST_F(OzLiveSources, TelevisionPlaysTheTunedServiceFollowsARetuneAndAnnouncesEa
     const std::vector<LONG> pending = PendingEvents(graph.Events());
     seen.insert(seen.end(), pending.begin(), pending.end());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), EC_MES_FORMAT_CHANGED), 0);
+    EXPECT_EQ(graph.Control()->Stop(), S_OK);
+}
+
+// Whether a shared object whose name contains `name` is mapped into this process.
+bool Loaded(std::string_view name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(OzLiveSources, BroadcastProfilePlaysWithoutTheGeneralDecodersAndAnotherProfileStillPlaysAfterIt)
+{
+    const LiveMediaFiles& files = LiveMediaFiles::Get();
+    Tune(TvService(files.broadcast, 1));
+    LiveGraph& graph = Build(LiveGraph::Kind::Television);
+    ASSERT_EQ(graph.Control()->Run(), S_OK);
+    ASSERT_TRUE(WaitForPicture(240, 176));
+    EXPECT_TRUE(Audio()->WaitBytes(44100 * 4 / 2, kLongWait));
+    // The general decoders' library pulls in a large tree of others at its first use, which
+    // the start of a program showing television would wait for.
+    EXPECT_FALSE(Loaded("libgstlibav"));
+
+    // A stream the light decoder refuses, tuned while running, plays all the same.
+    Tune(TvService(files.small, 2));
+    EXPECT_TRUE(WaitForPicture(176, 144));
     EXPECT_EQ(graph.Control()->Stop(), S_OK);
 }
 
