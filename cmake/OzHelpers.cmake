@@ -15,6 +15,9 @@ if(OZ_SANITIZE)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         add_compile_options(-gline-tables-only)
     endif()
+    # Every program holds leak checks while its libraries' constructors run (see the source).
+    add_library(oz_lsan_load_time OBJECT ${CMAKE_CURRENT_LIST_DIR}/lsan_load_time.c)
+    target_link_libraries(oz_lsan_load_time PRIVATE oz_warnings)
 endif()
 
 # lld links the many test programs, with their debug information, several times faster.
@@ -41,7 +44,7 @@ endif()
 
 set(OZ_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/scripts/lsan.supp)
 set(OZ_TEST_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:fast_unwind_on_malloc=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
     "LSAN_OPTIONS=suppressions=${OZ_LSAN_SUPPRESSIONS}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "GST_REGISTRY=${CMAKE_BINARY_DIR}/gst-registry.bin"
@@ -67,6 +70,14 @@ function(oz_unity name)
     endif()
 endfunction()
 
+# Every program of the tree, whichever kind, is made here.
+function(oz_add_executable name)
+    add_executable(${name} ${ARGN})
+    if(TARGET oz_lsan_load_time)
+        target_link_libraries(${name} PRIVATE oz_lsan_load_time)
+    endif()
+endfunction()
+
 # oz_library(NAME [SHARED|STATIC] SOURCES ... [LIBS ...] [INCLUDE dir])
 function(oz_library name)
     cmake_parse_arguments(A "SHARED;STATIC" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
@@ -85,7 +96,7 @@ endfunction()
 # oz_program(NAME SOURCES ... [LIBS ...])
 function(oz_program name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    oz_add_executable(${name} ${A_SOURCES})
     # oz_version_resource: the file's version information (platform/kernel).
     target_link_libraries(${name} PRIVATE ${A_LIBS} oz_warnings oz_version_resource)
     oz_unity(${name})
@@ -96,7 +107,7 @@ endfunction()
 # SERIAL: its cases run with no other test beside them (they keep pace with a real clock).
 function(oz_test name)
     cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    oz_add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock
                           Threads::Threads oz_warnings)
     target_compile_options(${name} PRIVATE ${OZ_TEST_COMPILE_OPTIONS})
@@ -116,7 +127,7 @@ endfunction()
 # oz_bench(NAME SOURCES ... [LIBS ...]): built with the tree, never run by the tests.
 function(oz_bench name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    oz_add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads oz_warnings)
     if(A_DEPENDS)
         add_dependencies(${name} ${A_DEPENDS})
@@ -128,7 +139,7 @@ endfunction()
 # Without: the same entry point linked to a replay driver, so the GCC tree replays the corpus too.
 function(oz_fuzz name)
     cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    oz_add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads oz_warnings)
     if(OZ_FUZZ)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
