@@ -156,13 +156,18 @@ TEST_F(MediaTest, APauseRightAfterARunHoldsThePictureEveryTime)
     ComPtr<IGraphBuilder> graph = NewGraph();
     ASSERT_EQ(Opened(graph.Get(), DevicePath("bars.avi").c_str()), S_OK);
     ComPtr<IMediaControl> control = Query<IMediaControl>(graph.Get());
+    ComPtr<IMediaSeeking> seeking = Query<IMediaSeeking>(graph.Get());
     ASSERT_EQ(Paused(control.Get()), S_OK);
     auto video = Outputs().Videos().at(0);
     for (int i = 0; i < 60; ++i) {
         SCOPED_TRACE(i);
         const bool fromStop = i % 2 == 1;
         if (fromStop) {
+            // Back to the start, so that a loaded machine's runs do not play the clip out.
             ASSERT_EQ(control->Stop(), S_OK);
+            LONGLONG start = 0;
+            ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
             ASSERT_TRUE(Settled(graph.Get()));
         }
         const int before = video->FrameCount();
