@@ -4,6 +4,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "gst_support.h"
@@ -40,10 +41,10 @@ LONGLONG StreamTime(GstSample* sample, GstBuffer* buffer)
 
 // A sink paused just as its preroll wait was let go, before its streaming thread woke, counts
 // itself prerolled and goes on rendering while paused. A sample that comes while such a sink is
-// to pause waits here as in a preroll, until the sink plays, flushes or stops. A sink that knows
-// it still owes its preroll takes it with the next sample, as usual. Called with the sink's
-// preroll lock held, as the app sink's callbacks are.
-GstFlowReturn HoldWhilePaused(GstAppSink* appSink)
+// to pause waits here as in a preroll, until the sink plays, flushes or stops; `held` is called
+// each time before it waits. A sink that knows it still owes its preroll takes it with the next
+// sample, as usual. Called with the sink's preroll lock held, as the app sink's callbacks are.
+GstFlowReturn HoldWhilePaused(GstAppSink* appSink, const std::function<void()>& held = {})
 {
     GstBaseSink* sink = GST_BASE_SINK(appSink);
     for (;;) {
@@ -51,6 +52,7 @@ GstFlowReturn HoldWhilePaused(GstAppSink* appSink)
         const bool pausing = GST_STATE_TARGET(sink) == GST_STATE_PAUSED;
         GST_OBJECT_UNLOCK(sink);
         if (!pausing || sink->need_preroll) return GST_FLOW_OK;
+        if (held) held();
         if (const GstFlowReturn result = gst_base_sink_wait_preroll(sink); result != GST_FLOW_OK) return result;
     }
 }
@@ -104,6 +106,7 @@ void VideoRenderer::Blank(GstClockTime sentUntil)
 {
     std::lock_guard guard(m_showLock);
     m_staleBefore = sentUntil;
+    m_standing = GST_CLOCK_TIME_NONE;
     m_output->Stopped();
 }
 
@@ -157,6 +160,7 @@ void VideoRenderer::StateChanged(FILTER_STATE state)
     const FILTER_STATE before = m_state.exchange(state);
     if (state == State_Stopped) {
         m_staleBefore = 0;
+        m_standing = GST_CLOCK_TIME_NONE;
         m_output->Stopped();
     } else if (state == State_Paused && before == State_Stopped && m_sink != nullptr) {
         // The picture that waits in the renderer is shown when the graph pauses.
@@ -187,10 +191,28 @@ GstFlowReturn VideoRenderer::OnSample(GstAppSink* sink, gpointer self)
     SamplePtr sample(gst_app_sink_pull_sample(sink));
     auto* renderer = static_cast<VideoRenderer*>(self);
     if (sample == nullptr) return GST_FLOW_OK;
-    std::lock_guard guard(renderer->m_showLock);
-    if (renderer->m_state.load() != State_Stopped && !StartsBefore(sample.get(), renderer->m_staleBefore))
-        renderer->Show(sample.get());
+    // A held sample is the one the sink took as its preroll, the picture that stands while
+    // paused: shown as a pause shows its waiting picture, unless it stands already (also after
+    // a stop and a run that let it go and a pause that held it again), and not again when it
+    // plays.
+    bool held = false;
+    const GstFlowReturn result = HoldWhilePaused(sink, [&] {
+        held = true;
+        renderer->ShowDue(sample.get(), true);
+    });
+    if (result != GST_FLOW_OK || held) return result;
+    renderer->ShowDue(sample.get(), false);
     return GST_FLOW_OK;
+}
+
+void VideoRenderer::ShowDue(GstSample* sample, bool unlessStanding)
+{
+    std::lock_guard guard(m_showLock);
+    if (m_state.load() == State_Stopped || StartsBefore(sample, m_staleBefore)) return;
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    if (unlessStanding && buffer != nullptr && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_PTS(buffer) == m_standing)
+        return;
+    Show(sample);
 }
 
 void VideoRenderer::NoteSize(GstSample* sample)
@@ -221,6 +243,7 @@ void VideoRenderer::Show(GstSample* sample)
     frame.pixels = std::span<const std::byte>(reinterpret_cast<const std::byte*>(map.Data()), needed);
     frame.time = StreamTime(sample, buffer);
     m_output->ShowFrame(frame);
+    m_standing = GST_BUFFER_PTS(buffer);
     if (GraphSite* site = Site()) site->MediaStarted(true);
 }
 

@@ -47,6 +47,9 @@ private:
     static GstFlowReturn OnSample(GstAppSink* sink, gpointer self);
     void NoteSize(GstSample* sample);
     void Show(GstSample* sample);
+    // Shows the sample unless the graph stopped or it is a late one of a blanked stream, and
+    // when asked, unless it is the picture that stands already.
+    void ShowDue(GstSample* sample, bool unlessStanding);
 
     std::shared_ptr<VideoOutput> m_output;
     mutable std::mutex m_lock;
@@ -61,6 +64,8 @@ private:
     // Pictures before this running time are late ones of a blanked stream (under m_showLock);
     // a stop starts the running time again, and clears it.
     GstClockTime m_staleBefore = 0;
+    // The time stamp of the picture shown last, while it stands (under m_showLock).
+    GstClockTime m_standing = GST_CLOCK_TIME_NONE;
 };
 
 class AudioRenderer final : public FilterBase {

@@ -149,6 +149,40 @@ TEST_F(MediaTest, APauseRightAfterARunHoldsTheSoundEveryTime)
     }
 }
 
+// The same for the picture, from a pause and from a stop: the picture that waited in the
+// renderer stands on the screen, and no later one follows it while paused.
+TEST_F(MediaTest, APauseRightAfterARunHoldsThePictureEveryTime)
+{
+    ComPtr<IGraphBuilder> graph = NewGraph();
+    ASSERT_EQ(Opened(graph.Get(), DevicePath("bars.avi").c_str()), S_OK);
+    ComPtr<IMediaControl> control = Query<IMediaControl>(graph.Get());
+    ComPtr<IMediaSeeking> seeking = Query<IMediaSeeking>(graph.Get());
+    ASSERT_EQ(Paused(control.Get()), S_OK);
+    auto video = Outputs().Videos().at(0);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const bool fromStop = i % 2 == 1;
+        if (fromStop) {
+            // Back to the start, so that a loaded machine's runs do not play the clip out.
+            ASSERT_EQ(control->Stop(), S_OK);
+            LONGLONG start = 0;
+            ASSERT_EQ(seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+            ASSERT_TRUE(Settled(graph.Get()));
+        }
+        const int before = video->FrameCount();
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_EQ(Paused(control.Get()), S_OK);
+        if (fromStop) {
+            EXPECT_TRUE(video->WaitFrames(before + 1, kLongWait)) << "no picture stands";
+        }
+        const int held = video->FrameCount();
+        // Playing on would have shown a picture by then: three pictures' time at 25 a second.
+        EXPECT_FALSE(video->WaitFrames(held + 1, std::chrono::milliseconds(120)));
+        if (HasFailure()) break;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFormat, OzMediaPlayback,
                          ::testing::Values(Format{"tone.mp3", false}, Format{"tone.wma", false},
                                            Format{"bars.avi", true}, Format{"clip.wmv", true},
