@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "media_fixture.h"
+#include "oz/media/live_objects.h"
 
 namespace oz::media::test {
 namespace {
@@ -323,6 +324,25 @@ TEST_F(OzMediaGraphs, CaptureGraphFindsTheCapturePinAndTheFirstFreeRendererInput
     EXPECT_EQ(placement.window.right, 803);
     EXPECT_EQ(placement.foreground, -1);
     EXPECT_FALSE(placement.secondDisplayOn);
+}
+
+// A run stopped at once leaves the pipeline's own thread finishing the start; a graph let go
+// then must still take every element with it, not leave them to be freed later on that thread
+// while the filters they served are gone.
+TEST_F(OzMediaGraphs, AGraphLetGoRightAfterARunTakesItsElementsWithIt)
+{
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        IBaseFilter* source = Add(CLSID_MesVipSource, u"MES_VIP_Source");
+        IBaseFilter* renderer = Add(CLSID_MesVidRenderer, u"MES_VID_Renderer");
+        ASSERT_EQ(m_graph->Connect(PinOf(source, u"Capture").Get(), PinOf(renderer, u"In").Get()), S_OK);
+        auto control = Query<IMediaControl>(m_graph.Get());
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_EQ(control->Stop(), S_OK);
+        control.Reset();
+        m_filters.clear();
+        m_graph.Reset();
+        ASSERT_EQ(LiveMediaObjects(), std::vector<std::string>{}) << "cycle " << cycle;
+    }
 }
 
 TEST_F(OzMediaGraphs, GraphWithoutVideoRendererRefusesVideoCalls)
