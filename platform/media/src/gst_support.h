@@ -35,7 +35,16 @@ struct GFree {
     void operator()(gpointer p) const { g_free(p); }
 };
 
+// Lets a pipeline (set to NULL) go and waits until it is freed. A start stopped at once leaves
+// the bin finishing it on a thread of GStreamer's pool, which holds the pipeline meanwhile: the
+// last reference would then go there, and the elements be freed after the objects they serve.
+void ReleasePipeline(GstElement* pipeline);
+struct PipelineRelease {
+    void operator()(GstElement* pipeline) const { ReleasePipeline(pipeline); }
+};
+
 using ElementPtr = std::unique_ptr<GstElement, GstObjectUnref>;
+using PipelinePtr = std::unique_ptr<GstElement, PipelineRelease>;
 using PadPtr = std::unique_ptr<GstPad, GstObjectUnref>;
 using CapsPtr = std::unique_ptr<GstCaps, GstCapsUnref>;
 using SamplePtr = std::unique_ptr<GstSample, GstSampleUnref>;

@@ -57,7 +57,7 @@ struct LiveStream::Reader {
     };
 
     air::Service service;
-    ElementPtr pipeline;
+    PipelinePtr pipeline;
     std::array<Branch, 2> branches;
     std::array<bool, 2> gotData{false, false};
     std::array<bool, 2> ended{false, false};

@@ -1,8 +1,8 @@
 #include "pipeline.h"
 
 #include <algorithm>
-#include <memory>
 
+#include "gst_support.h"
 #include "oz/media/graph_types.h"
 
 namespace oz::media {
@@ -11,8 +11,6 @@ namespace {
 
 // How often a wait looks again for an error while the pipeline settles.
 constexpr GstClockTime kSettleSlice = 50 * GST_MSECOND;
-// How long a pipeline let go may take to be freed on the thread that holds it last.
-constexpr std::chrono::seconds kFreeLimit{5};
 
 }  // namespace
 
@@ -30,25 +28,7 @@ Pipeline::~Pipeline()
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(m_pipeline));
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
-    // A start stopped at once leaves the bin finishing it on a thread of GStreamer's pool, which
-    // holds the pipeline meanwhile: the last reference would then go there, and the elements
-    // (the filters' renderers among them) be freed after their filters. The graph that lets the
-    // pipeline go waits until it is freed, within a bound for a thread that hangs.
-    auto freed = std::make_shared<Freed>();
-    g_object_weak_ref(G_OBJECT(m_pipeline), &Pipeline::OnFreed, new std::shared_ptr<Freed>(freed));
-    gst_object_unref(m_pipeline);
-    std::unique_lock lock(freed->lock);
-    freed->done.wait_for(lock, kFreeLimit, [&] { return freed->freed; });
-}
-
-void Pipeline::OnFreed(gpointer data, GObject* /*pipeline*/)
-{
-    std::unique_ptr<std::shared_ptr<Freed>> freed(static_cast<std::shared_ptr<Freed>*>(data));
-    {
-        std::lock_guard guard((*freed)->lock);
-        (*freed)->freed = true;
-    }
-    (*freed)->done.notify_all();
+    ReleasePipeline(m_pipeline);
 }
 
 GstBusSyncReply Pipeline::OnBusMessage(GstBus* /*bus*/, GstMessage* message, gpointer self)

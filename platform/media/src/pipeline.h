@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -66,13 +65,6 @@ public:
     bool Live() const { return m_live; }
 
 private:
-    // Told when the pipeline is freed, on whichever thread lets it go last.
-    struct Freed {
-        std::mutex lock;
-        std::condition_variable done;
-        bool freed = false;
-    };
-    static void OnFreed(gpointer data, GObject* pipeline);
     static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
     void Handle(GstMessage* message);
     // Keeps the first failure; false when there was one already.
