@@ -201,6 +201,52 @@ TEST_F(OzPhotoTest, AnAudioUpdateReachesBothTaskBarsOnce)
     }
 }
 
+// The captions' and the info line's backgrounds are read at their first paint and kept: a
+// picture file changed later does not reach a caption that is drawn again.
+TEST_F(OzPhotoTest, CaptionBackgroundsAreReadAtTheFirstPaintAndKept)
+{
+    Boot(kPictures / "test" / "thirteen");
+    const HWND photo = StartPhoto();
+    ASSERT_TRUE(photo);
+    Settle();
+    ASSERT_TRUE(Selected(0));
+    // The right ends of the first two captions (skin rectangles 60-227 and 335-502, rows 52-76)
+    // and of the info line (120-680, rows 398-424), where no text reaches.
+    constexpr POINT kLit{225, 54}, kPlain{500, 54}, kInfo{678, 400};
+    const auto before = Control().Screenshot();
+    // Pure red pictures in place of the three backgrounds.
+    const auto red = [](int width, int height) {
+        const auto put = [](std::string& to, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+        };
+        const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+        std::string bytes = "BM";
+        for (uint32_t v : {54 + stride * static_cast<uint32_t>(height), 0u, 54u, 40u, static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(height)})
+            put(bytes, v, 4);
+        put(bytes, 1, 2);
+        put(bytes, 24, 2);
+        for (int i = 0; i < 6; ++i) put(bytes, 0, 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) put(bytes, 0xFF0000, 3);
+            bytes.resize(bytes.size() + (stride - static_cast<uint32_t>(width) * 3), '\0');
+        }
+        return bytes;
+    };
+    const fs::path pictures = Root() / "NAND Flash" / "skin" / "OzPhoto" / "img";
+    for (const char* name : {"filename_N.bmp", "filename_A.bmp", "background1.bmp"})
+        std::ofstream(pictures / name, std::ios::binary | std::ios::trunc) << red(800, 60);
+    // The selection moves on: both captions and the info line are drawn again.
+    Key(photo, OZKEY_DOWN);
+    ASSERT_TRUE(Selected(1));
+    const auto after = Control().Screenshot();
+    constexpr uint16_t kRed565 = 0xF800;
+    EXPECT_EQ(after.At(kLit.x, kLit.y), before.At(kPlain.x, kPlain.y)) << "the first caption, now plain";
+    EXPECT_EQ(after.At(kPlain.x, kPlain.y), before.At(kLit.x, kLit.y)) << "the second caption, now lit";
+    EXPECT_EQ(after.At(kInfo.x, kInfo.y), before.At(kInfo.x, kInfo.y)) << "the info line";
+    for (const POINT p : {kLit, kPlain, kInfo}) EXPECT_NE(after.At(p.x, p.y), kRed565);
+}
+
 TEST_F(OzPhotoTest, AStartWithAPictureOpensItWithoutTouchingTheStoredFolder)
 {
     Boot(kPictures / "test" / "thirteen");

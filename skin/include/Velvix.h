@@ -224,6 +224,9 @@ private:
     // The named picture of the skin folder stretched to the paper, or NULL (nothing to load, or
     // an empty paper). Its own size is noted in m_nPicWidth and m_nPicHeight.
     HBITMAP LoadPaperPicture(CDC& like, const CString& name);
+    // The picture at the path stretched to the paper as StretchToPaper makes it, or NULL; `size`
+    // gets the picture's own size whenever it loads.
+    HBITMAP LoadStretchedPicture(CWnd* window, const CString& path, CDC& like, CSize& size);
     // Composes R (paper coordinates, inside the paper) in the back buffer: the background, then
     // the buttons, the last index first, or only `only` when it is given.
     void Compose(HDC buffer, const CRect& r, CSkinButton* only);

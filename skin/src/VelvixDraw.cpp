@@ -77,14 +77,13 @@ HBITMAP CVelvix::StretchToPaper(CDC& like, CBitmap& picture)
 HBITMAP CVelvix::LoadPaperPicture(CDC& like, const CString& name)
 {
     if (name.IsEmpty()) return nullptr;
-    HBITMAP handle = LoadDIBitmap(m_pHost, MergePath(m_strFolder, name));
-    if (!handle) return nullptr;
-    CBitmap picture;
-    picture.Attach(handle);
-    const CSize size = BitmapSize(picture);
-    m_nPicWidth = size.cx;
-    m_nPicHeight = size.cy;
-    return StretchToPaper(like, picture);
+    CSize size;
+    HBITMAP paper = LoadStretchedPicture(m_pHost, MergePath(m_strFolder, name), like, size);
+    if (size.cx > 0 || size.cy > 0) {
+        m_nPicWidth = size.cx;
+        m_nPicHeight = size.cy;
+    }
+    return paper;
 }
 
 int CVelvix::LoadBackBmp()

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "Velvix.h"
@@ -64,6 +67,36 @@ HBITMAP DrawIntoDisplayBitmap(CSkinImage& image, HWND window)
     return bitmap;
 }
 
+// A BMP file's header, copied to where it may be read as a BITMAPINFO, and its rows in place.
+struct BmpRows {
+    BITMAPINFOHEADER header{};
+    std::vector<DWORD> info;
+    const BYTE* bits = nullptr;
+};
+
+// The rows of an uncompressed BMP of 16, 24 or 32 bits a pixel whose file holds them all, as
+// any reader of DIBs takes them; nothing for any other BMP, which goes the section's way.
+std::optional<BmpRows> PlainBmpRows(std::span<const BYTE> bytes)
+{
+    BITMAPFILEHEADER file;
+    BmpRows rows;
+    if (bytes.size() < sizeof file + sizeof rows.header) return std::nullopt;
+    std::memcpy(&file, bytes.data(), sizeof file);
+    std::memcpy(&rows.header, bytes.data() + sizeof file, sizeof rows.header);
+    const BITMAPINFOHEADER& h = rows.header;
+    const bool plainDepth = h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32;
+    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || !plainDepth || h.biPlanes != 1 ||
+        h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min())
+        return std::nullopt;
+    const std::size_t stride = (static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    const std::size_t size = stride * static_cast<std::size_t>(std::abs(h.biHeight));
+    if (file.bfOffBits > bytes.size() || size > bytes.size() - file.bfOffBits) return std::nullopt;
+    rows.info.resize((sizeof h + sizeof(DWORD) - 1) / sizeof(DWORD));
+    std::memcpy(rows.info.data(), &h, sizeof h);
+    rows.bits = bytes.data() + file.bfOffBits;
+    return rows;
+}
+
 // A DIB section of the BMP file's own depth and row order holding its pixels, made from the bytes
 // the factory already accepted as a BMP.
 HBITMAP DibSectionOfBmpFile(std::span<const BYTE> bytes)
@@ -110,12 +143,9 @@ bool KeptByUrlEncode(TCHAR unit)
            (unit >= u'a' && unit <= u'z');
 }
 
-}  // namespace
-
-HBITMAP CVelvix::LoadDIBitmap(CWnd* window, const CString& path)
+// The process's decoder with the picture at `path` loaded, or NULL; held with the lock.
+CSkinImage* LoadWithDecoder(SkinDecoder& decoder, const CString& path)
 {
-    SkinDecoder& decoder = Decoder();
-    std::lock_guard guard(decoder.lock);
     if (decoder.failed) return nullptr;
     if (!decoder.image) {
         auto image = std::make_unique<CSkinImage>();
@@ -125,17 +155,63 @@ HBITMAP CVelvix::LoadDIBitmap(CWnd* window, const CString& path)
         }
         decoder.image = std::move(image);
     }
-    CSkinImage& image = *decoder.image;
-    if (!image.Load(path)) return nullptr;
-    if (image.GetImageInfo().RawDataFormat == ImageFormatBMP) {
-        // A DIB section straight from the file's rows, which need no drawing step.
-        HBITMAP section = DibSectionOfBmpFile(image.GetFileBytes());
-        image.FreeImage();
-        return section;
-    }
-    HBITMAP bitmap = DrawIntoDisplayBitmap(image, CWnd::HwndOf(window));
+    return decoder.image->Load(path) ? decoder.image.get() : nullptr;
+}
+
+// The loaded picture as a bitmap of its own: a BMP as a DIB section straight from the file's
+// rows, which need no drawing step, any other format drawn into a display bitmap.
+HBITMAP BitmapOfLoaded(CSkinImage& image, HWND window)
+{
+    HBITMAP bitmap = image.GetImageInfo().RawDataFormat == ImageFormatBMP ? DibSectionOfBmpFile(image.GetFileBytes())
+                                                                         : DrawIntoDisplayBitmap(image, window);
     image.FreeImage();
     return bitmap;
+}
+
+}  // namespace
+
+HBITMAP CVelvix::LoadDIBitmap(CWnd* window, const CString& path)
+{
+    SkinDecoder& decoder = Decoder();
+    std::lock_guard guard(decoder.lock);
+    CSkinImage* image = LoadWithDecoder(decoder, path);
+    return image ? BitmapOfLoaded(*image, CWnd::HwndOf(window)) : nullptr;
+}
+
+HBITMAP CVelvix::LoadStretchedPicture(CWnd* window, const CString& path, CDC& like, CSize& size)
+{
+    size = CSize(0, 0);
+    SkinDecoder& decoder = Decoder();
+    std::lock_guard guard(decoder.lock);
+    CSkinImage* image = LoadWithDecoder(decoder, path);
+    if (!image) return nullptr;
+    if (image->GetImageInfo().RawDataFormat == ImageFormatBMP) {
+        // A picture as big as the screen made into a bitmap of its own first would take as much
+        // memory again, touched once and let go: a plain BMP is drawn from the file's rows.
+        if (const std::optional<BmpRows> rows = PlainBmpRows(image->GetFileBytes())) {
+            size = CSize(rows->header.biWidth, std::abs(rows->header.biHeight));
+            HBITMAP paper = nullptr;
+            if (m_nWidth > 0 && m_nHeight > 0) paper = ::CreateCompatibleBitmap(like.GetSafeHdc(), m_nWidth, m_nHeight);
+            if (paper) {
+                HDC to = ::CreateCompatibleDC(like.GetSafeHdc());
+                HGDIOBJ old = to ? ::SelectObject(to, paper) : nullptr;
+                if (old) {
+                    ::StretchDIBits(to, 0, 0, m_nWidth, m_nHeight, 0, 0, size.cx, size.cy, rows->bits,
+                                    reinterpret_cast<const BITMAPINFO*>(rows->info.data()), DIB_RGB_COLORS, SRCCOPY);
+                    ::SelectObject(to, old);
+                }
+                if (to) ::DeleteDC(to);
+            }
+            image->FreeImage();
+            return paper;
+        }
+    }
+    CBitmap picture;
+    picture.Attach(BitmapOfLoaded(*image, CWnd::HwndOf(window)));
+    if (!picture.GetSafeHandle()) return nullptr;
+    BITMAP info{};
+    if (picture.GetBitmap(&info)) size = CSize(info.bmWidth, std::abs(info.bmHeight));
+    return StretchToPaper(like, picture);
 }
 
 int CVelvix::ParsePath(const CString& path, CString& folder, CString& name, CString& extension)

@@ -24,13 +24,13 @@ void Put16(std::string& out, uint16_t value)
     out.push_back(static_cast<char>(value >> 8));
 }
 
+}  // namespace
+
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes)
 {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-}  // namespace
 
 void WriteText(const std::filesystem::path& file, const std::u16string& text)
 {

@@ -21,6 +21,8 @@ inline constexpr COLORREF kWhite = RGB(255, 255, 255);
 inline constexpr COLORREF kYellow = RGB(255, 255, 0);
 inline constexpr COLORREF kMagenta = RGB(255, 0, 255);  // the skin's transparent colour
 
+// Writes the bytes as they are, creating the folders.
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 // Writes the text as UTF-16LE, creating the folders.
 void WriteText(const std::filesystem::path& file, const std::u16string& text);
 std::u16string ReadText(const std::filesystem::path& file);

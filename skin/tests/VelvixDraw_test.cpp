@@ -2,6 +2,10 @@
 // buffer, onto a small 16-bit picture; the whole paper or a clip, keyed or plain.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "SkinTestFiles.h"
 #include "Velvix.h"
 
@@ -170,6 +174,76 @@ TEST_F(VelvixDraw, ANewBackgroundReplacesTheOldAndAMissingOneLeavesThePaperColou
     EXPECT_NE(skin.LoadBackBitmap(u"\\red.bmp"), 0) << "a name that begins with '\\' gets no second one";
     skin.Draw(canvas.Dc(), nullptr);
     ExpectPixels(canvas, {{0, 0, kRed}, {15, 15, kRed}}, "red again");
+}
+
+// A BMP of `bits` (8 with a two-colour table of red and blue, 24 or 32) a pixel, its rows
+// bottom-up or top-down.
+std::string BmpOf(int width, int height, int bits, bool topDown, const std::function<COLORREF(int x, int y)>& colour)
+{
+    const auto put = [](std::string& to, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    };
+    const std::vector<COLORREF> table = bits == 8 ? std::vector<COLORREF>{kRed, kBlue} : std::vector<COLORREF>{};
+    const uint32_t stride = (static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32 * 4;
+    const uint32_t offset = 54 + 4 * static_cast<uint32_t>(table.size());
+    std::string bytes = "BM";
+    put(bytes, offset + stride * static_cast<uint32_t>(height), 4);
+    put(bytes, 0, 4);
+    put(bytes, offset, 4);
+    put(bytes, 40, 4);
+    put(bytes, static_cast<uint32_t>(width), 4);
+    put(bytes, static_cast<uint32_t>(topDown ? -height : height), 4);
+    put(bytes, 1, 2);
+    put(bytes, static_cast<uint32_t>(bits), 2);
+    for (uint32_t v : {0u, 0u, 0u, 0u, static_cast<uint32_t>(table.size()), 0u}) put(bytes, v, 4);
+    for (COLORREF c : table) put(bytes, GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16, 4);
+    for (int row = 0; row < height; ++row) {
+        const int y = topDown ? row : height - 1 - row;
+        const size_t start = bytes.size();
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = colour(x, y);
+            if (bits == 8) {
+                bytes.push_back(c == kBlue ? '\1' : '\0');
+                continue;
+            }
+            put(bytes, GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16, bits / 8);
+        }
+        bytes.resize(start + stride, '\0');
+    }
+    return bytes;
+}
+
+TEST_F(VelvixDraw, EachKindOfBmpBackgroundIsStretchedOverThePaperAndOneShortOfItsRowsIsNone)
+{
+    // Half the paper's size: its top third white (red in the two-colour one), then red on the
+    // left and blue on the right.
+    const auto picture = [](COLORREF top) {
+        return [top](int x, int y) { return y < 5 ? top : x < 10 ? kRed : kBlue; };
+    };
+    struct Case {
+        const char* name;
+        int bits;
+        bool topDown;
+        size_t cut;  // bytes taken off the end of the file
+        COLORREF top;
+    };
+    for (const Case& c : {Case{"24 bits, bottom-up", 24, false, 0, kWhite}, Case{"24 bits, top-down", 24, true, 0, kWhite},
+                          Case{"32 bits", 32, false, 0, kWhite}, Case{"two colours", 8, false, 0, kRed},
+                          Case{"24 bits, a row short", 24, false, 60, kWhite}}) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = BmpOf(20, 15, c.bits, c.topDown, picture(c.top));
+        bytes.resize(bytes.size() - c.cut);
+        WriteBytes(Folder() / "back.bmp", bytes);
+        TestSkin skin;
+        ASSERT_TRUE(skin.Load(Template(u"paper:40,30,0,255,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n")));
+        Canvas canvas(40, 30, kYellow);
+        skin.Draw(canvas.Dc(), nullptr);
+        if (c.cut != 0) {
+            ExpectPixels(canvas, {{0, 0, kGreen}, {39, 29, kGreen}});
+            continue;
+        }
+        ExpectPixels(canvas, {{0, 0, c.top}, {39, 9, c.top}, {0, 10, kRed}, {19, 29, kRed}, {20, 10, kBlue}, {39, 29, kBlue}});
+    }
 }
 
 TEST_F(VelvixDraw, AnOverlayShowsThroughTheMagentaOfTheSkinAndStaysOnThePaper)

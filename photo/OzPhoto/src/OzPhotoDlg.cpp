@@ -307,9 +307,20 @@ void OzPhotoDlg::UpdateInfo()
 
 void OzPhotoDlg::DrawPicture(CDC& dc, LPCTSTR name, int x, int y)
 {
-    CImageLoader picture;
-    picture.Init(m_hWnd);
-    if (picture.LoadFile(CString(kPhotoImgDir) + name) || picture.LoadFile(kBigImage)) picture.DrawTransparent(dc.m_hDC, x, y);
+    std::unique_ptr<CImageLoader>& kept = m_PagePictures[name];
+    if (!kept) {
+        auto picture = std::make_unique<CImageLoader>();
+        picture->Init(m_hWnd);
+        // One that does not load is looked for again at its next drawing.
+        if (picture->LoadFile(CString(kPhotoImgDir) + name)) kept = std::move(picture);
+    }
+    if (kept) {
+        kept->DrawTransparent(dc.m_hDC, x, y);
+        return;
+    }
+    CImageLoader fallback;
+    fallback.Init(m_hWnd);
+    if (fallback.LoadFile(kBigImage)) fallback.DrawTransparent(dc.m_hDC, x, y);
 }
 
 void OzPhotoDlg::DrawIcon(CDC& dc, int slot)
@@ -654,6 +665,7 @@ void OzPhotoDlg::OnDestroy()
     m_bStopScan = true;
     CDialog::OnDestroy();
     m_pLoader.reset();
+    m_PagePictures.clear();
     DeleteSkin();
     ReportCloseToShell(APP_PHOTO, -1);
 }

@@ -227,10 +227,15 @@ void CFileNameCtrl::OnPaint()
     CDC& dc = paint.dc();
     const OzPhotoDlg* main = MainDialog();
     const bool lit = main && main->SelectedSlot() == static_cast<int>(m_nID) - 300;
-    CImageLoader background;
-    background.Init(m_hWnd);
-    if (background.LoadFile(CString(kPhotoImgDir) + (lit ? u"filename_A.bmp" : u"filename_N.bmp")))
-        background.Draw(dc.m_hDC, 0, 0);
+    if (m_bFirst) {
+        m_bFirst = false;
+        for (auto [picture, name] : {std::pair{&m_Plain, u"filename_N.bmp"}, std::pair{&m_Lit, u"filename_A.bmp"}}) {
+            picture->Init(m_hWnd);
+            picture->LoadFile(CString(kPhotoImgDir) + name);
+        }
+    }
+    CImageLoader& background = lit ? m_Lit : m_Plain;
+    if (background.IsLoaded()) background.Draw(dc.m_hDC, 0, 0);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(lit ? RGB(255, 255, 255) : RGB(242, 245, 248));
     CFont* old = dc.SelectObject(&m_Font);
@@ -267,14 +272,17 @@ void CInfoTextCtrl::OnPaint()
     MakeFont();
     MemoryPaint paint(*this);
     CDC& dc = paint.dc();
-    CString background;
-    if (m_nID == 400) background = CString(kPhotoImgDir) + u"background1.bmp";
-    if (m_nID == 402) background = CString(kPhotoImgDir) + u"text_bg.bmp";
-    if (m_nID == 100) background = u"\\NAND Flash\\skin\\Common\\img\\text_bg.bmp";
+    if (m_bFirst) {
+        m_bFirst = false;
+        CString background;
+        if (m_nID == 400) background = CString(kPhotoImgDir) + u"background1.bmp";
+        if (m_nID == 402) background = CString(kPhotoImgDir) + u"text_bg.bmp";
+        if (m_nID == 100) background = u"\\NAND Flash\\skin\\Common\\img\\text_bg.bmp";
+        m_Background.Init(m_hWnd);
+        if (!background.IsEmpty()) m_Background.LoadFile(background);
+    }
     dc.FillSolidRect(&paint.rect(), RGB(14, 18, 23));
-    CImageLoader picture;
-    picture.Init(m_hWnd);
-    if (!background.IsEmpty() && picture.LoadFile(background)) picture.Draw(dc.m_hDC, 0, 0);
+    if (m_Background.IsLoaded()) m_Background.Draw(dc.m_hDC, 0, 0);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(255, 255, 255));
     CFont* old = dc.SelectObject(&m_Font);

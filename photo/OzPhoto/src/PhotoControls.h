@@ -75,6 +75,11 @@ public:
 protected:
     void OnPaint();
     DECLARE_MESSAGE_MAP()
+
+    // Read at the first paint and kept for the control's life.
+    bool m_bFirst = true;
+    CImageLoader m_Plain;
+    CImageLoader m_Lit;
 };
 
 class CInfoTextCtrl : public CScrollText {
@@ -89,6 +94,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     int m_nAlign = 2;
+    // Chosen by id and read at the first paint, kept for the control's life.
+    bool m_bFirst = true;
+    CImageLoader m_Background;
 };
 
 // The picture view: 0 inside the full view, 1 the slide show, 2 full screen.

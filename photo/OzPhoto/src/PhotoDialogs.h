@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "AppDialog.h"
 #include "ImageLoader.h"
@@ -187,6 +189,9 @@ private:
     int m_nPendingStorageKey = 0;
     int m_nGeneration = 0;
     std::unique_ptr<CPageLoader> m_pLoader;
+    // The frames and type icons of the page, each read at its first drawing and kept while
+    // the window lives: every paint of the page draws twelve of them.
+    std::map<std::u16string, std::unique_ptr<CImageLoader>> m_PagePictures;
 };
 
 OzPhotoDlg* MainDialog();
