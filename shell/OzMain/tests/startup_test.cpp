@@ -103,7 +103,8 @@ TEST(Startup, CalibratesATouchScreenThatNeedsItAndWaitsForTheTool)
     ASSERT_FALSE(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL").has_value());
     shell.LaunchShell();
     ASSERT_TRUE(shell.WaitWindow(u"TClaunch", false, 100));
-    EXPECT_EQ(CalibrationFlag(), 0u);
+    // The shell clears the flag once the tool is started, which may show its window first.
+    EXPECT_TRUE(shell.WaitUntil([] { return CalibrationFlag() == 0u; }));
     EXPECT_FALSE(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL").has_value()) << "the shell waits for the tool";
     ::PostMessage(::FindWindow(nullptr, u"TClaunch"), WM_CLOSE, 0, 0);
     EXPECT_TRUE(shell.WaitUntil([&] { return shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL") == 0u; }, 100));
