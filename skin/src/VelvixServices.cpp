@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -67,64 +67,66 @@ HBITMAP DrawIntoDisplayBitmap(CSkinImage& image, HWND window)
     return bitmap;
 }
 
-// A BMP file's header, copied to where it may be read as a BITMAPINFO, and its rows in place.
-struct BmpRows {
+// A BMP file's two headers, copied out of its bytes, and its rows when the file holds them all.
+struct BmpFile {
+    BITMAPFILEHEADER file{};
     BITMAPINFOHEADER header{};
-    std::vector<DWORD> info;
-    const BYTE* bits = nullptr;
+    const BYTE* rows = nullptr;
+    std::size_t rowBytes = 0;
 };
 
-// The rows of an uncompressed BMP of 16, 24 or 32 bits a pixel whose file holds them all, as
-// any reader of DIBs takes them; nothing for any other BMP, which goes the section's way.
-std::optional<BmpRows> PlainBmpRows(std::span<const BYTE> bytes)
+std::optional<BmpFile> ReadBmpFile(std::span<const BYTE> bytes)
 {
-    BITMAPFILEHEADER file;
-    BmpRows rows;
-    if (bytes.size() < sizeof file + sizeof rows.header) return std::nullopt;
-    std::memcpy(&file, bytes.data(), sizeof file);
-    std::memcpy(&rows.header, bytes.data() + sizeof file, sizeof rows.header);
-    const BITMAPINFOHEADER& h = rows.header;
-    const bool plainDepth = h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32;
-    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || !plainDepth || h.biPlanes != 1 ||
-        h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min())
-        return std::nullopt;
+    BmpFile bmp;
+    if (bytes.size() < sizeof bmp.file + sizeof bmp.header) return std::nullopt;
+    std::memcpy(&bmp.file, bytes.data(), sizeof bmp.file);
+    std::memcpy(&bmp.header, bytes.data() + sizeof bmp.file, sizeof bmp.header);
+    const BITMAPINFOHEADER& h = bmp.header;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == std::numeric_limits<LONG>::min()) return bmp;
     const std::size_t stride = (static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
     const std::size_t size = stride * static_cast<std::size_t>(std::abs(h.biHeight));
-    if (file.bfOffBits > bytes.size() || size > bytes.size() - file.bfOffBits) return std::nullopt;
-    rows.info.resize((sizeof h + sizeof(DWORD) - 1) / sizeof(DWORD));
-    std::memcpy(rows.info.data(), &h, sizeof h);
-    rows.bits = bytes.data() + file.bfOffBits;
-    return rows;
+    if (bmp.file.bfOffBits > bytes.size() || size > bytes.size() - bmp.file.bfOffBits) return bmp;
+    bmp.rows = bytes.data() + bmp.file.bfOffBits;
+    bmp.rowBytes = size;
+    return bmp;
+}
+
+// An uncompressed BMP of 16, 24 or 32 bits a pixel whose file holds all its rows, as any reader
+// of DIBs takes it (its header alone describes it); nothing for any other BMP, which goes the
+// section's way.
+std::optional<BmpFile> PlainBmp(std::span<const BYTE> bytes)
+{
+    std::optional<BmpFile> bmp = ReadBmpFile(bytes);
+    if (!bmp || !bmp->rows) return std::nullopt;
+    const BITMAPINFOHEADER& h = bmp->header;
+    const bool plainDepth = h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32;
+    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || !plainDepth || h.biPlanes != 1)
+        return std::nullopt;
+    return bmp;
 }
 
 // A DIB section of the BMP file's own depth and row order holding its pixels, made from the bytes
 // the factory already accepted as a BMP.
 HBITMAP DibSectionOfBmpFile(std::span<const BYTE> bytes)
 {
-    BITMAPFILEHEADER file;
-    BITMAPINFOHEADER header;
-    if (bytes.size() < sizeof file + sizeof header) return nullptr;
-    std::memcpy(&file, bytes.data(), sizeof file);
-    std::memcpy(&header, bytes.data() + sizeof file, sizeof header);
+    const std::optional<BmpFile> bmp = ReadBmpFile(bytes);
+    if (!bmp) return nullptr;
     // The header with its masks or colour table (at most 256 entries), copied to where the
     // section's reader may read it as a BITMAPINFO.
-    const std::span<const BYTE> after = bytes.subspan(sizeof file);
-    const std::size_t infoBytes = std::min<std::size_t>(after.size(), std::size_t{header.biSize} + 12 + 256 * 4);
+    const std::span<const BYTE> after = bytes.subspan(sizeof bmp->file);
+    const std::size_t infoBytes = std::min<std::size_t>(after.size(), std::size_t{bmp->header.biSize} + 12 + 256 * 4);
     std::vector<DWORD> info((infoBytes + sizeof(DWORD) - 1) / sizeof(DWORD));
     std::memcpy(info.data(), after.data(), infoBytes);
     void* bits = nullptr;
     HBITMAP section = ::CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
                                          &bits, nullptr, 0);
     if (!section) return nullptr;
-    const std::size_t stride =
-        (static_cast<std::size_t>(header.biWidth) * header.biBitCount + 31) / 32 * 4;
-    const std::size_t size = stride * static_cast<std::size_t>(std::abs(static_cast<long long>(header.biHeight)));
-    if (!bits || file.bfOffBits > bytes.size() || size > bytes.size() - file.bfOffBits) {
+    if (!bits || !bmp->rows) {
         ::DeleteObject(section);
         return nullptr;
     }
     // The file's rows have the section's stride and order: one copy.
-    std::memcpy(bits, bytes.data() + file.bfOffBits, size);
+    std::memcpy(bits, bmp->rows, bmp->rowBytes);
     return section;
 }
 
@@ -188,16 +190,16 @@ HBITMAP CVelvix::LoadStretchedPicture(CWnd* window, const CString& path, CDC& li
     if (image->GetImageInfo().RawDataFormat == ImageFormatBMP) {
         // A picture as big as the screen made into a bitmap of its own first would take as much
         // memory again, touched once and let go: a plain BMP is drawn from the file's rows.
-        if (const std::optional<BmpRows> rows = PlainBmpRows(image->GetFileBytes())) {
-            size = CSize(rows->header.biWidth, std::abs(rows->header.biHeight));
+        if (const std::optional<BmpFile> bmp = PlainBmp(image->GetFileBytes())) {
+            size = CSize(bmp->header.biWidth, std::abs(bmp->header.biHeight));
             HBITMAP paper = nullptr;
             if (m_nWidth > 0 && m_nHeight > 0) paper = ::CreateCompatibleBitmap(like.GetSafeHdc(), m_nWidth, m_nHeight);
             if (paper) {
                 HDC to = ::CreateCompatibleDC(like.GetSafeHdc());
                 HGDIOBJ old = to ? ::SelectObject(to, paper) : nullptr;
                 if (old) {
-                    ::StretchDIBits(to, 0, 0, m_nWidth, m_nHeight, 0, 0, size.cx, size.cy, rows->bits,
-                                    reinterpret_cast<const BITMAPINFO*>(rows->info.data()), DIB_RGB_COLORS, SRCCOPY);
+                    ::StretchDIBits(to, 0, 0, m_nWidth, m_nHeight, 0, 0, size.cx, size.cy, bmp->rows,
+                                    reinterpret_cast<const BITMAPINFO*>(&bmp->header), DIB_RGB_COLORS, SRCCOPY);
                     ::SelectObject(to, old);
                 }
                 if (to) ::DeleteDC(to);

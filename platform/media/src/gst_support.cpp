@@ -2,8 +2,8 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -169,27 +169,15 @@ void ReleasePipeline(GstElement* pipeline)
 {
     // How long a pipeline may take to be freed on the thread that holds it last.
     constexpr std::chrono::seconds kFreeLimit{5};
-    struct Freed {
-        std::mutex lock;
-        std::condition_variable done;
-        bool freed = false;
-    };
-    // Shared with the notice, which may come after a wait that gave up.
-    auto freed = std::make_shared<Freed>();
+    // Owned by the notice, which may come after a wait that gave up.
+    auto* freed = new std::promise<void>;
+    const std::future<void> gone = freed->get_future();
     g_object_weak_ref(
         G_OBJECT(pipeline),
-        +[](gpointer data, GObject*) {
-            std::unique_ptr<std::shared_ptr<Freed>> told(static_cast<std::shared_ptr<Freed>*>(data));
-            {
-                std::lock_guard guard((*told)->lock);
-                (*told)->freed = true;
-            }
-            (*told)->done.notify_all();
-        },
-        new std::shared_ptr<Freed>(freed));
+        +[](gpointer data, GObject*) { std::unique_ptr<std::promise<void>>(static_cast<std::promise<void>*>(data))->set_value(); },
+        freed);
     gst_object_unref(pipeline);
-    std::unique_lock lock(freed->lock);
-    freed->done.wait_for(lock, kFreeLimit, [&] { return freed->freed; });
+    gone.wait_for(kFreeLimit);
 }
 
 std::string PinPadName(int index)
