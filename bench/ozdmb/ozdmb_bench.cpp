@@ -2,8 +2,9 @@
 // - zap: the channel key (through the shell, as a person presses it) until the new service's
 //   picture shows in the picture area, against the receiver library's own SetChannel and
 //   StartDMBControl in this process until the same picture shows at the same place;
-// - start: a tap on the home menu's DMB icon until the first picture shows, against a bare
-//   CreateProcess of the framework's sample program until its window is up and drawn.
+// - start: a tap on the home menu's DMB icon until the first picture shows (the screen looked at
+//   once the video plane has it), against a bare CreateProcess of the framework's sample program
+//   until its window is up and drawn.
 // The pictures are found on the screen: the stations' colour band a sixth down the picture.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 
 #include "../figures.h"
 #include "../menu_back.h"
+#include "../plane_stamps.h"
 #include "Brodix.h"
 #include "common.h"
 #include "layout.h"
@@ -52,12 +54,18 @@ bool Near(uint16_t pixel, const Rgb& colour)
     return std::abs(r - colour.r) <= 40 && std::abs(g - colour.g) <= 40 && std::abs(b - colour.b) <= 40;
 }
 
+// Whether the band shows `colour`.
+bool BandShows(oz::unitctl::UnitControl& control, const Rgb& colour)
+{
+    return Near(control.Screenshot().At(kBandX, kBandY), colour);
+}
+
 // Milliseconds from `start` until the band shows `colour`.
 double TimeToPicture(oz::unitctl::UnitControl& control, const Rgb& colour, const std::function<void()>& start)
 {
     const auto begin = Clock::now();
     start();
-    while (!Near(control.Screenshot().At(kBandX, kBandY), colour)) {
+    while (!BandShows(control, colour)) {
         if (Clock::now() - begin > std::chrono::seconds(30)) throw std::runtime_error("the picture never showed");
         // The receiver's picture window of this process paints the colour key on this thread.
         for (MSG message; ::PeekMessage(&message, nullptr, 0, 0, PM_REMOVE);) ::DispatchMessage(&message);
@@ -190,7 +198,16 @@ void BM_StartAgainstSampleProgram(benchmark::State& state)
     const auto shell = ShellWithDmb();
     for (auto _ : state) {
         CloseDmb(*shell);
-        tapMs.push_back(TimeToPicture(shell->Control(), kBands[0], [&] { shell->Control().Tap(kDmbX, kDmbY); }));
+        // The screen is looked at only once the first picture is on the video plane: screenshots
+        // all through the start would slow the very start they time.
+        auto& control = shell->Control();
+        const auto tapped = Clock::now();
+        control.Tap(kDmbX, kDmbY);
+        while (!oz::bench::PictureSince(control, "VOVI", tapped) || !BandShows(control, kBands[0])) {
+            if (Clock::now() - tapped > std::chrono::seconds(30)) throw std::runtime_error("the picture never showed");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        tapMs.push_back(Millis(Clock::now() - tapped));
         oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
             oz::unitctl::LayProgram(root, "\\NAND Flash\\OzSample.exe", OZ_FRAMEWORK_SAMPLE);
         }});
