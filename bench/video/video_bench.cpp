@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -327,9 +327,13 @@ int RenderOnceInThisProcess()
     std::_Exit(0);
 }
 
-// Cold, as OzVideoWnd starts: this program started afresh to RenderFile the same file, from its
-// start until its first picture's event.
-double ColdRenderFileMs(const oz::unitctl::TestUnit& unit)
+struct ColdRender {
+    double ms;   // from its start until its first picture's event
+    double cpu;  // CPU seconds of the whole process, less noisy under load than the time
+};
+
+// Cold, as OzVideoWnd starts: this program started afresh to RenderFile the same file.
+ColdRender ColdRenderFile(const oz::unitctl::TestUnit& unit)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -344,10 +348,10 @@ double ColdRenderFileMs(const oz::unitctl::TestUnit& unit)
     char buffer[64];
     for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
     ::close(pipe[0]);
-    if (child == 0 || oz::bench::ChildCpu(child) < 0 || said.empty())
-        throw std::runtime_error("the file does not play in a fresh process");
+    const double cpu = child != 0 ? oz::bench::ChildCpu(child) : -1;
+    if (cpu < 0 || said.empty()) throw std::runtime_error("the file does not play in a fresh process");
     const Clock::time_point picture{std::chrono::nanoseconds(std::stoll(said))};
-    return Millis(picture - begin);
+    return {Millis(picture - begin), cpu};
 }
 
 // Each round: OzVideo started with the file until its first picture through OzVideoWnd, then the
@@ -357,7 +361,7 @@ double ColdRenderFileMs(const oz::unitctl::TestUnit& unit)
 void BM_FileStartAgainstRenderFile(benchmark::State& state)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    std::vector<double> playMs, coldMs, warmMs;
+    std::vector<double> playMs, coldMs, coldCpuMs, warmMs;
     ShippedUnit unit;
     auto& control = unit.Control();
     // The warm side's first load, untimed.
@@ -379,17 +383,22 @@ void BM_FileStartAgainstRenderFile(benchmark::State& state)
         control.WaitWindow("VUDARU", true);
         control.WaitWindow("OzVideo", true);
         Await([&] { return Shown(control, "OzMain"); }, "the home menu");
-        coldMs.push_back(ColdRenderFileMs(unit.Unit()));
+        const ColdRender cold = ColdRenderFile(unit.Unit());
+        coldMs.push_back(cold.ms);
+        coldCpuMs.push_back(1000 * cold.cpu);
         warmMs.push_back(WarmRenderFileMs(unit.Unit()));
     }
     state.counters["play_to_picture_ms"] = Mean(playMs);
     state.counters["cold_renderfile_to_picture_ms"] = Mean(coldMs);
+    state.counters["cold_renderfile_cpu_ms"] = Mean(coldCpuMs);
     state.counters["warm_renderfile_to_picture_ms"] = Mean(warmMs);
     state.counters["ratio"] = Mean(playMs) / Mean(coldMs);
+    // Under load a single slow round moves the means: the medians' ratio beside them.
+    state.counters["ratio_of_medians"] = Quantile(playMs, 0.5) / Quantile(coldMs, 0.5);
     state.counters["ratio_to_warm"] = Mean(playMs) / Mean(warmMs);
     state.counters["within_1_5x"] = Mean(playMs) <= 1.5 * Mean(coldMs) ? 1 : 0;
 }
-BENCHMARK(BM_FileStartAgainstRenderFile)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStartAgainstRenderFile)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
