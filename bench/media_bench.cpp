@@ -22,11 +22,16 @@
 #include <vector>
 
 #include "figures.h"
+#include "fresh_process.h"
 
 #include "gst_launch.h"
 #include "ozmedia.h"
 
 namespace {
+
+using oz::bench::ChildCpu;
+using oz::bench::Seconds;
+using oz::bench::SpawnThisProgram;
 
 std::filesystem::path BuildFolder()
 {
@@ -77,24 +82,10 @@ constexpr char16_t kDevicePath[] = u"\\NAND Flash\\tone10s.mp3";
 // The CPU seconds of each benchmark's iterations, for the ratios printed at the end.
 std::map<std::string, std::vector<double>, std::less<>> g_cpu;
 
-double Seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
 double OwnCpu()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-}
-
-// Waits for a child; its CPU seconds, or a negative figure when it failed.
-double ChildCpu(pid_t child)
-{
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
@@ -161,13 +152,9 @@ void BM_ColdDecodeThroughLayer(benchmark::State& state)
         state.SkipWithError("tone10s.mp3 not found (build the test_media target)");
         return;
     }
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (auto _ : state) {
-        std::string program = self;
-        std::string flag = kDecodeOnce;
-        char* argv[] = {program.data(), flag.data(), nullptr};
-        pid_t child = 0;
-        if (posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        const pid_t child = SpawnThisProgram(kDecodeOnce);
+        if (child == 0) {
             state.SkipWithError("cannot start this program again");
             break;
         }

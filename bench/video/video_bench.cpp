@@ -5,13 +5,19 @@
 //   start of the framework's empty dialog until its window shows; the goal is on the median
 //   (quiet) and the 95th percentile (under load);
 // - OzVideo started with a file until the file's first picture shows through OzVideoWnd, against
-//   RenderFile and Run in this process until event 73 (the first picture) on the same file.
+//   a fresh process that does RenderFile and Run on the same file until its first picture's
+//   event (cold, as OzVideoWnd is), with the same in this process (warm) beside it.
 // The camera's picture is looked for on the screen, so those times include the unit's compositing;
 // the file's first picture is the one the video plane stamps for "VUDARU".
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +27,7 @@
 #include <vector>
 
 #include "../figures.h"
+#include "../fresh_process.h"
 #include "Brodix.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
@@ -273,11 +280,9 @@ void BM_GearFromOzVideoInOnTheAvInput(benchmark::State& state)
 }
 BENCHMARK(BM_GearFromOzVideoInOnTheAvInput)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// RenderFile and Run in this process until the first picture's event.
-double RenderFileToFirstPictureMs(const oz::unitctl::TestUnit& unit)
+// RenderFile and Run in this process: when the first picture's event came.
+Clock::time_point RenderFileToFirstPicture()
 {
-    const StartsIn there(unit);
-    const auto begin = Clock::now();
     oz::com::ComPtr<IGraphBuilder> graph;
     oz::com::ComPtr<IMediaControl> control;
     oz::com::ComPtr<IMediaEventEx> events;
@@ -291,21 +296,76 @@ double RenderFileToFirstPictureMs(const oz::unitctl::TestUnit& unit)
         LONG_PTR p1 = 0, p2 = 0;
         if (events->GetEvent(&code, &p1, &p2, 100) == S_OK) {
             events->FreeEventParams(code, p1, p2);
-            if (code == 73) break;
+            if (code == EC_MES_STARTED) break;
         }
         if (Clock::now() > end) throw std::runtime_error("no first picture in this process");
     }
-    const double ms = Millis(Clock::now() - begin);
+    const auto picture = Clock::now();
     control->Stop();
-    return ms;
+    return picture;
 }
 
+// Warm: in this process, where the media layer, GStreamer and the decoders have loaded before.
+double WarmRenderFileMs(const oz::unitctl::TestUnit& unit)
+{
+    const StartsIn there(unit);
+    const auto begin = Clock::now();
+    return Millis(RenderFileToFirstPicture() - begin);
+}
+
+constexpr char kRenderOnce[] = "--render-once";
+
+// What this program does when started with kRenderOnce: the first picture's time on the steady
+// clock (which every process shares), in nanoseconds on its standard output.
+int RenderOnceInThisProcess()
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const auto picture = RenderFileToFirstPicture();
+    std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(picture.time_since_epoch()).count()));
+    std::fflush(stdout);
+    // Gone at once, as a program whose work is done: its teardown is not part of the figure.
+    std::_Exit(0);
+}
+
+struct ColdRender {
+    double ms;   // from its start until its first picture's event
+    double cpu;  // CPU seconds of the whole process, less noisy under load than the time
+};
+
+// Cold, as OzVideoWnd starts: this program started afresh to RenderFile the same file.
+ColdRender ColdRenderFile(const oz::unitctl::TestUnit& unit)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    const auto begin = Clock::now();
+    pid_t child = 0;
+    {
+        const StartsIn there(unit);
+        child = oz::bench::SpawnThisProgram(kRenderOnce, pipe[1]);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    const double cpu = child != 0 ? oz::bench::ChildCpu(child) : -1;
+    if (cpu < 0 || said.empty()) throw std::runtime_error("the file does not play in a fresh process");
+    const Clock::time_point picture{std::chrono::nanoseconds(std::stoll(said))};
+    return {Millis(picture - begin), cpu};
+}
+
+// Each round: OzVideo started with the file until its first picture through OzVideoWnd, then the
+// cold anchor (a fresh process, RenderFile on the same file to its first picture: both sides
+// load the media layer, GStreamer and the decoders from nothing), then the same in this process
+// warm, for information. The goal is against the cold anchor.
 void BM_FileStartAgainstRenderFile(benchmark::State& state)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    std::vector<double> playMs, renderMs;
+    std::vector<double> playMs, coldMs, coldCpuMs, warmMs;
     ShippedUnit unit;
     auto& control = unit.Control();
+    // The warm side's first load, untimed.
+    WarmRenderFileMs(unit.Unit());
     for (auto _ : state) {
         control.SetString(u"OzVideo", u"PLAYED FILE", u"");
         const auto begin = Clock::now();
@@ -323,14 +383,30 @@ void BM_FileStartAgainstRenderFile(benchmark::State& state)
         control.WaitWindow("VUDARU", true);
         control.WaitWindow("OzVideo", true);
         Await([&] { return Shown(control, "OzMain"); }, "the home menu");
-        renderMs.push_back(RenderFileToFirstPictureMs(unit.Unit()));
+        const ColdRender cold = ColdRenderFile(unit.Unit());
+        coldMs.push_back(cold.ms);
+        coldCpuMs.push_back(1000 * cold.cpu);
+        warmMs.push_back(WarmRenderFileMs(unit.Unit()));
     }
     state.counters["play_to_picture_ms"] = Mean(playMs);
-    state.counters["renderfile_to_event73_ms"] = Mean(renderMs);
-    state.counters["ratio"] = Mean(playMs) / Mean(renderMs);
+    state.counters["cold_renderfile_to_picture_ms"] = Mean(coldMs);
+    state.counters["cold_renderfile_cpu_ms"] = Mean(coldCpuMs);
+    state.counters["warm_renderfile_to_picture_ms"] = Mean(warmMs);
+    state.counters["ratio"] = Mean(playMs) / Mean(coldMs);
+    // Under load a single slow round moves the means: the medians' ratio beside them.
+    state.counters["ratio_of_medians"] = Quantile(playMs, 0.5) / Quantile(coldMs, 0.5);
+    state.counters["ratio_to_warm"] = Mean(playMs) / Mean(warmMs);
+    state.counters["within_1_5x"] = Mean(playMs) <= 1.5 * Mean(coldMs) ? 1 : 0;
 }
-BENCHMARK(BM_FileStartAgainstRenderFile)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileStartAgainstRenderFile)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], kRenderOnce) == 0) return RenderOnceInThisProcess();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

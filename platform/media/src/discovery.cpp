@@ -89,7 +89,7 @@ FileStreams DiscoverStreams(const std::filesystem::path& file, std::chrono::mill
     Pipeline probe(listener);
     found.pipeline = GST_ELEMENT(probe.Bin());
     GstElement* reader = gst_element_factory_make("filesrc", nullptr);
-    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    GstElement* decoder = MakeFileDecoder();
     if (reader == nullptr || decoder == nullptr) {
         if (reader != nullptr) gst_object_unref(gst_object_ref_sink(reader));
         if (decoder != nullptr) gst_object_unref(gst_object_ref_sink(decoder));

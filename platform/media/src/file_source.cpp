@@ -102,7 +102,7 @@ FileSource::FileSource(std::filesystem::path file, bool audio, bool video)
 GstElement* FileSource::MakeFragment()
 {
     GstElement* reader = gst_element_factory_make("filesrc", nullptr);
-    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    GstElement* decoder = MakeFileDecoder();
     GstElement* bin = MakeChainBin("file-source", {reader, decoder});
     if (bin == nullptr) return nullptr;
     g_object_set(reader, "location", m_file.c_str(), nullptr);

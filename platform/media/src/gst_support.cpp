@@ -133,6 +133,43 @@ GstPadProbeReturn OnParserOutput(GstPad* /*pad*/, GstPadProbeInfo* info, gpointe
     return GST_PAD_PROBE_OK;
 }
 
+// Up to a standard-definition picture, a video decoder keeps up with a file on one thread. A
+// decoder that spreads frames over threads gives its first picture only once each thread holds
+// one, and makes its pool and a copy of its state for each thread first: the most of a small
+// file's first picture after the decoder's own load.
+constexpr gint64 kOneThreadPixels = 720 * 576;
+
+GstPadProbeReturn OnVideoDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpointer /*data*/)
+{
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure* structure = caps != nullptr && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0)
+                                                                                : nullptr;
+    gint width = 0;
+    gint height = 0;
+    const bool small = structure != nullptr && gst_structure_get_int(structure, "width", &width) &&
+                       gst_structure_get_int(structure, "height", &height) && width > 0 && height > 0 &&
+                       static_cast<gint64>(width) * height <= kOneThreadPixels;
+    // Read when the decoder opens for these caps, which follows this event; 0 is its own choice.
+    if (ElementPtr decoder{gst_pad_get_parent_element(pad)})
+        g_object_set(decoder.get(), "max-threads", small ? 1 : 0, nullptr);
+    return GST_PAD_PROBE_OK;
+}
+
+void OnFileDecoderPart(GstBin* /*decodebin*/, GstBin* /*bin*/, GstElement* element, gpointer /*data*/)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory == nullptr || !gst_element_factory_list_is_type(
+                                  factory, GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO))
+        return;
+    GParamSpec* threads = g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads");
+    if (threads == nullptr || threads->value_type != G_TYPE_INT) return;
+    if (PadPtr input{gst_element_get_static_pad(element, "sink")})
+        gst_pad_add_probe(input.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &OnVideoDecoderInput, nullptr, nullptr);
+}
+
 }  // namespace
 
 bool RegistryCacheCurrent(const std::filesystem::path& cache, std::span<const std::filesystem::path> pluginFolders)
@@ -220,6 +257,13 @@ bool ExposeElementPad(GstElement* bin, GstElement* element, const char* padName,
 {
     PadPtr pad(gst_element_get_static_pad(element, padName));
     return pad != nullptr && ExposePin(bin, pad.get(), index);
+}
+
+GstElement* MakeFileDecoder()
+{
+    GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+    if (decoder != nullptr) g_signal_connect(decoder, "deep-element-added", G_CALLBACK(&OnFileDecoderPart), nullptr);
+    return decoder;
 }
 
 GstElement* MakeCapsFilter(const char* caps)

@@ -78,6 +78,10 @@ private:
 // The ghost pad of a filter's bin that stands for its pin `index`.
 std::string PinPadName(int index);
 
+// A decodebin for a file's streams; its video decoders of pictures up to standard definition
+// work on one thread.
+GstElement* MakeFileDecoder();
+
 // A new bin that owns the given elements, linked in this order. Returns null (and frees them)
 // when an element is missing or the chain does not link.
 GstElement* MakeChainBin(const char* name, std::span<GstElement* const> chain);
