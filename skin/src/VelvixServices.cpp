@@ -145,19 +145,117 @@ bool KeptByUrlEncode(TCHAR unit)
            (unit >= u'a' && unit <= u'z');
 }
 
-// The process's decoder with the picture at `path` loaded, or NULL; held with the lock.
-CSkinImage* LoadWithDecoder(SkinDecoder& decoder, const CString& path)
+// Whether the process has its decoder, made at the first ask; held with the lock.
+bool DecoderReady(SkinDecoder& decoder)
 {
-    if (decoder.failed) return nullptr;
+    if (decoder.failed) return false;
     if (!decoder.image) {
         auto image = std::make_unique<CSkinImage>();
         if (!image->Init(0)) {
             decoder.failed = true;
-            return nullptr;
+            return false;
         }
         decoder.image = std::move(image);
     }
+    return true;
+}
+
+// The process's decoder with the picture at `path` loaded, or NULL; held with the lock.
+CSkinImage* LoadWithDecoder(SkinDecoder& decoder, const CString& path)
+{
+    if (!DecoderReady(decoder)) return nullptr;
     return decoder.image->Load(path) ? decoder.image.get() : nullptr;
+}
+
+// A background of the paper's own size is copied onto its bitmap a band of rows at a time, so the
+// band is all the memory it takes beside the bitmap: a screen-sized file read whole took as much
+// again in fresh pages, each a costly first touch on the unit, let go at once.
+constexpr std::size_t kBandBytes = 64 * 1024;
+// Far above any screen; a larger paper goes the whole file's way.
+constexpr int kBandedSideLimit = 4096;
+
+// The headers of an uncompressed BMP of 16, 24 or 32 bits a pixel, exactly width × height, whose
+// file holds all its rows: one that the imaging factory takes and the whole file's way would
+// copy onto the paper as it is. Nothing for any other file, which goes that way.
+std::optional<BmpFile> PaperSizedPlainBmp(CFile& file, int width, int height)
+{
+    BmpFile bmp;
+    BYTE head[sizeof bmp.file + sizeof bmp.header];
+    if (file.Read(head, sizeof head) != sizeof head) return std::nullopt;
+    std::memcpy(&bmp.file, head, sizeof bmp.file);
+    std::memcpy(&bmp.header, head + sizeof bmp.file, sizeof bmp.header);
+    const BITMAPINFOHEADER& h = bmp.header;
+    if (bmp.file.bfType != 0x4D42 || h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 ||
+        h.biCompression != BI_RGB || (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32))
+        return std::nullopt;
+    if (width <= 0 || height <= 0 || width > kBandedSideLimit || height > kBandedSideLimit || h.biWidth != width ||
+        (h.biHeight != height && h.biHeight != -height))
+        return std::nullopt;
+    const std::size_t stride = (static_cast<std::size_t>(width) * h.biBitCount + 31) / 32 * 4;
+    bmp.rowBytes = stride * static_cast<std::size_t>(height);
+    if (bmp.file.bfOffBits < sizeof head || bmp.file.bfOffBits + bmp.rowBytes > file.GetLength()) return std::nullopt;
+    return bmp;
+}
+
+// The paper bitmap with the file's rows copied onto it; NULL when a read falls short.
+HBITMAP CopyRowsOntoPaper(CFile& file, const BmpFile& bmp, HDC like)
+{
+    const int width = bmp.header.biWidth;
+    const int height = std::abs(bmp.header.biHeight);
+    const bool topDown = bmp.header.biHeight < 0;
+    const std::size_t stride = bmp.rowBytes / static_cast<std::size_t>(height);
+    const int bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / stride));
+    std::vector<BYTE> band(static_cast<std::size_t>(bandRows) * stride);
+    HBITMAP paper = ::CreateCompatibleBitmap(like, width, height);
+    if (!paper) return nullptr;
+    HDC to = ::CreateCompatibleDC(like);
+    HGDIOBJ old = to ? ::SelectObject(to, paper) : nullptr;
+    bool whole = old != nullptr && file.Seek(static_cast<LONG>(bmp.file.bfOffBits), CFile::begin) >= 0;
+    BITMAPINFOHEADER header = bmp.header;
+    for (int row = 0; whole && row < height; row += bandRows) {
+        const int rows = std::min(bandRows, height - row);
+        const UINT bytes = static_cast<UINT>(static_cast<std::size_t>(rows) * stride);
+        UINT done = 0;
+        while (done < bytes) {
+            const UINT got = file.Read(band.data() + done, bytes - done);
+            if (got == 0) break;
+            done += got;
+        }
+        whole = done == bytes;
+        if (!whole) break;
+        // The band is a picture of its own: its first row in the file is its bottom one unless
+        // the file is top-down.
+        header.biHeight = topDown ? -rows : rows;
+        header.biSizeImage = bytes;
+        const int top = topDown ? row : height - row - rows;
+        ::StretchDIBits(to, 0, top, width, rows, 0, 0, width, rows, band.data(),
+                        reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    }
+    if (old) ::SelectObject(to, old);
+    if (to) ::DeleteDC(to);
+    if (!whole) {
+        ::DeleteObject(paper);
+        return nullptr;
+    }
+    return paper;
+}
+
+// A paper-sized plain BMP's bitmap drawn from its file a band at a time, with its size; NULL
+// when the file is not one, or cannot be read so (the whole file's way then decides).
+HBITMAP LoadPaperSizedBmp(const CString& path, HDC like, int width, int height, CSize& size)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return nullptr;
+    try {
+        const std::optional<BmpFile> bmp = PaperSizedPlainBmp(file, width, height);
+        if (!bmp) return nullptr;
+        HBITMAP paper = CopyRowsOntoPaper(file, *bmp, like);
+        if (paper) size = CSize(width, height);
+        return paper;
+    } catch (CFileException* e) {
+        e->Delete();
+        return nullptr;
+    }
 }
 
 // The loaded picture as a bitmap of its own: a BMP as a DIB section straight from the file's
@@ -185,6 +283,9 @@ HBITMAP CVelvix::LoadStretchedPicture(CWnd* window, const CString& path, CDC& li
     size = CSize(0, 0);
     SkinDecoder& decoder = Decoder();
     std::lock_guard guard(decoder.lock);
+    // Without a decoder no picture loads, and this way must not load one either.
+    if (DecoderReady(decoder))
+        if (HBITMAP paper = LoadPaperSizedBmp(path, like.GetSafeHdc(), m_nWidth, m_nHeight, size)) return paper;
     CSkinImage* image = LoadWithDecoder(decoder, path);
     if (!image) return nullptr;
     if (image->GetImageInfo().RawDataFormat == ImageFormatBMP) {

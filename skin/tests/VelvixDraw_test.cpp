@@ -176,7 +176,7 @@ TEST_F(VelvixDraw, ANewBackgroundReplacesTheOldAndAMissingOneLeavesThePaperColou
     ExpectPixels(canvas, {{0, 0, kRed}, {15, 15, kRed}}, "red again");
 }
 
-// A BMP of `bits` (8 with a two-colour table of red and blue, 24 or 32) a pixel, its rows
+// A BMP of `bits` (8 with a two-colour table of red and blue, 16 as 5-5-5, 24 or 32) a pixel, its rows
 // bottom-up or top-down.
 std::string BmpOf(int width, int height, int bits, bool topDown, const std::function<COLORREF(int x, int y)>& colour)
 {
@@ -204,6 +204,10 @@ std::string BmpOf(int width, int height, int bits, bool topDown, const std::func
             const COLORREF c = colour(x, y);
             if (bits == 8) {
                 bytes.push_back(c == kBlue ? '\1' : '\0');
+                continue;
+            }
+            if (bits == 16) {
+                put(bytes, (GetRValue(c) >> 3) << 10 | (GetGValue(c) >> 3) << 5 | GetBValue(c) >> 3, 2);
                 continue;
             }
             put(bytes, GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16, bits / 8);
@@ -243,6 +247,44 @@ TEST_F(VelvixDraw, EachKindOfBmpBackgroundIsStretchedOverThePaperAndOneShortOfIt
             continue;
         }
         ExpectPixels(canvas, {{0, 0, c.top}, {39, 9, c.top}, {0, 10, kRed}, {19, 29, kRed}, {20, 10, kBlue}, {39, 29, kBlue}});
+    }
+}
+
+TEST_F(VelvixDraw, ABackgroundOfThePapersSizeIsCopiedRowForRowAndOneShortOfItsRowsIsNone)
+{
+    // A screen's size, so that its rows come in many pieces; every row's colour tells it from its
+    // neighbours, and the left half from the right.
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 480;
+    const auto colour = [](int x, int y) {
+        static constexpr COLORREF kRows[] = {kRed, kBlue, kWhite, kYellow, RGB(0, 0, 0)};
+        return x < kWidth / 2 ? kRows[y % 5] : kRows[(y + 2) % 5];
+    };
+    struct Case {
+        const char* name;
+        int bits;
+        bool topDown;
+        size_t cut;  // bytes taken off the end of the file
+    };
+    for (const Case& c : {Case{"24 bits, bottom-up", 24, false, 0}, Case{"24 bits, top-down", 24, true, 0},
+                          Case{"16 bits", 16, false, 0}, Case{"32 bits, top-down", 32, true, 0},
+                          Case{"24 bits, a byte short", 24, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = BmpOf(kWidth, kHeight, c.bits, c.topDown, colour);
+        bytes.resize(bytes.size() - c.cut);
+        WriteBytes(Folder() / "back.bmp", bytes);
+        TestSkin skin;
+        ASSERT_TRUE(skin.Load(Template(u"paper:800,480,0,255,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n")));
+        Canvas canvas(kWidth, kHeight, RGB(255, 0, 255));
+        skin.Draw(canvas.Dc(), nullptr);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x : {0, kWidth / 2 - 1, kWidth / 2, kWidth - 1}) {
+                const COLORREF expected = c.cut != 0 ? kGreen : colour(x, y);
+                if (canvas.At(x, y) != Canvas::Shown(expected) && ++wrong <= 5)
+                    ADD_FAILURE() << "at " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -1,7 +1,6 @@
 // Bitmaps: compatible and device bitmaps, DIB sections and their colour tables.
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "dc_internal.h"
 #include "oz/gdi/gdi.h"
@@ -24,11 +23,8 @@ std::shared_ptr<Bitmap> NewBitmap(int width, int height, const Format& format, s
     b->height = height;
     b->format = format;
     b->stride = stride;
-    try {
-        b->storage = std::make_unique<uint8_t[]>(bytes == 0 ? 1 : bytes);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    b->storage = NewPixelStorage(bytes == 0 ? 1 : static_cast<std::size_t>(bytes));
+    if (!b->storage) return nullptr;
     return b;
 }
 

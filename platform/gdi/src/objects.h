@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,17 @@ private:
     std::shared_ptr<FontInstance> m_instance;
 };
 
+struct FreePixels {
+    void operator()(uint8_t* pixels) const { std::free(pixels); }
+};
+// Pixels zero-filled as calloc gives them: memory fresh from the system is zero already and is
+// not written, so a bitmap takes its pages only where it is drawn. Null when memory is short.
+using PixelStorage = std::unique_ptr<uint8_t[], FreePixels>;
+inline PixelStorage NewPixelStorage(std::size_t bytes)
+{
+    return PixelStorage(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+}
+
 class Bitmap final : public GdiObject {
 public:
     static constexpr Kind kKind = Kind::Bitmap;
@@ -98,7 +110,7 @@ public:
     Format format;
     bool topDown = true;
     std::size_t stride = 0;              // bytes per row, a multiple of 4 (2 for device bitmaps)
-    std::unique_ptr<uint8_t[]> storage;  // the pixels, in memory order
+    PixelStorage storage;                // the pixels, in memory order
     bool dibSection = false;
     BITMAPINFOHEADER header{};  // as given to CreateDIBSection
     DWORD masks[3] = {0, 0, 0};

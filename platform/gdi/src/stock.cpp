@@ -58,7 +58,7 @@ const Stock& TheStock()
         bitmap->format = Format::Indexed(1);
         bitmap->palette = {0x000000, 0xFFFFFF};
         bitmap->stride = 2;
-        bitmap->storage = std::make_unique<uint8_t[]>(2);
+        bitmap->storage = NewPixelStorage(2);
         s.bitmap = static_cast<HBITMAP>(AddStock(bitmap));
         return s;
     }();

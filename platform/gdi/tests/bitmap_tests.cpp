@@ -1,5 +1,6 @@
 // Bitmaps and DIB sections: every depth and row order, colour tables, direct pixel access.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 
@@ -161,6 +162,46 @@ TEST(GdiDibSection, RefusesWhatItCannotDescribe)
     void* bits = nullptr;
     EXPECT_EQ(CreateDIBSection(nullptr, info.get(), DIB_RGB_COLORS, &bits, reinterpret_cast<HANDLE>(8), 0), nullptr)
         << "sections over file mappings are not supported";
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OZ_BITMAP_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OZ_BITMAP_TEST_ASAN 1
+#endif
+
+// A program makes its off-screen bitmaps at its start, some of them for windows it shows only
+// later; a page first written costs more there than drawing into it.
+TEST(GdiDeviceBitmaps, TakeMemoryOnlyWhereDrawnAndReadBlackElsewhere)
+{
+#ifdef OZ_BITMAP_TEST_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator touches what it hands out";
+#else
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_minflt;
+    };
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    const long before = faults();
+    // Larger than any block the heap keeps, so it is fresh memory whatever came before.
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 2000, 1500);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    EXPECT_EQ(SetPixel(memory, 1000, 750, RGB(255, 255, 255)), RGB(255, 255, 255));
+    EXPECT_LT(faults() - before, 32) << "6 MB of pixels, one of them drawn";
+    for (const POINT p : {POINT{0, 0}, POINT{1999, 0}, POINT{0, 1499}, POINT{1999, 1499}, POINT{1001, 750}})
+        EXPECT_EQ(GetPixel(memory, p.x, p.y), RGB(0, 0, 0)) << p.x << "," << p.y;
+    EXPECT_EQ(GetPixel(memory, 1000, 750), RGB(255, 255, 255));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+#endif
 }
 
 TEST(GdiDeviceBitmaps, AreRgb565OrBlackAndWhite)

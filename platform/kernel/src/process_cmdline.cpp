@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -51,12 +53,26 @@ std::vector<std::string> HostArguments()
     return arguments;
 }
 
+// A program's start draws a few screen-sized pictures, each in a block of its own that is let go
+// once copied: the start picture, a skin's file, the bitmaps the skin keeps. Given back to the
+// system at once, every such block came back as fresh pages, and a page first written costs more
+// on the unit than drawing it. Blocks up to the largest picture a loader decodes stay in the heap,
+// and the heap keeps what they freed for the next one.
+void KeepPictureMemory()
+{
+    constexpr int kLargestPictureBlock = 4 << 20;
+    constexpr int kKeptFreeMemory = 16 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestPictureBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+}
+
 }  // namespace
 
 namespace oz::kernel {
 
 void InitProcess(int argc, char** argv)
 {
+    KeepPictureMemory();
     CommandLine& line = TheCommandLine();
     std::call_once(line.taken, [&] {
         std::vector<std::string> arguments;

@@ -1,9 +1,12 @@
 // Processes: device paths start the built programs directly, the parameter string arrives as one
 // argument and as the command line, handles wait for the end and keep the exit code.
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 
@@ -179,6 +182,47 @@ TEST(CommandLine, IsTheOneArgumentOfThisProgram)
     const LPWSTR first = GetCommandLineW();
     oz::kernel::InitProcess(0, nullptr);
     EXPECT_EQ(GetCommandLine(), first);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OZ_PROCESS_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OZ_PROCESS_TEST_ASAN 1
+#endif
+
+[[maybe_unused]] long FaultsOfThisThread()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Pages first written are what a program's start pays for most on the unit: a picture-sized
+// block let go and taken again is taken from memory the process already touched.
+TEST(ProcessHeap, PictureSizedBlocksAreTakenAgainWithoutNewPages)
+{
+#ifdef OZ_PROCESS_TEST_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+#else
+    oz::kernel::InitProcess(0, nullptr);
+    constexpr std::size_t kPage = 4096;
+    const auto touch = [](std::size_t bytes) {
+        auto block = std::make_unique<char[]>(bytes);
+        for (std::size_t i = 0; i < bytes; i += kPage) block[i] = static_cast<char>(i);
+        asm volatile("" : : "g"(block.get()) : "memory");
+    };
+    // The largest JPEG decode a loader holds, a screen's 24-bit BMP file, a screen of RGB565.
+    for (const std::size_t bytes : {std::size_t{1536 * 1152 * 2}, std::size_t{800 * 480 * 3 + 54},
+                                    std::size_t{800 * 480 * 2}}) {
+        touch(bytes);
+        const long before = FaultsOfThisThread();
+        touch(bytes);
+        EXPECT_LT(FaultsOfThisThread() - before, 16) << bytes << " bytes";
+    }
+#endif
 }
 
 }  // namespace
