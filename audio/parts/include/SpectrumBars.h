@@ -48,6 +48,9 @@ private:
     const int m_nBarCount = kSpectrumBars;
     const int m_nDecayDivisor = 38;
     CCapturedBackground m_Background;
+    // The background with every bar fully lit, drawn once per capture: a paint copies each bar's
+    // lit part from it instead of drawing the bar picture with its colour key over and over.
+    CCapturedBackground m_Lit;
     CImageLoader m_BarImage;
 };
 

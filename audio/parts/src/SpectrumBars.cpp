@@ -18,6 +18,7 @@ CSpectrumBars::CSpectrumBars()
 CSpectrumBars::~CSpectrumBars()
 {
     const std::lock_guard lock(m_Lock);
+    m_Lit.Free();
     m_Background.Free();
 }
 
@@ -47,7 +48,13 @@ std::vector<int> CSpectrumBars::GetLevels() const
 void CSpectrumBars::CaptureBackground(CDC* dc, CRect rect)
 {
     const std::lock_guard lock(m_Lock);
-    m_Background.Capture(dc, rect);
+    m_Lit.Free();
+    if (!m_Background.Capture(dc, rect)) return;
+    if (!m_Lit.Capture(m_Background.GetDC(), CRect(CPoint(0, 0), m_Background.GetSize()))) return;
+    const int height = kSegments * kSegmentHeight;
+    for (int i = 0; i < m_nBarCount; ++i)
+        m_BarImage.StretchDrawTransparent(m_Lit.GetDC()->GetSafeHdc(), kBarPitch * i, 0, kBarWidth, height, 0, 0, kBarWidth,
+                                          height);
 }
 
 void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
@@ -89,8 +96,13 @@ void CSpectrumBars::DrawBars(HDC dc)
         if (n <= 0) continue;
         const int y = (kSegments - n) * kSegmentHeight;
         // The picture is one full bar: the lit part is revealed from the bottom up.
-        m_BarImage.StretchDrawTransparent(dc, kBarPitch * i, y, kBarWidth, n * kSegmentHeight, 0, y, kBarWidth,
-                                          n * kSegmentHeight);
+        if (m_Lit.IsCaptured()) {
+            ::BitBlt(dc, kBarPitch * i, y, kBarWidth, n * kSegmentHeight, m_Lit.GetDC()->GetSafeHdc(), kBarPitch * i, y,
+                     SRCCOPY);
+        } else {
+            m_BarImage.StretchDrawTransparent(dc, kBarPitch * i, y, kBarWidth, n * kSegmentHeight, 0, y, kBarWidth,
+                                              n * kSegmentHeight);
+        }
     }
 }
 
