@@ -18,6 +18,7 @@ CSpectrumBars::CSpectrumBars()
 CSpectrumBars::~CSpectrumBars()
 {
     const std::lock_guard lock(m_Lock);
+    m_Frame.Free();
     m_Lit.Free();
     m_Background.Free();
 }
@@ -63,16 +64,14 @@ void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
     if (!dc || !m_Background.IsCaptured()) return;
     const int width = right - left;
     const int height = bottom - top;
-    CDC memory;
-    if (!memory.CreateCompatibleDC(dc)) return;
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(dc, width, height);
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.BitBlt(0, 0, width, height, m_Background.GetDC(), 0, 0, SRCCOPY);
-    DrawBars(memory.GetSafeHdc());
-    dc->BitBlt(left, top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
-    memory.DeleteDC();
+    if (width <= 0 || height <= 0) return;
+    if (!m_Frame.IsCaptured() || m_Frame.GetSize() != CSize(width, height)) {
+        if (!m_Frame.Capture(dc, CRect(left, top, right, bottom))) return;
+    }
+    CDC* frame = m_Frame.GetDC();
+    frame->BitBlt(0, 0, width, height, m_Background.GetDC(), 0, 0, SRCCOPY);
+    DrawBars(frame->GetSafeHdc());
+    dc->BitBlt(left, top, width, height, frame, 0, 0, SRCCOPY);
 }
 
 void CSpectrumBars::DrawBackground(CDC* dc, int left, int top, int right, int bottom)
