@@ -48,6 +48,12 @@ private:
     const int m_nBarCount = kSpectrumBars;
     const int m_nDecayDivisor = 38;
     CCapturedBackground m_Background;
+    // The background with every bar fully lit, drawn once per capture: a paint copies each bar's
+    // lit part from it instead of drawing the bar picture with its colour key over and over.
+    CCapturedBackground m_Lit;
+    // Where a paint composes its frame before it goes to the window, kept from paint to paint
+    // while the area keeps its size (each frame starts from the background).
+    CCapturedBackground m_Frame;
     CImageLoader m_BarImage;
 };
 

@@ -18,6 +18,8 @@ CSpectrumBars::CSpectrumBars()
 CSpectrumBars::~CSpectrumBars()
 {
     const std::lock_guard lock(m_Lock);
+    m_Frame.Free();
+    m_Lit.Free();
     m_Background.Free();
 }
 
@@ -47,7 +49,13 @@ std::vector<int> CSpectrumBars::GetLevels() const
 void CSpectrumBars::CaptureBackground(CDC* dc, CRect rect)
 {
     const std::lock_guard lock(m_Lock);
-    m_Background.Capture(dc, rect);
+    m_Lit.Free();
+    if (!m_Background.Capture(dc, rect)) return;
+    if (!m_Lit.Capture(m_Background.GetDC(), CRect(CPoint(0, 0), m_Background.GetSize()))) return;
+    const int height = kSegments * kSegmentHeight;
+    for (int i = 0; i < m_nBarCount; ++i)
+        m_BarImage.StretchDrawTransparent(m_Lit.GetDC()->GetSafeHdc(), kBarPitch * i, 0, kBarWidth, height, 0, 0, kBarWidth,
+                                          height);
 }
 
 void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
@@ -56,16 +64,14 @@ void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
     if (!dc || !m_Background.IsCaptured()) return;
     const int width = right - left;
     const int height = bottom - top;
-    CDC memory;
-    if (!memory.CreateCompatibleDC(dc)) return;
-    CBitmap bitmap;
-    bitmap.CreateCompatibleBitmap(dc, width, height);
-    CBitmap* old = memory.SelectObject(&bitmap);
-    memory.BitBlt(0, 0, width, height, m_Background.GetDC(), 0, 0, SRCCOPY);
-    DrawBars(memory.GetSafeHdc());
-    dc->BitBlt(left, top, width, height, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
-    memory.DeleteDC();
+    if (width <= 0 || height <= 0) return;
+    if (!m_Frame.IsCaptured() || m_Frame.GetSize() != CSize(width, height)) {
+        if (!m_Frame.Capture(dc, CRect(left, top, right, bottom))) return;
+    }
+    CDC* frame = m_Frame.GetDC();
+    frame->BitBlt(0, 0, width, height, m_Background.GetDC(), 0, 0, SRCCOPY);
+    DrawBars(frame->GetSafeHdc());
+    dc->BitBlt(left, top, width, height, frame, 0, 0, SRCCOPY);
 }
 
 void CSpectrumBars::DrawBackground(CDC* dc, int left, int top, int right, int bottom)
@@ -89,8 +95,13 @@ void CSpectrumBars::DrawBars(HDC dc)
         if (n <= 0) continue;
         const int y = (kSegments - n) * kSegmentHeight;
         // The picture is one full bar: the lit part is revealed from the bottom up.
-        m_BarImage.StretchDrawTransparent(dc, kBarPitch * i, y, kBarWidth, n * kSegmentHeight, 0, y, kBarWidth,
-                                          n * kSegmentHeight);
+        if (m_Lit.IsCaptured()) {
+            ::BitBlt(dc, kBarPitch * i, y, kBarWidth, n * kSegmentHeight, m_Lit.GetDC()->GetSafeHdc(), kBarPitch * i, y,
+                     SRCCOPY);
+        } else {
+            m_BarImage.StretchDrawTransparent(dc, kBarPitch * i, y, kBarWidth, n * kSegmentHeight, 0, y, kBarWidth,
+                                              n * kSegmentHeight);
+        }
     }
 }
 
