@@ -1,5 +1,6 @@
 #include "oz/unit/client.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -37,6 +38,14 @@ UnitConnection UnitConnection::Open(const std::filesystem::path& socket, ClientK
     int error = 0;
     c.m_fd = ConnectTo(socket, error);
     if (!c.m_fd) {
+        status = CallStatus::NotRunning;
+        return c;
+    }
+    // Connected without waiting on a server that does not accept; from now on the socket
+    // blocks, so that a call without a time limit waits in its receive alone. Every other use of
+    // it says itself that it does not wait.
+    if (::fcntl(c.m_fd.Get(), F_SETFL, 0) != 0) {
+        c.m_fd.Reset();
         status = CallStatus::NotRunning;
         return c;
     }
@@ -101,7 +110,7 @@ CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_
         return told ? CallStatus::Refused : CallStatus::NotSent;
     }
     for (;;) {
-        io = AwaitPacket(m_fd.Get(), m_packet, remaining());
+        io = timeoutMs < 0 ? ReceivePacket(m_fd.Get(), m_packet, true) : AwaitPacket(m_fd.Get(), m_packet, remaining());
         if (io == IoResult::TimedOut) return CallStatus::TimedOut;
         if (io != IoResult::Ok) {
             const bool told = refusalWaits();

@@ -109,7 +109,10 @@ IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs)
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        // Without a time limit the socket's own mode decides: a blocking one waits in the receive
+        // itself, one system call where a poll and a read took two.
+        const int flags = wait && timeoutMs < 0 ? 0 : MSG_DONTWAIT;
+        const ssize_t n = ::recvmsg(fd, &msg, flags | MSG_CMSG_CLOEXEC);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN && wait) {

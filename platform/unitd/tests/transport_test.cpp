@@ -1,7 +1,10 @@
 // The SOCK_SEQPACKET transport: message boundaries, descriptors, peers that go away.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "oz/unit/client.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
 
@@ -149,6 +153,63 @@ TEST(Transport, ConnectingWhereNothingListensFailsAtOnce)
     int error = 0;
     EXPECT_FALSE(ConnectTo(dir.Path() / "none.sock", error));
     EXPECT_EQ(error, ENOENT);
+}
+
+// What a server of one call does once it has read the call.
+enum class Then { Answer, Die, KeepSilent };
+
+// A server in a process of its own, as unitd is: it takes one connection, greets it, reads one
+// call and then does `then`. Until it is killed, after a silence.
+pid_t ServeOneCall(const Listener& listener, Then then)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    UniqueFd fd;
+    while (!(fd = const_cast<Listener&>(listener).Accept())) {
+        pollfd p{listener.Fd(), POLLIN, 0};
+        ::poll(&p, 1, -1);
+    }
+    Packet p;
+    if (ReceivePacket(fd.Get(), p, true) != IoResult::Ok) ::_exit(1);
+    SendPacket(fd.Get(), Encode(HelloReply{kProtocolVersion, static_cast<uint32_t>(::getpid())}, ReadHeader(p.bytes)->id),
+               {}, true);
+    if (ReceivePacket(fd.Get(), p, true) != IoResult::Ok) ::_exit(1);
+    if (then == Then::Die) ::_exit(0);
+    if (then == Then::Answer) SendPacket(fd.Get(), Encode(Pong{}, ReadHeader(p.bytes)->id), {}, true);
+    for (;;) ::pause();
+}
+
+TEST(Transport, ACallEndsWithItsReplyItsServersEndOrItsLimit)
+{
+    const struct {
+        const char* what;
+        Then then;
+        int limitMs;
+        CallStatus expected;
+    } cases[] = {
+        {"answered, no limit", Then::Answer, -1, CallStatus::Ok},
+        {"answered, a limit", Then::Answer, 30000, CallStatus::Ok},
+        {"the server dies, no limit", Then::Die, -1, CallStatus::NoReply},
+        {"the server dies, a limit", Then::Die, 30000, CallStatus::NoReply},
+        {"the server keeps silent, a limit", Then::KeepSilent, 200, CallStatus::TimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        std::string error;
+        Listener listener = Listener::Bind(dir.Path() / "unit.sock", error);
+        ASSERT_TRUE(listener) << error;
+        const pid_t server = ServeOneCall(listener, c.then);
+        ASSERT_GT(server, 0);
+        CallStatus status;
+        UnitConnection connection = UnitConnection::Open(listener.Path(), ClientKind::Program, status);
+        EXPECT_EQ(status, CallStatus::Ok);
+        EXPECT_EQ(connection.ServerPid(), server);
+        Pong pong;
+        EXPECT_EQ(connection.Call(Ping{}, pong, c.limitMs), c.expected);
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
 }
 
 }  // namespace

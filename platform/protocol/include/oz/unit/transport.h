@@ -32,10 +32,12 @@ enum class IoResult {
 // Sends one message. With `wait`, blocks until it is queued or `timeoutMs` (-1: no limit) passes.
 IoResult SendPacket(int fd, std::span<const uint8_t> bytes, std::span<const int> fds, bool wait,
                     int timeoutMs = -1);
-// Receives one message into `packet` (its buffer is reused between calls).
+// Receives one message into `packet` (its buffer is reused between calls). Waiting without a
+// limit on a blocking socket, the wait is the receive's own.
 IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs = -1);
 // As ReceivePacket with waiting, for a reader that expects nothing there yet (it has just found
-// its socket empty, or sent what the message will answer): it waits before it reads.
+// its socket empty, or sent what the message will answer) on a non-blocking socket: it waits
+// before it reads.
 IoResult AwaitPacket(int fd, Packet& packet, int timeoutMs = -1);
 
 // Connects to a listening socket without ever waiting on a server that does not accept.
