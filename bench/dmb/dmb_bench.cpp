@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr auto kPlaying = std::chrono::seconds(10);
+constexpr auto kPlaying = std::chrono::milliseconds(10000);
 constexpr const char* kService = "nuri_tv.ts";  // block 8A, subchannel 1
 // The video window, where the unit shows the picture stretched to its size.
 constexpr int kWindowWidth = 800;
@@ -110,14 +110,18 @@ struct TelevisionGraph {
     }
 };
 
-void PumpFor(std::chrono::steady_clock::duration span)
+// The thread's message loop as a program runs it, blocked until a message comes, for `span`:
+// the real time it ran.
+std::chrono::duration<double> PumpFor(HWND window, std::chrono::milliseconds span)
 {
-    const auto until = std::chrono::steady_clock::now() + span;
+    constexpr UINT_PTR kEnd = 1;
+    const auto start = std::chrono::steady_clock::now();
+    SetTimer(window, kEnd, static_cast<UINT>(span.count()), nullptr);
     MSG msg;
-    while (std::chrono::steady_clock::now() < until) {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == kEnd))
+        DispatchMessage(&msg);
+    KillTimer(window, kEnd);
+    return std::chrono::steady_clock::now() - start;
 }
 
 // gst-launch-1.0 doing the unit's job with the same stream at its own pace: the decoders the
@@ -176,8 +180,7 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
             }
             const double client = OwnCpu();
             const double unitd = oz::bench::ProcessCpu(unit.Pid());
-            PumpFor(kPlaying);
-            const double seconds = std::chrono::duration<double>(kPlaying).count();
+            const double seconds = PumpFor(owner, kPlaying).count();
             const double clientCpu = OwnCpu() - client;
             const double unitdCpu = oz::bench::ProcessCpu(unit.Pid()) - unitd;
             state.counters["client_cpu_per_s"] = clientCpu / seconds;
