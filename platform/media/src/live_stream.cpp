@@ -17,9 +17,7 @@ namespace {
 // How far ahead of the pipeline's running time a source is filled: enough to ride over a loop's
 // new reader, little enough that a re-tune is seen and heard soon.
 constexpr GstClockTime kAhead = 500 * GST_MSECOND;
-// A buffer held back for that waits until it is this far inside the lead, so the buffers behind
-// it go in the same wake-up rather than one wake-up each; a longest wait, should the clock jump.
-constexpr GstClockTime kPaceSlack = 100 * GST_MSECOND;
+// A buffer held back for that sleeps until it is due, at most this long should the clock jump.
 constexpr GstClockTime kLongestPace = 250 * GST_MSECOND;
 // How often a held buffer looks again while the pipeline does not run.
 constexpr std::chrono::milliseconds kNotRunningPoll{10};
@@ -361,7 +359,7 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
                 m_changed.wait_for(lock, kNotRunningPoll);
                 continue;
             }
-            m_changed.wait_for(lock, std::chrono::nanoseconds(std::min(stamp - *running - kAhead + kPaceSlack, kLongestPace)));
+            m_changed.wait_for(lock, std::chrono::nanoseconds(std::min(stamp - *running - kAhead, kLongestPace)));
         }
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
         m_end = std::max(m_end, stamp + duration);
