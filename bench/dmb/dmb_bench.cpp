@@ -1,9 +1,10 @@
 // The CPU that live television costs: the DMB program's television graph (built by class id,
 // placed in a video window, playing the demo air's first TV service through "DMB1:" on a
-// headless unit) against `gst-launch-1.0` decoding the same transport stream in real time into
-// fake sinks. Each runs for the same real time; the counters give CPU seconds per second of
-// playing: the client process and unitd for the unit, the child for gst-launch-1.0, and the
-// unit's sum to gst-launch-1.0's (the goal: at most 1.4).
+// headless unit) against `gst-launch-1.0` decoding the same transport stream in real time with
+// the same decoders, to the same picture format and size, into fake sinks. Each runs for the same
+// real time; the counters give CPU seconds per second of playing: the client process and unitd
+// for the unit, the child for gst-launch-1.0, and the unit's sum to gst-launch-1.0's (the goal:
+// at most 1.4).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -27,8 +28,11 @@
 
 namespace {
 
-constexpr auto kPlaying = std::chrono::seconds(10);
+constexpr auto kPlaying = std::chrono::milliseconds(10000);
 constexpr const char* kService = "nuri_tv.ts";  // block 8A, subchannel 1
+// The video window, where the unit shows the picture stretched to its size.
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 344;
 
 double g_gstCpuPerSecond = 0;
 
@@ -102,33 +106,41 @@ struct TelevisionGraph {
                 return false;
         }
         auto window = graph.As<IVideoWindow>();
-        return window->put_Owner(reinterpret_cast<OAHWND>(owner)) == S_OK && window->SetWindowPosition(0, 0, 800, 344) == S_OK;
+        return window->put_Owner(reinterpret_cast<OAHWND>(owner)) == S_OK && window->SetWindowPosition(0, 0, kWindowWidth, kWindowHeight) == S_OK;
     }
 };
 
-void PumpFor(std::chrono::steady_clock::duration span)
+// The thread's message loop as a program runs it, blocked until a message comes, for `span`:
+// the real time it ran.
+std::chrono::duration<double> PumpFor(HWND window, std::chrono::milliseconds span)
 {
-    const auto until = std::chrono::steady_clock::now() + span;
+    constexpr UINT_PTR kEnd = 1;
+    const auto start = std::chrono::steady_clock::now();
+    SetTimer(window, kEnd, static_cast<UINT>(span.count()), nullptr);
     MSG msg;
-    while (std::chrono::steady_clock::now() < until) {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == kEnd))
+        DispatchMessage(&msg);
+    KillTimer(window, kEnd);
+    return std::chrono::steady_clock::now() - start;
 }
 
-// gst-launch-1.0 decoding the same stream at its own pace into fake sinks, stopped after the
-// same real time; its CPU time is the child's user + system. First, so the unit's ratio can be
-// given beside its own figures.
+// gst-launch-1.0 doing the unit's job with the same stream at its own pace: the decoders the
+// unit's graph picks for a broadcast (openh264, faad), the picture converted and smoothed to the
+// screen's RGB565 at the video window's size, the sound to 16-bit PCM, both into fake sinks;
+// stopped after the same real time, its CPU time is the child's user + system. First, so the
+// unit's ratio can be given beside its own figures.
 void BM_GstLaunchRealTime(benchmark::State& state)
 {
     const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
+    const std::string picture = "video/x-raw,format=RGB16,width=" + std::to_string(kWindowWidth) +
+                                ",height=" + std::to_string(kWindowHeight);
     for (auto _ : state) {
         g_gstCpuPerSecond = oz::bench::GstLaunchCpuPerSecond(
             state,
             {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
-             "d.", "!", "queue", "!", "h264parse", "!", "avdec_h264", "!", "videoconvert", "!",
-             "video/x-raw,format=RGB16", "!", "fakesink", "sync=true",
-             "d.", "!", "queue", "!", "aacparse", "!", "avdec_aac", "!", "audioconvert", "!", "audioresample", "!",
+             "d.", "!", "queue", "!", "h264parse", "!", "openh264dec", "!", "videoconvert", "!", "videoscale", "!",
+             picture, "!", "fakesink", "sync=true",
+             "d.", "!", "queue", "!", "aacparse", "!", "faad", "!", "audioconvert", "!", "audioresample", "!",
              "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"},
             kPlaying);
     }
@@ -150,7 +162,7 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
         const DWORD layer[3] = {3, 1, 1};
         ExtEscape(screen, static_cast<int>(0xE0042934), sizeof layer, reinterpret_cast<LPCSTR>(layer), 0, nullptr);
         ReleaseDC(nullptr, screen);
-        HWND owner = CreateWindowEx(0, u"STATIC", u"OzDMB", WS_POPUP | WS_VISIBLE, 0, 45, 800, 344, nullptr, nullptr,
+        HWND owner = CreateWindowEx(0, u"STATIC", u"OzDMB", WS_POPUP | WS_VISIBLE, 0, 45, kWindowWidth, kWindowHeight, nullptr, nullptr,
                                     nullptr, nullptr);
         {
             TelevisionGraph television;
@@ -168,8 +180,7 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
             }
             const double client = OwnCpu();
             const double unitd = oz::bench::ProcessCpu(unit.Pid());
-            PumpFor(kPlaying);
-            const double seconds = std::chrono::duration<double>(kPlaying).count();
+            const double seconds = PumpFor(owner, kPlaying).count();
             const double clientCpu = OwnCpu() - client;
             const double unitdCpu = oz::bench::ProcessCpu(unit.Pid()) - unitd;
             state.counters["client_cpu_per_s"] = clientCpu / seconds;

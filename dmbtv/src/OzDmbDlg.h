@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "AniStatic.h"
 #include "AppDialog.h"
@@ -72,6 +73,9 @@ private:
     void OnTuned();
     void OnWatchdog();
     void SetButtonLook(int index, bool current);
+    // Button `slot`'s normal or pushed picture, read from its file only when the button shows
+    // another one: a page shown again changes the pictures of a button or two, not sixteen.
+    void SetChannelPicture(int slot, const char16_t* name, int kind);
     int FitWidth(const CString& label);
     // Screen modes (OzDmbModes.cpp).
     void SetMode(int mode);
@@ -111,6 +115,8 @@ private:
 
     CSkinSlider* m_pSlider = nullptr;
     CSkinButton* m_pChannelButton[8] = {};
+    // The picture names each channel button was given last: normal, pushed.
+    std::u16string m_ChannelPictures[8][2];
     int m_nScreenMode = 0;
     bool m_bInit = true;
     bool m_bFirstStart = true;

@@ -78,6 +78,8 @@ void COzDmbDlg::LoadSkin()
     if (!CAppSkinHost::LoadSkin(new CVelvix(this), kTemplate)) DmbLog(u"skin template not loaded");
     for (int i = 0; i < 8; ++i) {
         m_pChannelButton[i] = m_pSkin->GetButton(kChannelButtonIds[i]);
+        // A fresh button shows its template's pictures.
+        for (std::u16string& name : m_ChannelPictures[i]) name.clear();
         if (!m_pChannelButton[i]) DmbLog(CString(u"no channel button ") + oz::ToUtf16(std::to_string(kChannelButtonIds[i])).c_str());
     }
     m_pSlider = m_pSkin->GetSlider(kSliderId);

@@ -30,6 +30,16 @@ int COzDmbDlg::FitWidth(const CString& label)
     return width;
 }
 
+void COzDmbDlg::SetChannelPicture(int slot, const char16_t* name, int kind)
+{
+    CSkinButton* button = m_pChannelButton[slot];
+    if (!button) return;
+    std::u16string& shown = m_ChannelPictures[slot][kind == SKIN_BMP_PUSH ? 1 : 0];
+    if (shown == name) return;
+    button->SetSkinBitmap(SkinImage(name), kind);
+    shown = name;
+}
+
 void COzDmbDlg::ShowChannelPage(int page)
 {
     const int count = Count();
@@ -43,14 +53,13 @@ void COzDmbDlg::ShowChannelPage(int page)
             button->GetTitle() = dmbtv::ChannelTitle(
                 label, [&](const std::u16string& text) { return FitWidth(CString(text.c_str())); },
                 button->GetRect().Width()).c_str();
-            button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(
-                                      tv, tpeg, index == m_Current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal)),
-                                  SKIN_BMP_NORMAL);
-            button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(tv, tpeg, dmbtv::ButtonLook::Pushed)), SKIN_BMP_PUSH);
+            SetChannelPicture(i, dmbtv::ChannelButtonImage(tv, tpeg, index == m_Current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal),
+                              SKIN_BMP_NORMAL);
+            SetChannelPicture(i, dmbtv::ChannelButtonImage(tv, tpeg, dmbtv::ButtonLook::Pushed), SKIN_BMP_PUSH);
         } else {
             button->GetTitle() = CString(std::u16string(8, u' ').c_str());
-            button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty)), SKIN_BMP_NORMAL);
-            button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty)), SKIN_BMP_PUSH);
+            SetChannelPicture(i, dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty), SKIN_BMP_NORMAL);
+            SetChannelPicture(i, dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty), SKIN_BMP_PUSH);
         }
     }
     Invalidate(FALSE);
@@ -58,11 +67,11 @@ void COzDmbDlg::ShowChannelPage(int page)
 
 void COzDmbDlg::SetButtonLook(int index, bool current)
 {
-    CSkinButton* button = m_pChannelButton[index % dmbtv::kChannelsPerPage];
-    if (!button || !m_pDMB || index < 0 || index >= Count()) return;
-    button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(index < m_pDMB->GetDMBCount(), m_pDMB->GetTpegChannel(index),
-                                                              current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal)),
-                          SKIN_BMP_NORMAL);
+    if (!m_pDMB || index < 0 || index >= Count()) return;
+    SetChannelPicture(index % dmbtv::kChannelsPerPage,
+                      dmbtv::ChannelButtonImage(index < m_pDMB->GetDMBCount(), m_pDMB->GetTpegChannel(index),
+                                                current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal),
+                      SKIN_BMP_NORMAL);
 }
 
 void COzDmbDlg::UpdateChannelButtons()
@@ -72,9 +81,9 @@ void COzDmbDlg::UpdateChannelButtons()
         const int index = m_nPage * dmbtv::kChannelsPerPage + i;
         if (index < count) {
             SetButtonLook(index, false);
-        } else if (CSkinButton* button = m_pChannelButton[i]) {
-            button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty)), SKIN_BMP_NORMAL);
-            button->SetSkinBitmap(SkinImage(dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty)), SKIN_BMP_PUSH);
+        } else {
+            SetChannelPicture(i, dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty), SKIN_BMP_NORMAL);
+            SetChannelPicture(i, dmbtv::ChannelButtonImage(true, false, dmbtv::ButtonLook::Empty), SKIN_BMP_PUSH);
         }
     }
     Invalidate(FALSE);

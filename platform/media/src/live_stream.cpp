@@ -17,6 +17,10 @@ namespace {
 // How far ahead of the pipeline's running time a source is filled: enough to ride over a loop's
 // new reader, little enough that a re-tune is seen and heard soon.
 constexpr GstClockTime kAhead = 500 * GST_MSECOND;
+// A buffer held back for that sleeps until it is due, at most this long should the clock jump.
+constexpr GstClockTime kLongestPace = 250 * GST_MSECOND;
+// How often a held buffer looks again while the pipeline does not run.
+constexpr std::chrono::milliseconds kNotRunningPoll{10};
 // Where a fresh stream begins, after the pipeline's running time: room for the decoders.
 constexpr GstClockTime kStartLead = 200 * GST_MSECOND;
 // Past the last picture's time and the pipeline's latency, before the picture goes black.
@@ -336,7 +340,7 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
             // The first buffer of a reader places its media on the running time: right after what
             // was sent before (a loop, a re-tune), never before the pipeline's present.
             std::optional<GstClockTime> running;
-            while (!stop() && !(running = RunningTime())) m_changed.wait_for(lock, std::chrono::milliseconds(10));
+            while (!stop() && !(running = RunningTime())) m_changed.wait_for(lock, kNotRunningPoll);
             if (stop()) return GST_FLOW_FLUSHING;
             reader->baseSet = true;
             reader->origin = position;
@@ -351,7 +355,11 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
             if (stop()) return GST_FLOW_FLUSHING;
             const auto running = RunningTime();
             if (running && stamp <= *running + kAhead) break;
-            m_changed.wait_for(lock, std::chrono::milliseconds(10));
+            if (!running) {
+                m_changed.wait_for(lock, kNotRunningPoll);
+                continue;
+            }
+            m_changed.wait_for(lock, std::chrono::nanoseconds(std::min(stamp - *running - kAhead, kLongestPace)));
         }
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
         m_end = std::max(m_end, stamp + duration);

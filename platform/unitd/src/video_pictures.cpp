@@ -23,31 +23,63 @@ struct ImageUnref {
 };
 using ImagePtr = std::unique_ptr<pixman_image_t, ImageUnref>;
 
-// Bilinear scaling of `from` to a width × height picture whose origin lies at (x, y) on the
-// screen; only `area` (on the screen, inside that picture) is written.
-void ScaleInto(uint16_t* plane, const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
-               const display::Rect& area)
+// Pictures up to full HD are widened for scaling (8 MB at most beside the buffers' budget);
+// larger ones, rare and never live, take the slow path instead.
+constexpr size_t kMostWidenedPixels = size_t{1920} * 1088;
+
+ImagePtr Wrap(pixman_format_code_t format, int width, int height, void* pixels, int strideBytes)
 {
-    // pixman only reads a source of the SRC operator.
-    ImagePtr source(pixman_image_create_bits(PIXMAN_r5g6b5, from.width, from.height,
-                                             reinterpret_cast<uint32_t*>(const_cast<uint16_t*>(from.pixels)),
-                                             from.stride * 2));
-    ImagePtr target(pixman_image_create_bits(PIXMAN_r5g6b5, kScreenWidth, kScreenHeight,
-                                             reinterpret_cast<uint32_t*>(plane), kScreenWidth * 2));
-    if (!source || !target) return;
-    pixman_transform_t scale;
-    pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(from.width) / width),
-                                pixman_double_to_fixed(static_cast<double>(from.height) / height));
-    pixman_image_set_transform(source.get(), &scale);
-    pixman_image_set_filter(source.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    // The edges of the picture repeat its last pixels rather than fading into nothing.
-    pixman_image_set_repeat(source.get(), PIXMAN_REPEAT_PAD);
-    // The area lies inside the picture, which is at most kMaxVideoTargetSide wide: the offsets fit.
-    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, target.get(), static_cast<int32_t>(area.x - x),
-                             static_cast<int32_t>(area.y - y), 0, 0, area.x, area.y, area.width, area.height);
+    return ImagePtr(pixman_image_create_bits(format, width, height, static_cast<uint32_t*>(pixels), strideBytes));
 }
 
 }  // namespace
+
+// Bilinear scaling of `from` to a width × height picture whose origin lies at (x, y) on the
+// screen; only `area` (on the screen, inside that picture) is written.
+//
+// pixman smooths RGB565 only on its generic path, about ten times as slow as its SIMD one for
+// 32-bit pixels, and a television picture is scaled fifteen times a second. So a scaled picture
+// is widened to 32 bits, smoothed there and narrowed again: the generic path does the same
+// widening, filtering and narrowing per pixel, so every pixel comes out as it did.
+void VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
+                              const display::Rect& area)
+{
+    // pixman only reads a source of the SRC operator.
+    ImagePtr source = Wrap(PIXMAN_r5g6b5, from.width, from.height, const_cast<uint16_t*>(from.pixels), from.stride * 2);
+    ImagePtr plane = Wrap(PIXMAN_r5g6b5, kScreenWidth, kScreenHeight, m_plane.data(), kScreenWidth * 2);
+    if (!source || !plane) return;
+    // The area lies inside the picture, which is at most kMaxVideoTargetSide wide: the offsets fit.
+    const auto fromX = static_cast<int32_t>(area.x - x);
+    const auto fromY = static_cast<int32_t>(area.y - y);
+    const auto smooth = [&](pixman_image_t* image, pixman_image_t* target, int32_t targetX, int32_t targetY) {
+        pixman_transform_t scale;
+        pixman_transform_init_scale(&scale, pixman_double_to_fixed(static_cast<double>(from.width) / width),
+                                    pixman_double_to_fixed(static_cast<double>(from.height) / height));
+        pixman_image_set_transform(image, &scale);
+        pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        // The edges of the picture repeat its last pixels rather than fading into nothing.
+        pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
+        pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, target, fromX, fromY, 0, 0, targetX, targetY, area.width,
+                                 area.height);
+    };
+    const size_t pixels = static_cast<size_t>(from.width) * static_cast<size_t>(from.height);
+    if (width == from.width && height == from.height) {
+        // Nothing to smooth: a plain copy.
+        pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, plane.get(), fromX, fromY, 0, 0, area.x, area.y,
+                                 area.width, area.height);
+        return;
+    }
+    if (pixels > kMostWidenedPixels) return smooth(source.get(), plane.get(), area.x, area.y);
+    m_wide.resize(pixels);
+    m_smoothed.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+    ImagePtr wide = Wrap(PIXMAN_x8r8g8b8, from.width, from.height, m_wide.data(), from.width * 4);
+    ImagePtr smoothed = Wrap(PIXMAN_x8r8g8b8, area.width, area.height, m_smoothed.data(), area.width * 4);
+    if (!wide || !smoothed) return;
+    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, wide.get(), 0, 0, 0, 0, 0, 0, from.width, from.height);
+    smooth(wide.get(), smoothed.get(), 0, 0);
+    pixman_image_composite32(PIXMAN_OP_SRC, smoothed.get(), nullptr, plane.get(), 0, 0, 0, 0, area.x, area.y, area.width,
+                             area.height);
+}
 
 VideoPictures::VideoPictures(size_t budget)
     : m_budget(budget), m_plane(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0)
@@ -104,7 +136,7 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
         End(picture);
         return 0;
     }
-    ScaleInto(m_plane.data(), picture.buffer->Shared(), x, y, width, height, picture.shown);
+    ScaleInto(picture.buffer->Shared(), x, y, width, height, picture.shown);
     damage.push_back(picture.shown);
     Placement* placement = Current(picture);
     if (!placement) {
@@ -173,6 +205,10 @@ void VideoPictures::Forget(uint64_t connection, std::vector<display::Rect>& dama
     Clear(it->second, true, damage);
     if (it->second.buffer) m_bytes -= it->second.buffer->Bytes() * 2;
     m_pictures.erase(it);
+    if (m_pictures.empty()) {
+        m_wide = {};
+        m_smoothed = {};
+    }
 }
 
 void VideoPictures::WindowGone(uint32_t window, std::vector<display::Rect>& damage)

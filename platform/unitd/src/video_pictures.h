@@ -87,6 +87,8 @@ private:
         uint64_t placement = 0;  // the id of its placement on the plane; 0 when not on it
     };
 
+    void ScaleInto(const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
+                   const display::Rect& area);
     // Clears the picture's pixels; with `ends`, its placement is over too.
     void Clear(Picture& picture, bool ends, std::vector<display::Rect>& damage);
     void End(Picture& picture);
@@ -99,6 +101,10 @@ private:
     size_t m_bytes = 0;
     std::map<uint64_t, Picture> m_pictures;
     std::vector<uint16_t> m_plane;
+    // Kept between pictures, so a picture's scaling touches no fresh pages: the source widened
+    // to 32 bits, and the shown area smoothed at that depth.
+    std::vector<uint32_t> m_wide;
+    std::vector<uint32_t> m_smoothed;
 };
 
 }  // namespace oz::unitd

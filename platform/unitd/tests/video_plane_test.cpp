@@ -131,6 +131,41 @@ TEST_F(VideoPlaneTest, APictureIsScaledToItsWindowsPlaceAndSeenThroughTheKey)
     EXPECT_EQ(screen.At(200, 150), kBlack);
 }
 
+// A picture shown at its own size, enlarged, and reduced from beyond full HD: the halves keep
+// their colours to the picture's edges, and only the enlarged one blends where they meet.
+TEST_F(VideoPlaneTest, EverySizeOfPictureKeepsItsColoursToItsEdges)
+{
+    SetLayer3(true);
+    auto player = Client(100);
+    uint32_t hwnd = 0;
+    const auto window = Painted(player, TopLevel("VUDARU", 100, 40, 400, 300), kKey, &hwnd);
+    Renderer renderer(Client(101));
+    const struct {
+        int32_t width, height;
+        bool blends;
+    } sizes[] = {{400, 300, false}, {320, 240, true}, {2000, 1200, false}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ASSERT_EQ(renderer.Open(size.width, size.height), 0u);
+        renderer.Paint(kRed, kBlue);
+        ASSERT_EQ(renderer.Show(hwnd, {0, 0, 400, 300}), 0u);
+        const auto screen = Screen({&player, &renderer.Client()});
+        for (const int y : {40, 190, 339}) {
+            EXPECT_EQ(screen.At(100, y), kRed);
+            EXPECT_EQ(screen.At(290, y), kRed);
+            EXPECT_EQ(screen.At(310, y), kBlue);
+            EXPECT_EQ(screen.At(499, y), kBlue);
+        }
+        if (!size.blends) {
+            EXPECT_EQ(screen.At(299, 190), kRed);
+            EXPECT_EQ(screen.At(300, 190), kBlue);
+        } else {
+            EXPECT_NE(screen.At(300, 190), kRed);
+            EXPECT_NE(screen.At(300, 190), kBlue);
+        }
+    }
+}
+
 TEST_F(VideoPlaneTest, APictureIsSeenOnlyWhereItsWindowIs)
 {
     SetLayer3(true);
