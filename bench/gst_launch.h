@@ -5,7 +5,6 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
@@ -14,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "process_cpu.h"
 
 extern char** environ;
 
@@ -31,26 +32,29 @@ inline pid_t SpawnGstLaunch(std::vector<std::string> pipeline)
     return posix_spawnp(&child, "gst-launch-1.0", nullptr, nullptr, argv.data(), environ) == 0 ? child : 0;
 }
 
-// Runs gst-launch-1.0 for `span` of real time and interrupts it: the child's CPU seconds (user +
-// system), or nothing with the reason in `error`.
+// Runs gst-launch-1.0, lets it start, then measures it over `span` of real time and interrupts
+// it: the child's CPU seconds (user + system) within the span, or nothing with the reason in
+// `error`. Its start is left out as the unit's own is: the unit's side is measured once it plays.
 inline std::optional<double> GstLaunchCpu(std::vector<std::string> pipeline, std::chrono::steady_clock::duration span,
                                           std::string& error)
 {
+    constexpr auto kStart = std::chrono::seconds(1);
     const pid_t child = SpawnGstLaunch(std::move(pipeline));
     if (child == 0) {
         error = "gst-launch-1.0 is not installed (Debian package gstreamer1.0-tools)";
         return std::nullopt;
     }
+    std::this_thread::sleep_for(kStart);
+    const double started = ProcessCpu(child);
     std::this_thread::sleep_for(span);
+    const double ended = ProcessCpu(child);
     kill(child, SIGINT);
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) {
-        error = "gst-launch-1.0 was lost";
+    if (waitpid(child, &status, 0) != child || ended == 0) {
+        error = "gst-launch-1.0 was lost or ended before its time";
         return std::nullopt;
     }
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return ended - started;
 }
 
 // One benchmark iteration of gst-launch-1.0 running the pipeline for `span`: its CPU seconds a
