@@ -279,7 +279,6 @@ GstElement* AudioRenderer::MakeFragment()
 void AudioRenderer::OnEndOfStream(GstAppSink* sink, gpointer self)
 {
     auto* renderer = static_cast<AudioRenderer*>(self);
-    renderer->m_output->Drain();
     const GstClockTime end = std::exchange(renderer->m_end, GST_CLOCK_TIME_NONE);
     // Called with the sink's preroll lock held, as the wait needs; a flush or a stop ends it.
     if (GST_CLOCK_TIME_IS_VALID(end) && renderer->m_output->Paced() && renderer->m_output->Lead() > 0)
@@ -288,7 +287,6 @@ void AudioRenderer::OnEndOfStream(GstAppSink* sink, gpointer self)
 
 void AudioRenderer::StateChanged(FILTER_STATE state)
 {
-    if (state == State_Paused) m_output->Drain();
     if (state != State_Stopped) return;
     m_output->Flush();
     m_staleBefore = 0;
@@ -298,8 +296,6 @@ void AudioRenderer::Blank(GstClockTime sentUntil)
 {
     std::lock_guard guard(m_blankLock);
     m_staleBefore = sentUntil;
-    // What came in time is heard now, not when reception comes back.
-    m_output->Drain();
 }
 
 void AudioRenderer::Flushing()
@@ -337,21 +333,19 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
     if (!map.Ok()) return GST_FLOW_OK;
     const PcmFormat format = renderer->m_format;
     std::span<const std::byte> pcm(reinterpret_cast<const std::byte*>(map.Data()), map.Size());
-    bool written = false;
-    {
-        // Held to the hand-over: once a new level is set, no buffer scaled at the old one is
-        // still on its way to the output, which passes on what it holds when told the level.
-        std::lock_guard guard(renderer->m_levelLock);
-        if (!renderer->m_output->AppliesLevel()) {
-            const SideGains gains = GainsFor(renderer->m_level, format.channels);
-            if (gains != SideGains{}) {
-                ScalePcm(pcm, format.channels, gains, renderer->m_scaled);
-                pcm = renderer->m_scaled;
-            }
+    if (!renderer->m_output->AppliesLevel()) {
+        AudioLevel level;
+        {
+            std::lock_guard guard(renderer->m_levelLock);
+            level = renderer->m_level;
         }
-        written = renderer->m_output->Write(pcm, format);
+        const SideGains gains = GainsFor(level, format.channels);
+        if (gains != SideGains{}) {
+            ScalePcm(pcm, format.channels, gains, renderer->m_scaled);
+            pcm = renderer->m_scaled;
+        }
     }
-    if (!written) {
+    if (!renderer->m_output->Write(pcm, format)) {
         GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("the sound output stopped taking sound"), (nullptr));
         return GST_FLOW_ERROR;
     }

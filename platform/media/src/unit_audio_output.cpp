@@ -22,47 +22,14 @@ std::string SourceName()
 // at its time reaches the mixer a little later: this much sound ready ahead keeps the output
 // from ever running dry.
 constexpr int64_t kLead = 200'000'000;
-// Sound held back before it is passed on: three MP3 frames (26 ms each) in one round trip, and
-// still well over 100 ms of the lead left when it reaches the mixer.
-constexpr int64_t kHeldMs = 75;
 
 }  // namespace
 
 UnitAudioOutput::UnitAudioOutput() : m_stream(SourceName()) {}
 
-UnitAudioOutput::~UnitAudioOutput()
-{
-    // A graph let go while it plays still has its last buffers heard, as those passed on were.
-    Drain();
-}
-
 void UnitAudioOutput::Flush()
 {
-    std::lock_guard guard(m_lock);
-    m_held.clear();
     m_stream.Drop();
-}
-
-void UnitAudioOutput::Drain()
-{
-    std::lock_guard guard(m_lock);
-    PassOnHeld();
-}
-
-void UnitAudioOutput::SetLevel(const AudioLevel& /*level*/)
-{
-    // What is held was scaled at the old level: it reaches the mixer before the change does,
-    // as it would have buffer by buffer.
-    Drain();
-}
-
-void UnitAudioOutput::PassOnHeld()
-{
-    if (m_held.empty()) return;
-    // A unit that went away mid-stream loses the sound, not the graph: the graph runs on and
-    // reaches its end as it would with the sound heard.
-    m_stream.Write(m_held, m_heldFormat.sampleRate, m_heldFormat.channels);
-    m_held.clear();
 }
 
 int64_t UnitAudioOutput::Lead() const
@@ -75,14 +42,9 @@ bool UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& for
     // The mixer takes 16-bit PCM only; the renderer never hands over anything else, and an
     // empty buffer would log a sound of no length.
     if (pcm.empty() || format.bitsPerSample != 16) return true;
-    std::lock_guard guard(m_lock);
-    if (format != m_heldFormat) {
-        PassOnHeld();
-        m_heldFormat = format;
-    }
-    m_held.insert(m_held.end(), pcm.begin(), pcm.end());
-    const int64_t heldBytes = int64_t{format.sampleRate} * format.channels * 2 * kHeldMs / 1000;
-    if (static_cast<int64_t>(m_held.size()) >= heldBytes) PassOnHeld();
+    // A unit that went away mid-stream loses the sound, not the graph: the graph runs on and
+    // reaches its end as it would with the sound heard.
+    m_stream.Write(pcm, format.sampleRate, format.channels);
     return true;
 }
 

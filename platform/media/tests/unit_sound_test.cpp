@@ -135,45 +135,6 @@ TEST_F(OzMediaUnitEqualiser, AStoredPresetShapesTheToneOnceARequestNamesIt)
     EXPECT_NEAR(20.0 * std::log10(shaped / flat), 10.3, 1.0);
 }
 
-// The output passes a decoder's buffers on to the mixer a few at a time, each pass one round trip
-// to unitd, well inside its lead. What it holds is passed on at once when the program's level
-// changes (sound scaled at the old level must not reach the mixer after the change), when the
-// stream pauses or ends and when the output goes; a stop or a seek drops it.
-struct HeldCase {
-    const char* name;
-    int buffers;                                  // MP3-sized buffers written
-    void (*then)(std::unique_ptr<UnitAudioOutput>&);  // done after the last one
-    uint32_t heardFrames;                         // what the sink has heard then
-};
-
-class OzMediaUnitOutput : public UnitMediaTest, public ::testing::WithParamInterface<HeldCase> {};
-
-TEST_P(OzMediaUnitOutput, BuffersReachTheMixerAFewAtATime)
-{
-    const HeldCase& c = GetParam();
-    constexpr size_t kFrames = 1152;  // one MP3 frame: 26 ms at 44.1 kHz
-    std::vector<int16_t> tone(kFrames * 2);
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 2 ? 8000 : -8000);
-    const PcmFormat format{44100, 2, 16};
-    m_unit.Control().SoundsHeard(true);
-    auto output = std::make_unique<UnitAudioOutput>();
-    for (int i = 0; i < c.buffers; ++i) ASSERT_TRUE(output->Write(std::as_bytes(std::span(tone)), format));
-    c.then(output);
-    uint32_t frames = 0;
-    for (const auto& sound : m_unit.Control().SoundsHeard(true)) frames += sound.frames;
-    EXPECT_EQ(frames, c.heardFrames);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Held, OzMediaUnitOutput,
-    ::testing::Values(HeldCase{"OneBufferIsHeld", 1, [](auto&) {}, 0},
-                      HeldCase{"AFewArePassedOnTogether", 3, [](auto&) {}, 3 * 1152},
-                      HeldCase{"ALevelChangePassesThemOn", 1, [](auto& o) { o->SetLevel({-10000, 0}); }, 1152},
-                      HeldCase{"APauseOrTheEndPassesThemOn", 2, [](auto& o) { o->Drain(); }, 2 * 1152},
-                      HeldCase{"TheOutputGoingPassesThemOn", 1, [](auto& o) { o.reset(); }, 1152},
-                      HeldCase{"AStopDropsThem", 2, [](auto& o) { o->Flush(); o.reset(); }, 0}),
-    [](const ::testing::TestParamInfo<HeldCase>& param) { return std::string(param.param.name); });
-
 // The sink hears only the louder side, so which side balance lowers is checked on the PCM.
 struct ScaleCase {
     const char* name;

@@ -93,9 +93,6 @@ public:
     virtual void SetLevel(const AudioLevel& /*level*/) {}
     // The graph stopped or seeked: what was written but not yet heard may be dropped.
     virtual void Flush() {}
-    // The stream pauses or ends: sound the output held back to pass on with the next buffers
-    // is passed on now.
-    virtual void Drain() {}
     virtual bool Paced() const { return true; }
     // How far ahead of its time a paced buffer is handed over, in nanoseconds: sound the
     // output holds ready so that it never waits for the next buffer.
