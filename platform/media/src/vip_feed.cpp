@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -249,9 +250,17 @@ void VipFeed::Run()
     uint32_t mode = kModeAvInput;
     constexpr size_t kPixels = static_cast<size_t>(kVipWidth) * kVipHeight;
     auto next = std::chrono::steady_clock::now();
+    // When the board was last read: a frame asked for while the feed waited goes out with what
+    // the board said at most a frame's time before, as a frame of the running feed does,
+    // without another round trip to the unit on the way to it.
+    std::optional<std::chrono::steady_clock::time_point> read;
     for (uint64_t frame = 0;; ++frame) {
-        // Without a unit the input has no signal.
-        if (!ReadBoard(connection, signal, mode)) signal = false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!read || now - *read >= std::chrono::milliseconds(kVipFrameMs)) {
+            // Without a unit the input has no signal.
+            if (!ReadBoard(connection, signal, mode)) signal = false;
+            read = now;
+        }
         // The source stamps a frame with the clock's running time when it is pushed, which only
         // exists once it plays: a frame pushed while the pipeline is still on its way there is
         // stamped with the clock's absolute time, hours ahead, and the renderer waits for it
@@ -266,6 +275,8 @@ void VipFeed::Run()
             if (WaitForRequest(next)) return;
             continue;
         }
+        // The next frame reads the board afresh.
+        read.reset();
         GstBuffer* buffer = gst_buffer_new_allocate(nullptr, kPixels * 2, nullptr);
         GstMapInfo map;
         if (buffer != nullptr && gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {

@@ -1,7 +1,8 @@
 // What the board's video input delivers to the capture source: while the board reports a signal,
 // the picture of its input mode (4 the rear camera, 1 the AV input), each with a marker that
-// moves from one frame to the next, and black otherwise. The board is asked before every frame,
-// so that a change of signal or mode shows in the next one.
+// moves from one frame to the next, and black otherwise. The board is asked before every frame
+// (at most a frame's time before it is drawn), so that a change of signal or mode shows within
+// a frame or two.
 #pragma once
 
 #include <gst/gst.h>
