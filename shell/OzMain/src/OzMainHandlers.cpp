@@ -66,7 +66,8 @@ void COzMainDlg::ExecuteApp(int id, const CString& args)
         m_bExtraLeftForKey = FALSE;
         return;
     }
-    ShowWindow(SW_HIDE);
+    // A tap on the menu has hidden it already.
+    HideIfShown(*this);
     m_AppManager.RunApp(id, args);
     m_bMainActive = FALSE;
 }
