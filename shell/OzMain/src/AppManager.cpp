@@ -251,7 +251,10 @@ int CAppManager::GetPipMode(int id) const
 void CAppManager::OrderApp()
 {
     COzMainDlg* dialog = Dialog();
-    const bool dmbExists = FindAppWindow(2) != nullptr;
+    // Asked once for the whole ordering: a program's start waits on it, and nothing here makes
+    // or ends a window.
+    const HWND dmb = FindAppWindow(2);
+    const bool dmbExists = dmb != nullptr;
     const auto naviIt = [this] { return std::find(m_AppStack.begin(), m_AppStack.end(), 1); };
     // The picture-in-picture program always ends above the navigation program.
     if (dmbExists) {
@@ -289,7 +292,6 @@ void CAppManager::OrderApp()
     const HWND topWindow = FindAppWindow(top);
     if (!topWindow || top == 0) return;
     const HWND navi = FindAppWindow(1);
-    const HWND dmb = FindAppWindow(2);
     if (top == 1) {
         const auto pip = std::find_if(m_AppStack.begin() + 1, m_AppStack.end(), [](int id) { return id == 2 || id == 7; });
         if (pip != m_AppStack.end()) {
@@ -321,5 +323,5 @@ void CAppManager::OrderApp()
         }
         ShowInFront(topWindow);
     }
-    dialog->ShowWindow(SW_HIDE);
+    HideIfShown(*dialog);
 }

@@ -66,7 +66,8 @@ void COzMainDlg::ExecuteApp(int id, const CString& args)
         m_bExtraLeftForKey = FALSE;
         return;
     }
-    ShowWindow(SW_HIDE);
+    // A tap on the menu has hidden it already.
+    HideIfShown(*this);
     m_AppManager.RunApp(id, args);
     m_bMainActive = FALSE;
 }
@@ -103,7 +104,9 @@ LRESULT COzMainDlg::OnAppExecute(WPARAM wParam, LPARAM lParam)
             BoundedSend(FindNamedWindow(kVolumeWindowName), WM_OZ_M_VOLUME_SHOW, 0, 0);
         }
         SweepWhileStacked();
-        ShowWindow(SW_HIDE);
+        // The program waits for this answer in its start, and the stack's order has mostly
+        // hidden the dialog already.
+        HideIfShown(*this);
     }
     SendAudioUpdate(id, mode);
     m_bMainActive = FALSE;
@@ -140,7 +143,7 @@ LRESULT COzMainDlg::OnActive(WPARAM wParam, LPARAM lParam)
     if (id == APP_NAVI && IsPipMode(m_AppManager.GetPipMode(top))) return 1;
     m_AppManager.AddApp(id);
     SweepWhileStacked();
-    if (id != APP_MAIN) ShowWindow(SW_HIDE);
+    if (id != APP_MAIN) HideIfShown(*this);
     // With OzDMB on top the refresh goes to its own window; the mode kept is the message's.
     SendAudioUpdate(m_AppManager.GetTopApp() == APP_DMB ? APP_DMB : id, mode);
     return 0;

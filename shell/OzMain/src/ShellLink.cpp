@@ -12,6 +12,9 @@ namespace {
 template <class Accept>
 HWND FindWindowOfProcess(LPCTSTR name, Accept accept)
 {
+    // Mostly there is no window of the title at all, and one question says so; the walk asks
+    // two for every top-level window, and a program's start waits on them.
+    if (!::FindWindow(nullptr, name)) return nullptr;
     WCHAR title[64];
     for (HWND window = ::GetTopWindow(nullptr); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
         if (::GetWindowText(window, title, 64) <= 0 || std::u16string_view(title) != name) continue;

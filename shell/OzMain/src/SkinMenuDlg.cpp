@@ -24,7 +24,11 @@ void CSkinMenuDlg::SetButtonPicture(UINT button, LPCTSTR picture, bool disabledT
     CSkinButton* control = m_pSkin ? m_pSkin->GetButton(button) : nullptr;
     if (!control) return;
     const CString path(picture);
-    control->SetSkinBitmap(path, 0);
+    std::u16string& normal = m_normalPictures[button];
+    // A start from the menu sets both looks just after the tap has set the normal one from the
+    // same file: reading it a second time would hold the start up for nothing.
+    if (!disabledToo || normal != picture) control->SetSkinBitmap(path, 0);
+    normal = picture;
     if (disabledToo) control->SetSkinBitmap(path, 2);
     control->RedrawWindow();
 }

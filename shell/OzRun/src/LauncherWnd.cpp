@@ -188,8 +188,10 @@ void CLauncherWnd::HideIfAutoHide()
 
 void CLauncherWnd::HideBarAndPopup()
 {
-    ShowWindow(SW_HIDE);
-    m_LcdDlg.ShowWindow(SW_HIDE);
+    // Every touch on the home menu asks for this, and the shell waits for the answer before the
+    // tap goes on: mostly both are hidden already.
+    HideIfShown(*this);
+    HideIfShown(m_LcdDlg);
 }
 
 void CLauncherWnd::RequestRun(const CString& windowName)

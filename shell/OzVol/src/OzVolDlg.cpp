@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RegisteredMessages.h"
+#include "ShellProcess.h"
 #include "ShellProtocol.h"
 #include "Velvix.h"
 #include "common.h"
@@ -317,8 +318,9 @@ LRESULT COzVolDlg::OnVolumeShow(WPARAM wParam, LPARAM)
             m_bShown = TRUE;
         }
     } else {
+        // The shell asks this on every program's start, and the program waits for both answers.
         m_bShown = FALSE;
-        ShowWindow(SW_HIDE);
+        HideIfShown(*this);
     }
     return 0;
 }

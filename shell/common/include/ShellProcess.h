@@ -16,6 +16,11 @@ BOOL Execute(LPCWSTR file, LPCWSTR parameters);
 // navigation program starts on top of it. An id outside 0 ... 12 is FALSE and shows nothing.
 BOOL CheckAppFile(AppId id);
 
+// Hides a window of the calling thread unless it is hidden already. Its own style says so
+// without a question to the window system, and hiding a hidden window changes nothing: a
+// caller on a program's start path saves the round trip.
+void HideIfShown(CWnd& window);
+
 // Posts the key of a NaviKeyCode to the window "Rivor" (looked up at each call): 0 ... 9 as
 // the shell's key table, -1 the close request (the window is brought forward first), 5 the
 // select key, which injects Enter (press and release) on every call. Any other code

@@ -36,6 +36,11 @@ BOOL Execute(LPCWSTR file, LPCWSTR parameters)
     return ShellExecuteEx(&info);
 }
 
+void HideIfShown(CWnd& window)
+{
+    if (window.GetSafeHwnd() && (window.GetStyle() & WS_VISIBLE)) window.ShowWindow(SW_HIDE);
+}
+
 BOOL CheckAppFile(AppId id)
 {
     if (!IsKnownAppId(id)) return FALSE;
