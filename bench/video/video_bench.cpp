@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../figures.h"
+#include "../plane_stamps.h"
 #include "../fresh_process.h"
 #include "Brodix.h"
 #include "layout.h"
@@ -76,23 +77,12 @@ bool CameraShown(UnitControl& control)
     return screen.At(400, 30) == kAsphalt && screen.At(100, 460) == kAsphalt;
 }
 
-// When the video plane first showed a picture in the window titled `title` at `since` or later,
-// if it did.
-std::optional<Clock::time_point> PictureSince(UnitControl& control, std::string_view title, Clock::time_point since)
-{
-    for (const auto& p : control.PlaneStamps()) {
-        const Clock::time_point at{std::chrono::microseconds(p.realUs)};
-        if (p.title == title && at >= since) return at;
-    }
-    return std::nullopt;
-}
-
-// The same for "VUDARU". The band on the screen tells nothing: the loading window's bar lies in
+// When the video plane first showed a picture of "VUDARU" at `since` or later. The band on the screen tells nothing: the loading window's bar lies in
 // it while the file still renders, and the demo's ball misses any fixed set of points most of
 // the time.
 std::optional<Clock::time_point> VideoPictureSince(UnitControl& control, Clock::time_point since)
 {
-    return PictureSince(control, "VUDARU", since);
+    return oz::bench::PictureSince(control, "VUDARU", since);
 }
 
 void Start(const char16_t* program, std::u16string argument = u"")
@@ -184,7 +174,7 @@ void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& 
             if (!window && Shown(control, "OzVideoIn")) window = Millis(Clock::now() - begin);
             // A screenshot costs the unit a whole picture's encoding: it is taken only once the
             // started program's picture is on the plane, not all the way through its start.
-            return PictureSince(control, "OzVideoIn", begin).has_value() && CameraShown(control);
+            return oz::bench::PictureSince(control, "OzVideoIn", begin).has_value() && CameraShown(control);
         }, "the camera's picture");
         gearMs.push_back(Millis(Clock::now() - begin));
         windowMs.push_back(window.value_or(0));
