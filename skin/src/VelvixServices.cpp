@@ -91,17 +91,20 @@ std::optional<BmpFile> ReadBmpFile(std::span<const BYTE> bytes)
     return bmp;
 }
 
+// An uncompressed header of 16, 24 or 32 bits a pixel, whose rows copy onto a bitmap as they are.
+bool PlainHeader(const BITMAPINFOHEADER& h)
+{
+    const bool plainDepth = h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32;
+    return h.biSize == sizeof(BITMAPINFOHEADER) && h.biCompression == BI_RGB && plainDepth && h.biPlanes == 1;
+}
+
 // An uncompressed BMP of 16, 24 or 32 bits a pixel whose file holds all its rows, as any reader
 // of DIBs takes it (its header alone describes it); nothing for any other BMP, which goes the
 // section's way.
 std::optional<BmpFile> PlainBmp(std::span<const BYTE> bytes)
 {
     std::optional<BmpFile> bmp = ReadBmpFile(bytes);
-    if (!bmp || !bmp->rows) return std::nullopt;
-    const BITMAPINFOHEADER& h = bmp->header;
-    const bool plainDepth = h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32;
-    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || !plainDepth || h.biPlanes != 1)
-        return std::nullopt;
+    if (!bmp || !bmp->rows || !PlainHeader(bmp->header)) return std::nullopt;
     return bmp;
 }
 
@@ -185,9 +188,7 @@ std::optional<BmpFile> PaperSizedPlainBmp(CFile& file, int width, int height)
     std::memcpy(&bmp.file, head, sizeof bmp.file);
     std::memcpy(&bmp.header, head + sizeof bmp.file, sizeof bmp.header);
     const BITMAPINFOHEADER& h = bmp.header;
-    if (bmp.file.bfType != 0x4D42 || h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 ||
-        h.biCompression != BI_RGB || (h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32))
-        return std::nullopt;
+    if (bmp.file.bfType != 0x4D42 || !PlainHeader(h)) return std::nullopt;
     if (width <= 0 || height <= 0 || width > kBandedSideLimit || height > kBandedSideLimit || h.biWidth != width ||
         (h.biHeight != height && h.biHeight != -height))
         return std::nullopt;
