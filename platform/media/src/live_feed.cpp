@@ -1,5 +1,6 @@
 #include "oz/media/live_feed.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "oz/kernel/device.h"
 #include "oz/kernel/files.h"
 #include "oz/kernel/handles.h"
+#include "oz/kernel/unit.h"
 
 namespace oz::media {
 
@@ -22,6 +24,9 @@ struct TunerSlot {
     std::string folder;
     uint32_t generation = 0;
     std::optional<air::Air> air;
+    // The view last asked for, given again while the same unit's tuner page shows its generation.
+    std::optional<air::TunerView> view;
+    const air::TunerPage* viewPage = nullptr;
 };
 
 TunerSlot& Slot()
@@ -43,6 +48,27 @@ std::optional<air::TunerView> AskTuner()
     return view;
 }
 
+// The tuner's view: the one last asked for while the unit's page says it is still the view, else
+// unitd's. Each unit's page has a mapping of its own, so a view of another unit (a test's unit
+// before this one, a unit started again) is never taken for this one's.
+std::optional<air::TunerView> CurrentView(TunerSlot& slot)
+{
+    const auto* page = static_cast<const air::TunerPage*>(
+        kernel::MapBoardPage(air::kTunerPageName, sizeof(air::TunerPage), air::kTunerPageMagic, air::kTunerPageVersion));
+    const uint32_t generation =
+        page != nullptr ? std::atomic_ref<const uint32_t>(page->generation).load(std::memory_order_acquire) : 0;
+    {
+        std::lock_guard guard(slot.lock);
+        if (page != nullptr && slot.view && slot.viewPage == page && slot.view->generation == generation)
+            return slot.view;
+    }
+    auto view = AskTuner();
+    std::lock_guard guard(slot.lock);
+    slot.view = view;
+    slot.viewPage = page;
+    return view;
+}
+
 const air::Service* Selected(const air::Air& air, const air::TunerView& view)
 {
     const auto block = air::BlockIndexOf(view.frequency);
@@ -58,7 +84,7 @@ const air::Service* Selected(const air::Air& air, const air::TunerView& view)
 LiveTune TuneFromTuner(TunerSlot& slot)
 {
     LiveTune tune;
-    const auto view = AskTuner();
+    const auto view = CurrentView(slot);
     if (!view) return tune;
     tune.tuned = view->frequency != 0;
     tune.generation = view->generation;

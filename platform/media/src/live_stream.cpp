@@ -252,13 +252,16 @@ void LiveStream::SignalEvents(const LiveTune& tune, uint64_t now)
 
 bool LiveStream::OpenReader(const air::Service& service)
 {
+    // The demuxer's one thread carries both streams to the source: a transport stream comes in
+    // time order, so a buffer held until it is due holds back only those due after it. A queue
+    // per stream woke a thread of its own for every buffer, and the demuxer for every buffer a
+    // queue let go. Without queues the sinks must not wait for a preroll, or the first stream's
+    // sink would hold the only thread the second's needs.
     const char* description =
         m_media == LiveMedia::Television
             ? "filesrc name=file ! tsdemux name=demux "
-              "demux. ! h264parse ! queue max-size-time=2000000000 max-size-bytes=0 max-size-buffers=0 ! "
-              "appsink name=out0 sync=false "
-              "demux. ! aacparse ! queue max-size-time=2000000000 max-size-bytes=0 max-size-buffers=0 ! "
-              "appsink name=out1 sync=false"
+              "demux. ! h264parse ! appsink name=out0 sync=false async=false "
+              "demux. ! aacparse ! appsink name=out1 sync=false async=false"
             : "filesrc name=file ! mpegaudioparse ! appsink name=out0 sync=false";
     GError* error = nullptr;
     GstElement* made = gst_parse_launch(description, &error);

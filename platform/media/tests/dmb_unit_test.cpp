@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "live_graphs.h"
 #include "media_fixture.h"
 #include "oz/air/air.h"
+#include "oz/air/tuner_view.h"
 #include "oz/base/codepage.h"
 #include "oz/base/utf.h"
 #include "ozkernel.h"
@@ -237,6 +239,32 @@ TEST_F(OzDmbOnTheUnit, WeakSignalEachSecondItsReturnOnceAndNoReceptionIsBlackAnd
     EXPECT_EQ(std::count(others.begin(), others.end(), EC_MES_SIGNAL_BACK), 0);
     EXPECT_TRUE(Near(BandPixel(), kBlack));
     EXPECT_EQ(LoudestHeard(), 0u);
+    EXPECT_EQ(graph.Control()->Stop(), S_OK);
+}
+
+// A playing source keeps looking at the tuner, each second of weak signal says so, but it asks
+// unitd for the tuner's view only when the view has changed since it last asked.
+TEST_F(OzDmbOnTheUnit, APlayingSourceAsksForTheTunersViewOnlyWhenItChanged)
+{
+    Tune("8A", kKindTv, 1);
+    LiveGraph& graph = Build(LiveGraph::Kind::Television);
+    ASSERT_EQ(graph.Control()->Run(), S_OK);
+    ASSERT_TRUE(WaitFor(EC_MES_STARTED));
+    Signal(25);
+    m_unit->Control().ClockAdvance(1000);
+    ASSERT_TRUE(WaitFor(EC_MES_SIGNAL_WEAK));
+    const auto seen = m_unit->Control().Log("DMB1:");
+    ASSERT_FALSE(seen.empty());
+    // Each weak second is raised by a new look at the tuner, whose view stays the same.
+    for (int second = 0; second < 3; ++second) {
+        m_unit->Control().ClockAdvance(1000);
+        ASSERT_TRUE(WaitFor(EC_MES_SIGNAL_WEAK));
+    }
+    const auto asked = m_unit->Control().Log("DMB1:", seen.back().sequence);
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const auto& entry) { return entry.code == air::kIoctlTunerView; }), 0);
+    // A change is seen at once.
+    Signal(40);
+    ASSERT_TRUE(WaitFor(EC_MES_SIGNAL_BACK));
     EXPECT_EQ(graph.Control()->Stop(), S_OK);
 }
 

@@ -1,6 +1,10 @@
 #include "board_tuner.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include "oz/base/types.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
+#include "page_file.h"
 #include "server_log.h"
 
 namespace oz::unitd {
@@ -70,7 +75,37 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
 
 Tuner::Tuner(ClockPage& clock) : m_clock(clock) {}
 
-Tuner::~Tuner() = default;
+Tuner::~Tuner()
+{
+    if (m_page == nullptr) return;
+    ::unlink(m_pagePath.c_str());
+    ::munmap(m_page, air::kTunerPageSize);
+}
+
+std::string Tuner::Publish(const std::filesystem::path& path)
+{
+    std::string error;
+    void* memory = CreatePageFile(
+        path, air::kTunerPageSize,
+        [this](void* m) {
+            auto& page = *static_cast<air::TunerPage*>(m);
+            page.version = air::kTunerPageVersion;
+            page.serverPid = static_cast<uint32_t>(::getpid());
+            page.generation = m_generation;
+            std::atomic_ref<uint32_t>(page.magic).store(air::kTunerPageMagic, std::memory_order_release);
+        },
+        error);
+    if (memory == nullptr) return error;
+    m_page = static_cast<air::TunerPage*>(memory);
+    m_pagePath = path;
+    return {};
+}
+
+void Tuner::Changed()
+{
+    ++m_generation;
+    if (m_page != nullptr) std::atomic_ref<uint32_t>(m_page->generation).store(m_generation, std::memory_order_release);
+}
 
 void Tuner::LoadAtStart(const std::filesystem::path& folder)
 {

@@ -19,6 +19,7 @@
 #include "clock_page.h"
 #include "device_driver.h"
 #include "oz/air/air.h"
+#include "oz/air/tuner_view.h"
 
 namespace oz::unitd {
 
@@ -29,6 +30,9 @@ public:
     Tuner(const Tuner&) = delete;
     Tuner& operator=(const Tuner&) = delete;
 
+    // Shares the view's generation with every process in a page file at `path` (unlinked when
+    // the tuner goes). Empty, or why not.
+    std::string Publish(const std::filesystem::path& path);
     // The air unitd starts with: none is a quiet empty air, a refused one is logged.
     void LoadAtStart(const std::filesystem::path& folder);
     // Empty when the air was taken; else why not, and the current air stays.
@@ -64,7 +68,7 @@ private:
     DeviceAnswer ControlCommand(DeviceCall& call);
     std::optional<int> TunedBlock() const;
     const air::Service* PacketService() const;
-    void Changed() { ++m_generation; }
+    void Changed();
 
     // Packet data (board_tuner_msc.cpp).
     DeviceAnswer Msc(DeviceCall& call, int set, uint32_t function);
@@ -87,6 +91,8 @@ private:
     uint32_t m_serviceSubchannel = 0;
     std::optional<uint32_t> m_packetSubchannel;
     uint32_t m_generation = 1;
+    air::TunerPage* m_page = nullptr;  // none when its file could not be made
+    std::filesystem::path m_pagePath;
     std::deque<PendingScan> m_scans;
     std::map<uint32_t, std::unique_ptr<Session>> m_sessions;
     uint32_t m_nextSession = 1;

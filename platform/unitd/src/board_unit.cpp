@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board_drivers.h"
+#include "oz/air/tuner_view.h"
 #include "oz/base/types.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/setting_layout.h"
@@ -71,6 +72,8 @@ BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::p
     }
     m_state.lines[kLineCardDetect] = std::filesystem::is_directory(m_root / kCardFolder, ec) ? 0 : 1;
     m_tuner = std::make_unique<Tuner>(m_windows.Clock());
+    if (const std::string tunerPage = m_tuner->Publish(m_boardFolder / air::kTunerPageName); !tunerPage.empty())
+        LogLine(tunerPage);
     m_tuner->LoadAtStart(m_boardFolder / kAirFolder);
     m_tsPort = std::make_unique<TsPort>(m_state, *m_tuner, m_windows.Clock());
 }

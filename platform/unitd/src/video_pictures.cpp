@@ -35,19 +35,20 @@ ImagePtr Wrap(pixman_format_code_t format, int width, int height, void* pixels, 
 }  // namespace
 
 // Bilinear scaling of `from` to a width × height picture whose origin lies at (x, y) on the
-// screen; only `area` (on the screen, inside that picture) is written.
+// screen; only `area` (on the screen, inside that picture) is written, every pixel of it. False
+// when pixman could not take the pictures, and nothing is written.
 //
 // pixman smooths RGB565 only on its generic path, about ten times as slow as its SIMD one for
 // 32-bit pixels, and a television picture is scaled fifteen times a second. So a scaled picture
 // is widened to 32 bits, smoothed there and narrowed again: the generic path does the same
 // widening, filtering and narrowing per pixel, so every pixel comes out as it did.
-void VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
+bool VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
                               const display::Rect& area)
 {
     // pixman only reads a source of the SRC operator.
     ImagePtr source = Wrap(PIXMAN_r5g6b5, from.width, from.height, const_cast<uint16_t*>(from.pixels), from.stride * 2);
     ImagePtr plane = Wrap(PIXMAN_r5g6b5, kScreenWidth, kScreenHeight, m_plane.data(), kScreenWidth * 2);
-    if (!source || !plane) return;
+    if (!source || !plane) return false;
     // The area lies inside the picture, which is at most kMaxVideoTargetSide wide: the offsets fit.
     const auto fromX = static_cast<int32_t>(area.x - x);
     const auto fromY = static_cast<int32_t>(area.y - y);
@@ -67,18 +68,22 @@ void VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t 
         // Nothing to smooth: a plain copy.
         pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, plane.get(), fromX, fromY, 0, 0, area.x, area.y,
                                  area.width, area.height);
-        return;
+        return true;
     }
-    if (pixels > kMostWidenedPixels) return smooth(source.get(), plane.get(), area.x, area.y);
+    if (pixels > kMostWidenedPixels) {
+        smooth(source.get(), plane.get(), area.x, area.y);
+        return true;
+    }
     m_wide.resize(pixels);
     m_smoothed.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
     ImagePtr wide = Wrap(PIXMAN_x8r8g8b8, from.width, from.height, m_wide.data(), from.width * 4);
     ImagePtr smoothed = Wrap(PIXMAN_x8r8g8b8, area.width, area.height, m_smoothed.data(), area.width * 4);
-    if (!wide || !smoothed) return;
+    if (!wide || !smoothed) return false;
     pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, wide.get(), 0, 0, 0, 0, 0, 0, from.width, from.height);
     smooth(wide.get(), smoothed.get(), 0, 0);
     pixman_image_composite32(PIXMAN_OP_SRC, smoothed.get(), nullptr, plane.get(), 0, 0, 0, 0, area.x, area.y, area.width,
                              area.height);
+    return true;
 }
 
 VideoPictures::VideoPictures(size_t budget)
@@ -124,19 +129,23 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
     Picture& picture = it->second;
     const bool samePlace =
         picture.window == window && picture.x == x && picture.y == y && picture.width == width && picture.height == height;
-    Clear(picture, !samePlace, damage);
+    const display::Rect shown =
+        display::Intersect(OnScreen(x, y, width, height), display::Intersect(seen, display::kScreenRect));
+    // The next picture of a video at the same place covers every pixel of the last: nothing to
+    // clear first.
+    if (!samePlace || shown != picture.shown) Clear(picture, !samePlace, damage);
     picture.window = window;
     picture.x = x;
     picture.y = y;
     picture.width = width;
     picture.height = height;
-    picture.shown = display::Intersect(OnScreen(x, y, width, height), display::Intersect(seen, display::kScreenRect));
+    picture.shown = shown;
     if (picture.shown.Empty()) {
         // Behind a hidden window nothing is on the plane: seen again, it is a new placement.
         End(picture);
         return 0;
     }
-    ScaleInto(picture.buffer->Shared(), x, y, width, height, picture.shown);
+    if (!ScaleInto(picture.buffer->Shared(), x, y, width, height, picture.shown)) Blacken(picture.shown);
     damage.push_back(picture.shown);
     Placement* placement = Current(picture);
     if (!placement) {
@@ -187,10 +196,15 @@ void VideoPictures::Clear(Picture& picture, bool ends, std::vector<display::Rect
     const display::Rect r = picture.shown;
     picture.shown = {};
     if (r.Empty()) return;
+    Blacken(r);
+    damage.push_back(r);
+}
+
+void VideoPictures::Blacken(const display::Rect& r)
+{
     for (int row = r.y; row < r.y + r.height; ++row) {
         std::fill_n(m_plane.begin() + static_cast<std::ptrdiff_t>(row) * kScreenWidth + r.x, r.width, uint16_t{0});
     }
-    damage.push_back(r);
 }
 
 void VideoPictures::Hide(uint64_t connection, std::vector<display::Rect>& damage)

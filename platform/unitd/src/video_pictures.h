@@ -87,10 +87,11 @@ private:
         uint64_t placement = 0;  // the id of its placement on the plane; 0 when not on it
     };
 
-    void ScaleInto(const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
+    bool ScaleInto(const display::Image565& from, int64_t x, int64_t y, int32_t width, int32_t height,
                    const display::Rect& area);
     // Clears the picture's pixels; with `ends`, its placement is over too.
     void Clear(Picture& picture, bool ends, std::vector<display::Rect>& damage);
+    void Blacken(const display::Rect& r);
     void End(Picture& picture);
     Placement* Current(const Picture& picture);
 

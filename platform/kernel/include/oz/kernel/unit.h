@@ -3,6 +3,8 @@
 // and the socket of unitd.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 namespace oz::kernel {
@@ -16,5 +18,18 @@ std::filesystem::path UnitSocketPath();
 
 // The name of the board's folder inside the root; the path mapping refuses it.
 inline constexpr const char* kBoardFolderName = ".board";
+
+// How every page unitd shares through a file in the board folder begins: a reader that sees the
+// magic sees the rest; a page whose unitd is gone is stale.
+struct BoardPageHead {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t serverPid;
+};
+
+// The board folder's page `name` of at least `size` bytes, mapped read-only for the life of the
+// process (pointers into it stay good); a unit started again makes a new file, mapped anew. Null
+// when there is none of that magic and version, or its unitd is gone.
+const void* MapBoardPage(const char* name, size_t size, uint32_t magic, uint32_t version);
 
 }  // namespace oz::kernel

@@ -20,4 +20,20 @@ struct TunerView {
 };
 static_assert(sizeof(TunerView) == 536);
 
+// The tuner page: `<board folder>/tuner`, written by unitd and mapped read-only by every
+// process, so that a source polling the tuner asks for its view only once `generation` (the
+// view's own) has moved. A reader that sees the magic sees the rest. Little-endian, naturally
+// aligned; it begins as every board page does.
+inline constexpr const char* kTunerPageName = "tuner";
+inline constexpr uint32_t kTunerPageMagic = 0x4E545A4F;  // "OZTN"
+inline constexpr uint32_t kTunerPageVersion = 1;
+inline constexpr uint32_t kTunerPageSize = 4096;
+
+struct TunerPage {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t serverPid;  // unitd; a page whose unitd is gone is stale
+    uint32_t generation;
+};
+
 }  // namespace oz::air
