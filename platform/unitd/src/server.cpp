@@ -135,6 +135,14 @@ bool Server::Start(const Options& options, std::string& error)
     }
     m_unit->AddDrivers(m_board, std::move(settings));
     m_dispatcher = std::make_unique<Dispatcher>(m_board, *m_windows, m_unit.get());
+    // Clients that find it look there whether unitd still runs; without it, at their sockets.
+    m_lifeSign = unit::LifeSign::Raise(error);
+    if (m_lifeSign) {
+        m_dispatcher->SetLifeSign(&m_lifeSign);
+    } else {
+        LogLine(error);
+        error.clear();
+    }
 
     m_epoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
     if (!m_epoll) {

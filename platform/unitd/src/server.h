@@ -23,6 +23,7 @@
 #include "options.h"
 #include "out_queue.h"
 #include "outbox.h"
+#include "oz/unit/life_sign.h"
 #include "oz/unit/transport.h"
 #include "screen.h"
 #include "tbt0_driver.h"
@@ -108,6 +109,7 @@ private:
     bool m_presenting = false;  // an SDL window to poll for input
     unit::Listener m_listener;
     unit::UniqueFd m_reserve;  // a descriptor to give up when all others are taken
+    unit::LifeSign m_lifeSign;  // held by the loop's thread, which Start runs on
     uint64_t m_acceptPausedUntil = 0;  // RealMs
     uint64_t m_acceptFailures = 0;     // in a row
     uint64_t m_refusals = 0;
