@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "oz/unit/client.h"
+#include "oz/unit/life_sign.h"
 
 namespace oz::kernel::detail {
 
@@ -87,11 +88,16 @@ private:
     void GiveBack(Spare spare);
     unit::CallStatus Connect();
     unit::CallStatus Reconnect();
+    // Whether the unit of the shared connection still runs: read from its life sign, asked for
+    // once per connection; a unit without one is looked at on the socket.
+    bool UnitRuns();
 
     std::mutex m_lock;
     unit::UnitConnection m_connection;
     int m_owner = 0;  // the process that made the connection
     std::set<std::string> m_devices;  // found on the unit of m_connection
+    unit::LifeSign m_life;            // of the unit of m_connection
+    bool m_lifeAsked = false;
     std::mutex m_spareLock;
     std::vector<Spare> m_spares;
 };

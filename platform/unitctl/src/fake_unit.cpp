@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "oz/base/types.h"
+
 namespace oz::unitctl {
 
 FakeUnit::FakeUnit(Driver driver) : m_driver(std::move(driver))
@@ -67,6 +69,8 @@ void FakeUnit::Serve()
                     reply = unit::Encode(unit::HelloReply{unit::kProtocolVersion, static_cast<uint32_t>(::getpid())}, h.id);
                 } else if constexpr (std::is_same_v<M, unit::Ping>) {
                     reply = unit::Encode(unit::Pong{}, h.id);
+                } else if constexpr (std::is_same_v<M, unit::LifeSignOpen>) {
+                    reply = unit::Encode(unit::LifeSignOpenReply{ERROR_NOT_SUPPORTED}, h.id);
                 } else if constexpr (std::is_same_v<M, unit::DeviceOpen>) {
                     ++m_opens;
                     reply = unit::Encode(unit::DeviceOpenReply{0}, h.id);

@@ -57,6 +57,7 @@ DeviceAnswer TsPort::Open(DeviceCall& call)
         return Failure(ERROR_NOT_ENOUGH_MEMORY);
     }
     Stream& stream = m_streams.emplace_back();
+    ++m_streamsChanged;
     stream.fd = std::move(ours);
     stream.pid = call.pid;
     stream.reads = *reads == 1;
@@ -81,6 +82,7 @@ void TsPort::Tick()
                 " in, " + std::to_string(it->badIn) + " bad");
         --m_state.tsPort.streams;
         it = m_streams.erase(it);
+        ++m_streamsChanged;
     }
 }
 

@@ -32,6 +32,8 @@ public:
     void Tick();
     // The streams' sockets, to wake unitd when a handle writes or a full socket drains.
     void AddPollFds(std::vector<pollfd>& fds) const;
+    // Changes whenever a stream comes or goes: its descriptor's number may be reused.
+    uint64_t PollFdsVersion() const { return m_streamsChanged; }
     std::optional<uint64_t> NextWakeMs() const;
 
 private:
@@ -65,6 +67,7 @@ private:
     Tuner& m_tuner;
     ClockPage& m_clock;
     std::list<Stream> m_streams;
+    uint64_t m_streamsChanged = 0;
 };
 
 class TsPortDriver final : public DeviceDriver {

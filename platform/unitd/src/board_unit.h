@@ -57,6 +57,7 @@ public:
     std::optional<uint64_t> NextWakeMs() const;
     // Descriptors whose readiness gives the board something to do.
     void AddPollFds(std::vector<pollfd>& fds) const { m_tsPort->AddPollFds(fds); }
+    uint64_t PollFdsVersion() const { return m_tsPort->PollFdsVersion(); }
     // What the board keeps for one connection goes with it.
     void Disconnected(uint64_t connection) { m_tuner->Disconnected(connection); }
 

@@ -28,8 +28,10 @@ DeviceReply MakeDeviceReply(DeviceAnswer& answer, std::vector<uint8_t> input)
 
 class Handler {
 public:
-    Handler(Board& board, WindowSystem& windows, BoardUnit* unit, ClientState& client, Verdict& verdict, Outbox& out)
-        : m_board(board), m_windows(windows), m_unit(unit), m_client(client), m_verdict(verdict), m_out(out)
+    Handler(Board& board, WindowSystem& windows, BoardUnit* unit, const LifeSign* lifeSign, ClientState& client,
+            Verdict& verdict, Outbox& out)
+        : m_board(board), m_windows(windows), m_unit(unit), m_lifeSign(lifeSign), m_client(client), m_verdict(verdict),
+          m_out(out)
     {
     }
 
@@ -60,6 +62,14 @@ public:
     void operator()(const Header& h, const Ping&)
     {
         if (Greeted()) Reply(h, Pong{});
+    }
+
+    void operator()(const Header& h, const LifeSignOpen&)
+    {
+        if (!Greeted()) return;
+        unit::UniqueFd fd = m_lifeSign ? m_lifeSign->Share() : unit::UniqueFd();
+        if (!fd) return Reply(h, LifeSignOpenReply{uint32_t{ERROR_NOT_SUPPORTED}});
+        m_out.Message(m_client.serial, LifeSignOpenReply{0}, h.id, std::move(fd));
     }
 
     void operator()(const Header& h, const DeviceOpen& m)
@@ -205,6 +215,7 @@ private:
     Board& m_board;
     WindowSystem& m_windows;
     BoardUnit* m_unit;
+    const LifeSign* m_lifeSign;
     ClientState& m_client;
     Verdict& m_verdict;
     Outbox& m_out;
@@ -232,7 +243,7 @@ Verdict Dispatcher::Handle(ClientState& client, const unit::Packet& packet, Outb
                    header->kind == static_cast<uint16_t>(IdleWait::kKind))) {
         m_unit->Refresh();
     }
-    Handler handler(m_board, m_windows, m_unit, client, verdict, out);
+    Handler handler(m_board, m_windows, m_unit, m_lifeSign, client, verdict, out);
     switch (Dispatch(packet.bytes, handler)) {
     case DispatchResult::Handled:
         break;

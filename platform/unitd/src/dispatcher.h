@@ -13,6 +13,7 @@
 #include "board_unit.h"
 #include "client_state.h"
 #include "outbox.h"
+#include "oz/unit/life_sign.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
 #include "window_system.h"
@@ -36,11 +37,14 @@ public:
     // Handles one packet; answers and whatever it causes for other connections go to `out`.
     // Nothing is queued for a client that is to be disconnected.
     Verdict Handle(ClientState& client, const unit::Packet& packet, Outbox& out);
+    // The sign handed to clients that ask whether unitd runs; without it they are told it has none.
+    void SetLifeSign(const unit::LifeSign* sign) { m_lifeSign = sign; }
 
 private:
     Board& m_board;
     WindowSystem& m_windows;
     BoardUnit* m_unit;
+    const unit::LifeSign* m_lifeSign = nullptr;
 };
 
 }  // namespace oz::unitd

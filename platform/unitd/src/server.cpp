@@ -2,12 +2,13 @@
 
 #include <linux/sockios.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -36,9 +37,11 @@ constexpr int kBatch = 32;
 // After an accept that failed for want of resources, the listener rests this long: the
 // connection stays pending instead of waking the loop again at once.
 constexpr uint64_t kAcceptPauseMs = 100;
-// The signals, the listener, the settings store's finished writes and the window system's work
-// done beside the loop come before the clients.
-constexpr size_t kOwnFds = 4;
+// What an event is for: a client's serial, or one of unitd's own descriptors (serials never
+// come near the top bit).
+constexpr uint64_t kOwnTag = uint64_t{1} << 63;
+enum Own : uint64_t { kSignals, kListener, kCompletion, kWork, kBoot, kBoard, kOwnCount };
+constexpr int kMaxEvents = 64;
 // How often the SDL window's input is looked at while nothing else happens.
 constexpr int kPresenterPollMs = 5;
 // How old the start of a client's unread messages may be before a new message looks again
@@ -64,6 +67,11 @@ int Unread(int fd)
 {
     int bytes = 0;
     return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
+}
+
+uint32_t EpollEvents(short pollEvents)
+{
+    return ((pollEvents & POLLIN) ? EPOLLIN : 0u) | ((pollEvents & POLLOUT) ? EPOLLOUT : 0u);
 }
 
 }  // namespace
@@ -127,10 +135,30 @@ bool Server::Start(const Options& options, std::string& error)
     }
     m_unit->AddDrivers(m_board, std::move(settings));
     m_dispatcher = std::make_unique<Dispatcher>(m_board, *m_windows, m_unit.get());
+    // Clients that find it look there whether unitd still runs; without it, at their sockets.
+    m_lifeSign = unit::LifeSign::Raise(error);
+    if (m_lifeSign) {
+        m_dispatcher->SetLifeSign(&m_lifeSign);
+    } else {
+        LogLine(error);
+        error.clear();
+    }
 
+    m_epoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
+    if (!m_epoll) {
+        error = std::string("epoll_create1: ") + std::strerror(errno);
+        return false;
+    }
     // Last: a client that reaches the socket finds everything ready.
     m_listener = unit::Listener::Bind(options.socket, error);
     if (!m_listener) return false;
+    if (!Register(EPOLL_CTL_ADD, m_signals.Get(), EPOLLIN, kOwnTag | kSignals) ||
+        !Register(EPOLL_CTL_ADD, m_listener.Fd(), EPOLLIN, kOwnTag | kListener) ||
+        !Register(EPOLL_CTL_ADD, m_settings->CompletionFd(), EPOLLIN, kOwnTag | kCompletion) ||
+        !Register(EPOLL_CTL_ADD, m_windows->WorkFd(), EPOLLIN, kOwnTag | kWork)) {
+        error = std::string("epoll_ctl: ") + std::strerror(errno);
+        return false;
+    }
     m_reserve = OpenReserve();
     if (!options.boot.empty()) {
         // The programs of this unit find it, and map their paths, through their environment.
@@ -154,9 +182,11 @@ int Server::PollTimeout() const
     auto next = m_windows->NextWakeMs();
     if (const auto board = m_unit->NextWakeMs()) next = next ? std::min(*next, *board) : *board;
     const uint64_t now = RealMs();
-    for (const auto& [serial, client] : m_clients) {
-        if (client.state.greeted) continue;
-        const uint64_t wait = client.helloDue > now ? client.helloDue - now : 0;
+    for (const uint64_t serial : m_ungreeted) {
+        const auto it = m_clients.find(serial);
+        if (it == m_clients.end()) continue;
+        const uint64_t due = it->second.helloDue;
+        const uint64_t wait = due > now ? due - now : 0;
         next = next ? std::min(*next, wait) : wait;
     }
     if (m_boot) {
@@ -170,33 +200,29 @@ int Server::PollTimeout() const
 
 int Server::Run()
 {
-    std::vector<pollfd> fds;
-    std::vector<uint64_t> serials;
+    std::vector<epoll_event> events(kMaxEvents);
+    std::vector<std::pair<uint64_t, uint32_t>> clients;
     while (!m_stop) {
-        fds.clear();
-        serials.clear();
-        fds.push_back({m_signals.Get(), POLLIN, 0});
-        // A listener at rest is still polled, for nothing: the indexes stay as they are.
-        fds.push_back({m_listener.Fd(), static_cast<short>(RealMs() >= m_acceptPausedUntil ? POLLIN : 0), 0});
-        fds.push_back({m_settings->CompletionFd(), POLLIN, 0});
-        fds.push_back({m_windows->WorkFd(), POLLIN, 0});
-        for (const auto& [serial, client] : m_clients) {
-            // A client whose answer is being worked on rests until it is queued (a negative
-            // descriptor is not polled, so not even its hang-up wakes the loop meanwhile).
-            const int fd = m_windows->Working(serial) ? -1 : client.fd.Get();
-            fds.push_back({fd, static_cast<short>(POLLIN | (client.queue.Empty() ? 0 : POLLOUT)), 0});
-            serials.push_back(serial);
-        }
-        const size_t bootIndex = fds.size();
-        if (m_boot && m_boot->Fd() >= 0) fds.push_back({m_boot->Fd(), POLLIN, 0});
-        // The board's own descriptors only wake the loop: its round below does the work.
-        m_unit->AddPollFds(fds);
-        if (::poll(fds.data(), fds.size(), PollTimeout()) < 0) {
+        if (m_listenerResting && RealMs() >= m_acceptPausedUntil) RestListener(false);
+        WatchBorrowed();
+        const int count = ::epoll_wait(m_epoll.Get(), events.data(), kMaxEvents, PollTimeout());
+        if (count < 0) {
             if (errno == EINTR) continue;
-            LogLine(std::string("poll: ") + std::strerror(errno));
+            LogLine(std::string("epoll_wait: ") + std::strerror(errno));
             return 1;
         }
-        if (fds[0].revents & POLLIN) {
+        uint32_t own[kOwnCount] = {};
+        clients.clear();
+        for (int i = 0; i < count; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            const uint32_t happened = events[i].events;
+            if (tag & kOwnTag) {
+                own[tag & ~kOwnTag] |= happened;
+            } else {
+                clients.emplace_back(tag, happened);
+            }
+        }
+        if (own[kSignals] & EPOLLIN) {
             signalfd_siginfo info;
             if (::read(m_signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 LogLine(std::string("stopping on ") + ::strsignal(static_cast<int>(info.ssi_signo)));
@@ -204,18 +230,32 @@ int Server::Run()
                 break;
             }
         }
-        if (fds[1].revents & POLLIN) AcceptClients();
-        if (fds[2].revents & POLLIN) m_settings->Complete();
-        if (fds[3].revents & POLLIN) m_windows->FinishWork();
-        for (size_t i = 0; i < serials.size() && !m_stop; ++i) {
-            const short revents = fds[i + kOwnFds].revents;
-            if (!revents) continue;
-            const auto it = m_clients.find(serials[i]);
+        if (own[kListener] & EPOLLIN) AcceptClients();
+        if (own[kCompletion] & EPOLLIN) m_settings->Complete();
+        if (own[kWork] & EPOLLIN) {
+            m_windows->FinishWork();
+            // Those whose answers are done are read again.
+            const std::vector<uint64_t> parked(m_parked.begin(), m_parked.end());
+            for (const uint64_t serial : parked) {
+                if (const auto it = m_clients.find(serial); it != m_clients.end()) Watch(it->second);
+            }
+        }
+        // In the order they connected, as a round has always taken them.
+        std::sort(clients.begin(), clients.end());
+        for (const auto& [serial, revents] : clients) {
+            if (m_stop) break;
+            const auto it = m_clients.find(serial);
             if (it == m_clients.end()) continue;
             Connection& client = it->second;
             // A hang-up is met by whichever of the two is due; either then finds the peer gone.
-            if ((revents & (POLLOUT | POLLHUP | POLLERR)) && !client.queue.Empty() && !Flush(client)) continue;
-            if (revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(client);
+            if ((revents & (EPOLLOUT | EPOLLHUP | EPOLLERR)) && !client.queue.Empty() && !Flush(client)) continue;
+            if (!(revents & (EPOLLIN | EPOLLHUP | EPOLLERR))) continue;
+            ReadFrom(client);
+            // What it said may have greeted unitd, or set it resting while its answer is worked on.
+            if (const auto read = m_clients.find(serial); read != m_clients.end()) {
+                if (read->second.state.greeted && !m_ungreeted.empty()) m_ungreeted.erase(serial);
+                Watch(read->second);
+            }
         }
         if (m_presenting) {
             while (auto event = m_screen->Presenter().PollInput()) {
@@ -233,23 +273,114 @@ int Server::Run()
                 m_stop = true;
             }
         }
-        if (m_boot) m_boot->Tick(RealMs(), bootIndex < fds.size() && fds[bootIndex].revents);
+        if (m_boot) m_boot->Tick(RealMs(), own[kBoot] != 0);
         m_unit->Refresh();
         m_unit->Tick();
         m_windows->Tick();
         DropSilent();
         DropDoomed();
-        std::vector<uint64_t> pending;
-        for (const auto& [serial, client] : m_clients) {
-            if (!client.queue.Empty()) pending.push_back(serial);
-        }
-        for (const uint64_t serial : pending) {
-            if (const auto it = m_clients.find(serial); it != m_clients.end()) Flush(it->second);
-        }
+        FlushQueued();
         DropDoomed();
     }
     if (m_boot) m_boot->Stop();
     return 0;
+}
+
+bool Server::Register(int op, int fd, uint32_t events, uint64_t tag)
+{
+    epoll_event event = {};
+    event.events = events;
+    event.data.u64 = tag;
+    return ::epoll_ctl(m_epoll.Get(), op, fd, &event) == 0;
+}
+
+void Server::Watch(Connection& client)
+{
+    const uint64_t serial = client.state.serial;
+    const uint32_t wanted = m_windows->Working(serial) ? 0u : EPOLLIN | (client.full ? EPOLLOUT : 0u);
+    if (wanted == client.watched || !client.doomed.empty()) return;
+    // Not even a hang-up is to wake the loop for a client that rests, and epoll always reports
+    // those: it is taken out altogether.
+    const int op = wanted == 0 ? EPOLL_CTL_DEL : client.watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD;
+    if (!Register(op, client.fd.Get(), wanted, serial)) {
+        Doom(client, std::string("cannot watch its socket: ") + std::strerror(errno));
+        return;
+    }
+    client.watched = wanted;
+    if (wanted == 0) {
+        m_parked.insert(serial);
+    } else {
+        m_parked.erase(serial);
+    }
+}
+
+void Server::Doom(Connection& client, std::string reason)
+{
+    if (reason.empty() || !client.doomed.empty()) return;
+    client.doomed = std::move(reason);
+    m_doomed.push_back(client.state.serial);
+}
+
+void Server::RestListener(bool rest)
+{
+    if (!Register(EPOLL_CTL_MOD, m_listener.Fd(), rest ? 0u : EPOLLIN, kOwnTag | kListener)) {
+        LogLine(std::string("cannot watch the listener: ") + std::strerror(errno));
+    }
+    m_listenerResting = rest;
+}
+
+void Server::WatchBorrowed()
+{
+    m_borrowedNow.clear();
+    if (m_boot && m_boot->Fd() >= 0) m_borrowedNow.push_back({m_boot->Fd(), POLLIN, 0});
+    const size_t boardFrom = m_borrowedNow.size();
+    m_unit->AddPollFds(m_borrowedNow);
+    const uint32_t starts = m_boot ? m_boot->Starts() : 0;
+    const uint64_t version = m_unit->PollFdsVersion();
+    // The same descriptors of the same owners: at most their events change.
+    bool same = starts == m_bootStarts && version == m_boardFdsVersion && m_borrowedNow.size() == m_borrowed.size();
+    for (size_t i = 0; same && i < m_borrowed.size(); ++i) same = m_borrowed[i].source == m_borrowedNow[i].fd;
+    if (same) {
+        for (size_t i = 0; i < m_borrowed.size(); ++i) {
+            Borrowed& borrowed = m_borrowed[i];
+            if (borrowed.events == m_borrowedNow[i].events) continue;
+            if (Register(EPOLL_CTL_MOD, borrowed.copy.Get(), EpollEvents(m_borrowedNow[i].events), borrowed.tag)) {
+                borrowed.events = m_borrowedNow[i].events;
+            }
+        }
+        return;
+    }
+    for (const Borrowed& borrowed : m_borrowed) Register(EPOLL_CTL_DEL, borrowed.copy.Get(), 0, 0);
+    m_borrowed.clear();
+    m_bootStarts = starts;
+    m_boardFdsVersion = version;
+    for (size_t i = 0; i < m_borrowedNow.size(); ++i) {
+        Borrowed borrowed;
+        borrowed.source = m_borrowedNow[i].fd;
+        borrowed.events = m_borrowedNow[i].events;
+        borrowed.tag = kOwnTag | (i < boardFrom ? kBoot : kBoard);
+        borrowed.copy.Reset(::fcntl(borrowed.source, F_DUPFD_CLOEXEC, 0));
+        // One that cannot be watched is still served by every round the others cause.
+        if (!borrowed.copy || !Register(EPOLL_CTL_ADD, borrowed.copy.Get(), EpollEvents(borrowed.events), borrowed.tag)) {
+            LogLine(std::string("cannot watch a descriptor of the board: ") + std::strerror(errno));
+        }
+        m_borrowed.push_back(std::move(borrowed));
+    }
+}
+
+void Server::FlushQueued()
+{
+    std::vector<uint64_t> queued;
+    queued.swap(m_queued);
+    for (const uint64_t serial : queued) {
+        const auto it = m_clients.find(serial);
+        if (it == m_clients.end()) continue;
+        it->second.queuedMark = false;
+        Flush(it->second);
+    }
+    // Kept for its memory.
+    queued.clear();
+    if (m_queued.empty()) m_queued.swap(queued);
 }
 
 void Server::AcceptClients()
@@ -276,11 +407,17 @@ void Server::AcceptClients()
             Refuse(std::move(fd), pid, "its process has " + std::to_string(ofProcess) + " connections already");
             continue;
         }
+        if (!Register(EPOLL_CTL_ADD, fd.Get(), EPOLLIN, m_nextSerial)) {
+            Refuse(std::move(fd), pid, std::string("unitd cannot watch it: ") + std::strerror(errno));
+            continue;
+        }
         Connection client;
         client.state.serial = m_nextSerial++;
         client.state.pid = pid;
         client.helloDue = RealMs() + m_helloTimeoutMs;
         client.fd = std::move(fd);
+        client.watched = EPOLLIN;
+        m_ungreeted.insert(client.state.serial);
         m_clients.emplace(client.state.serial, std::move(client));
     }
 }
@@ -316,6 +453,7 @@ void Server::AcceptFailed(int error)
     }
     // Nothing to refuse it with: the connection waits, and the loop does not spin on it.
     m_acceptPausedUntil = RealMs() + kAcceptPauseMs;
+    RestListener(true);
 }
 
 bool Server::ReadFrom(Connection& client)
@@ -369,7 +507,11 @@ void Server::Queue(Connection& client, std::vector<uint8_t> bytes, unit::UniqueF
             client.unreadSince = now;
     }
     if (unit::CountsAsRead(bytes)) ++client.written;
-    client.doomed = client.queue.Push(std::move(bytes), std::move(fd), key);
+    Doom(client, client.queue.Push(std::move(bytes), std::move(fd), key));
+    if (!client.queuedMark) {
+        client.queuedMark = true;
+        m_queued.push_back(client.state.serial);
+    }
 }
 
 void Server::Send(uint64_t connection, std::vector<uint8_t> bytes, unit::UniqueFd fd)
@@ -386,7 +528,7 @@ void Server::SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_
     Connection& client = it->second;
     if (!client.doomed.empty()) return;
     if (!client.queue.Empty() && client.queue.Back().key == key) {
-        client.doomed = client.queue.Replace(key, std::move(bytes));
+        Doom(client, client.queue.Replace(key, std::move(bytes)));
         return;
     }
     Queue(client, std::move(bytes), {}, key);
@@ -415,7 +557,11 @@ bool Server::Flush(Connection& client)
         const auto result = unit::SendPacket(client.fd.Get(), packet.bytes, packet.fd ? std::span<const int>(&fd, 1)
                                                                                          : std::span<const int>(),
                                              false);
-        if (result == unit::IoResult::WouldBlock) return true;
+        if (result == unit::IoResult::WouldBlock) {
+            client.full = true;
+            Watch(client);
+            return true;
+        }
         if (result != unit::IoResult::Ok) {
             Drop(client.state.serial, result == unit::IoResult::Closed ? std::string() : "send failed");
             return false;
@@ -423,6 +569,8 @@ bool Server::Flush(Connection& client)
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "-> " + Label(client), packet.bytes);
         client.queue.Pop();
     }
+    client.full = false;
+    Watch(client);
     return true;
 }
 
@@ -432,7 +580,10 @@ void Server::Drop(uint64_t serial, const std::string& reason)
     if (it == m_clients.end()) return;
     // A client that merely left is not news; one that broke the protocol is.
     if (!reason.empty()) LogLine("disconnected " + Label(it->second) + ": " + reason);
+    if (it->second.watched != 0) Register(EPOLL_CTL_DEL, it->second.fd.Get(), 0, 0);
     m_clients.erase(it);
+    m_parked.erase(serial);
+    m_ungreeted.erase(serial);
     // Its windows and sends go; others hear of it through their own queues.
     m_windows->Disconnected(serial);
     m_unit->Disconnected(serial);
@@ -442,19 +593,23 @@ void Server::DropSilent()
 {
     const uint64_t now = RealMs();
     std::vector<uint64_t> silent;
-    for (const auto& [serial, client] : m_clients) {
-        if (!client.state.greeted && now >= client.helloDue) silent.push_back(serial);
+    for (const uint64_t serial : m_ungreeted) {
+        const auto it = m_clients.find(serial);
+        if (it != m_clients.end() && !it->second.state.greeted && now >= it->second.helloDue) silent.push_back(serial);
     }
     for (const uint64_t serial : silent) Drop(serial, "no hello within " + std::to_string(m_helloTimeoutMs) + " ms");
 }
 
 void Server::DropDoomed()
 {
-    std::vector<std::pair<uint64_t, std::string>> doomed;
-    for (const auto& [serial, client] : m_clients) {
-        if (!client.doomed.empty()) doomed.emplace_back(serial, client.doomed);
+    while (!m_doomed.empty()) {
+        std::vector<uint64_t> doomed;
+        doomed.swap(m_doomed);
+        for (const uint64_t serial : doomed) {
+            const auto it = m_clients.find(serial);
+            if (it != m_clients.end()) Drop(serial, std::string(it->second.doomed));
+        }
     }
-    for (const auto& [serial, reason] : doomed) Drop(serial, reason);
 }
 
 }  // namespace oz::unitd

@@ -1,13 +1,17 @@
-// unitd's event loop: one thread, one poll over the listening socket, the signals and every
+// unitd's event loop: one thread, one epoll wait over the listening socket, the signals and every
 // client. It never waits on a client: what does not fit a client's socket waits in that
-// client's queue, and a client that leaves too much unread is disconnected.
+// client's queue, and a client that leaves too much unread is disconnected. A wake-up costs
+// what woke it: the clients are registered once, and only those that changed are looked at.
 #pragma once
+
+#include <poll.h>
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "options.h"
 #include "out_queue.h"
 #include "outbox.h"
+#include "oz/unit/life_sign.h"
 #include "oz/unit/transport.h"
 #include "screen.h"
 #include "tbt0_driver.h"
@@ -47,6 +52,18 @@ private:
         uint64_t written = 0;  // messages queued so far
         std::string doomed;  // why it is to be dropped, once the round is over
         uint64_t helloDue = 0;  // RealMs by which it must have said hello
+        uint32_t watched = 0;   // the events registered for it; 0: not registered
+        bool queuedMark = false;  // listed in m_queued
+        bool full = false;        // its socket took no more at the last flush
+    };
+
+    // A descriptor of the board or the boot program, registered through a copy of its own so
+    // that its owner may close and reuse the number without leaving a stale registration.
+    struct Borrowed {
+        int source = -1;
+        short events = 0;
+        uint64_t tag = 0;
+        unit::UniqueFd copy;
     };
 
     // Outbox
@@ -63,6 +80,16 @@ private:
     // Both return false when the client was dropped.
     bool ReadFrom(Connection& client);
     bool Flush(Connection& client);
+    // Registers the events the client waits for now: none while its answer is worked on,
+    // writability while its queue waits for room in its socket.
+    void Watch(Connection& client);
+    void Doom(Connection& client, std::string reason);
+    bool Register(int op, int fd, uint32_t events, uint64_t tag);
+    // The listener rests after an accept failed for want of resources, and wakes again after.
+    void RestListener(bool rest);
+    // The boot program's and the board's descriptors, registered again when they changed.
+    void WatchBorrowed();
+    void FlushQueued();
     void Queue(Connection& client, std::vector<uint8_t> bytes, unit::UniqueFd fd, uint64_t key);
     void Drop(uint64_t serial, const std::string& reason);
     void DropDoomed();
@@ -82,11 +109,23 @@ private:
     bool m_presenting = false;  // an SDL window to poll for input
     unit::Listener m_listener;
     unit::UniqueFd m_reserve;  // a descriptor to give up when all others are taken
+    unit::LifeSign m_lifeSign;  // held by the loop's thread, which Start runs on
     uint64_t m_acceptPausedUntil = 0;  // RealMs
     uint64_t m_acceptFailures = 0;     // in a row
     uint64_t m_refusals = 0;
     unit::UniqueFd m_signals;
+    unit::UniqueFd m_epoll;
+    bool m_listenerResting = false;
     std::map<uint64_t, Connection> m_clients;
+    // Kept up as they change, so that a round looks only at the clients concerned.
+    std::vector<uint64_t> m_queued;   // something queued since the round's flush
+    std::vector<uint64_t> m_doomed;
+    std::set<uint64_t> m_parked;      // not registered while their answer is worked on
+    std::set<uint64_t> m_ungreeted;   // no hello yet
+    std::vector<Borrowed> m_borrowed;
+    std::vector<pollfd> m_borrowedNow;  // the round's list, kept for its memory
+    uint32_t m_bootStarts = 0;
+    uint64_t m_boardFdsVersion = 0;
     uint64_t m_nextSerial = 1;
     uint32_t m_helloTimeoutMs = 0;
     bool m_stop = false;

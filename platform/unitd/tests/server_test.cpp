@@ -50,6 +50,18 @@ bool ClosedByServer(int fd)
     }
 }
 
+// A greeted connection of this process, or none when unitd would not have it.
+unit::UniqueFd Greeted(const TestUnit& unit)
+{
+    auto fd = Connect(unit);
+    unit::Packet reply;
+    if (!fd || unit::SendPacket(fd.Get(), HelloBytes(), {}, true) != unit::IoResult::Ok ||
+        unit::ReceivePacket(fd.Get(), reply, true, 30000) != unit::IoResult::Ok || !unit::Decode<unit::HelloReply>(reply.bytes)) {
+        return {};
+    }
+    return fd;
+}
+
 TEST(Unitd, LaysOutTheUnitRootAndAPrivateSocket)
 {
     TestUnit unit;
@@ -148,6 +160,28 @@ TEST(Unitd, AClientThatDoesNotReadItsRepliesDoesNotStopTheOthers)
     EXPECT_TRUE(unit.Control().SetNumber(u"S", u"v", 3));
 }
 
+TEST(Unitd, RepliesThatFillAClientsSocketAllArriveInOrderOnceItReads)
+{
+    TestUnit unit;
+    auto slow = Greeted(unit);
+    ASSERT_TRUE(slow);
+    // Far more replies than its socket holds, far fewer than unitd keeps for a client.
+    constexpr uint32_t kPings = 3000;
+    for (uint32_t id = 2; id < 2 + kPings; ++id) {
+        ASSERT_EQ(unit::SendPacket(slow.Get(), unit::Encode(unit::Ping{}, id), {}, true), unit::IoResult::Ok);
+    }
+    // Others are served meanwhile.
+    EXPECT_TRUE(unit.Control().Ping());
+    unit::Packet reply;
+    for (uint32_t id = 2; id < 2 + kPings; ++id) {
+        ASSERT_EQ(unit::ReceivePacket(slow.Get(), reply, true, 30000), unit::IoResult::Ok) << "reply " << id;
+        const auto header = unit::ReadHeader(reply.bytes);
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->id, id);
+    }
+    EXPECT_TRUE(unit.Control().Ping());
+}
+
 TEST(Unitd, RepliesTooSmallToFillTheLimitByTheirBytesStillCountByTheMemoryTheyTake)
 {
     TestUnit unit;
@@ -174,18 +208,6 @@ size_t OpenDescriptors(pid_t pid)
 {
     const auto folder = std::filesystem::path("/proc") / std::to_string(pid) / "fd";
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
-}
-
-// A greeted connection of this process, or none when unitd would not have it.
-unit::UniqueFd Greeted(const TestUnit& unit)
-{
-    auto fd = Connect(unit);
-    unit::Packet reply;
-    if (!fd || unit::SendPacket(fd.Get(), HelloBytes(), {}, true) != unit::IoResult::Ok ||
-        unit::ReceivePacket(fd.Get(), reply, true, 30000) != unit::IoResult::Ok || !unit::Decode<unit::HelloReply>(reply.bytes)) {
-        return {};
-    }
-    return fd;
 }
 
 int Unitctl(const TestUnit& unit, const std::string& command, std::string& err)

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 
 #include "oz/unit/client.h"
+#include "oz/unit/life_sign.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
 
@@ -210,6 +212,73 @@ TEST(Transport, ACallEndsWithItsReplyItsServersEndOrItsLimit)
         ::kill(server, SIGKILL);
         ::waitpid(server, nullptr, 0);
     }
+}
+
+}  // namespace
+}  // namespace oz::unit
+
+namespace oz::unit {
+namespace {
+
+// A process that raises a sign and hands its page over `to`, then waits for a byte: 'k' to
+// be killed where it stands, 'x' to let the sign go and end.
+pid_t Raiser(int to)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    {
+        std::string error;
+        LifeSign sign = LifeSign::Raise(error);
+        UniqueFd page = sign.Share();
+        const int fd = page.Get();
+        if (!sign || SendPacket(to, std::vector<uint8_t>{1}, std::span<const int>(&fd, 1), true) != IoResult::Ok) ::_exit(1);
+        char how = 0;
+        if (::read(to, &how, 1) != 1 || how == 'k') ::pause();
+    }
+    ::_exit(0);
+}
+
+TEST(LifeSign, ItsWatchersSeeItsRaiserRunAndEndForGoodHoweverItEnds)
+{
+    for (const char how : {'k', 'x'}) {
+        SCOPED_TRACE(how == 'k' ? "killed" : "ended by itself");
+        SocketPair pair;
+        const pid_t raiser = Raiser(pair.b.Get());
+        ASSERT_GT(raiser, 0);
+        Packet packet;
+        ASSERT_EQ(ReceivePacket(pair.a.Get(), packet, true, 30000), IoResult::Ok);
+        ASSERT_EQ(packet.fds.size(), 1u);
+        // Two watchers of one page, as two programs of the unit.
+        UniqueFd later(::dup(packet.fds[0].Get()));
+        LifeSign first = LifeSign::Watch(UniqueFd(::dup(packet.fds[0].Get())));
+        LifeSign second = LifeSign::Watch(std::move(packet.fds[0]));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first.HolderRuns());
+        EXPECT_TRUE(second.HolderRuns());
+        EXPECT_TRUE(first.HolderRuns()) << "a look changes nothing while it runs";
+        if (how == 'k') {
+            ::kill(raiser, SIGKILL);
+        } else {
+            ASSERT_EQ(::write(pair.a.Get(), &how, 1), 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(raiser, &status, 0), raiser);
+        EXPECT_FALSE(first.HolderRuns());
+        EXPECT_FALSE(second.HolderRuns()) << "after another watcher saw the end";
+        EXPECT_FALSE(first.HolderRuns());
+        LifeSign third = LifeSign::Watch(std::move(later));
+        ASSERT_TRUE(third);
+        EXPECT_FALSE(third.HolderRuns()) << "a watcher that came after the end";
+    }
+}
+
+TEST(LifeSign, APageTooShortIsNoSign)
+{
+    UniqueFd page(::memfd_create("short", MFD_CLOEXEC));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(::ftruncate(page.Get(), 16), 0);
+    EXPECT_FALSE(LifeSign::Watch(std::move(page)));
+    EXPECT_FALSE(LifeSign::Watch(UniqueFd()));
 }
 
 }  // namespace
