@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../figures.h"
 #include "layout.h"
 #include "oz/kernel/sound.h"
 #include "oz/unit/board_protocol.h"
@@ -22,15 +23,6 @@
 namespace {
 
 using KeyClock = std::chrono::steady_clock;
-
-double KeyMillis(KeyClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double KeyMean(const std::vector<double>& samples)
-{
-    double sum = 0;
-    for (const double s : samples) sum += s;
-    return samples.empty() ? 0 : sum / static_cast<double>(samples.size());
-}
 
 // The shipped unit, calibrated, with the stand-in as the camera program and as OzAudio.
 oz::unitctl::TestUnitOptions ShellUnitOptions()
@@ -85,7 +77,7 @@ void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
         shell.BoardInput(oz::unit::board::kBoardGear, true);
         shell.WaitWindow("OzVideoIn");
         Idle(shell);
-        gearMs.push_back(KeyMillis(KeyClock::now() - begin));
+        gearMs.push_back(Millis(KeyClock::now() - begin));
         std::this_thread::sleep_for(kDebounce);
         shell.BoardInput(oz::unit::board::kBoardGear, false);
         PostTo(booted, shell.WaitWindow("OzVideoIn"), kWmClose, 0);
@@ -99,11 +91,11 @@ void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
         StartOn(bare, u"\\NAND Flash\\OzVideoIn.exe");
         bare.Control().WaitWindow("OzVideoIn");
         Idle(bare.Control());
-        createMs.push_back(KeyMillis(KeyClock::now() - start));
+        createMs.push_back(Millis(KeyClock::now() - start));
     }
-    state.counters["gear_ms"] = KeyMean(gearMs);
-    state.counters["create_process_ms"] = KeyMean(createMs);
-    state.counters["ratio"] = KeyMean(gearMs) / KeyMean(createMs);
+    state.counters["gear_ms"] = Mean(gearMs);
+    state.counters["create_process_ms"] = Mean(createMs);
+    state.counters["ratio"] = Mean(gearMs) / Mean(createMs);
 }
 BENCHMARK(BM_GearToCameraAgainstCreateProcess)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -125,17 +117,21 @@ void BM_KeyToProgramAgainstPost(benchmark::State& state)
         auto begin = KeyClock::now();
         shell.Key(0x26);
         Idle(shell);
-        keyMs.push_back(KeyMillis(KeyClock::now() - begin));
+        keyMs.push_back(Millis(KeyClock::now() - begin));
         begin = KeyClock::now();
         PostTo(booted, audio, kWmKeyDown, 0x26);
         Idle(shell);
-        postMs.push_back(KeyMillis(KeyClock::now() - begin));
+        postMs.push_back(Millis(KeyClock::now() - begin));
     }
-    state.counters["key_ms"] = KeyMean(keyMs);
-    state.counters["post_ms"] = KeyMean(postMs);
-    state.counters["ratio"] = KeyMean(keyMs) / KeyMean(postMs);
+    state.counters["key_ms"] = Mean(keyMs);
+    state.counters["post_ms"] = Mean(postMs);
+    state.counters["ratio"] = Mean(keyMs) / Mean(postMs);
+    // A busy machine's stray waits move the means far more than the medians.
+    state.counters["key_median_ms"] = Quantile(keyMs, 0.5);
+    state.counters["post_median_ms"] = Quantile(postMs, 0.5);
+    state.counters["median_ratio"] = Quantile(keyMs, 0.5) / Quantile(postMs, 0.5);
 }
-BENCHMARK(BM_KeyToProgramAgainstPost)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyToProgramAgainstPost)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
 {
@@ -148,14 +144,14 @@ void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
         auto begin = KeyClock::now();
         if (!sndPlaySound(u"\\NAND Flash\\Sound\\ClickSound1.wav", SND_ASYNC | SND_NODEFAULT))
             throw std::runtime_error("the click did not play");
-        clickMs.push_back(KeyMillis(KeyClock::now() - begin));
+        clickMs.push_back(Millis(KeyClock::now() - begin));
         begin = KeyClock::now();
         oz::kernel::SoundStream("round trip").Drop();
-        tripMs.push_back(KeyMillis(KeyClock::now() - begin));
+        tripMs.push_back(Millis(KeyClock::now() - begin));
     }
-    state.counters["click_ms"] = KeyMean(clickMs);
-    state.counters["round_trip_ms"] = KeyMean(tripMs);
-    state.counters["ratio"] = KeyMean(clickMs) / KeyMean(tripMs);
+    state.counters["click_ms"] = Mean(clickMs);
+    state.counters["round_trip_ms"] = Mean(tripMs);
+    state.counters["ratio"] = Mean(clickMs) / Mean(tripMs);
 }
 BENCHMARK(BM_ClickAgainstSoundRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
 

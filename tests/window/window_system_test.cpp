@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "oz/base/utf.h"
 #include "window_fixture.h"
 
 namespace oz::test {
@@ -40,6 +41,31 @@ TEST_F(Messages, FindWindowSeesAnotherProcessesHiddenWindow)
     EXPECT_EQ(FindWindow(u"ozpeer", nullptr), window) << "classes compare without regard to case";
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_EQ(FindWindow(nullptr, u"TPEGSHEL"), nullptr) << "titles compare exactly";
+}
+
+// Several titles in one question find what FindWindow and IsWindowVisible find one by one: hidden
+// and shown windows of any process, the first made of two with one title, none for a title that
+// only begins like one.
+TEST_F(Messages, WindowsFoundByTitlesAreThoseFindWindowFindsWithTheirVisibility)
+{
+    auto& peer = Start("hidden", {"--title", "TPEGSHELL", "--hidden"});
+    const HWND hidden = Await(peer, "TPEGSHELL");
+    const HWND shown = OwnWindow(u"Shown", WS_POPUP | WS_VISIBLE);
+    const HWND first = OwnWindow(u"Twice");
+    OwnWindow(u"Twice", WS_POPUP | WS_VISIBLE);
+    const std::u16string_view titles[] = {u"TPEGSHELL", u"Shown", u"Twice", u"TPEGSHEL"};
+    const auto found = oz::user::FindWindowsByTitle(titles);
+    ASSERT_EQ(found.size(), std::size(titles));
+    const HWND expected[] = {hidden, shown, first, nullptr};
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        const std::u16string title(titles[i]);
+        SCOPED_TRACE(oz::ToUtf8(title));
+        EXPECT_EQ(found[i].window, expected[i]);
+        EXPECT_EQ(found[i].window, FindWindow(nullptr, title.c_str()));
+        EXPECT_EQ(found[i].visible, found[i].window && IsWindowVisible(found[i].window));
+    }
+    EXPECT_FALSE(found[0].visible);
+    EXPECT_TRUE(found[1].visible);
 }
 
 TEST_F(Messages, SendToAnotherProcessReturnsItsResult)

@@ -419,6 +419,17 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowFin
     Reply(c, h, WindowFindReply{FindTopLevel(m.hasClass ? &m.className : nullptr, m.hasTitle ? &m.title : nullptr)});
 }
 
+void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowFindTitles& m)
+{
+    WindowFindTitlesReply reply;
+    reply.found.reserve(m.titles.size());
+    for (const WindowTitle& t : m.titles) {
+        const Window* w = m_windows.Find(FindTopLevel(nullptr, &t.title));
+        reply.found.push_back(w ? WindowFound{w->handle, static_cast<uint8_t>(m_windows.ReallyVisible(*w) ? 1 : 0)} : WindowFound{});
+    }
+    Reply(c, h, reply);
+}
+
 void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowAtPoint& m)
 {
     bool disabled = false;

@@ -65,6 +65,7 @@ public:
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetParent& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowSetRegion& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowFind& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::WindowFindTitles& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowAtPoint& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowRelation& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowChildById& m);

@@ -199,6 +199,19 @@ int GetWindowTextLength(HWND window)
     return info ? static_cast<int>(oz::ToUtf16(info->title).size()) : 0;
 }
 
+std::vector<TitledWindow> oz::user::FindWindowsByTitle(std::span<const std::u16string_view> titles)
+{
+    std::vector<TitledWindow> found(titles.size());
+    unit::WindowFindTitles request;
+    request.titles.reserve(titles.size());
+    for (const auto title : titles) request.titles.push_back({oz::ToUtf8(title)});
+    ThreadContext* context = ThreadContext::Connected();
+    unit::WindowFindTitlesReply reply;
+    if (!context || !context->Call(request, reply) || reply.found.size() != found.size()) return found;
+    for (size_t i = 0; i < found.size(); ++i) found[i] = {FromWire(reply.found[i].hwnd), reply.found[i].reallyVisible != 0};
+    return found;
+}
+
 HWND FindWindow(LPCWSTR className, LPCWSTR windowName)
 {
     unit::WindowFind request;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "AppManager.h"
 #include "HotKeys.h"
@@ -14,6 +16,10 @@
 #include "ozafx.h"
 
 class CVelvix;
+
+namespace ozmain {
+class KeyWindows;
+}
 
 inline constexpr UINT IDD_OZMAIN_DIALOG = 102;
 inline constexpr UINT WM_RUN_MENU_APP = 12024;
@@ -105,6 +111,8 @@ public:
     BOOL m_bMute = FALSE;
     int m_nCalPress = 0;
     ozmain::KeySequence m_KeySequence;
+    // While a hot key's effects run: the top program and its window as the key's rule saw them.
+    std::optional<std::pair<int, HWND>> m_KeyTopWindow;
     CScreenOffDlg m_ScreenOffDlg;
     CModeButtonDlg m_ModeButtonDlg;
     CAppManager m_AppManager;
@@ -141,7 +149,7 @@ protected:
     LRESULT OnRunHide(WPARAM wParam, LPARAM lParam);
     LRESULT OnOnMode(WPARAM wParam, LPARAM lParam);
 
-    ozmain::KeyState GatherKeyState(uint32_t id) const;
+    ozmain::KeyState GatherKeyState(uint32_t id, const ozmain::KeyWindows& windows) const;
     void RunKeyEffect(const ozmain::KeyEffect& effect, ozmain::KeyTarget target);
     HWND TargetWindow(ozmain::KeyTarget target) const;
     void RunPowerOffQuery();

@@ -1,8 +1,9 @@
 // The shell's keys: registration, the dispatcher that carries out what the key rules decided,
 // and the operations the keys share with the shell's messages (volume, mute, screen, mode key).
-#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "OzMainDlg.h"
 #include "OzUtil.h"
@@ -12,6 +13,57 @@
 #include "common.h"
 
 using namespace ozmain;
+
+namespace ozmain {
+
+// The windows a key's rule may ask about, found in one question to the window system the first
+// time the rule reads any of them: an arrow key to a program reads four, and a question each was
+// a round trip to unitd each.
+class KeyWindows {
+public:
+    enum Which : size_t { Message, Slide, Volume, Extra, LcdPopup, Run, Vovi, Audio, Rivor, Top, kCount };
+
+    explicit KeyWindows(int top) : m_seen(std::make_shared<Seen>()) { m_seen->top = top; }
+
+    WindowFact Exists(Which which) const
+    {
+        return WindowFact([seen = m_seen, which] { return Get(*seen, which).window != nullptr; });
+    }
+    WindowFact Visible(Which which) const
+    {
+        return WindowFact([seen = m_seen, which] { return Get(*seen, which).visible; });
+    }
+    // The top program's window as the rule saw it; nothing when the rule looked at no window.
+    std::optional<HWND> TopWindow() const
+    {
+        if (!m_seen->found) return std::nullopt;
+        return (*m_seen->found)[Top].window;
+    }
+
+private:
+    struct Seen {
+        int top = -1;
+        std::optional<std::vector<oz::user::TitledWindow>> found;
+    };
+    static oz::user::TitledWindow Get(Seen& seen, Which which)
+    {
+        if (!seen.found) {
+            std::vector<std::u16string_view> titles{u"OzMessage",           u"SlideDlg",
+                                                    kVolumeWindowName,      u"extra",
+                                                    u"OzLCDControl",        AppWindowNames[APP_RUN],
+                                                    AppWindowNames[APP_DMB], AppWindowNames[APP_AUDIO],
+                                                    AppWindowNames[APP_NAVI]};
+            // A stack without a known program on top has no window to find.
+            if (IsKnownAppId(seen.top)) titles.push_back(AppWindowNames[seen.top]);
+            seen.found = oz::user::FindWindowsByTitle(titles);
+            seen.found->resize(kCount);
+        }
+        return (*seen.found)[which];
+    }
+    std::shared_ptr<Seen> m_seen;
+};
+
+}  // namespace ozmain
 
 namespace {
 
@@ -35,45 +87,6 @@ DWORD ReadAudioSetting(LPCTSTR name, DWORD fallback)
 }
 
 void WriteAudioSetting(LPCTSTR name, DWORD value) { CCommon::WriteSetting(u"OZSETUP", name, 4, &value); }
-
-// A window the key's rule asks about, looked up once however many of its facts the rule reads.
-class LazyWindow {
-public:
-    explicit LazyWindow(std::function<HWND()> find) : m_find(std::make_shared<Found>(Found{std::move(find), {}})) {}
-    WindowFact Exists() const
-    {
-        return WindowFact([found = m_find] { return Get(*found) != nullptr; });
-    }
-    WindowFact Visible() const
-    {
-        return WindowFact([found = m_find] {
-            const HWND window = Get(*found);
-            return window && ::IsWindowVisible(window);
-        });
-    }
-
-private:
-    struct Found {
-        std::function<HWND()> find;
-        std::optional<HWND> window;
-    };
-    static HWND Get(Found& found)
-    {
-        if (!found.window) found.window = found.find();
-        return *found.window;
-    }
-    std::shared_ptr<Found> m_find;
-};
-
-LazyWindow Named(LPCTSTR name)
-{
-    return LazyWindow([name] { return FindNamedWindow(name); });
-}
-
-LazyWindow App(AppId id)
-{
-    return LazyWindow([id] { return FindAppWindow(id); });
-}
 
 // The unit's watchdog starts an ended shell again at once; the service exit hands the unit to
 // the system's shell on purpose, so it tells the watchdog first. A unit without a watchdog has
@@ -100,26 +113,23 @@ void COzMainDlg::UnregisterHotKeys()
     for (const auto& key : kHotkeys) ::UnregisterHotKey(m_hWnd, static_cast<int>(key.id));
 }
 
-KeyState COzMainDlg::GatherKeyState(uint32_t id) const
+KeyState COzMainDlg::GatherKeyState(uint32_t id, const KeyWindows& windows) const
 {
     KeyState s;
     s.backViewOn = m_bBackViewOn;
     s.screenOn = m_bScreenOn;
-    // Each window is asked for only when the key's rule reads it: an arrow key to a program needs
-    // three of the ten.
-    s.messageBox = Named(u"OzMessage").Exists();
-    s.slideDialog = Named(u"SlideDlg").Exists();
-    const LazyWindow volume = Named(kVolumeWindowName);
-    s.volumeExists = volume.Exists();
-    s.volumeVisible = volume.Visible();
-    s.extraExists = Named(u"extra").Exists();
-    s.lcdPopupVisible = Named(u"OzLCDControl").Visible();
-    s.runExists = App(APP_RUN).Exists();
+    s.messageBox = windows.Exists(KeyWindows::Message);
+    s.slideDialog = windows.Exists(KeyWindows::Slide);
+    s.volumeExists = windows.Exists(KeyWindows::Volume);
+    s.volumeVisible = windows.Visible(KeyWindows::Volume);
+    s.extraExists = windows.Exists(KeyWindows::Extra);
+    s.lcdPopupVisible = windows.Visible(KeyWindows::LcdPopup);
+    s.runExists = windows.Exists(KeyWindows::Run);
     s.top = m_AppManager.GetTopApp();
     s.screenMode = m_nScreenMode;
-    s.voviExists = App(APP_DMB).Exists();
-    s.audioExists = App(APP_AUDIO).Exists();
-    s.rivorExists = App(APP_NAVI).Exists();
+    s.voviExists = windows.Exists(KeyWindows::Vovi);
+    s.audioExists = windows.Exists(KeyWindows::Audio);
+    s.rivorExists = windows.Exists(KeyWindows::Rivor);
     s.mainActive = m_bMainActive;
     s.extraOpen = m_bExtraOpen;
     s.naviVisible = m_AppManager.m_bNaviVisible;
@@ -144,12 +154,16 @@ LRESULT COzMainDlg::OnHotkey(WPARAM wParam, LPARAM lParam)
     const auto bits = static_cast<uint32_t>(lParam);
     // Most arrivals are releases that do nothing: the windows are looked up only for a key that
     // can act.
+    const KeyWindows windows(m_AppManager.GetTopApp());
     KeyState state;
     state.backViewOn = m_bBackViewOn;
     state.screenOn = m_bScreenOn;
-    if (KeyPassesGates(id, bits, state.backViewOn, state.screenOn)) state = GatherKeyState(id);
+    if (KeyPassesGates(id, bits, state.backViewOn, state.screenOn)) state = GatherKeyState(id, windows);
     const KeyDecision decision = DecideHotkey(id, bits, state, m_KeySequence);
+    // The top program's window is the one the target was chosen by, while that program stays on top.
+    if (const auto top = windows.TopWindow()) m_KeyTopWindow = {state.top, *top};
     for (const KeyEffect& effect : decision.effects) RunKeyEffect(effect, decision.target);
+    m_KeyTopWindow.reset();
     return decision.result;
 }
 
@@ -161,9 +175,11 @@ HWND COzMainDlg::TargetWindow(KeyTarget target) const
     case KeyTarget::Run: return FindAppWindow(APP_RUN);
     case KeyTarget::Vovi: return FindAppWindow(APP_DMB);
     case KeyTarget::Audio: return FindAppWindow(APP_AUDIO);
-    case KeyTarget::TopApp:
-        if (const HWND window = FindAppWindow(m_AppManager.GetTopApp())) return window;
-        return HWND_BROADCAST;
+    case KeyTarget::TopApp: {
+        const int top = m_AppManager.GetTopApp();
+        const HWND window = m_KeyTopWindow && m_KeyTopWindow->first == top ? m_KeyTopWindow->second : FindAppWindow(top);
+        return window ? window : HWND_BROADCAST;
+    }
     case KeyTarget::Broadcast: return HWND_BROADCAST;
     case KeyTarget::None: break;
     }

@@ -7,6 +7,10 @@
 // Windows have no non-client area: the client rectangle is the window rectangle moved to (0, 0).
 #pragma once
 
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "oz/base/types.h"
 #include "oz/user/user_types.h"
 
@@ -129,3 +133,19 @@ int GetSystemMetrics(int index);
 // Shows (SIPF_ON) or hides (SIPF_OFF) the software keyboard: the window of class "SipWndClass",
 // whichever process made it. FALSE when there is none.
 BOOL SipShowIM(DWORD flags);
+
+namespace oz::user {
+
+// A top-level window found by its title, and whether it and every ancestor are visible.
+struct TitledWindow {
+    HWND window = nullptr;
+    bool visible = false;
+};
+
+// For each title, in order, what FindWindow(NULL, title) and IsWindowVisible would answer, all
+// in one question to unitd and so as the windows stood at one moment: for a caller that needs
+// several windows' facts at once, where a question each would cost a round trip each. Without
+// a unit, no window.
+std::vector<TitledWindow> FindWindowsByTitle(std::span<const std::u16string_view> titles);
+
+}  // namespace oz::user
