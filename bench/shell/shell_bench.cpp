@@ -79,12 +79,19 @@ void BM_BootToMenuAgainstEmptyDialog(benchmark::State& state)
 }
 BENCHMARK(BM_BootToMenuAgainstEmptyDialog)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// `loaded`, when given, is a window the program makes only once its first load has built its
+// screen: a program that loads behind a progress box waits in a message loop of its own while it
+// scans, and the unit is idle then too, before the screen is there.
 double TimeDrawn(oz::unitctl::UnitControl& control, const std::function<void()>& start,
-                 const std::string& window = "VOVI")
+                 const std::string& window = "VOVI", const char* loaded = nullptr)
 {
     const auto begin = Clock::now();
     start();
     control.WaitWindow(window);
+    if (loaded) {
+        control.WaitWindow(loaded);
+        control.WaitWindow("progress", true);
+    }
     if (!control.Idle()) throw std::runtime_error("the unit never went idle");
     return Millis(Clock::now() - begin);
 }
@@ -142,8 +149,11 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     struct Program {
         const char* window;
         POINT icon;  // OzMain.tpl's buttons
+        const char* loaded;  // see TimeDrawn
     };
-    static constexpr Program kPrograms[] = {{"OzAudio", {498, 142}}, {"OzPhoto", {206, 332}}, {"OzSetup", {400, 332}}};
+    // OzPhoto makes its hidden full view once its page is built, and drops its progress box last.
+    static constexpr Program kPrograms[] = {
+        {"OzAudio", {498, 142}, nullptr}, {"OzPhoto", {206, 332}, "fullview"}, {"OzSetup", {400, 332}, nullptr}};
     oz::unitctl::TestUnitOptions options;
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [](const std::filesystem::path& root) {
@@ -159,7 +169,8 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     for (auto _ : state) {
         for (size_t i = 0; i < std::size(kPrograms); ++i) {
             const Program& program = kPrograms[i];
-            tapMs[i].push_back(TimeDrawn(shell, [&] { shell.Tap(program.icon.x, program.icon.y); }, program.window));
+            tapMs[i].push_back(
+                TimeDrawn(shell, [&] { shell.Tap(program.icon.x, program.icon.y); }, program.window, program.loaded));
             CloseProgram(booted, program.window);
             emptyMs.push_back(TimeDrawn(
                 shell,
