@@ -7,8 +7,9 @@
 // - OzVideo started with a file until the file's first picture shows through OzVideoWnd, against
 //   a fresh process that does RenderFile and Run on the same file until its first picture's
 //   event (cold, as OzVideoWnd is), with the same in this process (warm) beside it.
-// The camera's picture is looked for on the screen, so those times include the unit's compositing;
-// the file's first picture is the one the video plane stamps for "VUDARU".
+// The camera's picture is looked for on the screen, so those times include the unit's compositing
+// and the bench's own screenshot; beside them, when the started camera program's first picture
+// reached the video plane. The file's first picture is the one the video plane stamps for "VUDARU".
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -160,24 +162,37 @@ enum class CameraProgram { Started, Running };
 void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& prepare,
               const std::function<bool(ShippedUnit&)>& restored, CameraProgram camera = CameraProgram::Started)
 {
-    std::vector<double> gearMs, windowMs, bareMs;
+    std::vector<double> gearMs, pictureMs, windowMs, bareMs;
     ShippedUnit unit;
     auto& control = unit.Control();
     prepare(unit);
     Await([&] { return restored(unit); }, "the starting point");
     for (auto _ : state) {
         const auto begin = Clock::now();
-        std::optional<double> window;
+        // The started program's window is waited for by the unit on a connection of its own: a
+        // window list asked for every millisecond cost the unit, which the camera's start shares
+        // the processor with, a whole list's answer each time.
+        std::future<double> window;
+        if (camera == CameraProgram::Started) {
+            window = std::async(std::launch::async, [&unit, begin] {
+                UnitControl watcher(unit.Unit().Socket());
+                watcher.WaitWindow("OzVideoIn", false, static_cast<int>(kPatience.count() * 1000));
+                return Millis(Clock::now() - begin);
+            });
+        }
         unit.Gear(true);
+        std::optional<Clock::time_point> picture;
         Await([&] {
             if (camera == CameraProgram::Running) return CameraShown(control);
-            if (!window && Shown(control, "OzVideoIn")) window = Millis(Clock::now() - begin);
             // A screenshot costs the unit a whole picture's encoding: it is taken only once the
             // started program's picture is on the plane, not all the way through its start.
-            return oz::bench::PictureSince(control, "OzVideoIn", begin).has_value() && CameraShown(control);
+            if (!picture) picture = oz::bench::PictureSince(control, "OzVideoIn", begin);
+            return picture && CameraShown(control);
         }, "the camera's picture");
-        gearMs.push_back(Millis(Clock::now() - begin));
-        windowMs.push_back(window.value_or(0));
+        const auto seen = Clock::now();
+        gearMs.push_back(Millis(seen - begin));
+        pictureMs.push_back(Millis(picture.value_or(seen) - begin));
+        windowMs.push_back(window.valid() ? window.get() : 0);
         std::this_thread::sleep_for(kDebounce);
         unit.Gear(false);
         if (camera == CameraProgram::Started) control.WaitWindow("OzVideoIn", true);
@@ -188,7 +203,12 @@ void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& 
     state.counters["gear_to_camera_ms"] = Mean(gearMs);
     state.counters["gear_to_camera_median_ms"] = Quantile(gearMs, 0.5);
     state.counters["gear_to_camera_p95_ms"] = Quantile(gearMs, 0.95);
-    // Of that, until the started camera program's window shows (0 when it ran before).
+    // Of that, until the started camera program's first picture reached the video plane, which
+    // leaves out the bench's own screenshot that finds it on the screen (the same as the whole
+    // when the camera's program ran before)...
+    state.counters["gear_to_picture_median_ms"] = Quantile(pictureMs, 0.5);
+    state.counters["gear_to_picture_p95_ms"] = Quantile(pictureMs, 0.95);
+    // ...and until its window was made (0 when it ran before).
     state.counters["gear_to_window_ms"] = Mean(windowMs);
     state.counters["bare_start_ms"] = Mean(bareMs);
     state.counters["ratio"] = Mean(gearMs) / Mean(bareMs);
