@@ -154,6 +154,8 @@ int main(int argc, char** argv)
         .Add(SoundWrite{1, 22050, 2, "again", Pcm()})
         .Add(Words("I2S1:", 0xF0002004, {}))              // codec command
         .Add(SoundWrite{2, 1000, 3, "a format no codec takes", Pcm()})
+        .Add(SoundPost{3, 44100, 2, "posted", Pcm()})
+        .Add(SoundPost{3, 1000, 3, "a format no codec takes", Pcm()})
         .Add(SoundSinkRead{1})
         .Save(dir / "codec-and-mixer");
     Input(kGreet)

@@ -22,33 +22,47 @@ void SurfaceTarget::Retarget(const Surface& surface)
     m_surface = surface;
 }
 
-std::vector<RECT> SurfaceTarget::TakeDamage()
-{
-    std::lock_guard guard(m_lock);
-    return std::exchange(m_damage, {});
-}
-
 namespace {
 
-std::atomic<void (*)()> g_damageHook{nullptr};
+// The watched targets that have damage. Changed under its lock with the target's lock held, so
+// that the hook hears of the changes in their order: a "nothing left" must never overtake the
+// "damaged" that came after it, or drawing would wait unflushed.
+std::mutex g_damagedLock;
+size_t g_damagedTargets = 0;
+void (*g_damageHook)(bool) = nullptr;
+
+void CountDamaged(bool damaged)
+{
+    std::lock_guard guard(g_damagedLock);
+    if (damaged ? g_damagedTargets++ != 0 : --g_damagedTargets != 0) return;
+    if (g_damageHook) g_damageHook(damaged);
+}
 
 }  // namespace
 
-void SetDamageHook(void (*hook)())
+SurfaceTarget::~SurfaceTarget()
 {
-    g_damageHook.store(hook);
+    if (m_watched && !m_damage.empty()) CountDamaged(false);
+}
+
+std::vector<RECT> SurfaceTarget::TakeDamage()
+{
+    std::lock_guard guard(m_lock);
+    if (m_watched && !m_damage.empty()) CountDamaged(false);
+    return std::exchange(m_damage, {});
+}
+
+void SetDamageHook(void (*hook)(bool damaged))
+{
+    std::lock_guard guard(g_damagedLock);
+    g_damageHook = hook;
 }
 
 void SurfaceTarget::AddDamage(const RECT& rect)
 {
-    bool first;
-    {
-        std::lock_guard guard(m_lock);
-        first = m_damage.empty();
-        Fold(rect);
-    }
-    if (!first) return;
-    if (void (*hook)() = g_damageHook.load()) hook();
+    std::lock_guard guard(m_lock);
+    if (m_watched && m_damage.empty()) CountDamaged(true);
+    Fold(rect);
 }
 
 void SurfaceTarget::Fold(const RECT& rect)

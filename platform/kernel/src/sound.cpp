@@ -118,7 +118,8 @@ Sound Load(const std::string& host)
 
 SoundStream::SoundStream(std::string source) : m_source(std::move(source)), m_id(g_nextStream++) {}
 
-bool SoundStream::Write(std::span<const std::byte> pcm, int sampleRate, int channels)
+template <class Request, class Send>
+bool SoundStream::Each(std::span<const std::byte> pcm, int sampleRate, int channels, Send send)
 {
     if (sampleRate <= 0 || channels <= 0) return false;
     const size_t frameBytes = static_cast<size_t>(channels) * 2;
@@ -126,17 +127,28 @@ bool SoundStream::Write(std::span<const std::byte> pcm, int sampleRate, int chan
     size_t done = 0;
     do {
         const size_t n = std::min(chunk, pcm.size() - done);
-        unit::SoundWrite request{m_id, static_cast<uint32_t>(sampleRate), static_cast<uint32_t>(channels), m_source,
-                                 {}};
+        Request request{m_id, static_cast<uint32_t>(sampleRate), static_cast<uint32_t>(channels), m_source, {}};
         const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data() + done);
         request.pcm.assign(bytes, bytes + n);
-        unit::SoundWriteReply reply;
-        if (detail::UnitClient::Instance().Call(request, reply) != unit::CallStatus::Ok || reply.error != 0) {
-            return false;
-        }
+        if (!send(request)) return false;
         done += n;
     } while (done < pcm.size());
     return true;
+}
+
+bool SoundStream::Write(std::span<const std::byte> pcm, int sampleRate, int channels)
+{
+    return Each<unit::SoundWrite>(pcm, sampleRate, channels, [](const unit::SoundWrite& request) {
+        unit::SoundWriteReply reply;
+        return detail::UnitClient::Instance().Call(request, reply) == unit::CallStatus::Ok && reply.error == 0;
+    });
+}
+
+bool SoundStream::Post(std::span<const std::byte> pcm, int sampleRate, int channels)
+{
+    return Each<unit::SoundPost>(pcm, sampleRate, channels, [](const unit::SoundPost& request) {
+        return detail::UnitClient::Instance().Send(request) == unit::CallStatus::Ok;
+    });
 }
 
 void SoundStream::Drop()

@@ -36,6 +36,23 @@ public:
         return status;
     }
 
+    // Sends a message that has no reply on the connection Call uses, so unitd handles it before
+    // the calls that follow it there. A message that could not reach unitd because the connection
+    // was gone is sent once more on a new connection.
+    template <class Message>
+    unit::CallStatus Send(const Message& message)
+    {
+        std::lock_guard guard(m_lock);
+        unit::CallStatus status = Connect();
+        if (status != unit::CallStatus::Ok) return status;
+        status = m_connection.Send(message);
+        if (status == unit::CallStatus::NotSent) {
+            status = Reconnect();
+            if (status == unit::CallStatus::Ok) status = m_connection.Send(message);
+        }
+        return status;
+    }
+
     // As Call, and hands over the descriptors that came with the reply.
     template <class ReplyMessage, class RequestMessage>
     unit::CallStatus CallTaking(const RequestMessage& request, ReplyMessage& reply, std::vector<unit::UniqueFd>& fds)

@@ -43,8 +43,10 @@ bool UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& for
     // empty buffer would log a sound of no length.
     if (pcm.empty() || format.bitsPerSample != 16) return true;
     // A unit that went away mid-stream loses the sound, not the graph: the graph runs on and
-    // reaches its end as it would with the sound heard.
-    m_stream.Write(pcm, format.sampleRate, format.channels);
+    // reaches its end as it would with the sound heard. The renderer hands each buffer over
+    // ahead of its time by the lead, so it need not wait for the mixer to take it; the stream's
+    // Drop at a stop or a seek still comes after every buffer handed over.
+    m_stream.Post(pcm, format.sampleRate, format.channels);
     return true;
 }
 

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <future>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,36 @@ protected:
     }
 
 };
+
+// A renderer hands each buffer over ahead of its time and goes back to its stream: a mixer that
+// is busy (here, stopped) holds up no renderer, and every buffer handed over is heard before the
+// stream's drop is handled.
+TEST_F(UnitSoundTest, ARendererDoesNotWaitForTheMixerToTakeItsSound)
+{
+    UnitAudioOutput output;
+    const PcmFormat format{44100, 2, 16};
+    std::vector<int16_t> samples(2 * 1024);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 2 ? 3000 : -3000);
+    const auto pcm = std::as_bytes(std::span(samples));
+    ASSERT_TRUE(output.Write(pcm, format));
+    output.Flush();
+    const std::vector<unit::SoundHeard> first = m_unit.Control().SoundsHeard(true);
+    ASSERT_EQ(first.size(), 1u);
+
+    ASSERT_EQ(::kill(m_unit.Pid(), SIGSTOP), 0);
+    auto handed = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 4; ++i) output.Write(pcm, format);
+    });
+    const bool returned = handed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ASSERT_EQ(::kill(m_unit.Pid(), SIGCONT), 0);
+    EXPECT_TRUE(returned) << "the renderer waited for the stopped mixer";
+    handed.wait();
+    output.Flush();
+    const std::vector<unit::SoundHeard> heard = m_unit.Control().SoundsHeard(true);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].frames, 4u * 1024u);
+    EXPECT_EQ(heard[0].peak, first[0].peak);
+}
 
 class OzMediaUnitSound : public UnitSoundTest, public ::testing::WithParamInterface<LevelCase> {};
 

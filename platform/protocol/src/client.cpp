@@ -75,6 +75,15 @@ bool UnitConnection::PeerClosed() const
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
 }
 
+CallStatus UnitConnection::Post(const std::vector<uint8_t>& message)
+{
+    if (!m_fd) return CallStatus::NotSent;
+    TracePacket(m_side, "->", message);
+    if (SendPacket(m_fd.Get(), message, {}, true, -1) == IoResult::Ok) return CallStatus::Ok;
+    m_fd.Reset();
+    return CallStatus::NotSent;
+}
+
 CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_t id, uint16_t replyKind,
                                     int timeoutMs)
 {

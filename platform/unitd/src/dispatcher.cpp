@@ -139,12 +139,12 @@ public:
 
     void operator()(const Header& h, const SoundWrite& m)
     {
-        if (!Greeted()) return;
-        if (!m_unit) return Reply(h, SoundWriteReply{uint32_t{ERROR_NOT_SUPPORTED}});
-        if (m.pcm.size() > board::kMaxSoundWrite) return Reply(h, SoundWriteReply{uint32_t{ERROR_INVALID_PARAMETER}});
-        // Streams of different connections never share a number.
-        const uint64_t key = m_client.serial << 32 | m.stream;
-        Reply(h, SoundWriteReply{m_unit->Sound().Write(key, m.sampleRate, m.channels, m.source, m.pcm)});
+        if (Greeted()) Reply(h, SoundWriteReply{Mix(m)});
+    }
+
+    void operator()(const Header&, const SoundPost& m)
+    {
+        if (Greeted()) Mix(m);
     }
 
     void operator()(const Header& h, const SoundDrop& m)
@@ -194,6 +194,17 @@ public:
     }
 
 private:
+    // A buffer of SoundWrite or SoundPost into the mixer: 0 or the error.
+    template <class Buffer>
+    uint32_t Mix(const Buffer& m)
+    {
+        if (!m_unit) return ERROR_NOT_SUPPORTED;
+        if (m.pcm.size() > board::kMaxSoundWrite) return ERROR_INVALID_PARAMETER;
+        // Streams of different connections never share a number.
+        const uint64_t key = m_client.serial << 32 | m.stream;
+        return m_unit->Sound().Write(key, m.sampleRate, m.channels, m.source, m.pcm);
+    }
+
     bool Greeted()
     {
         if (!m_client.greeted) Refuse("a request before hello");

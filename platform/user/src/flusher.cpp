@@ -1,7 +1,8 @@
 #include "flusher.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <pthread.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,29 +20,32 @@ namespace oz::user {
 
 namespace {
 
-// While drawing goes on, what it leaves is sent at most this often: the frames of a thread that
-// draws without a message loop to flush it.
+// Drawing left unsent is sent this long after it began: the frames of a thread that draws
+// without a message loop to flush it (or keeps its DC) go at most this often.
 constexpr auto kFlushPeriod = std::chrono::milliseconds(50);
 
-// Readable once drawing left damage since the flusher last looked.
-int g_damaged = -1;
+// Expires kFlushPeriod after the windows' surfaces got damage, unless all of it was sent first.
+int g_due = -1;
 
-void Damaged()
+void SetDue(bool damaged)
 {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(g_damaged, &one, sizeof one);
+    itimerspec when{};
+    if (damaged) when.it_value.tv_nsec = std::chrono::nanoseconds(kFlushPeriod).count();
+    [[maybe_unused]] const int set = ::timerfd_settime(g_due, 0, &when, nullptr);
 }
 
-// Blocks until drawing left damage or unitd wrote to the flusher's connection. True for damage.
+// Blocks until damage has waited its period or unitd wrote to the flusher's connection. True
+// for damage. A thread that sends its own drawing (a ReleaseDC, its message loop) takes the
+// damage back before the period ends and the flusher sleeps on.
 bool AwaitWork(int connection)
 {
-    pollfd ready[2] = {{g_damaged, POLLIN, 0}, {connection, POLLIN, 0}};
+    pollfd ready[2] = {{g_due, POLLIN, 0}, {connection, POLLIN, 0}};
     while (::poll(ready, connection >= 0 ? 2 : 1, -1) < 0) {
         if (errno != EINTR) return true;  // never seen; looking for damage at once is harmless
     }
     if (!(ready[0].revents & POLLIN)) return false;
-    uint64_t count;
-    [[maybe_unused]] const ssize_t read = ::read(g_damaged, &count, sizeof count);
+    uint64_t expirations;
+    [[maybe_unused]] const ssize_t read = ::read(g_due, &expirations, sizeof expirations);
     return true;
 }
 
@@ -52,12 +56,7 @@ void Run()
     for (;;) {
         ThreadContext* context = ThreadContext::Existing();
         const int connection = context && context->Alive() ? context->Descriptor() : -1;
-        bool flushed = false;
-        if (AwaitWork(connection)) {
-            // The frame's drawing goes on meanwhile; a thread that flushes its own leaves nothing.
-            std::this_thread::sleep_for(kFlushPeriod);
-            flushed = FlushAll(true);
-        }
+        const bool flushed = AwaitWork(connection) && FlushAll(true);
         context = ThreadContext::Existing();
         if (!context || !context->Alive()) continue;
         // What unitd tells every idle thread (the clock moved on) is read here and answered with
@@ -73,15 +72,17 @@ void StartFlusher()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        g_damaged = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (g_damaged < 0) {
+        g_due = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (g_due < 0) {
             std::perror("ozuser: no flusher");
             return;
         }
-        gdi::SetDamageHook(Damaged);
-        std::thread(Run).detach();
-        // Whatever was drawn before the flusher listened is looked at once.
-        Damaged();
+        gdi::SetDamageHook(SetDue);
+        std::thread flusher(Run);
+        pthread_setname_np(flusher.native_handle(), "oz-flusher");
+        flusher.detach();
+        // Whatever was drawn before the flusher listened is looked at once its period is over.
+        SetDue(true);
     });
 }
 

@@ -178,7 +178,7 @@ void SetSurfaceLocked(LocalWindow& w, unit::UniqueFd fd, int width, int height, 
     }
     if (!w.surface) {
         w.surface = std::make_shared<WindowSurface>();
-        w.surface->target = std::make_shared<gdi::SurfaceTarget>(mapping->View());
+        w.surface->target = std::make_shared<gdi::SurfaceTarget>(mapping->View(), true);
     } else {
         w.surface->target->Retarget(mapping->View());
         // What was drawn into the old surface is gone with it.

@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -469,6 +471,67 @@ TEST_F(WindowLayer, ResizedWindowDrawsIntoItsNewSurface)
     EXPECT_EQ(screen.At(50, 50), 0xF800);
     EXPECT_EQ(screen.At(250, 150), 0xF800);
     EXPECT_EQ(screen.At(350, 150), 0x0000);
+}
+
+// How many times the process's flusher thread went to sleep of its own accord and was woken;
+// -1 when it has none.
+long FlusherWakeups()
+{
+    const std::string key = "voluntary_ctxt_switches:";
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "oz-flusher") continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+// A thread that draws a frame at a time and hands its DC back sends each frame itself, so the
+// flusher has nothing to do and sleeps (a player's spectrum draws one frame per sound buffer);
+// what a thread leaves unsent in a DC it keeps is still sent by the flusher.
+TEST_F(WindowLayer, TheFlusherWakesOnlyForDrawingLeftUnsent)
+{
+    const HWND window = Make(WS_POPUP | WS_VISIBLE, nullptr, RECT{0, 0, 100, 100});
+    Settle();
+    const auto fill = [](HDC dc, COLORREF colour) {
+        const RECT area{0, 0, 40, 40};
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &area, brush);
+        DeleteObject(brush);
+    };
+    // The flusher may still have the window's first paint to look at: settled once 100 ms pass
+    // without a wake-up.
+    long before = FlusherWakeups();
+    ASSERT_GE(before, 0);
+    for (int look = 0; look < 50; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = FlusherWakeups();
+        if (now == before) break;
+        before = now;
+    }
+    // Frames paced well apart, in real time: a flusher that woke for each frame's damage would
+    // wake many times.
+    for (int frame = 0; frame < 20; ++frame) {
+        HDC dc = GetDC(window);
+        fill(dc, frame % 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        ReleaseDC(window, dc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(FlusherWakeups() - before, 0);
+
+    HDC kept = GetDC(window);
+    fill(kept, RGB(0, 255, 0));
+    bool shown = false;
+    for (int look = 0; look < 500 && !shown; ++look) {
+        shown = m_unit->Control().Screenshot().At(20, 20) == 0x07E0;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(shown) << "the flusher did not send what the kept DC drew";
+    EXPECT_GT(FlusherWakeups() - before, 0);
+    ReleaseDC(window, kept);
 }
 
 // A photo viewer's full view: a hidden pop-up with a wait box of its own over it. Closing the box

@@ -26,7 +26,12 @@ struct Surface {
 // the DCs first when the surface is replaced, e.g. after a resize).
 class SurfaceTarget {
 public:
-    explicit SurfaceTarget(const Surface& surface) : m_surface(surface) {}
+    // A watched target's damage is counted for the damage hook (a window's surface, which the
+    // window layer flushes); the damage of others waits for whoever takes it.
+    explicit SurfaceTarget(const Surface& surface, bool watched = false) : m_surface(surface), m_watched(watched) {}
+    ~SurfaceTarget();
+    SurfaceTarget(const SurfaceTarget&) = delete;
+    SurfaceTarget& operator=(const SurfaceTarget&) = delete;
 
     Surface Get() const;
     // Points every DC over this target at new pixels; the damage is kept.
@@ -41,12 +46,15 @@ private:
 
     mutable std::mutex m_lock;
     Surface m_surface;
+    const bool m_watched;
     std::vector<RECT> m_damage;
 };
 
-// Called, on the drawing thread, whenever a target that had no damage gets some: the window layer
-// learns so that there is something to flush (null: nobody listens).
-void SetDamageHook(void (*hook)());
+// Called with true, on the drawing thread, when a watched target gets damage while no other has
+// any, and with false when the last damage of the watched targets is taken (flushed, dropped
+// with its surface): the window layer learns when there is something to flush and when there is
+// no longer. The calls come in the order of those changes (null: nobody listens).
+void SetDamageHook(void (*hook)(bool damaged));
 
 // A DC drawing into the target with its logical (0, 0) at `origin` (surface coordinates) and
 // never outside `clip` (a region in surface coordinates, copied; NULL: the whole surface). The

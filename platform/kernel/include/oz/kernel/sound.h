@@ -29,11 +29,19 @@ public:
 
     // False when the unit refused the buffer or could not be reached.
     bool Write(std::span<const std::byte> pcm, int sampleRate, int channels);
+    // As Write, without waiting for the mixer to take the buffer: for a stream that keeps its
+    // own pace ahead of its time. False only when the unit could not be reached; a buffer the
+    // mixer does not take is lost. A later Write or Drop of the stream comes after it.
+    bool Post(std::span<const std::byte> pcm, int sampleRate, int channels);
     // What the unit has not yet played of the stream is not played; the next buffer starts a
     // new sound.
     void Drop();
 
 private:
+    // Sends the buffer as requests of the mixer's largest size; false as soon as one fails.
+    template <class Request, class Send>
+    bool Each(std::span<const std::byte> pcm, int sampleRate, int channels, Send send);
+
     std::string m_source;
     uint32_t m_id;
 };

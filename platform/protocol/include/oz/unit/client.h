@@ -56,12 +56,21 @@ public:
         return CallStatus::Ok;
     }
 
+    // Sends `message`, which has no reply. NotSent (and the connection closed) when it could not
+    // be sent.
+    template <class Message>
+    CallStatus Send(const Message& message)
+    {
+        return Post(Encode(message, m_nextId++));
+    }
+
     // The descriptors that travelled with the last reply (a surface, a screenshot), handed over
     // once; a later call drops those not taken.
     std::vector<UniqueFd> TakeDescriptors() { return std::move(m_packet.fds); }
 
 private:
     CallStatus Exchange(const std::vector<uint8_t>& request, uint32_t id, uint16_t replyKind, int timeoutMs);
+    CallStatus Post(const std::vector<uint8_t>& message);
 
     UniqueFd m_fd;
     std::filesystem::path m_path;
