@@ -72,6 +72,7 @@ public:
     // ---- Messages ----
     void Handle(const ClientState& c, const unit::Header& h, const unit::MessagePost& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::MessageRegister& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::MessageRegisterLearn& m);
     void Handle(const ClientState& c, const unit::Header& h, unit::MessageSend& m);
     void Handle(const ClientState& c, const unit::Header& h, unit::MessageReply& m);
     // ---- Input and focus ----
