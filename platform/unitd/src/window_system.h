@@ -80,6 +80,7 @@ public:
     void Handle(const ClientState& c, const unit::Header& h, const unit::KeyInject& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::KeyComponentEvent& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyRegister& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyRegisterList& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyUnregister& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::InputState& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::FocusSetForeground& m);
@@ -228,6 +229,7 @@ private:
     void TouchAt(uint32_t phase, int32_t x, int32_t y);
     void Key(uint32_t vk, bool down);
     uint32_t KeyComponent(uint32_t id, int64_t lParam);
+    uint32_t RegisterHotKey(const ClientState& c, uint32_t hwnd, const unit::HotKeyEntry& key);
     uint32_t HeldModifiers() const;
     void Activate(uint32_t topLevel, uint32_t how);
     void ActivateAnother(uint32_t leaving);
