@@ -1,4 +1,5 @@
 // Keys, hot keys, the key component's events and touches, across processes.
+#include <algorithm>
 #include <string>
 
 #include "ozdisplay.h"
@@ -39,6 +40,28 @@ TEST_F(Keys, HotKeyWithKeyUpReachesItsOwnerOnPressAndRelease)
     EXPECT_FALSE(RegisterHotKey(mine, 1, 0, VK_F10));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED));
     EXPECT_FALSE(RegisterHotKey(mine, 2, MOD_KEYUP, VK_F10));
+}
+
+TEST_F(Keys, AListOfHotKeysGivesEachKeyItsOwnResult)
+{
+    auto& other = Start("other", {"--title", "Other", "--hidden", "--hotkey", "0x2002,0,0x72"});
+    Await(other, "Other");
+    const HWND mine = OwnWindow(u"OzMain");
+    const HOTKEYREG keys[] = {{0x2021, MOD_KEYUP, VK_F10}, {0x2002, MOD_KEYUP, 0x72}, {0x2036, 0, VK_HOME}};
+    BOOL results[3] = {TRUE, TRUE, FALSE};
+    SetLastError(0);
+    EXPECT_EQ(RegisterHotKeyList(mine, keys, 3, results), 2u);
+    EXPECT_TRUE(results[0]);
+    EXPECT_FALSE(results[1]) << "the other program's key";
+    EXPECT_TRUE(results[2]);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOTKEY_ALREADY_REGISTERED));
+    EXPECT_FALSE(RegisterHotKey(mine, 9, 0, VK_HOME)) << "registered as RegisterHotKey would";
+
+    Control().Key(VK_HOME);
+    EXPECT_TRUE(PumpUntil([&] {
+        return std::any_of(Log().begin(), Log().end(),
+                           [&](const Received& r) { return r.window == mine && r.message == WM_HOTKEY && r.wParam == 0x2036; });
+    }));
 }
 
 TEST_F(Keys, HotKeyWithoutKeyUpReportsThePressOnly)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "oz/base/utf.h"
@@ -211,6 +212,43 @@ TEST_F(Messages, RegisteredIdsAreEqualWhateverTheStartOrder)
     std::snprintf(expected, sizeof expected, "static OZ:MSG:M_LOAD_COMPLETE %x", first);
     EXPECT_EQ(late.WaitForPrefix("static"), expected);
     EXPECT_NE(first, id);
+}
+
+TEST_F(Messages, AProgramTakesTheNamesOthersRegisteredWithOneQuestion)
+{
+    // This process comes first and registers name by name, as the shell does at boot.
+    const std::vector<std::string> names = {"OZ:MSG:APP_EXECUTE", "OZ:MSG:APP_EXIT", "OZ:MSG:ACTIVE", "OZ:MSG:KEYDOWN"};
+    std::vector<UINT> ids;
+    for (const auto& name : names) ids.push_back(RegisterWindowMessage(ToUtf16(name).c_str()));
+
+    // A program started after it: the same names in small letters, then one of its own.
+    std::vector<std::string> args;
+    for (const auto& name : names) {
+        std::string small = name;
+        std::transform(small.begin(), small.end(), small.begin(), [](char c) { return std::tolower(c); });
+        args.insert(args.end(), {"--register", small});
+    }
+    args.insert(args.end(), {"--register", "OZ:MSG:PEER_OWN"});
+    auto& peer = Start("later", args, {{"OZ_UNIT_TRACE", "1"}});
+    for (size_t i = 0; i < names.size(); ++i) {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "%s %x", args[2 * i + 1].c_str(), ids[i]);
+        EXPECT_EQ(peer.WaitForPrefix("registered " + args[2 * i + 1] + " "), std::string("registered ") + expected);
+    }
+    unsigned own = 0;
+    ASSERT_EQ(std::sscanf(peer.WaitForPrefix("registered OZ:MSG:PEER_OWN ").c_str(), "registered OZ:MSG:PEER_OWN %x",
+                          &own),
+              1);
+    EXPECT_GE(own, 0xC000u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), own), 0);
+    EXPECT_EQ(RegisterWindowMessage(u"oz:msg:peer_own"), own) << "learnt after this process's first question";
+
+    // Its questions, from its side of the protocol trace: the first name brought the others.
+    std::ifstream trace(Unit().Scratch() / "later.out");
+    int questions = 0;
+    for (std::string line; std::getline(trace, line);)
+        if (line.find("-> MessageRegister") != std::string::npos) ++questions;
+    EXPECT_EQ(questions, 2);
 }
 
 TEST_F(Messages, ForegroundChangesActivateAcrossProcesses)

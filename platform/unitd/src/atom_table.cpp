@@ -18,4 +18,17 @@ uint32_t AtomTable::Register(std::string_view name)
     return id;
 }
 
+std::vector<unit::RegisteredName> AtomTable::Known(size_t budget) const
+{
+    std::vector<unit::RegisteredName> known;
+    size_t used = 0;
+    for (const auto& [name, id] : m_ids) {
+        // A name's length and its id travel beside it.
+        used += name.size() + 8;
+        if (used > budget) break;
+        known.push_back({name, id});
+    }
+    return known;
+}
+
 }  // namespace oz::unitd

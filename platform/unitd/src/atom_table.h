@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "oz/unit/protocol.h"
 
 namespace oz::unitd {
 
@@ -15,6 +18,8 @@ public:
 
     // The name's id in 0xC000..0xFFFF; 0 for an empty or too long name, or a full table.
     uint32_t Register(std::string_view name);
+    // Every registered name with its id, as far as `budget` bytes of names hold them.
+    std::vector<unit::RegisteredName> Known(size_t budget) const;
 
 private:
     std::map<std::string, uint32_t> m_ids;

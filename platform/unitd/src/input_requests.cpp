@@ -145,17 +145,23 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const KeyCompon
     Reply(c, h, KeyComponentEventReply{KeyComponent(m.id, m.lParam)});
 }
 
+uint32_t WindowSystem::RegisterHotKey(const ClientState& c, uint32_t hwnd, const HotKeyEntry& key)
+{
+    if (hwnd != 0 && !m_windows.Find(hwnd)) return kErrorInvalidWindowHandle;
+    if (key.vk == 0 || key.vk > 0xFF) return kErrorInvalidParameter;
+    return m_hotKeys.Register({c.serial, hwnd, key.id, key.modifiers, key.vk});
+}
+
 void WindowSystem::Handle(const ClientState& c, const Header& h, const HotKeyRegister& m)
 {
-    uint32_t error = 0;
-    if (m.hwnd != 0 && !m_windows.Find(m.hwnd)) {
-        error = kErrorInvalidWindowHandle;
-    } else if (m.vk == 0 || m.vk > 0xFF) {
-        error = kErrorInvalidParameter;
-    } else {
-        error = m_hotKeys.Register({c.serial, m.hwnd, m.id, m.modifiers, m.vk});
-    }
-    Reply(c, h, HotKeyRegisterReply{error});
+    Reply(c, h, HotKeyRegisterReply{RegisterHotKey(c, m.hwnd, {m.id, m.modifiers, m.vk})});
+}
+
+void WindowSystem::Handle(const ClientState& c, const Header& h, const HotKeyRegisterList& m)
+{
+    HotKeyRegisterListReply reply;
+    for (const HotKeyEntry& key : m.keys) reply.errors.push_back(RegisterHotKey(c, m.hwnd, key));
+    Reply(c, h, reply);
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const HotKeyUnregister& m)

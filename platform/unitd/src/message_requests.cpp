@@ -57,6 +57,14 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const MessageRe
     Reply(c, h, MessageRegisterReply{m_atoms.Register(m.name)});
 }
 
+void WindowSystem::Handle(const ClientState& c, const Header& h, const MessageRegisterLearn& m)
+{
+    MessageRegisterLearnReply reply;
+    reply.id = m_atoms.Register(m.name);
+    reply.known = m_atoms.Known(kMaxMessageSize - 4096);
+    Reply(c, h, reply);
+}
+
 bool WindowSystem::Hung(uint64_t connection) const
 {
     const auto peer = m_peers.find(connection);

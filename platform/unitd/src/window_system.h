@@ -73,6 +73,7 @@ public:
     // ---- Messages ----
     void Handle(const ClientState& c, const unit::Header& h, const unit::MessagePost& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::MessageRegister& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::MessageRegisterLearn& m);
     void Handle(const ClientState& c, const unit::Header& h, unit::MessageSend& m);
     void Handle(const ClientState& c, const unit::Header& h, unit::MessageReply& m);
     // ---- Input and focus ----
@@ -80,6 +81,7 @@ public:
     void Handle(const ClientState& c, const unit::Header& h, const unit::KeyInject& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::KeyComponentEvent& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyRegister& m);
+    void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyRegisterList& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::HotKeyUnregister& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::InputState& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::FocusSetForeground& m);
@@ -228,6 +230,7 @@ private:
     void TouchAt(uint32_t phase, int32_t x, int32_t y);
     void Key(uint32_t vk, bool down);
     uint32_t KeyComponent(uint32_t id, int64_t lParam);
+    uint32_t RegisterHotKey(const ClientState& c, uint32_t hwnd, const unit::HotKeyEntry& key);
     uint32_t HeldModifiers() const;
     void Activate(uint32_t topLevel, uint32_t how);
     void ActivateAnother(uint32_t leaving);

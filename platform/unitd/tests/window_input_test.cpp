@@ -292,6 +292,45 @@ TEST_F(InputTest, MovesWaitingToBeReadAreCoalescedButNeverAcrossAPressOrRelease)
     EXPECT_EQ(m_control.Call<InputStateReply>(InputState{kVkLButton}).keyDown, 1);
 }
 
+TEST_F(InputTest, AListOfHotKeysRegistersEachAsItsOwnRequestWould)
+{
+    auto shell = Client(100);
+    auto program = Client(200);
+    const uint32_t main = Create(shell, TopLevel("OzMain", 0, 0, 800, 480));
+    ASSERT_EQ(program.Call<HotKeyRegisterReply>(HotKeyRegister{0, 1, 0, 0x72}).error, 0u);
+    const std::vector<HotKeyEntry> keys = {
+        {0x2021, kModKeyUp, 0x79},  // free
+        {0x2002, kModKeyUp, 0x72},  // the other program's key
+        {0x2003, 0, 0},             // no key
+        {0x2004, 0, 0x100},         // beyond the keys
+        {0x2005, 0, 0x79},          // the first one's key, registered just before it
+        {0x2036, 0, 0x24},          // free
+    };
+    const auto listed = shell.Call<HotKeyRegisterListReply>(HotKeyRegisterList{main, keys});
+    const std::vector<uint32_t> expected = {0, kErrorHotKeyAlreadyRegistered, kErrorInvalidParameter,
+                                            kErrorInvalidParameter, kErrorHotKeyAlreadyRegistered, 0};
+    EXPECT_EQ(listed.errors, expected);
+
+    // The same requests one by one, on a unit that holds the same keys, answer the same.
+    ASSERT_EQ(shell.Call<HotKeyUnregisterReply>(HotKeyUnregister{main, 0x2021}).error, 0u);
+    ASSERT_EQ(shell.Call<HotKeyUnregisterReply>(HotKeyUnregister{main, 0x2036}).error, 0u);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto& k = keys[i];
+        EXPECT_EQ(shell.Call<HotKeyRegisterReply>(HotKeyRegister{main, k.id, k.modifiers, k.vk}).error, expected[i])
+            << i;
+    }
+
+    // Registered keys reach their owner.
+    Key(0x24, true);
+    const auto posted = shell.Drain<MessagePosted>();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, 0x2036u);
+
+    // A window that is not there: every key fails as it would alone.
+    const auto gone = shell.Call<HotKeyRegisterListReply>(HotKeyRegisterList{main + 1000, {keys[0], keys[5]}});
+    EXPECT_EQ(gone.errors, (std::vector<uint32_t>{kErrorInvalidWindowHandle, kErrorInvalidWindowHandle}));
+}
+
 TEST_F(InputTest, HotKeysReachTheirOwnerBeforeTheFocusWithTheirLParams)
 {
     auto shell = Client(100);

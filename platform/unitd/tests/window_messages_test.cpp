@@ -1,6 +1,8 @@
 // Messages through unitd: posts in order, broadcasts, sends with their pending table (replies,
 // nested sends, time-outs on the unit clock, receivers that go away), registered ids, and a
 // client cut off for garbage taking its state with it.
+#include <map>
+
 #include "window_fixture.h"
 
 namespace oz::unitd {
@@ -279,6 +281,38 @@ TEST_F(WindowTest, RegisteredIdsAreOnePerNameWithoutRegardToCase)
     EXPECT_EQ(id(b, "OZ:MSG:AUDIOUPDATE"), audio);
     EXPECT_EQ(id(a, ""), 0u);
     EXPECT_EQ(id(a, std::string(256, 'x')), 0u);
+}
+
+TEST_F(WindowTest, ARegistrationThatLearnsBringsTheUnitsNamesWithTheirIds)
+{
+    auto a = Client(100);
+    auto b = Client(200);
+    std::map<std::string, uint32_t> byOne;
+    for (const std::string name : {"OZ:MSG:KEYDOWN", "OZ:MSG:AUDIOUPDATE"})
+        byOne[name] = a.Call<MessageRegisterReply>(MessageRegister{name}).id;
+    const auto learnt = b.Call<MessageRegisterLearnReply>(MessageRegisterLearn{"oz:msg:mute"});
+    EXPECT_GE(learnt.id, kFirstRegisteredMessage);
+    byOne["OZ:MSG:MUTE"] = learnt.id;
+    std::map<std::string, uint32_t> known;
+    for (const auto& entry : learnt.known) known[entry.name] = entry.id;
+    EXPECT_EQ(known, byOne);
+    EXPECT_EQ(a.Call<MessageRegisterReply>(MessageRegister{"OZ:MSG:Mute"}).id, learnt.id);
+
+    // A name that cannot be registered still brings the others.
+    const auto refused = b.Call<MessageRegisterLearnReply>(MessageRegisterLearn{""});
+    EXPECT_EQ(refused.id, 0u);
+    EXPECT_EQ(refused.known.size(), 3u);
+
+    // More names than one reply holds: as many as fit, each with its id.
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = std::to_string(i) + std::string(250, 'X');
+        byOne[name] = a.Call<MessageRegisterReply>(MessageRegister{name}).id;
+    }
+    const auto many = b.Call<MessageRegisterLearnReply>(MessageRegisterLearn{"OZ:MSG:KEYDOWN"});
+    EXPECT_EQ(many.id, byOne["OZ:MSG:KEYDOWN"]);
+    EXPECT_GT(many.known.size(), 400u);
+    EXPECT_LT(many.known.size(), byOne.size());
+    for (const auto& entry : many.known) EXPECT_EQ(entry.id, byOne.at(entry.name)) << entry.name;
 }
 
 TEST_F(WindowTest, AClientCutOffForGarbageTakesItsStateWithItAndOthersGoOn)

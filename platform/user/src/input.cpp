@@ -1,4 +1,6 @@
 // Touch and key state, hot keys and injected keys: all routed by unitd.
+#include <algorithm>
+
 #include "handles.h"
 #include "oz/user/errors.h"
 #include "oz/user/input.h"
@@ -58,6 +60,33 @@ BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey)
     request.modifiers = modifiers;
     request.vk = virtualKey;
     return Ask<oz::unit::HotKeyRegisterReply>(request);
+}
+
+UINT RegisterHotKeyList(HWND window, const HOTKEYREG* keys, UINT count, BOOL* results)
+{
+    if (results) std::fill(results, results + count, FALSE);
+    ThreadContext* context = ThreadContext::Connected();
+    if (!context || !keys) return 0;
+    // Well inside one message, and as many as one connection may hold.
+    constexpr UINT kPerRequest = 256;
+    UINT registered = 0;
+    for (UINT first = 0; first < count; first += kPerRequest) {
+        oz::unit::HotKeyRegisterList request;
+        request.hwnd = ToWire(window);
+        for (UINT i = first; i < std::min(count, first + kPerRequest); ++i)
+            request.keys.push_back({keys[i].id, keys[i].modifiers, keys[i].virtualKey});
+        oz::unit::HotKeyRegisterListReply reply;
+        if (!context->Call(request, reply) || reply.errors.size() != request.keys.size()) return registered;
+        for (size_t i = 0; i < reply.errors.size(); ++i) {
+            if (reply.errors[i]) {
+                SetLastError(reply.errors[i]);
+                continue;
+            }
+            ++registered;
+            if (results) results[first + i] = TRUE;
+        }
+    }
+    return registered;
 }
 
 BOOL UnregisterHotKey(HWND window, int id)

@@ -1,5 +1,8 @@
 // The shell's keys: registration, the dispatcher that carries out what the key rules decided,
 // and the operations the keys share with the shell's messages (volume, mute, screen, mode key).
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -104,8 +107,13 @@ void AnnounceDeliberateEnd()
 
 void COzMainDlg::RegisterHotKeys()
 {
-    for (const auto& key : kHotkeys)
-        ::RegisterHotKey(m_hWnd, static_cast<int>(key.id), MOD_KEYUP, key.virtualKey);
+    // The table in one request to the unit, each row registered in order as its own
+    // RegisterHotKey would be.
+    std::array<HOTKEYREG, kHotkeys.size()> keys{};
+    std::transform(kHotkeys.begin(), kHotkeys.end(), keys.begin(), [](const auto& key) {
+        return HOTKEYREG{static_cast<int>(key.id), MOD_KEYUP, key.virtualKey};
+    });
+    ::RegisterHotKeyList(m_hWnd, keys.data(), static_cast<UINT>(keys.size()), nullptr);
 }
 
 void COzMainDlg::UnregisterHotKeys()

@@ -21,6 +21,15 @@ SHORT GetAsyncKeyState(int virtualKey);
 // wParam = id and lParam = MAKELPARAM(modifiers, key) on the press, and with MOD_KEYUP also on
 // the release, with 0x1000 in the modifier word.
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey);
+// RegisterHotKey for each key in order, asking unitd once rather than once per key: results[i]
+// (when results is given) is what RegisterHotKey would have returned for keys[i], and the last
+// error is that of the last key that failed. Returns how many keys were registered.
+struct HOTKEYREG {
+    int id;
+    UINT modifiers;
+    UINT virtualKey;
+};
+UINT RegisterHotKeyList(HWND window, const HOTKEYREG* keys, UINT count, BOOL* results);
 BOOL UnregisterHotKey(HWND window, int id);
 
 // Injects a key exactly as the hardware does: hot-key owners first, then the focus.
