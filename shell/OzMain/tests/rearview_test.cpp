@@ -109,6 +109,9 @@ TEST(RearView, AWaveringGearActsOnceAndThenOnTheStateAtTheWindowsEnd)
     Gear(shell, false);
     Gear(shell, true);
     ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\"", mark));
+    // The stand-in logs its start before it makes its window: the gear's end below reaches the
+    // camera only through that window, which a starved start may not have made yet.
+    ASSERT_TRUE(shell.WaitWindow(u"OzVideoIn"));
     EndWindow(shell);
     EndWindow(shell);
     EXPECT_EQ(shell.Count("OzVideoIn", "start \"4\"", mark), 1u);
