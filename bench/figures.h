@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 inline double Millis(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -23,4 +26,18 @@ inline double Quantile(std::vector<double> samples, double q)
     std::sort(samples.begin(), samples.end());
     const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(samples.size())));
     return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
+}
+
+// A figure's samples beside its anchor's, as "<figure>_<unit>", "<anchor>_<unit>" and "ratio"
+// from the means, and the same from the medians: on a shared machine a few samples that lost the
+// processor to others move the means of both sides, and their ratio, far more than the medians.
+inline void PairCounters(benchmark::State& state, const std::string& figure, const std::vector<double>& figureSamples,
+                         const std::string& anchor, const std::vector<double>& anchorSamples, const std::string& unit)
+{
+    state.counters[figure + "_" + unit] = Mean(figureSamples);
+    state.counters[anchor + "_" + unit] = Mean(anchorSamples);
+    state.counters["ratio"] = Mean(figureSamples) / Mean(anchorSamples);
+    state.counters[figure + "_median_" + unit] = Quantile(figureSamples, 0.5);
+    state.counters[anchor + "_median_" + unit] = Quantile(anchorSamples, 0.5);
+    state.counters["median_ratio"] = Quantile(figureSamples, 0.5) / Quantile(anchorSamples, 0.5);
 }

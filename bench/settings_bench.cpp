@@ -143,14 +143,7 @@ void BM_ReadSettingAgainstProcessPingPong(benchmark::State& state)
     int status = 0;
     ::waitpid(echo, &status, 0);
     if (!ok) state.SkipWithError("a read or a ping failed");
-    state.counters["read_us"] = Mean(readUs);
-    state.counters["pingpong_us"] = Mean(pingUs);
-    state.counters["ratio"] = Mean(readUs) / Mean(pingUs);
-    // The blocks' medians: on a shared machine a few blocks that lost the processor to others
-    // move the means of both sides, and their ratio, far more than what they measure.
-    state.counters["read_median_us"] = Quantile(readUs, 0.5);
-    state.counters["pingpong_median_us"] = Quantile(pingUs, 0.5);
-    state.counters["median_ratio"] = Quantile(readUs, 0.5) / Quantile(pingUs, 0.5);
+    PairCounters(state, "read", readUs, "pingpong", pingUs, "us");
 }
 BENCHMARK(BM_ReadSettingAgainstProcessPingPong)->Iterations(200)->Unit(benchmark::kMillisecond);
 

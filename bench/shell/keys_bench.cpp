@@ -123,13 +123,7 @@ void BM_KeyToProgramAgainstPost(benchmark::State& state)
         Idle(shell);
         postMs.push_back(Millis(KeyClock::now() - begin));
     }
-    state.counters["key_ms"] = Mean(keyMs);
-    state.counters["post_ms"] = Mean(postMs);
-    state.counters["ratio"] = Mean(keyMs) / Mean(postMs);
-    // A busy machine's stray waits move the means far more than the medians.
-    state.counters["key_median_ms"] = Quantile(keyMs, 0.5);
-    state.counters["post_median_ms"] = Quantile(postMs, 0.5);
-    state.counters["median_ratio"] = Quantile(keyMs, 0.5) / Quantile(postMs, 0.5);
+    PairCounters(state, "key", keyMs, "post", postMs, "ms");
 }
 BENCHMARK(BM_KeyToProgramAgainstPost)->Iterations(200)->Unit(benchmark::kMillisecond);
 
