@@ -2,6 +2,13 @@
 // includes the media header (the registration runs from a static initialiser).
 #pragma once
 
+#include "oz/com/unknown.h"
+
+// A process that links the media layer's front loads its engine module at the first object it
+// makes; when the module cannot be loaded, every creation gives this (and the unit's debug log
+// says why).
+#define CO_E_DLLNOTFOUND static_cast<HRESULT>(0x800401F8u)
+
 namespace oz::media {
 
 bool RegisterMediaClasses();
