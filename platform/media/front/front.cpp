@@ -4,6 +4,13 @@
 // process that never builds a graph never loads GStreamer.
 #include <dlfcn.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define OZ_MEDIA_HOLD_LEAK_CHECKS 1
+#endif
+#endif
+
 #include <string>
 #include <utility>
 
@@ -23,6 +30,12 @@ EngineCreate LoadEngine()
     // objects and GStreamer's threads may outlive any one caller. The name is looked for along
     // the library path of the object that holds this code, as its own libraries are.
     static const EngineCreate entry = []() -> EngineCreate {
+#ifdef OZ_MEDIA_HOLD_LEAK_CHECKS
+        // What the libraries' constructors allocate as they load is kept for the process's life
+        // (GLib's first quark table, without a pointer the leak checker sees): as for the
+        // libraries a program starts with, it is not the program's leak.
+        const __lsan::ScopedDisabler loading;
+#endif
         void* module = ::dlopen(OZ_MEDIA_ENGINE_FILE, RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {
             const char* why = ::dlerror();
