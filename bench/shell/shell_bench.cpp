@@ -187,12 +187,19 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
             CloseProgram(booted, "EmptyDialog");
         }
     }
+    // The medians beside the means: the first start of each program after a build reads its
+    // libraries from the disk, and on a shared machine a start that lost the processor moves a
+    // mean of a few rounds far more than it moves the median.
     const double empty = Mean(emptyMs);
+    const double emptyMedian = Quantile(emptyMs, 0.5);
     state.counters["empty_ms"] = empty;
+    state.counters["empty_median_ms"] = emptyMedian;
     for (size_t i = 0; i < std::size(kPrograms); ++i) {
         const std::string name = kPrograms[i].window;
         state.counters[name + "_ms"] = Mean(tapMs[i]);
         state.counters[name + "_ratio"] = Mean(tapMs[i]) / empty;
+        state.counters[name + "_median_ms"] = Quantile(tapMs[i], 0.5);
+        state.counters[name + "_median_ratio"] = Quantile(tapMs[i], 0.5) / emptyMedian;
     }
 }
 BENCHMARK(BM_TapToEachProgramAgainstEmptyDialog)->Iterations(3)->Unit(benchmark::kMillisecond);
