@@ -2,6 +2,8 @@
 // requests on that one handle, and closes the handle on every path. Nothing is kept between
 // calls but the audio-output latch.
 #include <iterator>
+#include <mutex>
+#include <optional>
 
 #include "common.h"
 #include "ozkernel.h"
@@ -274,10 +276,33 @@ BOOL CCommon::IsExternalPower()
     return TRUE;
 }
 
+namespace {
+
+// The click's sound as the setup stores it. A click comes with every key and touch, so the value
+// is asked of the store again only when the store may have changed since it was last asked
+// (by any process); the mark is taken before the read, so a write between the two is read
+// again at the next click.
+DWORD ButtonSoundSetting()
+{
+    static std::mutex lock;
+    static std::optional<oz::kernel::SettingsMark> readAt;
+    static DWORD number = 1;
+    std::lock_guard guard(lock);
+    const auto mark = oz::kernel::CurrentSettingsMark();
+    if (!mark || mark != readAt) {
+        DWORD n = 1;
+        CCommon::ReadSetting(_T("OZSETUP"), _T("Button Sound"), 4, &n);
+        number = n;
+        readAt = mark;
+    }
+    return number;
+}
+
+}  // namespace
+
 void CCommon::PlayClickSound()
 {
-    DWORD n = 1;
-    ReadSetting(_T("OZSETUP"), _T("Button Sound"), 4, &n);
+    const DWORD n = ButtonSoundSetting();
     if (n < 1 || n > 9) return;
     sndPlaySound(CLICK_SOUNDS[n - 1], SND_ASYNC | SND_NODEFAULT);
 }

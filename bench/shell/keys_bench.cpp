@@ -3,8 +3,8 @@
 //   against a bare CreateProcess of that program on a unit without a shell, drawn;
 // - an arrow key until the program on top has handled the shell's "OZ:MSG:KEYDOWN" and the unit
 //   is idle, against a key message posted to that program from another process, handled;
-// - the click of a key (the shipped click played as the shell plays it), against one round trip
-//   on the same sound channel that gives the mixer nothing to do.
+// - the click of a key (the shipped click, the setup's first, played as the shell plays it), against
+//   one round trip on the same sound channel that gives the mixer nothing to do.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../figures.h"
+#include "common.h"
 #include "layout.h"
 #include "oz/kernel/sound.h"
 #include "oz/unit/board_protocol.h"
@@ -134,18 +135,18 @@ void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
     options.boot.clear();
     oz::unitctl::TestUnit unit(options);
     unit.UseInThisProcess();
+    const DWORD first = 1;
+    CCommon::WriteSetting(u"OZSETUP", u"Button Sound", 4, &first);
     for (auto _ : state) {
         auto begin = KeyClock::now();
-        if (!sndPlaySound(u"\\NAND Flash\\Sound\\ClickSound1.wav", SND_ASYNC | SND_NODEFAULT))
-            throw std::runtime_error("the click did not play");
+        CCommon::PlayClickSound();
         clickMs.push_back(Millis(KeyClock::now() - begin));
         begin = KeyClock::now();
         oz::kernel::SoundStream("round trip").Drop();
         tripMs.push_back(Millis(KeyClock::now() - begin));
     }
-    state.counters["click_ms"] = Mean(clickMs);
-    state.counters["round_trip_ms"] = Mean(tripMs);
-    state.counters["ratio"] = Mean(clickMs) / Mean(tripMs);
+    if (unit.Control().SoundsHeard().empty()) throw std::runtime_error("the click did not play");
+    PairCounters(state, "click", clickMs, "round_trip", tripMs, "ms");
 }
 BENCHMARK(BM_ClickAgainstSoundRoundTrip)->Iterations(200)->Unit(benchmark::kMillisecond);
 

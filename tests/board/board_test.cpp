@@ -233,6 +233,50 @@ TEST_F(ClickSoundTest, DistinctFilesAndNothingForMissingOnes)
     EXPECT_TRUE(m_unit.Control().SoundsHeard().empty());
 }
 
+// Every click plays the sound stored at that moment, whoever stored it, while a click after a
+// click with nothing stored between them does not ask the store again.
+TEST_F(ClickSoundTest, EachClickPlaysTheStoredChoiceAndAsksTheStoreOnlyAfterAChange)
+{
+    constexpr uint32_t kSettingRead = 0xE2002464;
+    // The sound the click played and the settings reads it made.
+    const auto click = [this]() -> std::pair<std::string, int> {
+        const uint64_t mark = m_unit.Control().LastLogSequence();
+        m_unit.Control().SoundsHeard(true);
+        CCommon::PlayClickSound();
+        int reads = 0;
+        for (const auto& entry : m_unit.Control().Log("TBT0:", mark)) reads += entry.code == kSettingRead ? 1 : 0;
+        const auto heard = m_unit.Control().SoundsHeard(true);
+        return {heard.size() == 1 ? heard[0].source : std::to_string(heard.size()) + " sounds", reads};
+    };
+    const auto sound = [](int n) { return "\\NAND Flash\\Sound\\ClickSound" + std::to_string(n) + ".wav"; };
+    using Click = std::pair<std::string, int>;
+
+    const DWORD three = 3;
+    CCommon::WriteSetting(_T("OZSETUP"), _T("Button Sound"), 4, &three);
+    EXPECT_EQ(click(), Click(sound(3), 1));
+    EXPECT_EQ(click(), Click(sound(3), 0));
+    EXPECT_EQ(click(), Click(sound(3), 0));
+
+    // Another process's write, on its own connection to the unit.
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzSetup", u"Button Sound", 5));
+    EXPECT_EQ(click(), Click(sound(5), 1));
+    EXPECT_EQ(click(), Click(sound(5), 0));
+    // Any change may be the one: another value's write is read past too.
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzSetup", u"Volume", 9));
+    EXPECT_EQ(click(), Click(sound(5), 1));
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OZSETUP", u"Button Sound", 0));
+    EXPECT_EQ(click(), Click("0 sounds", 1));
+    EXPECT_EQ(click(), Click("0 sounds", 0));
+
+    // The unit started again has a store of its own, whatever it was told before.
+    m_unit.Stop();
+    m_unit.Start();
+    m_unit.UseInThisProcess();
+    ASSERT_TRUE(m_unit.Control().SetNumber(u"OzSetup", u"Button Sound", 7));
+    EXPECT_EQ(click(), Click(sound(7), 1));
+    EXPECT_EQ(click(), Click(sound(7), 0));
+}
+
 // A file played once and then changed, in whatever way, sounds as a file never played before that
 // holds what it holds now. Each change comes after the file was played well after its last change,
 // when what was read of it could be kept.

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include "settings_disk.h"
+#include "settings_page.h"
 #include "settings_writer.h"
 
 namespace oz::unitd {
@@ -23,6 +24,8 @@ std::optional<SettingsStore> SettingsStore::Load(const std::filesystem::path& fo
         error = std::string("cannot start the settings writer: ") + e.what();
         return std::nullopt;
     }
+    std::string pageError;
+    store.m_page = SettingsPage::Create(folder / unit::settings::kPageFileName, pageError);
     return store;
 }
 
@@ -37,7 +40,9 @@ void SettingsStore::Write(std::u16string_view section, std::u16string_view name,
 {
     StoredSetting setting{std::u16string(section), std::u16string(name), value};
     if (m_writer) return m_writer->Submit({std::move(setting), std::move(done)});
-    done(ApplySetting(m_values, setting, kMaxValues) ? WriteResult::Stored : WriteResult::Full);
+    const bool stored = ApplySetting(m_values, setting, kMaxValues);
+    if (stored) Changed();
+    done(stored ? WriteResult::Stored : WriteResult::Full);
 }
 
 SettingsStore::WriteResult SettingsStore::Write(std::u16string_view section, std::u16string_view name,
@@ -59,9 +64,17 @@ void SettingsStore::Complete()
 {
     if (!m_writer) return;
     for (auto& job : m_writer->TakeFinished()) {
-        if (job.result == WriteResult::Stored) ApplySetting(m_values, job.setting, kMaxValues);
+        if (job.result == WriteResult::Stored) {
+            ApplySetting(m_values, job.setting, kMaxValues);
+            Changed();
+        }
         if (job.done) job.done(job.result);
     }
+}
+
+void SettingsStore::Changed()
+{
+    if (m_page) m_page->Changed();
 }
 
 }  // namespace oz::unitd

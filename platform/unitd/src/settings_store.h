@@ -16,6 +16,7 @@
 
 namespace oz::unitd {
 
+class SettingsPage;
 class SettingsWriter;
 
 class SettingsStore {
@@ -35,7 +36,8 @@ public:
 
     // Loads the store of a board folder (empty when there is none yet). A damaged file is kept
     // aside as "settings.corrupt-N". Nothing, with `error` set, when the folder cannot be read
-    // or written.
+    // or written. The store shares its generation through the folder's settings page, which
+    // moves before any change is answered; without the page the programs simply ask each time.
     static std::optional<SettingsStore> Load(const std::filesystem::path& folder, std::string& error);
 
     // Among the acknowledged values.
@@ -55,8 +57,11 @@ public:
     void Complete();
 
 private:
+    void Changed();
+
     SettingMap m_values;
     std::unique_ptr<SettingsWriter> m_writer;
+    std::unique_ptr<SettingsPage> m_page;
 };
 
 }  // namespace oz::unitd

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace oz::kernel {
 
@@ -31,5 +32,16 @@ struct BoardPageHead {
 // process (pointers into it stay good); a unit started again makes a new file, mapped anew. Null
 // when there is none of that magic and version, or its unitd is gone.
 const void* MapBoardPage(const char* name, size_t size, uint32_t magic, uint32_t version);
+
+// Where the unit's settings store stands: two equal marks mean that no value of the store
+// changed between them, whichever process wrote; a unit started again gives marks of its own.
+// Nothing when the unit shares no settings page (or its unitd is gone): then only asking the
+// store tells what it holds.
+struct SettingsMark {
+    const void* page;
+    uint32_t generation;
+    bool operator==(const SettingsMark&) const = default;
+};
+std::optional<SettingsMark> CurrentSettingsMark();
 
 }  // namespace oz::kernel

@@ -36,6 +36,22 @@ inline constexpr size_t kMaxText = 255;
 inline constexpr uint32_t kTypeNumber = 4;  // every other type is a string
 inline constexpr uint32_t kTypeString = 1;
 
+// The settings page: `<board folder>/settings.page`, written by unitd and mapped read-only by
+// every process. `generation` moves before the answer to any write that changed the store goes
+// out, so a reader that sees the generation it saw last knows no value changed since; a reader
+// that sees the magic sees the rest. Little-endian, naturally aligned.
+inline constexpr const char* kPageFileName = "settings.page";
+inline constexpr uint32_t kPageMagic = 0x53535A4F;  // "OZSS"
+inline constexpr uint32_t kPageVersion = 1;
+inline constexpr uint32_t kPageSize = 4096;
+
+struct Page {
+    uint32_t magic;
+    uint32_t version;
+    uint32_t serverPid;  // unitd; a page whose unitd is gone is stale
+    uint32_t generation;
+};
+
 // A zero-filled record. Nothing when a name or the text is too long for its field.
 std::optional<Bytes> BuildRecord(std::u16string_view section, std::u16string_view name, uint32_t type,
                                  uint32_t number, std::u16string_view text);
