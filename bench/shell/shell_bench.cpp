@@ -7,7 +7,8 @@
 //   idle, against a CreateProcess of the empty framework dialog on the same unit, drawn;
 // - the idle home menu: CPU per second of every process of the unit (unitd and all it runs) over
 //   10 s, against the same for an idle empty framework dialog; the goal is below 1 ms/s.
-// One benchmark runs each pair, alternating, and reports both means and their ratio.
+// One benchmark runs each pair, alternating, and reports both means and their ratio (the boot
+// also both medians and theirs).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -73,9 +74,7 @@ void BM_BootToMenuAgainstEmptyDialog(benchmark::State& state)
         shell.push_back(TimeBoot("\\NAND Flash\\OzMain.exe", "OzMain", {}));
         empty.push_back(TimeBoot("\\NAND Flash\\EmptyDialog.exe", "EmptyDialog", OZ_EMPTY_DIALOG));
     }
-    state.counters["shell_ms"] = Mean(shell);
-    state.counters["empty_ms"] = Mean(empty);
-    state.counters["ratio"] = Mean(shell) / Mean(empty);
+    PairCounters(state, "shell", shell, "empty", empty, "ms");
 }
 BENCHMARK(BM_BootToMenuAgainstEmptyDialog)->Iterations(5)->Unit(benchmark::kMillisecond);
 

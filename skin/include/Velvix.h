@@ -148,6 +148,15 @@ protected:
     bool LoadPaperRegion();
 
     // ---- The paper ----------------------------------------------------------------------------
+    // The file a paper picture was made from, as the file system describes it, and the picture's
+    // own size: the same path with the same size and times is the same file, unchanged.
+    struct PaperSource {
+        CString path;
+        WIN32_FILE_ATTRIBUTE_DATA file{};
+        CSize paper;
+        CSize picture;
+        bool SameFile(const PaperSource& other) const;
+    };
     CRect m_rcPaper;
     int m_nBackRed = 0;
     int m_nBackGreen = 0;
@@ -162,6 +171,8 @@ protected:
     CBitmap m_bmpBack;
     CBitmap m_bmpPressed;
     CBitmap m_bmpOverlay;
+    PaperSource m_backSource;
+    PaperSource m_pressedSource;
     int m_nPicWidth = 0;
     int m_nPicHeight = 0;
     int m_nOverlayWidth = 0;
@@ -221,6 +232,13 @@ private:
     // A bitmap of paper size compatible with the DC holding the picture stretched over it, or
     // nothing (NULL) when the paper is empty or the bitmap cannot be made.
     HBITMAP StretchToPaper(CDC& like, CBitmap& picture);
+    // The named picture of the skin folder as it is now, when it can be looked at.
+    std::optional<PaperSource> PaperSourceOf(const CString& name) const;
+    // Makes `held` the named picture stretched to the paper, unless it already is that picture
+    // from the same unchanged file: a wallpaper that is the template's own background is then not
+    // read and stretched a second time. False when the picture could not be loaded (`held` is
+    // left as it was). Its own size is noted in m_nPicWidth and m_nPicHeight either way.
+    bool TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source);
     // The named picture of the skin folder stretched to the paper, or NULL (nothing to load, or
     // an empty paper). Its own size is noted in m_nPicWidth and m_nPicHeight.
     HBITMAP LoadPaperPicture(CDC& like, const CString& name);

@@ -86,22 +86,93 @@ HBITMAP CVelvix::LoadPaperPicture(CDC& like, const CString& name)
     return paper;
 }
 
+namespace {
+
+// Whether two device paths name the same file: the file system matches names without regard to
+// case, and a folder joined to a name that begins with '\\' gives a doubled separator.
+bool SamePath(const CString& a, const CString& b)
+{
+    const auto lower = [](TCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<TCHAR>(c + 32) : c; };
+    int i = 0;
+    int j = 0;
+    const int n = a.GetLength();
+    const int m = b.GetLength();
+    while (i < n && j < m) {
+        if (lower(a.GetAt(i)) != lower(b.GetAt(j))) return false;
+        if (a.GetAt(i) == u'\\') {
+            while (i + 1 < n && a.GetAt(i + 1) == u'\\') ++i;
+            while (j + 1 < m && b.GetAt(j + 1) == u'\\') ++j;
+        }
+        ++i;
+        ++j;
+    }
+    return i == n && j == m;
+}
+
+}  // namespace
+
+bool CVelvix::PaperSource::SameFile(const PaperSource& other) const
+{
+    const auto sameTime = [](const FILETIME& a, const FILETIME& b) {
+        return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+    };
+    return !path.IsEmpty() && SamePath(path, other.path) && paper == other.paper &&
+           file.nFileSizeLow == other.file.nFileSizeLow && file.nFileSizeHigh == other.file.nFileSizeHigh &&
+           sameTime(file.ftCreationTime, other.file.ftCreationTime) &&
+           sameTime(file.ftLastWriteTime, other.file.ftLastWriteTime);
+}
+
+std::optional<CVelvix::PaperSource> CVelvix::PaperSourceOf(const CString& name) const
+{
+    if (name.IsEmpty()) return std::nullopt;
+    PaperSource source;
+    source.path = MergePath(m_strFolder, name);
+    source.paper = CSize(m_nWidth, m_nHeight);
+    if (!::GetFileAttributesEx(source.path, GetFileExInfoStandard, &source.file)) return std::nullopt;
+    return source;
+}
+
+bool CVelvix::TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source)
+{
+    // Looked at before the read: a file changed meanwhile differs from it at the next load.
+    const std::optional<PaperSource> now = PaperSourceOf(name);
+    if (held.GetSafeHandle() && now && now->SameFile(source)) {
+        m_nPicWidth = source.picture.cx;
+        m_nPicHeight = source.picture.cy;
+        return true;
+    }
+    HBITMAP picture = LoadPaperPicture(like, name);
+    if (!picture) return false;
+    held.DeleteObject();
+    held.Attach(picture);
+    source = now.value_or(PaperSource{});
+    source.picture = CSize(m_nPicWidth, m_nPicHeight);
+    return true;
+}
+
 int CVelvix::LoadBackBmp()
 {
-    m_bmpBack.DeleteObject();
     CClientDC hostDc(HasHostWindow() ? m_pHost : nullptr);
+    // The old background goes first, unless it is the picture to load: a failed load leaves
+    // the paper in its colour.
+    const std::optional<PaperSource> back = PaperSourceOf(m_strBackName);
+    if (!(back && back->SameFile(m_backSource))) {
+        m_bmpBack.DeleteObject();
+        m_backSource = PaperSource{};
+    }
     int loaded = 0;
-    if (HBITMAP back = LoadPaperPicture(hostDc, m_strBackName)) {
-        m_bmpBuffer.DeleteObject();
-        m_bmpBuffer.CreateCompatibleBitmap(&hostDc, m_nWidth, m_nHeight);
-        m_bmpBack.Attach(back);
+    const bool kept = m_bmpBack.GetSafeHandle() != nullptr;
+    if (TakePaperPicture(hostDc, m_strBackName, m_bmpBack, m_backSource)) {
+        // Every draw composes in the back buffer what it copies from it, so a kept background
+        // keeps its buffer too.
+        if (!kept || !m_bmpBuffer.GetSafeHandle()) {
+            m_bmpBuffer.DeleteObject();
+            m_bmpBuffer.CreateCompatibleBitmap(&hostDc, m_nWidth, m_nHeight);
+        }
         LoadPaperRegion();
         loaded = HasBackground() ? 1 : 0;  // no back buffer, no background
     }
-    if (HBITMAP pressed = LoadPaperPicture(hostDc, m_strPressedName)) {
-        m_bmpPressed.DeleteObject();
-        m_bmpPressed.Attach(pressed);
-    }
+    TakePaperPicture(hostDc, m_strPressedName, m_bmpPressed, m_pressedSource);
     return loaded;
 }
 

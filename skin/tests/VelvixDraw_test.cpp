@@ -2,6 +2,8 @@
 // buffer, onto a small 16-bit picture; the whole paper or a clip, keyed or plain.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -174,6 +176,48 @@ TEST_F(VelvixDraw, ANewBackgroundReplacesTheOldAndAMissingOneLeavesThePaperColou
     EXPECT_NE(skin.LoadBackBitmap(u"\\red.bmp"), 0) << "a name that begins with '\\' gets no second one";
     skin.Draw(canvas.Dc(), nullptr);
     ExpectPixels(canvas, {{0, 0, kRed}, {15, 15, kRed}}, "red again");
+}
+
+// What this process has read from files and pipes so far, as the kernel counts it.
+uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+TEST_F(VelvixDraw, TheBackgroundAgainFromItsUnchangedFileIsNotReadAgainButAChangedFileIs)
+{
+    const std::filesystem::path back = Folder() / "back.bmp";
+    WriteBmp(back, 200, 150, kRed);
+    const uint64_t fileBytes = std::filesystem::file_size(back);
+    TestSkin skin;
+    // The shell's way: the template's folder ends in '\\' and the wallpaper's name begins with
+    // one; the file system matches names without regard to case.
+    ASSERT_TRUE(skin.Load(Template(u"paper:200,150,0,255,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n")));
+    Canvas canvas(200, 150, kYellow);
+
+    const uint64_t before = BytesReadSoFar();
+    EXPECT_NE(skin.LoadBackBitmap(u"\\Back.bmp"), 0);
+    EXPECT_LT(BytesReadSoFar() - before, fileBytes / 2) << "the picture the paper holds was read again";
+    skin.Draw(canvas.Dc(), nullptr);
+    ExpectPixels(canvas, {{0, 0, kRed}, {199, 149, kRed}}, "kept");
+
+    for (const COLORREF colour : {kBlue, kGreen}) {
+        // Written in place (the same file, the same size) and replaced by another file.
+        if (colour == kBlue) {
+            WriteBmp(back, 200, 150, colour);
+        } else {
+            WriteBmp(Folder() / "next.bmp", 200, 150, colour);
+            std::filesystem::rename(Folder() / "next.bmp", back);
+        }
+        EXPECT_NE(skin.LoadBackBitmap(u"back.bmp"), 0);
+        skin.Draw(canvas.Dc(), nullptr);
+        ExpectPixels(canvas, {{0, 0, colour}, {199, 149, colour}}, "changed");
+    }
 }
 
 // A BMP of `bits` (8 with a two-colour table of red and blue, 16 as 5-5-5, 24 or 32) a pixel, its rows

@@ -159,6 +159,9 @@ TEST(Startup, AWriteProtectedCardShowsTheCriticalBoxUntilItCloses)
     ASSERT_TRUE(shell.WaitWindow(u"OzMessage", false, 10));
     ASSERT_TRUE(shell.Control().Idle());
     EXPECT_EQ(shell.Count("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"), 0u) << "start-up waits for the box";
+    // The overlay hears of the last step only if its window exists by then, which the shell does
+    // not wait for: on a loaded machine the box could otherwise close before the window came.
+    ASSERT_TRUE(shell.WaitWindow(u"OzVol"));
     ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
     EXPECT_TRUE(shell.WaitLogged("OzVol", "msg OZ:MSG:M_VOLUME_SHOW 0 0"));
 }
