@@ -154,8 +154,8 @@ int main(int argc, char** argv)
         .Add(SoundWrite{1, 22050, 2, "again", Pcm()})
         .Add(Words("I2S1:", 0xF0002004, {}))              // codec command
         .Add(SoundWrite{2, 1000, 3, "a format no codec takes", Pcm()})
-        .Add(SoundPost{3, 44100, 2, "posted", Pcm()})
-        .Add(SoundPost{3, 1000, 3, "a format no codec takes", Pcm()})
+        .Add(SoundPost{3, 44100, 2, "posted", Pcm(), 0, {}})
+        .Add(SoundPost{3, 1000, 3, "a format no codec takes", Pcm(), 0, {}})
         .Add(SoundSinkRead{1})
         .Save(dir / "codec-and-mixer");
     Input(kGreet)
@@ -263,6 +263,7 @@ int main(int argc, char** argv)
     Input(ws | kManualClock)
         .Add(TopLevel("Painted"), 0)
         .Add(SurfaceFlush{Handle(0), {{0, 0, 200, 100}, {-5, -5, 10, 10}}}, 0)
+        .Add(SoundPost{1, 44100, 2, "a buffer with its frame", Pcm(), Handle(0), {{0, 0, 40, 40}, {190, 90, 20, 20}}}, 0)
         .Add(ThreadIdle{~uint64_t{0}, 2}, 0)  // it has read the hello's reply and the window's
         .Add(IdleWait{1000}, 2)
         .Add(WindowWait{"Painted", 0, 1000}, 2)

@@ -119,7 +119,7 @@ Sound Load(const std::string& host)
 SoundStream::SoundStream(std::string source) : m_source(std::move(source)), m_id(g_nextStream++) {}
 
 template <class Request, class Send>
-bool SoundStream::Each(std::span<const std::byte> pcm, int sampleRate, int channels, Send send)
+bool SoundStream::Each(std::span<const std::byte> pcm, int sampleRate, int channels, Send send) const
 {
     if (sampleRate <= 0 || channels <= 0) return false;
     const size_t frameBytes = static_cast<size_t>(channels) * 2;
@@ -127,7 +127,11 @@ bool SoundStream::Each(std::span<const std::byte> pcm, int sampleRate, int chann
     size_t done = 0;
     do {
         const size_t n = std::min(chunk, pcm.size() - done);
-        Request request{m_id, static_cast<uint32_t>(sampleRate), static_cast<uint32_t>(channels), m_source, {}};
+        Request request{};
+        request.stream = m_id;
+        request.sampleRate = static_cast<uint32_t>(sampleRate);
+        request.channels = static_cast<uint32_t>(channels);
+        request.source = m_source;
         const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data() + done);
         request.pcm.assign(bytes, bytes + n);
         if (!send(request)) return false;
@@ -144,9 +148,14 @@ bool SoundStream::Write(std::span<const std::byte> pcm, int sampleRate, int chan
     });
 }
 
-bool SoundStream::Post(std::span<const std::byte> pcm, int sampleRate, int channels)
+bool SoundStream::Post(std::span<const std::byte> pcm, int sampleRate, int channels, const unit::SurfaceFlush* drawing)
 {
-    return Each<unit::SoundPost>(pcm, sampleRate, channels, [](const unit::SoundPost& request) {
+    return Each<unit::SoundPost>(pcm, sampleRate, channels, [&drawing](unit::SoundPost& request) {
+        if (drawing != nullptr) {
+            request.hwnd = drawing->hwnd;
+            request.rects = drawing->rects;
+            drawing = nullptr;
+        }
         return detail::UnitClient::Instance().Send(request) == unit::CallStatus::Ok;
     });
 }

@@ -7,6 +7,7 @@
 
 #include "filters.h"
 #include "gst_support.h"
+#include "oz/user/painting.h"
 
 namespace oz::media {
 
@@ -61,6 +62,9 @@ private:
         BufferMap map(buffer);
         if (!map.Ok()) return GST_PAD_PROBE_OK;
         std::lock_guard guard(filter->m_callbackLock);
+        // What the program draws for this buffer goes to the unit with the buffer's sound, which
+        // the renderer hands over on this thread once the buffer is due.
+        const user::HeldDrawing frame;
         if (filter->m_callback.function != nullptr)
             filter->m_callback.function(filter->m_callback.context, map.Data(), static_cast<LONG>(map.Size()),
                                         &filter->m_format);

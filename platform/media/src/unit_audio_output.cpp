@@ -5,6 +5,7 @@
 
 #include "oz/kernel/files.h"
 #include "oz/kernel/handles.h"
+#include "oz/user/painting.h"
 #include "unit_video_output.h"
 
 namespace oz::media {
@@ -41,12 +42,19 @@ bool UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& for
 {
     // The mixer takes 16-bit PCM only; the renderer never hands over anything else, and an
     // empty buffer would log a sound of no length.
-    if (pcm.empty() || format.bitsPerSample != 16) return true;
+    if (pcm.empty() || format.bitsPerSample != 16) {
+        user::SendHeldDrawing();
+        return true;
+    }
     // A unit that went away mid-stream loses the sound, not the graph: the graph runs on and
     // reaches its end as it would with the sound heard. The renderer hands each buffer over
     // ahead of its time by the lead, so it need not wait for the mixer to take it; the stream's
     // Drop at a stop or a seek still comes after every buffer handed over.
-    m_stream.Post(pcm, format.sampleRate, format.channels);
+    // The frame this thread drew for the buffer (a player's level bars) travels with its sound,
+    // so unitd wakes once for both.
+    user::SendWithHeldDrawing([&](const unit::SurfaceFlush* drawing) {
+        return m_stream.Post(pcm, format.sampleRate, format.channels, drawing);
+    });
     return true;
 }
 

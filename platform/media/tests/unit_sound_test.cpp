@@ -7,12 +7,15 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "media_fixture.h"
+#include "ozuser.h"
 #include "pcm_level.h"
 #include "unit_audio_output.h"
 
@@ -91,6 +94,89 @@ TEST_F(UnitSoundTest, ARendererDoesNotWaitForTheMixerToTakeItsSound)
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].frames, 4u * 1024u);
     EXPECT_EQ(heard[0].peak, first[0].peak);
+}
+
+// How many times the process went to sleep of its own accord and was woken, over its threads.
+long Wakeups(pid_t pid)
+{
+    const std::string key = "voluntary_ctxt_switches:";
+    long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(key)) total += std::stol(line.substr(key.size()));
+    }
+    return total;
+}
+
+// A player's level bars: a frame painted into the window as each buffer passes the sound filter.
+struct Bars {
+    HWND window = nullptr;
+    std::atomic<int> frames{0};
+};
+
+constexpr COLORREF kFrameColours[2] = {RGB(255, 0, 0), RGB(0, 0, 255)};
+constexpr uint16_t kFramePixels[2] = {0xF800, 0x001F};
+
+void PaintFrame(LPVOID context, const BYTE*, LONG, const WAVEFORMATEX*)
+{
+    auto* bars = static_cast<Bars*>(context);
+    const int frame = bars->frames.fetch_add(1) + 1;
+    HDC dc = GetDC(bars->window);
+    const RECT area{0, 0, 40, 40};
+    HBRUSH brush = CreateSolidBrush(kFrameColours[frame % 2]);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    ReleaseDC(bars->window, dc);
+}
+
+// The frame painted for a buffer as it passes the sound filter travels with the buffer when the
+// renderer hands it to the mixer at its time: unitd wakes once for both, not once for the
+// picture and again for the sound, and the last frame is on the screen when the tone ends.
+TEST_F(UnitSoundTest, AFramePaintedForABufferReachesTheUnitWithItsSound)
+{
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = &DefWindowProc;
+    windowClass.lpszClassName = u"OzMediaBars";
+    RegisterClass(&windowClass);
+    Bars bars;
+    bars.window = CreateWindowEx(0, u"OzMediaBars", u"bars", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(bars.window, nullptr);
+
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+              S_OK);
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(CoCreateInstance(CLSID_OzASoundFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid()),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(filter.Get(), u"OzASoundFilter"), S_OK);
+    ComPtr<IOzASoundFilter> tap;
+    ASSERT_EQ(filter->QueryInterface(IID_IOzASoundFilter, tap.PutVoid()), S_OK);
+    const SOUND_SAMPLE_CALLBACK callback{&bars, &PaintFrame};
+    ASSERT_EQ(tap->SetSampleCallback(&callback), S_OK);
+    ASSERT_EQ(Opened(graph.Get(), (m_media + u"tone.mp3").c_str()), S_OK);
+    ComPtr<IMediaControl> control;
+    ComPtr<IMediaEventEx> events;
+    ASSERT_EQ(graph->QueryInterface(IMediaControl::kIid, control.PutVoid()), S_OK);
+    ASSERT_EQ(graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()), S_OK);
+
+    const long before = Wakeups(m_unit.Pid());
+    ASSERT_EQ(control->Run(), S_OK);
+    EXPECT_TRUE(WaitForEvent(events.Get(), EC_COMPLETE, kLongWait));
+    const long woken = Wakeups(m_unit.Pid()) - before;
+    const int frames = bars.frames.load();
+    control->Stop();
+    ASSERT_GT(frames, 50);
+    EXPECT_LT(woken, frames * 3 / 2) << frames << " frames and their buffers woke unitd " << woken << " times";
+
+    const uint16_t last = kFramePixels[frames % 2];
+    bool shown = false;
+    const auto until = std::chrono::steady_clock::now() + kLongWait;
+    while (!shown && std::chrono::steady_clock::now() < until) shown = m_unit.Control().Screenshot().At(20, 20) == last;
+    EXPECT_TRUE(shown) << "the last frame is not on the screen";
+    DestroyWindow(bars.window);
 }
 
 class OzMediaUnitSound : public UnitSoundTest, public ::testing::WithParamInterface<LevelCase> {};

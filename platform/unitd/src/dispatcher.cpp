@@ -142,9 +142,11 @@ public:
         if (Greeted()) Reply(h, SoundWriteReply{Mix(m)});
     }
 
-    void operator()(const Header&, const SoundPost& m)
+    void operator()(const Header& h, const SoundPost& m)
     {
-        if (Greeted()) Mix(m);
+        if (!Greeted()) return;
+        if (m.hwnd != 0) m_windows.Handle(m_client, h, SurfaceFlush{m.hwnd, m.rects});
+        Mix(m);
     }
 
     void operator()(const Header& h, const SoundDrop& m)

@@ -1,14 +1,20 @@
 #include "window_dc.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "flusher.h"
 #include "handles.h"
 #include "oz/gdi/gdi.h"
 #include "oz/gdi/region_access.h"
 #include "oz/user/errors.h"
+#include "oz/user/painting.h"
 #include "thread_context.h"
 
 namespace oz::user {
@@ -90,6 +96,22 @@ HDC OpenWindowDc(HWND window)
     return OpenDc(place, place.visible);
 }
 
+namespace {
+
+// The drawing a thread left unsent under its HeldDrawing, by top-level window; the surface is
+// not kept alive for it (a window gone meanwhile has nothing left to show).
+thread_local int t_holding = 0;
+thread_local std::vector<std::pair<HWND, std::weak_ptr<gdi::SurfaceTarget>>> t_held;
+
+void Hold(HWND root, const std::shared_ptr<gdi::SurfaceTarget>& target)
+{
+    for (const auto& [held, surface] : t_held)
+        if (held == root && surface.lock() == target) return;
+    t_held.emplace_back(root, target);
+}
+
+}  // namespace
+
 bool CloseDc(HDC dc)
 {
     DcRecord record;
@@ -103,7 +125,11 @@ bool CloseDc(HDC dc)
     }
     DeleteDC(dc);
     if (record.surface) {
-        FlushSurface(record.root, *record.surface->target);
+        if (t_holding > 0) {
+            Hold(record.root, record.surface->target);
+        } else {
+            FlushSurface(record.root, *record.surface->target);
+        }
         auto& table = WindowTable::Instance();
         std::lock_guard guard(table.Lock());
         if (--record.surface->openDcs == 0) record.surface->retired.clear();
@@ -122,18 +148,30 @@ std::mutex& FlushLock()
     return lock;
 }
 
-bool SendDamage(HWND root, gdi::SurfaceTarget& target)
+// The surface's damage as a flush of its window; nothing when none.
+std::optional<unit::SurfaceFlush> TakeFlush(HWND root, gdi::SurfaceTarget& target)
 {
     const std::vector<RECT> damage = target.TakeDamage();
-    if (damage.empty()) return false;
+    if (damage.empty()) return std::nullopt;
     Region drawn = Region::FromRects(damage);
     std::vector<RECT> rects = drawn.Rects();
     if (rects.size() > kMaxFlushRects) rects = {drawn.Bounds()};
     unit::SurfaceFlush flush;
     flush.hwnd = ToWire(root);
     for (const RECT& r : rects) flush.rects.push_back(unit::Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    return flush;
+}
+
+bool Send(const unit::SurfaceFlush& flush)
+{
     ThreadContext* context = ThreadContext::Connected();
     return context && context->Notify(flush);
+}
+
+bool SendDamage(HWND root, gdi::SurfaceTarget& target)
+{
+    const auto flush = TakeFlush(root, target);
+    return flush && Send(*flush);
 }
 
 }  // namespace
@@ -187,6 +225,39 @@ void SetSurfaceLocked(LocalWindow& w, unit::UniqueFd fd, int width, int height, 
     }
     w.surface->mapping = std::move(mapping);
     StartFlusher();
+}
+
+HeldDrawing::HeldDrawing()
+{
+    ++t_holding;
+}
+
+HeldDrawing::~HeldDrawing()
+{
+    --t_holding;
+}
+
+bool SendWithHeldDrawing(const std::function<bool(const unit::SurfaceFlush* drawing)>& send)
+{
+    if (t_held.empty()) return send(nullptr);
+    // Held from taking the damage until it is on its way, as every flush is.
+    std::lock_guard flushing(FlushLock());
+    std::optional<unit::SurfaceFlush> first;
+    for (const auto& [root, surface] : std::exchange(t_held, {})) {
+        const auto target = surface.lock();
+        if (!target) continue;
+        if (first) {
+            SendDamage(root, *target);
+        } else {
+            first = TakeFlush(root, *target);
+        }
+    }
+    return send(first ? &*first : nullptr);
+}
+
+bool SendHeldDrawing()
+{
+    return SendWithHeldDrawing([](const unit::SurfaceFlush* drawing) { return drawing != nullptr && Send(*drawing); });
 }
 
 }  // namespace oz::user

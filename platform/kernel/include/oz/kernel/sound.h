@@ -18,6 +18,10 @@
 // play in its place, so SND_NODEFAULT changes nothing.
 BOOL sndPlaySound(LPCWSTR path, UINT flags);
 
+namespace oz::unit {
+struct SurfaceFlush;
+}
+
 namespace oz::kernel {
 
 // One stream of 16-bit little-endian interleaved PCM into the mixer. Buffers of one stream are
@@ -32,7 +36,10 @@ public:
     // As Write, without waiting for the mixer to take the buffer: for a stream that keeps its
     // own pace ahead of its time. False only when the unit could not be reached; a buffer the
     // mixer does not take is lost. A later Write or Drop of the stream comes after it.
-    bool Post(std::span<const std::byte> pcm, int sampleRate, int channels);
+    // `drawing`, when given, is what the process drew for this buffer: it travels in the
+    // buffer's first message and reaches the screen before the sound reaches the mixer.
+    bool Post(std::span<const std::byte> pcm, int sampleRate, int channels,
+              const unit::SurfaceFlush* drawing = nullptr);
     // What the unit has not yet played of the stream is not played; the next buffer starts a
     // new sound.
     void Drop();
@@ -40,7 +47,7 @@ public:
 private:
     // Sends the buffer as requests of the mixer's largest size; false as soon as one fails.
     template <class Request, class Send>
-    bool Each(std::span<const std::byte> pcm, int sampleRate, int channels, Send send);
+    bool Each(std::span<const std::byte> pcm, int sampleRate, int channels, Send send) const;
 
     std::string m_source;
     uint32_t m_id;

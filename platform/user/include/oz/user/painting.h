@@ -8,6 +8,8 @@
 // layer's (oz/gdi/gdi.h); for a window they end up here.
 #pragma once
 
+#include <functional>
+
 #include "oz/base/types.h"
 #include "oz/user/user_types.h"
 
@@ -28,3 +30,32 @@ BOOL UpdateWindow(HWND window);
 // No flags: invalidate the whole area (rect or region when given), erase and repaint now, the
 // children too. Otherwise the RDW_ flags.
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
+
+namespace oz::unit {
+struct SurfaceFlush;
+}
+
+namespace oz::user {
+
+// A thread that draws a frame for each buffer of sound it hands to the unit (a player's level
+// bars) lets the frame travel with its buffer: while a HeldDrawing lives on the thread, what its
+// window DCs drew is not sent as they are released but by the thread's next SendHeldDrawing,
+// which it calls right before it hands the buffer over, so unitd takes the picture and the sound
+// in one wake-up instead of one each. Drawing that no sound follows still goes within the
+// flusher's period, as a kept DC's does.
+class HeldDrawing {
+public:
+    HeldDrawing();
+    ~HeldDrawing();
+    HeldDrawing(const HeldDrawing&) = delete;
+    HeldDrawing& operator=(const HeldDrawing&) = delete;
+};
+
+// Hands what this thread's DCs drew under a HeldDrawing and left unsent to `send`, which takes
+// it to unitd in its own message (a sound buffer's), or nullptr when there is none; a second
+// window's drawing goes on the thread's connection as usual. Returns what `send` returned.
+bool SendWithHeldDrawing(const std::function<bool(const unit::SurfaceFlush* drawing)>& send);
+// Sends that drawing on its own; whether anything went.
+bool SendHeldDrawing();
+
+}  // namespace oz::user
