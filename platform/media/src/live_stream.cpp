@@ -17,9 +17,10 @@ namespace {
 // How far ahead of the pipeline's running time a source is filled: enough to ride over a loop's
 // new reader, little enough that a re-tune is seen and heard soon.
 constexpr GstClockTime kAhead = 500 * GST_MSECOND;
-// A buffer too far ahead sleeps until the source is this much less ahead, so that the buffers
-// after it pass at once: one wake-up for a stretch of buffers instead of one for each.
-constexpr GstClockTime kStretch = 150 * GST_MSECOND;
+// Buffers pass up to this much beyond that lead, and one that would go further sleeps until the
+// lead is back: one wake-up for a stretch of buffers instead of one for each. The lead is never
+// less, which a loop's new reader needs under load.
+constexpr GstClockTime kStretch = 100 * GST_MSECOND;
 // A buffer held back for that sleeps until it is due, at most this long should the clock jump.
 constexpr GstClockTime kLongestPace = 250 * GST_MSECOND;
 // How often a held buffer looks again while the pipeline does not run.
@@ -357,7 +358,7 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
         stamp = base + (position - reader->origin);
         reader->gotData[index] = true;
         // Keeps the source no further ahead of the pipeline than it needs.
-        GstClockTime ahead = kAhead;
+        GstClockTime ahead = kAhead + kStretch;
         for (;;) {
             if (stop()) return GST_FLOW_FLUSHING;
             const auto running = RunningTime();
@@ -366,7 +367,7 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
                 m_changed.wait_for(lock, kNotRunningPoll);
                 continue;
             }
-            ahead = kAhead - kStretch;
+            ahead = kAhead;
             m_changed.wait_for(lock, std::chrono::nanoseconds(std::min(stamp - *running - ahead, kLongestPace)));
         }
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;

@@ -98,7 +98,7 @@ TEST_F(OzLiveLoop, TheReaderSleepsOnceForAStretchOfBuffers)
     const long before = VoluntarySwitchesOf("demux:sink");
     ASSERT_TRUE(video->WaitFrames(first + 45, kStall * 30));
     const long slept = VoluntarySwitchesOf("demux:sink") - before;
-    // Sleeping for each buffer that is ahead was about 90 here; a stretch of 150 ms is about 15.
+    // Sleeping for each buffer that is ahead was about 90 here; a stretch of 100 ms about 20.
     EXPECT_LT(slept, 40) << "the reader slept for nearly every buffer";
     EXPECT_EQ(m_graph->Control()->Stop(), S_OK);
 }
