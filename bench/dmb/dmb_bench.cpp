@@ -1,10 +1,12 @@
 // The CPU that live television costs: the DMB program's television graph (built by class id,
 // placed in a video window, playing the demo air's first TV service through "DMB1:" on a
 // headless unit) against `gst-launch-1.0` decoding the same transport stream in real time with
-// the same decoders, to the same picture format and size, into fake sinks. Each runs for the same
-// real time; the counters give CPU seconds per second of playing: the client process and unitd
-// for the unit, the child for gst-launch-1.0, and the unit's sum to gst-launch-1.0's (the goal:
-// at most 1.4).
+// the same decoders, to the same picture format and size, into fake sinks. The two take turns,
+// round after round, each playing for the same real time: the CPU seconds per second of playing
+// of the client process and unitd for the unit, of the child for gst-launch-1.0. A busy machine
+// moves both sides by as much as the distance to the goal (the anchor alone ranges over half its
+// figure from one run to the next), so each round pairs the two in like conditions and the
+// medians over the rounds give the ratio (the goal: at most 1.4).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,10 +16,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../figures.h"
 #include "../gst_launch.h"
 #include "../process_cpu.h"
 #include "oz/air/air.h"
@@ -28,13 +32,12 @@
 
 namespace {
 
-constexpr auto kPlaying = std::chrono::milliseconds(10000);
+constexpr auto kPlaying = std::chrono::milliseconds(8000);
+constexpr int kRounds = 5;
 constexpr const char* kService = "nuri_tv.ts";  // block 8A, subchannel 1
 // The video window, where the unit shows the picture stretched to its size.
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 344;
-
-double g_gstCpuPerSecond = 0;
 
 std::filesystem::path BuildFolder()
 {
@@ -126,28 +129,49 @@ std::chrono::duration<double> PumpFor(HWND window, std::chrono::milliseconds spa
 
 // gst-launch-1.0 doing the unit's job with the same stream at its own pace: the decoders the
 // unit's graph picks for a broadcast (openh264, faad), the picture converted and smoothed to the
-// screen's RGB565 at the video window's size, the sound to 16-bit PCM, both into fake sinks;
-// stopped after the same real time, its CPU time is the child's user + system. First, so the
-// unit's ratio can be given beside its own figures.
-void BM_GstLaunchRealTime(benchmark::State& state)
+// screen's RGB565 at the video window's size, the sound to 16-bit PCM, both into fake sinks.
+std::vector<std::string> GstPipeline()
 {
     const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
     const std::string picture = "video/x-raw,format=RGB16,width=" + std::to_string(kWindowWidth) +
                                 ",height=" + std::to_string(kWindowHeight);
-    for (auto _ : state) {
-        g_gstCpuPerSecond = oz::bench::GstLaunchCpuPerSecond(
-            state,
-            {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
-             "d.", "!", "queue", "!", "h264parse", "!", "openh264dec", "!", "videoconvert", "!", "videoscale", "!",
-             picture, "!", "fakesink", "sync=true",
-             "d.", "!", "queue", "!", "aacparse", "!", "faad", "!", "audioconvert", "!", "audioresample", "!",
-             "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"},
-            kPlaying);
-    }
+    return {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
+            "d.", "!", "queue", "!", "h264parse", "!", "openh264dec", "!", "videoconvert", "!", "videoscale", "!",
+            picture, "!", "fakesink", "sync=true",
+            "d.", "!", "queue", "!", "aacparse", "!", "faad", "!", "audioconvert", "!", "audioresample", "!",
+            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"};
 }
-BENCHMARK(BM_GstLaunchRealTime)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
+struct UnitCpu {
+    double client = 0;  // CPU seconds a second of playing
+    double unitd = 0;
+};
+
+// A television graph playing on `unit` for `span` once it has started, in `owner`, the
+// benchmark's window where the DMB program has its own; nothing when it could not be built.
+std::optional<UnitCpu> PlayTelevision(oz::unitctl::TestUnit& unit, HWND owner, std::chrono::milliseconds span)
+{
+    TelevisionGraph television;
+    if (!television.Build(owner)) return std::nullopt;
+    auto control = television.graph.As<IMediaControl>();
+    auto events = television.graph.As<IMediaEventEx>();
+    control->Run();
+    LONG code = 0;
+    LONG_PTR p1 = 0;
+    LONG_PTR p2 = 0;
+    while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_MES_STARTED) {
+    }
+    const double client = OwnCpu();
+    const double unitd = oz::bench::ProcessCpu(unit.Pid());
+    const double seconds = PumpFor(owner, span).count();
+    const UnitCpu cpu{(OwnCpu() - client) / seconds, (oz::bench::ProcessCpu(unit.Pid()) - unitd) / seconds};
+    control->Stop();
+    return cpu;
+}
+
+// Round after round, gst-launch-1.0 plays for the span (its start left out, as the unit's is),
+// then the unit's television graph on one headless unit for the same span.
+void BM_LiveTelevisionAgainstGstLaunch(benchmark::State& state)
 {
     for (auto _ : state) {
         oz::unitctl::TestUnit unit;
@@ -162,41 +186,56 @@ void BM_LiveTelevisionOnTheUnit(benchmark::State& state)
         const DWORD layer[3] = {3, 1, 1};
         ExtEscape(screen, static_cast<int>(0xE0042934), sizeof layer, reinterpret_cast<LPCSTR>(layer), 0, nullptr);
         ReleaseDC(nullptr, screen);
-        HWND owner = CreateWindowEx(0, u"STATIC", u"OzDMB", WS_POPUP | WS_VISIBLE, 0, 45, kWindowWidth, kWindowHeight, nullptr, nullptr,
-                                    nullptr, nullptr);
-        {
-            TelevisionGraph television;
-            if (!television.Build(owner)) {
-                state.SkipWithError("the television graph could not be built");
+        // A window class of the benchmark's own: the unit registers no "STATIC" for a program
+        // that does not ask for the common controls.
+        WNDCLASS windowClass{};
+        windowClass.lpfnWndProc = DefWindowProc;
+        windowClass.lpszClassName = u"BenchTelevision";
+        RegisterClass(&windowClass);
+        HWND owner = CreateWindowEx(0, u"BenchTelevision", u"OzDMB", WS_POPUP | WS_VISIBLE, 0, 45, kWindowWidth,
+                                    kWindowHeight, nullptr, nullptr, nullptr, nullptr);
+        if (owner == nullptr) {
+            state.SkipWithError("the video window could not be made");
+            break;
+        }
+        std::vector<double> gstMs;
+        std::vector<double> unitMs;
+        std::vector<double> clientMs;
+        std::vector<double> unitdMs;
+        std::vector<double> roundRatios;  // each round's unit to its gst-launch-1.0
+        std::string error;
+        for (int round = 0; round < kRounds && error.empty(); ++round) {
+            const auto gst = oz::bench::GstLaunchCpu(GstPipeline(), kPlaying, error);
+            if (!gst) break;
+            const auto played = PlayTelevision(unit, owner, kPlaying);
+            if (!played) {
+                error = "the television graph could not be built";
                 break;
             }
-            auto control = television.graph.As<IMediaControl>();
-            auto events = television.graph.As<IMediaEventEx>();
-            control->Run();
-            LONG code = 0;
-            LONG_PTR p1 = 0;
-            LONG_PTR p2 = 0;
-            while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_MES_STARTED) {
-            }
-            const double client = OwnCpu();
-            const double unitd = oz::bench::ProcessCpu(unit.Pid());
-            const double seconds = PumpFor(owner, kPlaying).count();
-            const double clientCpu = OwnCpu() - client;
-            const double unitdCpu = oz::bench::ProcessCpu(unit.Pid()) - unitd;
-            state.counters["client_cpu_per_s"] = clientCpu / seconds;
-            state.counters["unitd_cpu_per_s"] = unitdCpu / seconds;
-            if (g_gstCpuPerSecond > 0) {
-                state.counters["unit_to_gst"] = (clientCpu + unitdCpu) / seconds / g_gstCpuPerSecond;
-                state.counters["unit_to_gst_goal"] = 1.4;
-            }
-            state.SetIterationTime(clientCpu + unitdCpu);
-            control->Stop();
+            gstMs.push_back(*gst * 1000 / std::chrono::duration<double>(kPlaying).count());
+            clientMs.push_back(played->client * 1000);
+            unitdMs.push_back(played->unitd * 1000);
+            unitMs.push_back((played->client + played->unitd) * 1000);
+            roundRatios.push_back(unitMs.back() / gstMs.back());
         }
         DestroyWindow(owner);
         CoUninitialize();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        // CPU milliseconds a second of playing.
+        PairCounters(state, "unit", unitMs, "gst", gstMs, "cpu_ms_per_s");
+        state.counters["client_median_cpu_ms_per_s"] = Quantile(clientMs, 0.5);
+        state.counters["unitd_median_cpu_ms_per_s"] = Quantile(unitdMs, 0.5);
+        state.counters["gst_least_cpu_ms_per_s"] = Quantile(gstMs, 0);
+        state.counters["gst_most_cpu_ms_per_s"] = Quantile(gstMs, 1);
+        state.counters["round_ratio_median"] = Quantile(roundRatios, 0.5);
+        state.counters["median_ratio_goal"] = 1.4;
+        state.SetIterationTime(Mean(unitMs) / 1000);
     }
 }
-BENCHMARK(BM_LiveTelevisionOnTheUnit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveTelevisionAgainstGstLaunch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

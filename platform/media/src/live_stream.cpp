@@ -17,6 +17,10 @@ namespace {
 // How far ahead of the pipeline's running time a source is filled: enough to ride over a loop's
 // new reader, little enough that a re-tune is seen and heard soon.
 constexpr GstClockTime kAhead = 500 * GST_MSECOND;
+// Buffers pass up to this much beyond that lead, and one that would go further sleeps until the
+// lead is back: one wake-up for a stretch of buffers instead of one for each. The lead is never
+// less, which a loop's new reader needs under load.
+constexpr GstClockTime kStretch = 100 * GST_MSECOND;
 // A buffer held back for that sleeps until it is due, at most this long should the clock jump.
 constexpr GstClockTime kLongestPace = 250 * GST_MSECOND;
 // How often a held buffer looks again while the pipeline does not run.
@@ -354,15 +358,17 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
         stamp = base + (position - reader->origin);
         reader->gotData[index] = true;
         // Keeps the source no further ahead of the pipeline than it needs.
+        GstClockTime ahead = kAhead + kStretch;
         for (;;) {
             if (stop()) return GST_FLOW_FLUSHING;
             const auto running = RunningTime();
-            if (running && stamp <= *running + kAhead) break;
+            if (running && stamp <= *running + ahead) break;
             if (!running) {
                 m_changed.wait_for(lock, kNotRunningPoll);
                 continue;
             }
-            m_changed.wait_for(lock, std::chrono::nanoseconds(std::min(stamp - *running - kAhead, kLongestPace)));
+            ahead = kAhead;
+            m_changed.wait_for(lock, std::chrono::nanoseconds(std::min(stamp - *running - ahead, kLongestPace)));
         }
         const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
         m_end = std::max(m_end, stamp + duration);
