@@ -161,14 +161,9 @@ int CVelvix::LoadBackBmp()
         m_backSource = PaperSource{};
     }
     int loaded = 0;
-    const bool kept = m_bmpBack.GetSafeHandle() != nullptr;
     if (TakePaperPicture(hostDc, m_strBackName, m_bmpBack, m_backSource)) {
-        // Every draw composes in the back buffer what it copies from it, so a kept background
-        // keeps its buffer too.
-        if (!kept || !m_bmpBuffer.GetSafeHandle()) {
-            m_bmpBuffer.DeleteObject();
-            m_bmpBuffer.CreateCompatibleBitmap(&hostDc, m_nWidth, m_nHeight);
-        }
+        m_bmpBuffer.DeleteObject();
+        m_bmpBuffer.CreateCompatibleBitmap(&hostDc, m_nWidth, m_nHeight);
         LoadPaperRegion();
         loaded = HasBackground() ? 1 : 0;  // no back buffer, no background
     }
