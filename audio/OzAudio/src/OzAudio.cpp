@@ -3,6 +3,7 @@
 #include "OzAudioDlg.h"
 #include "OzWinApp.h"
 #include "ShellProtocol.h"
+#include "oz/media/classes.h"
 #include "ozcom.h"
 
 namespace {
@@ -20,6 +21,9 @@ public:
             ::SendMessage(running, WM_CLOSE, 0, 0);
         }
         if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
+        // The player makes its graph as soon as its skin is loaded: the media engine loads
+        // beside the dialog's and the skin's start instead of after them.
+        oz::media::StartLoadingMediaEngine();
         COzAudioDlg dialog;
         dialog.m_strCmdFile = command;
         RunMainDialog(dialog);

@@ -12,6 +12,7 @@
 #endif
 
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "class_table.h"
@@ -71,6 +72,20 @@ void RegisterForwarders(std::index_sequence<Index...>)
 }
 
 }  // namespace
+
+void StartLoadingMediaEngine()
+{
+    // The loading thread is joined when the process ends, so a program that quits during its
+    // start does not tear down what the load is still using.
+    struct Loader {
+        std::thread thread{[] { LoadEngine(); }};
+        ~Loader()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Loader loader;
+}
 
 bool RegisterMediaClasses()
 {

@@ -2,9 +2,11 @@
 // first object is made, and the engine then loaded works on the process's own platform.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "ozmedia.h"
 #include "oztestunit.h"
@@ -79,6 +81,29 @@ TEST_F(MediaFront, TheFirstGraphLoadsTheEngineWhichWorksOnTheProcesssOwnPlatform
     EXPECT_EQ(state, State_Running);
     EXPECT_EQ(control->Stop(), S_OK);
     DestroyWindow(owner);
+}
+
+TEST_F(MediaFront, AnEarlyStartLoadsTheEngineBesideTheCallerAndTheFirstObjectUsesIt)
+{
+    EXPECT_FALSE(Mapped("libOzMediaEngine"));
+    oz::media::StartLoadingMediaEngine();
+    oz::media::StartLoadingMediaEngine();  // once is enough; a second call changes nothing
+
+    // Nothing is made here: the engine comes in on its own.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Mapped("libgstreamer-1.0") && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(Mapped("libOzMediaEngine"));
+    EXPECT_TRUE(Mapped("libgstreamer-1.0"));
+
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+              S_OK);
+    ComPtr<IMediaControl> control;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.PutVoid()), S_OK);
+    OAFilterState state = State_Stopped;
+    const HRESULT rendered = graph->RenderFile(u"\\SDMMC Card\\bars.avi", nullptr);
+    ASSERT_TRUE(rendered == S_OK || (rendered == S_FALSE && control->GetState(30000, &state) == S_OK)) << rendered;
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 namespace oz::media {
 
 bool RegisterMediaClasses();
+
+// For a process that will make one of the layer's objects soon after it starts: the engine
+// begins to load on a thread of its own, beside the process's own start, and the first object
+// made waits only for what is left of the load. A process that never calls it loads the engine
+// at its first object, as before.
+void StartLoadingMediaEngine();
 inline const bool g_mediaClassesRegistered = RegisterMediaClasses();
 
 }  // namespace oz::media
