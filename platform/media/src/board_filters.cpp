@@ -397,6 +397,12 @@ public:
         return bin;
     }
 
+    std::span<const char* const> FragmentPlugins() const override
+    {
+        static constexpr const char* kPlugins[] = {"app"};
+        return kPlugins;
+    }
+
     void DropFragment() override { m_feed.reset(); }
 
     void StateChanged(FILTER_STATE state) override

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ public:
     // The bin this filter stands for in a new pipeline: a floating reference whose ghost pads
     // are named PinPadName(pin index); null when the filter has nothing to stream.
     virtual GstElement* MakeFragment() { return nullptr; }
+    // The GStreamer plugins every element of that bin comes from; empty when it may need any.
+    virtual std::span<const char* const> FragmentPlugins() const { return {}; }
     // The pipeline is gone (its threads have ended): forget the bin's elements.
     virtual void DropFragment() {}
     // The graph's state, told before the pipeline follows it.

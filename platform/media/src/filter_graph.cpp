@@ -320,7 +320,17 @@ void FilterGraph::OpenEnded(HRESULT result, const std::vector<FilterBase*>& adde
 
 HRESULT FilterGraph::BuildPipeline()
 {
-    if (!EnsureGstreamer()) return E_FAIL;
+    // The sinks for data nobody takes come from the core plugin.
+    std::vector<const char*> plugins{"coreelements"};
+    for (const Entry& entry : m_filters) {
+        const auto own = entry.filter->FragmentPlugins();
+        if (own.empty()) {
+            plugins.clear();
+            break;
+        }
+        plugins.insert(plugins.end(), own.begin(), own.end());
+    }
+    if (!EnsureGstreamer(plugins)) return E_FAIL;
     auto pipeline = std::make_unique<Pipeline>(static_cast<Pipeline::Listener&>(*this));
     std::vector<std::pair<FilterBase*, GstElement*>> fragments;
     for (Entry& entry : m_filters) {

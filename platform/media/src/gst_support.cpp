@@ -1,11 +1,13 @@
 #include "gst_support.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace oz::media {
@@ -183,23 +185,100 @@ bool RegistryCacheCurrent(const std::filesystem::path& cache, std::span<const st
     return true;
 }
 
-bool EnsureGstreamer()
+namespace {
+
+// How GStreamer was set up in this process.
+enum class GstStart { None, OwnPlugins, Registry };
+
+std::mutex g_gstLock;
+GstStart g_gstStart = GstStart::None;
+bool g_gstReady = false;
+std::vector<std::string> g_gstPluginsLoaded;
+
+std::filesystem::path GstPluginFile(std::string_view plugin)
 {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] {
-        // GStreamer compares every plugin file with its registry cache at each start (hundreds
-        // of file look-ups, tens of milliseconds on a busy unit). A package that adds, removes
-        // or replaces a plugin changes its folder, so a cache written after the folder's last
-        // change is current and the comparison is left out.
-        std::array<char*, 3> arguments{const_cast<char*>("oz"), const_cast<char*>("--gst-disable-registry-update"), nullptr};
-        int count = PluginsUnchanged() ? 2 : 1;
-        char** argv = arguments.data();
-        GError* error = nullptr;
-        ready = gst_init_check(&count, &argv, &error) != FALSE;
-        if (error != nullptr) g_error_free(error);
-    });
+    return std::filesystem::path(OZ_GST_PLUGINS_DIR) / ("libgst" + std::string(plugin) + ".so");
+}
+
+bool GstInit(bool skipRegistryUpdate)
+{
+    std::array<char*, 3> arguments{const_cast<char*>("oz"), const_cast<char*>("--gst-disable-registry-update"), nullptr};
+    int count = skipRegistryUpdate ? 2 : 1;
+    char** argv = arguments.data();
+    GError* error = nullptr;
+    const bool ready = gst_init_check(&count, &argv, &error) != FALSE;
+    if (error != nullptr) g_error_free(error);
     return ready;
+}
+
+// GStreamer reads the record of every installed plugin (its registry, over a megabyte on the
+// unit, a factory object for each of its features) once, at its set-up. A graph whose elements
+// all come from a few known plugins needs none of that: they are loaded by their files.
+bool GstInitWithout(std::span<const char* const> plugins)
+{
+    if (GstEnvironment({"GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH",
+                        "GST_REGISTRY_DISABLE"}) != nullptr)
+        return false;
+    std::error_code error;
+    for (const char* plugin : plugins)
+        if (!std::filesystem::is_regular_file(GstPluginFile(plugin), error)) return false;
+    // Read by GStreamer only at its set-up; taken away again so that nothing the process starts
+    // inherits it.
+    ::setenv("GST_REGISTRY_DISABLE", "yes", 1);
+    g_gstReady = GstInit(false);
+    ::unsetenv("GST_REGISTRY_DISABLE");
+    return true;
+}
+
+bool GstLoadPlugins(std::span<const char* const> plugins)
+{
+    for (const char* plugin : plugins) {
+        if (std::find(g_gstPluginsLoaded.begin(), g_gstPluginsLoaded.end(), plugin) != g_gstPluginsLoaded.end())
+            continue;
+        GError* error = nullptr;
+        GstPlugin* loaded = gst_plugin_load_file(GstPluginFile(plugin).c_str(), &error);
+        if (error != nullptr) g_error_free(error);
+        if (loaded == nullptr) return false;
+        gst_object_unref(loaded);
+        g_gstPluginsLoaded.emplace_back(plugin);
+    }
+    return true;
+}
+
+// A process that set GStreamer up with its own plugins and now needs any element (a file's
+// decoders are chosen from every plugin there is): the registry is made by looking at every
+// plugin, as GStreamer would without a cache. Slow, but no program of the unit mixes the two.
+void GstFindEveryPlugin()
+{
+    GstRegistry* registry = gst_registry_get();
+    gst_registry_scan_path(registry, OZ_GST_PLUGINS_DIR);
+    const auto userFolder = std::filesystem::path(g_get_user_data_dir()) / "gstreamer-1.0" / "plugins";
+    if (GstPathChangedAt(userFolder)) gst_registry_scan_path(registry, userFolder.c_str());
+}
+
+}  // namespace
+
+bool EnsureGstreamer(std::span<const char* const> plugins)
+{
+    std::lock_guard lock(g_gstLock);
+    if (g_gstStart == GstStart::None) {
+        if (!plugins.empty() && GstInitWithout(plugins)) {
+            g_gstStart = GstStart::OwnPlugins;
+        } else {
+            // GStreamer compares every plugin file with its registry cache at each start
+            // (hundreds of file look-ups, tens of milliseconds on a busy unit). A package that
+            // adds, removes or replaces a plugin changes its folder, so a cache written after the
+            // folder's last change is current and the comparison is left out.
+            g_gstReady = GstInit(PluginsUnchanged());
+            g_gstStart = GstStart::Registry;
+        }
+    }
+    if (!g_gstReady) return false;
+    if (g_gstStart == GstStart::OwnPlugins && (plugins.empty() || !GstLoadPlugins(plugins))) {
+        GstFindEveryPlugin();
+        g_gstStart = GstStart::Registry;
+    }
+    return true;
 }
 
 void ReleasePipeline(GstElement* pipeline)

@@ -13,8 +13,11 @@
 
 namespace oz::media {
 
-// Initialises GStreamer once; false when it cannot run in this process.
-bool EnsureGstreamer();
+// Initialises GStreamer once; false when it cannot run in this process. `plugins` names the
+// GStreamer plugins every element of the caller's pipeline comes from ("coreelements", "app");
+// empty when it may need any element. GStreamer started for named plugins only loads further
+// named ones later, and looks at every plugin the first time a caller names none.
+bool EnsureGstreamer(std::span<const char* const> plugins = {});
 // True when the registry cache `cache` exists and was written after the last change of every
 // one of `pluginFolders` (each of which exists).
 bool RegistryCacheCurrent(const std::filesystem::path& cache, std::span<const std::filesystem::path> pluginFolders);

@@ -132,6 +132,12 @@ VideoPlacement VideoRenderer::Placement() const
     return m_placement;
 }
 
+std::span<const char* const> VideoRenderer::FragmentPlugins() const
+{
+    static constexpr const char* kPlugins[] = {"videoconvertscale", "coreelements", "app"};
+    return kPlugins;
+}
+
 GstElement* VideoRenderer::MakeFragment()
 {
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);

@@ -27,6 +27,7 @@ public:
     HRESULT SetOutputRect(INT x, INT y, INT width, INT height, INT aspect, INT a, INT display) override;
 
     GstElement* MakeFragment() override;
+    std::span<const char* const> FragmentPlugins() const override;
     void DropFragment() override;
     void StateChanged(FILTER_STATE state) override;
     VideoRenderer* AsVideoRenderer() override { return this; }

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include <gst/gst.h>
+
 #include "media_fixture.h"
 #include "oz/media/live_objects.h"
 
@@ -68,6 +70,16 @@ protected:
     HRESULT Connect(IBaseFilter* from, const char16_t* out, IBaseFilter* to, const char16_t* in)
     {
         return m_graph->Connect(PinOf(from, out).Get(), PinOf(to, in).Get());
+    }
+    // The camera's graph: the capture source into the board's renderer, run once and stopped.
+    void RunCaptureOnce()
+    {
+        IBaseFilter* source = Add(CLSID_MesVipSource, u"MES_VIP_Source");
+        IBaseFilter* renderer = Add(CLSID_MesVidRenderer, u"MES_VID_Renderer");
+        ASSERT_EQ(Connect(source, u"Capture", renderer, u"In"), S_OK);
+        auto control = Query<IMediaControl>(m_graph.Get());
+        ASSERT_EQ(control->Run(), S_OK);
+        ASSERT_EQ(control->Stop(), S_OK);
     }
     // The radio graph of the DMB library: source "1" → decoder → audio renderer.
     void BuildRadio()
@@ -326,19 +338,35 @@ TEST_F(OzMediaGraphs, CaptureGraphFindsTheCapturePinAndTheFirstFreeRendererInput
     EXPECT_FALSE(placement.secondDisplayOn);
 }
 
+// The camera's graph sets GStreamer up with the few plugins its elements come from instead of
+// reading the record of every installed plugin; a file played later in the same process still
+// finds its decoders.
+TEST_F(OzMediaGraphs, ACaptureGraphStartsWithItsOwnPluginsAndAFileAfterItStillPlays)
+{
+    ASSERT_NO_FATAL_FAILURE(RunCaptureOnce());
+    // GStreamer's own built-in elements, the core plugin, the app elements and the converter,
+    // of the hundreds installed.
+    GList* plugins = gst_registry_get_plugin_list(gst_registry_get());
+    EXPECT_LE(g_list_length(plugins), 4u);
+    gst_plugin_list_free(plugins);
+
+    ComPtr<IGraphBuilder> file = NewGraph();
+    ASSERT_EQ(Opened(file.Get(), DevicePath("tone.mp3").c_str()), S_OK);
+    auto fileControl = Query<IMediaControl>(file.Get());
+    ASSERT_EQ(fileControl->Run(), S_OK);
+    OAFilterState state = State_Stopped;
+    EXPECT_EQ(fileControl->GetState(30000, &state), S_OK);
+    EXPECT_EQ(state, State_Running);
+    EXPECT_EQ(fileControl->Stop(), S_OK);
+}
+
 // A run stopped at once leaves the pipeline's own thread finishing the start; a graph let go
 // then must still take every element with it, not leave them to be freed later on that thread
 // while the filters they served are gone.
 TEST_F(OzMediaGraphs, AGraphLetGoRightAfterARunTakesItsElementsWithIt)
 {
     for (int cycle = 0; cycle < 20; ++cycle) {
-        IBaseFilter* source = Add(CLSID_MesVipSource, u"MES_VIP_Source");
-        IBaseFilter* renderer = Add(CLSID_MesVidRenderer, u"MES_VID_Renderer");
-        ASSERT_EQ(m_graph->Connect(PinOf(source, u"Capture").Get(), PinOf(renderer, u"In").Get()), S_OK);
-        auto control = Query<IMediaControl>(m_graph.Get());
-        ASSERT_EQ(control->Run(), S_OK);
-        ASSERT_EQ(control->Stop(), S_OK);
-        control.Reset();
+        ASSERT_NO_FATAL_FAILURE(RunCaptureOnce());
         m_filters.clear();
         m_graph.Reset();
         ASSERT_EQ(LiveMediaObjects(), std::vector<std::string>{}) << "cycle " << cycle;
