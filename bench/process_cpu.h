@@ -13,21 +13,36 @@
 
 namespace oz::bench {
 
-// User + system seconds of `pid`, from /proc; 0 when it is gone.
-inline double ProcessCpu(pid_t pid)
+// The fields of /proc/`pid`/stat from field 3 on (after the name), or nothing when it is gone.
+inline std::vector<std::string> StatFields(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     const size_t end = line.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream fields(line.substr(end + 2));
-    std::string field;
-    unsigned long long ticks = 0;
-    // Fields 14 and 15 (utime, stime); the text after the name starts at field 3.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-        if (index >= 14) ticks += std::stoull(field);
+    if (end == std::string::npos) return {};
+    std::istringstream text(line.substr(end + 2));
+    std::vector<std::string> fields;
+    for (std::string field; text >> field;) fields.push_back(field);
+    return fields;
+}
+
+// User + system seconds of `pid`, from /proc; 0 when it is gone.
+inline double ProcessCpu(pid_t pid)
+{
+    // Fields 14 and 15 (utime, stime).
+    const std::vector<std::string> fields = StatFields(pid);
+    if (fields.size() < 13) return 0;
+    const unsigned long long ticks = std::stoull(fields[14 - 3]) + std::stoull(fields[15 - 3]);
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The minor page faults `pid` has taken so far (each a fresh page touched); 0 when it is gone.
+inline unsigned long long ProcessMinorFaults(pid_t pid)
+{
+    // Field 10 (minflt).
+    const std::vector<std::string> fields = StatFields(pid);
+    return fields.size() < 8 ? 0 : std::stoull(fields[10 - 3]);
 }
 
 // Nanoseconds `pid` has run so far, summed over its threads (the scheduler's own account, finer

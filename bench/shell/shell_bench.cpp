@@ -95,6 +95,23 @@ double TimeDrawn(oz::unitctl::UnitControl& control, const std::function<void()>&
     return Millis(Clock::now() - begin);
 }
 
+// What the process that owns the top-level window titled `window` has cost so far: its minor
+// page faults and the milliseconds it ran; zeros when there is no such window.
+struct ProcessCost {
+    double faults = 0;
+    double runMs = 0;
+};
+ProcessCost CostOfWindowProcess(oz::unitctl::UnitControl& control, const std::string& window)
+{
+    for (const auto& w : control.Windows())
+        if (w.depth == 0 && w.title == window) {
+            const auto pid = static_cast<pid_t>(w.pid);
+            return {static_cast<double>(oz::bench::ProcessMinorFaults(pid)),
+                    static_cast<double>(oz::bench::ProcessRunNs(pid)) / 1e6};
+        }
+    return {};
+}
+
 // Closes a program as a person's close button would (WM_CLOSE) and waits until the home menu is
 // back and the unit idle.
 void CloseProgram(oz::unitctl::TestUnit& unit, const std::string& window = "VOVI")
@@ -165,11 +182,17 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     shell.Idle();
     std::vector<std::vector<double>> tapMs(std::size(kPrograms));
     std::vector<double> emptyMs;
+    // Where a start goes beside its time: fresh pages are most of a picture's cost on the unit.
+    std::vector<std::vector<double>> tapFaults(std::size(kPrograms)), tapRunMs(std::size(kPrograms));
+    std::vector<double> emptyFaults, emptyRunMs;
     for (auto _ : state) {
         for (size_t i = 0; i < std::size(kPrograms); ++i) {
             const Program& program = kPrograms[i];
             tapMs[i].push_back(
                 TimeDrawn(shell, [&] { shell.Tap(program.icon.x, program.icon.y); }, program.window, program.loaded));
+            const ProcessCost tapCost = CostOfWindowProcess(shell, program.window);
+            tapFaults[i].push_back(tapCost.faults);
+            tapRunMs[i].push_back(tapCost.runMs);
             CloseProgram(booted, program.window);
             emptyMs.push_back(TimeDrawn(
                 shell,
@@ -183,6 +206,9 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
                     CloseHandle(info.hThread);
                 },
                 "EmptyDialog"));
+            const ProcessCost emptyCost = CostOfWindowProcess(shell, "EmptyDialog");
+            emptyFaults.push_back(emptyCost.faults);
+            emptyRunMs.push_back(emptyCost.runMs);
             CloseProgram(booted, "EmptyDialog");
         }
     }
@@ -193,12 +219,16 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     const double emptyMedian = Quantile(emptyMs, 0.5);
     state.counters["empty_ms"] = empty;
     state.counters["empty_median_ms"] = emptyMedian;
+    state.counters["empty_median_faults"] = Quantile(emptyFaults, 0.5);
+    state.counters["empty_median_run_ms"] = Quantile(emptyRunMs, 0.5);
     for (size_t i = 0; i < std::size(kPrograms); ++i) {
         const std::string name = kPrograms[i].window;
         state.counters[name + "_ms"] = Mean(tapMs[i]);
         state.counters[name + "_ratio"] = Mean(tapMs[i]) / empty;
         state.counters[name + "_median_ms"] = Quantile(tapMs[i], 0.5);
         state.counters[name + "_median_ratio"] = Quantile(tapMs[i], 0.5) / emptyMedian;
+        state.counters[name + "_median_faults"] = Quantile(tapFaults[i], 0.5);
+        state.counters[name + "_median_run_ms"] = Quantile(tapRunMs[i], 0.5);
     }
 }
 BENCHMARK(BM_TapToEachProgramAgainstEmptyDialog)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -651,6 +651,21 @@ TEST_F(OzPhotoViewTest, EachFullViewPictureIsDecodedOnce)
     EXPECT_EQ(ViewRowSpan(), (Span{251, 547}));
 }
 
+// The empty slot's picture is decoded and scaled once for the program's run, not again for
+// each slot at every page build: the first page shows it in five slots, and the card's removal
+// in all six.
+TEST_F(OzPhotoViewTest, TheEmptySlotsPictureIsReadOnce)
+{
+    Boot({});
+    Lay({{"a.jpg", "sizes/j1600x1200.jpg"}});
+    ReadCounter noImage(Root() / "NAND Flash" / "skin" / "OzPhoto" / "img" / "noimage.bmp");
+    const HWND photo = StartPhoto();
+    ASSERT_TRUE(PageShows({P, N, N, N, N, N}));
+    Key(photo, OZKEY_SD_OUT);
+    ASSERT_TRUE(PageShows({N, N, N, N, N, N}));
+    EXPECT_EQ(noImage.Take(), 1);
+}
+
 // The slide show's pictures told apart on the screen by the column 150 of the middle row: a 4 : 3
 // picture (640 × 480 from 80) covers it, a 3 : 4 one (360 × 480 from 220) does not.
 enum class Slide { Landscape, Portrait };

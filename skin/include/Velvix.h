@@ -169,6 +169,8 @@ protected:
     int m_nHeight = 0;
     CBitmap m_bmpBuffer;
     CBitmap m_bmpBack;
+    // The file the background is drawn from when it is first needed; empty once it is drawn.
+    CString m_strBackLater;
     CBitmap m_bmpPressed;
     CBitmap m_bmpOverlay;
     PaperSource m_backSource;
@@ -226,8 +228,13 @@ private:
     void ClientToScreen(CRect* rect);
 
     bool HasHostWindow() const { return m_pHost && m_pHost->GetSafeHwnd(); }
+    // The background bitmap, drawn from its file first if it has not been yet; NULL without one.
+    HBITMAP Background();
     // The paper is drawn from its pictures: a background and a back buffer of paper size.
-    bool HasBackground() const { return m_bmpBack.GetSafeHandle() && m_bmpBuffer.GetSafeHandle(); }
+    bool HasBackground() { return Background() && m_bmpBuffer.GetSafeHandle(); }
+    // Whether the file is an uncompressed BMP exactly the paper's size that holds all its rows:
+    // one that cannot fail to draw once its headers are read, so it can wait to be drawn.
+    bool IsPaperSizedPlainBmp(const CString& path) const;
     COLORREF PaperColour() const;
     // A bitmap of paper size compatible with the DC holding the picture stretched over it, or
     // nothing (NULL) when the paper is empty or the bitmap cannot be made.
@@ -238,7 +245,10 @@ private:
     // from the same unchanged file: a wallpaper that is the template's own background is then not
     // read and stretched a second time. False when the picture could not be loaded (`held` is
     // left as it was). Its own size is noted in m_nPicWidth and m_nPicHeight either way.
-    bool TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source);
+    // With `later`, a picture that cannot fail to draw is not drawn yet: `later` gets its path
+    // and `held` is emptied (a window that is never shown never pays for its paper).
+    bool TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source,
+                          CString* later = nullptr);
     // The named picture of the skin folder stretched to the paper, or NULL (nothing to load, or
     // an empty paper). Its own size is noted in m_nPicWidth and m_nPicHeight.
     HBITMAP LoadPaperPicture(CDC& like, const CString& name);

@@ -132,19 +132,29 @@ std::optional<CVelvix::PaperSource> CVelvix::PaperSourceOf(const CString& name) 
     return source;
 }
 
-bool CVelvix::TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source)
+bool CVelvix::TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source, CString* later)
 {
     // Looked at before the read: a file changed meanwhile differs from it at the next load.
     const std::optional<PaperSource> now = PaperSourceOf(name);
-    if (held.GetSafeHandle() && now && now->SameFile(source)) {
+    const bool holding = held.GetSafeHandle() || (later && !later->IsEmpty());
+    if (holding && now && now->SameFile(source)) {
         m_nPicWidth = source.picture.cx;
         m_nPicHeight = source.picture.cy;
         return true;
     }
-    HBITMAP picture = LoadPaperPicture(like, name);
-    if (!picture) return false;
-    held.DeleteObject();
-    held.Attach(picture);
+    if (later && !name.IsEmpty() && m_nWidth > 0 && m_nHeight > 0 &&
+        IsPaperSizedPlainBmp(MergePath(m_strFolder, name))) {
+        held.DeleteObject();
+        *later = MergePath(m_strFolder, name);
+        m_nPicWidth = m_nWidth;
+        m_nPicHeight = m_nHeight;
+    } else {
+        HBITMAP picture = LoadPaperPicture(like, name);
+        if (!picture) return false;
+        held.DeleteObject();
+        held.Attach(picture);
+        if (later) later->Empty();
+    }
     source = now.value_or(PaperSource{});
     source.picture = CSize(m_nPicWidth, m_nPicHeight);
     return true;
@@ -158,17 +168,36 @@ int CVelvix::LoadBackBmp()
     const std::optional<PaperSource> back = PaperSourceOf(m_strBackName);
     if (!(back && back->SameFile(m_backSource))) {
         m_bmpBack.DeleteObject();
+        m_strBackLater.Empty();
         m_backSource = PaperSource{};
     }
     int loaded = 0;
-    if (TakePaperPicture(hostDc, m_strBackName, m_bmpBack, m_backSource)) {
+    if (TakePaperPicture(hostDc, m_strBackName, m_bmpBack, m_backSource, &m_strBackLater)) {
         m_bmpBuffer.DeleteObject();
         m_bmpBuffer.CreateCompatibleBitmap(&hostDc, m_nWidth, m_nHeight);
         LoadPaperRegion();
-        loaded = HasBackground() ? 1 : 0;  // no back buffer, no background
+        // No back buffer, no background. A background still to be drawn is not drawn to tell.
+        loaded = (m_bmpBack.GetSafeHandle() || !m_strBackLater.IsEmpty()) && m_bmpBuffer.GetSafeHandle() ? 1 : 0;
     }
     TakePaperPicture(hostDc, m_strPressedName, m_bmpPressed, m_pressedSource);
     return loaded;
+}
+
+HBITMAP CVelvix::Background()
+{
+    if (!m_strBackLater.IsEmpty()) {
+        // Drawn as the load would have drawn it. A file that went or changed since it was looked
+        // at is drawn as it is now, and one that no longer draws leaves the paper its colour.
+        const CString path = m_strBackLater;
+        m_strBackLater.Empty();
+        CClientDC hostDc(HasHostWindow() ? m_pHost : nullptr);
+        CSize size;
+        if (HBITMAP picture = LoadStretchedPicture(m_pHost, path, hostDc, size))
+            m_bmpBack.Attach(picture);
+        else
+            m_backSource = PaperSource{};
+    }
+    return static_cast<HBITMAP>(m_bmpBack.GetSafeHandle());
 }
 
 int CVelvix::LoadBackBitmap(LPCWSTR name)
@@ -206,7 +235,7 @@ void CVelvix::DrawOverlay(CDC* dc, const CRect& r)
 void CVelvix::Compose(HDC buffer, const CRect& r, CSkinButton* only)
 {
     {
-        BitmapDc back(buffer, m_bmpBack);
+        BitmapDc back(buffer, Background());
         if (back.Get()) ::BitBlt(buffer, r.left, r.top, r.Width(), r.Height(), back.Get(), r.left, r.top, SRCCOPY);
     }
     // The background is deselected again: buttons take their background pieces from it.
@@ -300,22 +329,22 @@ void CVelvix::DrawButton(CDC* dc, CSkinButton* button)
 
 void CVelvix::DrawBmp1(HDC dc, int x, int y, int width, int height)
 {
-    if (!m_bmpBack.GetSafeHandle()) {
+    if (!Background()) {
         const RECT piece{x, y, x + width, y + height};
         ::FillRect(dc, &piece, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         return;
     }
-    BitmapDc back(dc, m_bmpBack);
+    BitmapDc back(dc, Background());
     if (back.Get()) ::BitBlt(dc, x, y, width, height, back.Get(), x, y, SRCCOPY);
 }
 
 void CVelvix::DrawBmp1(CDC& dc, int x, int y, int width, int height)
 {
-    if (!m_bmpBack.GetSafeHandle()) {
+    if (!Background()) {
         FillColour(dc, CRect(0, 0, width, height), PaperColour());
         return;
     }
-    BitmapDc back(dc, m_bmpBack);
+    BitmapDc back(dc, Background());
     if (back.Get()) ::BitBlt(dc, 0, 0, width, height, back.Get(), x, y, SRCCOPY);
 }
 
@@ -336,10 +365,10 @@ void CVelvix::DrawBmp2(CDC& dc, int x, int y, int width, int height)
 
 void CVelvix::DrawBmp3(CDC& dc, int x, int y, int width, int height)
 {
-    if (!m_bmpBack.GetSafeHandle()) {
+    if (!Background()) {
         FillColour(dc, CRect(x, y, x + width, y + height), PaperColour());
         return;
     }
-    BitmapDc back(dc, m_bmpBack);
+    BitmapDc back(dc, Background());
     if (back.Get()) ::BitBlt(dc, x, y, width, height, back.Get(), x, y, SRCCOPY);
 }

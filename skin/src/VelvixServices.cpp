@@ -279,6 +279,21 @@ HBITMAP CVelvix::LoadDIBitmap(CWnd* window, const CString& path)
     return image ? BitmapOfLoaded(*image, CWnd::HwndOf(window)) : nullptr;
 }
 
+bool CVelvix::IsPaperSizedPlainBmp(const CString& path) const
+{
+    SkinDecoder& decoder = Decoder();
+    std::lock_guard guard(decoder.lock);
+    if (!DecoderReady(decoder)) return false;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+    try {
+        return PaperSizedPlainBmp(file, m_nWidth, m_nHeight).has_value();
+    } catch (CFileException* e) {
+        e->Delete();
+        return false;
+    }
+}
+
 HBITMAP CVelvix::LoadStretchedPicture(CWnd* window, const CString& path, CDC& like, CSize& size)
 {
     size = CSize(0, 0);

@@ -261,6 +261,37 @@ std::string BmpOf(int width, int height, int bits, bool topDown, const std::func
     return bytes;
 }
 
+TEST_F(VelvixDraw, APaperSizedBackgroundIsReadWhenFirstDrawnAndOneThatCannotBeFailsAtItsLoad)
+{
+    // A window made hidden (a program's second screen) may never show its paper: only the
+    // file's headers are read until something draws it.
+    WriteBmp(Folder() / "back.bmp", 800, 480, kRed);
+    const uint64_t fileBytes = std::filesystem::file_size(Folder() / "back.bmp");
+    TestSkin skin;
+    const uint64_t before = BytesReadSoFar();
+    ASSERT_TRUE(skin.Load(Template(u"paper:800,480,0,255,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n")));
+    EXPECT_LT(BytesReadSoFar() - before, fileBytes / 2) << "the background was read at the load";
+    Canvas canvas(800, 480, kYellow);
+    skin.Draw(canvas.Dc(), nullptr);
+    ExpectPixels(canvas, {{0, 0, kRed}, {799, 479, kRed}}, "first draw");
+
+    // A file that cannot be drawn is refused at the load, as when every load drew at once.
+    std::string bytes = BmpOf(800, 480, 24, false, [](int, int) { return kBlue; });
+    bytes.resize(bytes.size() - 1);
+    WriteBytes(Folder() / "short.bmp", bytes);
+    EXPECT_EQ(skin.LoadBackBitmap(u"short.bmp"), 0);
+    skin.Draw(canvas.Dc(), nullptr);
+    ExpectPixels(canvas, {{0, 0, kGreen}, {799, 479, kGreen}}, "short");
+
+    // One that went before it was first drawn leaves the paper its colour.
+    WriteBmp(Folder() / "gone.bmp", 800, 480, kBlue);
+    EXPECT_NE(skin.LoadBackBitmap(u"gone.bmp"), 0);
+    std::filesystem::remove(Folder() / "gone.bmp");
+    canvas.Fill(kYellow);
+    skin.Draw(canvas.Dc(), nullptr);
+    ExpectPixels(canvas, {{0, 0, kGreen}, {799, 479, kGreen}}, "gone");
+}
+
 TEST_F(VelvixDraw, EachKindOfBmpBackgroundIsStretchedOverThePaperAndOneShortOfItsRowsIsNone)
 {
     // Half the paper's size: its top third white (red in the two-colour one), then red on the

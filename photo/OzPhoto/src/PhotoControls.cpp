@@ -1,5 +1,6 @@
 #include "PhotoControls.h"
 
+#include <map>
 #include <string>
 
 #include "FileFinder.h"
@@ -87,11 +88,28 @@ END_MESSAGE_MAP()
 
 CThumbnail::CThumbnail() : m_pImage(std::make_unique<CImageLoader>()) {}
 
+namespace {
+
+// A stock picture at the thumbnail's size, decoded and scaled once for the program's run: every
+// page build shows it in each slot that has no picture, and each slot decoded the file again. A
+// picture that did not load is not kept, and is tried again the next time it is asked for.
+std::shared_ptr<CImageLoader> StockPicture(HWND owner, LPCTSTR path)
+{
+    // Never destroyed: the pictures hold codec objects that must not outlive the codecs at exit.
+    static auto* const kept = new std::map<std::u16string, std::shared_ptr<CImageLoader>>;
+    const std::u16string name(path);
+    if (const auto it = kept->find(name); it != kept->end()) return it->second;
+    auto picture = std::make_shared<CImageLoader>();
+    picture->Init(owner);
+    if (picture->LoadFileScaled(path, kThumbWidth, kThumbHeight, TRUE)) kept->emplace(name, picture);
+    return picture;
+}
+
+}  // namespace
+
 void CThumbnail::ShowStock(LPCTSTR path)
 {
-    m_pImage = std::make_unique<CImageLoader>();
-    m_pImage->Init(m_hWnd);
-    m_pImage->LoadFileScaled(path, kThumbWidth, kThumbHeight, TRUE);
+    m_pImage = StockPicture(m_hWnd, path);
     Invalidate(TRUE);
     UpdateWindow();
 }

@@ -41,7 +41,7 @@ protected:
     void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
-    std::unique_ptr<CImageLoader> m_pImage;
+    std::shared_ptr<CImageLoader> m_pImage;  // a stock picture is shared by every slot
     CString m_strFile;
     BOOL m_bValidImage = FALSE;
     BOOL m_bReady = FALSE;
