@@ -287,6 +287,40 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"MonoIgnoresBalance", {-2000, 2000}, 1, {10000, 10000}, {1000, 1000}}),
     [](const ::testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
 
+// Every 16-bit value on each side, at levels that cut, clip nothing and reach half-way values:
+// each sample is its side's gain times its value, rounded half away from zero, once.
+TEST(OzMediaUnitLevelRounding, EverySampleIsItsSidesGainTimesItsValueRounded)
+{
+    std::vector<int16_t> values;
+    for (int v = -32768; v <= 32767; ++v) values.push_back(static_cast<int16_t>(v));
+    const AudioLevel levels[] = {{-1, 0}, {-602, 0}, {-2000, 1500}, {-4500, -300}, {-9999, 0}};
+    for (const int channels : {1, 2}) {
+        for (const AudioLevel& level : levels) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, volume " + std::to_string(level.volume) + ", balance " +
+                         std::to_string(level.balance));
+            const SideGains gains = GainsFor(level, channels);
+            std::vector<std::byte> scaled;
+            ScalePcm(std::as_bytes(std::span(values)), channels, gains, scaled);
+            ASSERT_EQ(scaled.size(), values.size() * 2);
+            for (size_t i = 0; i < values.size(); ++i) {
+                int16_t got = 0;
+                std::memcpy(&got, scaled.data() + i * 2, 2);
+                const double gain = channels == 2 && i % 2 == 1 ? gains.right : gains.left;
+                ASSERT_EQ(got, static_cast<int16_t>(std::clamp<long>(std::lround(values[i] * gain), -32768, 32767)))
+                    << "sample " << values[i] << " at " << i;
+            }
+        }
+    }
+    // Half-way values: half of every odd value lies exactly between two samples.
+    std::vector<std::byte> halved;
+    ScalePcm(std::as_bytes(std::span(values)), 1, SideGains{0.5, 0.5}, halved);
+    int16_t got[4];
+    std::memcpy(got, halved.data() + (32768 - 3) * 2, sizeof got);  // -3, -2, -1, 0
+    EXPECT_EQ(std::vector<int16_t>(got, got + 4), (std::vector<int16_t>{-2, -1, -1, 0}));
+    std::memcpy(got, halved.data() + (32768 + 1) * 2, sizeof got);  // 1, 2, 3, 4
+    EXPECT_EQ(std::vector<int16_t>(got, got + 4), (std::vector<int16_t>{1, 1, 2, 2}));
+}
+
 // Without a unit the graph still plays, into nothing.
 TEST(OzMediaNoUnit, TheGraphRunsToItsEndWithTheNullOutput)
 {

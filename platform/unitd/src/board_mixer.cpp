@@ -1,6 +1,7 @@
 #include "board_mixer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,13 @@ double Mixer::Gain() const
     if (s.codec.mute || !s.remoteEnable || !s.outputEnable || !s.outputEnable2) return 0.0;
     const uint32_t step = (s.codec.reg7 >> 8) & 0x1F;
     if (step >= kSilentStep) return 0.0;
-    return std::pow(10.0, -kDbPerStep * step / 20.0);
+    // Asked for at every buffer; the steps are few.
+    static const auto gains = [] {
+        std::array<double, kSilentStep> g{};
+        for (uint32_t i = 0; i < kSilentStep; ++i) g[i] = std::pow(10.0, -kDbPerStep * i / 20.0);
+        return g;
+    }();
+    return gains[step];
 }
 
 std::string Mixer::Route() const
@@ -141,10 +148,16 @@ uint32_t Mixer::Write(uint64_t key, uint32_t sampleRate, uint32_t channels, cons
     Stream& stream = m_streams[key];
 
     const size_t frames = pcm.size() / (2 * channels);
-    m_samples.resize(frames * channels);
-    for (size_t i = 0; i < m_samples.size(); ++i) m_samples[i] = Sample(pcm, i);
-    Equalise(stream, sampleRate, channels, m_samples);
-    const uint32_t peak = ToOutput(stream, sampleRate, channels, m_samples, Gain(), m_stereo);
+    const double gain = Gain();
+    uint32_t peak = 0;
+    if (ConfigureEqualiser(stream, sampleRate, channels) && sampleRate == SoundTimeline::kRate) {
+        peak = ScaleAtOutputRate(pcm, channels, gain, m_stereo);
+    } else {
+        m_samples.resize(frames * channels);
+        for (size_t i = 0; i < m_samples.size(); ++i) m_samples[i] = Sample(pcm, i);
+        stream.equaliser.Process(m_samples);
+        peak = ToOutput(stream, sampleRate, channels, m_samples, gain, m_stereo);
+    }
     const SoundTimeline::Placed placed = m_output.Place(key, m_stereo);
     Record(key, source, frames, peak, placed, m_stereo);
     return 0;
@@ -169,7 +182,7 @@ void Mixer::FollowClock()
     if (taken > played) m_output.Skip(taken - played);
 }
 
-void Mixer::Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<double> samples)
+bool Mixer::ConfigureEqualiser(Stream& stream, uint32_t sampleRate, uint32_t channels)
 {
     const CodecState& codec = m_state.codec;
     if (!m_eqRead || codec.eqRequests != m_eqRequests) {
@@ -191,7 +204,31 @@ void Mixer::Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std
     }
     // Another preset must not ring on with what the filters held under the last one.
     if (presetChanged) stream.equaliser.Reset();
-    stream.equaliser.Process(samples);
+    return stream.equaliser.Flat();
+}
+
+uint32_t Mixer::ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channels, double gain, std::vector<int16_t>& stereo)
+{
+    if (gain != m_tableGain) {
+        // Each value scaled and rounded exactly as the filtered path does it, once per volume.
+        m_gainTable.resize(size_t{1} << 16);
+        for (int v = -32768; v <= 32767; ++v) m_gainTable[static_cast<uint16_t>(v)] = ToPcm(static_cast<double>(v) * gain);
+        m_tableGain = gain;
+    }
+    const size_t count = pcm.size() / 2;
+    stereo.resize(count / channels * 2);
+    int loudest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int16_t value = m_gainTable[static_cast<uint16_t>(pcm[i * 2] | pcm[i * 2 + 1] << 8)];
+        loudest = std::max(loudest, std::abs(static_cast<int>(value)));
+        if (channels == 2) {
+            stereo[i] = value;
+        } else {
+            stereo[2 * i] = value;
+            stereo[2 * i + 1] = value;
+        }
+    }
+    return static_cast<uint32_t>(std::min(loudest, 32767));
 }
 
 uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,

@@ -147,8 +147,11 @@ private:
 
     // Without a device, the timeline is played as the clock says a device would have.
     void FollowClock();
-    // Brings the stream's equaliser up to the codec's last request and filters one buffer.
-    void Equalise(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<double> samples);
+    // Brings the stream's equaliser up to the codec's last request; whether it leaves the sound as it is.
+    bool ConfigureEqualiser(Stream& stream, uint32_t sampleRate, uint32_t channels);
+    // Unfiltered samples already at the output's rate, with the gain, as stereo, into `stereo`;
+    // the loudest sample of the buffer.
+    uint32_t ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channels, double gain, std::vector<int16_t>& stereo);
     // The stream's samples, with the gain, at the output's rate, as stereo, into `stereo`;
     // the loudest sample of the buffer, with the gain, before the rate changes.
     uint32_t ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
@@ -178,6 +181,9 @@ private:
     std::vector<int16_t> m_stereo;
     std::vector<float> m_in;
     std::vector<float> m_out;
+    // Every 16-bit value with the gain it was made for, as the output plays it.
+    std::vector<int16_t> m_gainTable;
+    double m_tableGain = -1.0;
     std::deque<Sound> m_heard;
     size_t m_recorded = 0;
     bool m_dropped = false;

@@ -3,6 +3,7 @@
 // timeline that plays streams together and shows where one ran dry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -210,6 +211,40 @@ TEST_F(MixerOutputTest, ASoundPlayedAgainSoundsAsItDidAfresh)
         }
         m_state.codec.reg7 = 0;
     }
+}
+
+TEST_F(MixerOutputTest, AtTheOutputsRateEverySampleIsTheVolumeTimesItsValueRoundedOnce)
+{
+    // Every 16-bit value, in one buffer: the loudest ones clip at full volume.
+    std::vector<int16_t> values;
+    for (int v = -32768; v <= 32767; ++v) values.push_back(static_cast<int16_t>(v));
+    for (const uint32_t channels : {1u, 2u}) {
+        std::vector<uint8_t> pcm;
+        for (const int16_t v : values) {
+            pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF));
+            pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+        }
+        // Steps of 1.5 dB, and a volume that comes back to one heard before.
+        for (const uint32_t step : {0u, 1u, 4u, 17u, 30u, 1u}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, step " + std::to_string(step));
+            m_state.codec.reg7 = step << 8;
+            const double gain = std::pow(10.0, -1.5 * step / 20.0);
+            Mixer mixer(m_state);
+            HoldOutput(mixer);
+            const auto recording = Play(mixer, 1, 44100, channels, pcm, values.size() / channels);
+            ASSERT_EQ(recording.size(), values.size() / channels * 2);
+            uint32_t loudest = 0;
+            for (size_t i = 0; i < recording.size(); ++i) {
+                const int16_t in = values[channels == 2 ? i : i / 2];
+                const auto out = static_cast<int16_t>(std::clamp<long>(std::lround(in * gain), -32768, 32767));
+                ASSERT_EQ(recording[i], out) << "sample " << in;
+                loudest = std::max(loudest, static_cast<uint32_t>(std::min(std::abs(static_cast<int>(out)), 32767)));
+            }
+            bool dropped = false;
+            EXPECT_EQ(mixer.Heard(dropped).back().peak, loudest);
+        }
+    }
+    m_state.codec.reg7 = 0;
 }
 
 std::vector<int16_t> Frames(std::initializer_list<int16_t> left)
