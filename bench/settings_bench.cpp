@@ -161,6 +161,8 @@ void BM_ReadSettingAgainstProcessPingPong(benchmark::State& state)
     state.counters["read_unitd_cpu_us"] = static_cast<double>(unitdNs) / trips;
     state.counters["pingpong_client_cpu_us"] = static_cast<double>(pingerNs) / trips;
     state.counters["pingpong_echo_cpu_us"] = static_cast<double>(echoNs) / trips;
+    // The two sides' work against the anchor's, whichever processors each pair happened to share.
+    state.counters["cpu_ratio"] = static_cast<double>(readerNs + unitdNs) / static_cast<double>(pingerNs + echoNs);
 }
 BENCHMARK(BM_ReadSettingAgainstProcessPingPong)->Iterations(200)->Unit(benchmark::kMillisecond);
 
