@@ -59,6 +59,15 @@ inline uint64_t ProcessRunNs(pid_t pid)
     return total;
 }
 
+// Nanoseconds the calling thread has run so far (its own account of the scheduler).
+inline uint64_t ThreadRunNs()
+{
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    uint64_t ns = 0;
+    schedstat >> ns;
+    return ns;
+}
+
 // `root` and every process below it (children, their children, ...).
 inline std::vector<pid_t> ProcessTree(pid_t root)
 {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "figures.h"
+#include "process_cpu.h"
 #include "common.h"
 #include "ozkernel.h"
 #include "oztestunit.h"
@@ -128,22 +129,40 @@ void BM_ReadSettingAgainstProcessPingPong(benchmark::State& state)
     constexpr int kBlock = 50;
     DWORD volume = 0;
     bool ok = true;
+    const pid_t unitd = Unit().Control().ServerPid();
+    // Where a round trip's time goes: each side's own run time per round trip, beside the wall
+    // time (the rest is waking, switching and waiting for a processor).
+    uint64_t readerNs = 0, unitdNs = 0, pingerNs = 0, echoNs = 0;
     for (auto _ : state) {
+        uint64_t self = oz::bench::ThreadRunNs(), peer = oz::bench::ProcessRunNs(unitd);
         auto start = Clock::now();
         for (int i = 0; i < kBlock; ++i) ok = ok && CCommon::ReadSetting(_T("OZSETUP"), _T("Volume"), 4, &volume);
         readUs.push_back(Micros(Clock::now() - start) / kBlock);
+        readerNs += oz::bench::ThreadRunNs() - self;
+        unitdNs += oz::bench::ProcessRunNs(unitd) - peer;
+        self = oz::bench::ThreadRunNs();
+        peer = oz::bench::ProcessRunNs(echo);
         start = Clock::now();
         for (int i = 0; i < kBlock; ++i) {
             ok = ok && ::send(mine.Get(), request.data(), request.size(), MSG_NOSIGNAL) > 0 &&
                  ::recv(mine.Get(), answer.data(), answer.size(), 0) > 0;
         }
         pingUs.push_back(Micros(Clock::now() - start) / kBlock);
+        pingerNs += oz::bench::ThreadRunNs() - self;
+        echoNs += oz::bench::ProcessRunNs(echo) - peer;
     }
     mine.Reset();
     int status = 0;
     ::waitpid(echo, &status, 0);
     if (!ok) state.SkipWithError("a read or a ping failed");
     PairCounters(state, "read", readUs, "pingpong", pingUs, "us");
+    const double trips = static_cast<double>(state.iterations()) * kBlock * 1000.0;
+    state.counters["read_client_cpu_us"] = static_cast<double>(readerNs) / trips;
+    state.counters["read_unitd_cpu_us"] = static_cast<double>(unitdNs) / trips;
+    state.counters["pingpong_client_cpu_us"] = static_cast<double>(pingerNs) / trips;
+    state.counters["pingpong_echo_cpu_us"] = static_cast<double>(echoNs) / trips;
+    // The two sides' work against the anchor's, whichever processors each pair happened to share.
+    state.counters["cpu_ratio"] = static_cast<double>(readerNs + unitdNs) / static_cast<double>(pingerNs + echoNs);
 }
 BENCHMARK(BM_ReadSettingAgainstProcessPingPong)->Iterations(200)->Unit(benchmark::kMillisecond);
 

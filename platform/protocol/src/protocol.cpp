@@ -74,4 +74,28 @@ std::string Describe(std::span<const uint8_t> packet)
     return t.Text();
 }
 
+namespace {
+
+enum class ScratchState : uint8_t { None, Alive, Gone };
+// Plain values, readable at any time, even after the thread's objects were destroyed.
+thread_local ScratchState t_scratchState = ScratchState::None;
+
+struct Scratch {
+    Writer writer;
+    Scratch() { t_scratchState = ScratchState::Alive; }
+    ~Scratch() { t_scratchState = ScratchState::Gone; }
+};
+
+}  // namespace
+
+Writer* ScratchWriter()
+{
+    if (t_scratchState == ScratchState::Gone) return nullptr;
+    // Beyond this a thread gives the room back rather than hold it after one large message.
+    constexpr size_t kKeptRoom = 16 * 1024;
+    thread_local Scratch scratch;
+    scratch.writer.Clear(kKeptRoom);
+    return &scratch.writer;
+}
+
 }  // namespace oz::unit

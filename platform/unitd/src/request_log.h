@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "oz/unit/protocol.h"
 
@@ -30,7 +30,9 @@ public:
     std::vector<unit::RequestLogEntry> Read(std::string_view device, uint64_t after, size_t budget, bool& more) const;
 
 private:
-    std::deque<unit::RequestLogEntry> m_entries;
+    // A ring once full: m_oldest is where the next entry goes and the oldest is read from.
+    std::vector<unit::RequestLogEntry> m_entries;
+    size_t m_oldest = 0;
     uint64_t m_nextSequence = 1;
 };
 

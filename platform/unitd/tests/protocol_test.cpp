@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "oz/unit/protocol.h"
 
@@ -94,6 +95,35 @@ TEST(Protocol, BadHeadersAndPayloadsAreRefused)
         EXPECT_FALSE(Decode<DeviceRequest>(bytes)) << c.what;
         EXPECT_EQ(Dispatch(bytes, [](const Header&, auto&) {}), DispatchResult::Malformed) << c.what;
     }
+}
+
+// Encoding reuses one buffer per thread: each message must still come out whole and alone,
+// after a larger one, and while the thread ends (destructors that still send requests).
+TEST(Protocol, EachEncodingIsItsOwnAfterALargerOneAndWhileTheThreadEnds)
+{
+    const auto small = Encode(SampleRequest(), 9);
+    DeviceRequest large = SampleRequest();
+    large.input.assign(40000, 0xAB);
+    const auto big = Encode(large, 8);
+    EXPECT_EQ(Encode(SampleRequest(), 9), small);
+    ASSERT_TRUE(Decode<DeviceRequest>(big));
+    EXPECT_EQ(Decode<DeviceRequest>(big)->input, large.input);
+
+    struct AtThreadEnd {
+        std::vector<uint8_t>* out = nullptr;
+        ~AtThreadEnd()
+        {
+            if (out) *out = Encode(SampleRequest(), 9);
+        }
+    };
+    std::vector<uint8_t> atEnd;
+    std::thread([&atEnd] {
+        // Made before the thread's first encoding, so destroyed after what that encoding made.
+        thread_local AtThreadEnd last;
+        last.out = &atEnd;
+        Encode(Ping{}, 1);
+    }).join();
+    EXPECT_EQ(atEnd, small);
 }
 
 TEST(Protocol, ARecordCountLargerThanThePayloadIsRefusedBeforeAllocating)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "board.h"
@@ -266,8 +267,17 @@ TEST(Board, LogsEveryRequestAsItCameInAndKeepsTheLastOnes)
     for (size_t i = 0; i < RequestLog::kCapacity + 5; ++i) board.Request(1, "echo0:", static_cast<uint32_t>(i), input, 0);
     log = board.Log().Read("", 0, 1 << 30, more);
     ASSERT_EQ(log.size(), RequestLog::kCapacity);
+    EXPECT_EQ(log.front().code, 5u);
     EXPECT_EQ(log.back().code, RequestLog::kCapacity + 4);
+    EXPECT_TRUE(std::is_sorted(log.begin(), log.end(), [](const auto& x, const auto& y) { return x.sequence < y.sequence; }));
     EXPECT_FALSE(more);
+    // An entry that takes an old one's place keeps nothing of it.
+    std::vector<uint8_t> shorter = {7};
+    board.Request(2, "echo0:", 1, shorter, 0);
+    log = board.Log().Read("", 0, 1 << 30, more);
+    EXPECT_EQ(log.back().input, (unit::Bytes{7}));
+    EXPECT_EQ(log.back().inputSize, 1u);
+    EXPECT_EQ(log.front().code, 6u);
 
     // A small budget pages the log; `after` continues where the last page ended.
     const auto page = board.Log().Read("ECHO0:", 0, 200, more);

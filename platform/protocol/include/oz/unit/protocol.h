@@ -131,17 +131,25 @@ inline bool CountsAsRead(std::span<const uint8_t> packet)
     return !header || header->kind != static_cast<uint16_t>(MessageKind::IdleQuery);
 }
 
+// This thread's writer for Encode, empty, with the room earlier messages left in it; none once
+// the thread's own objects are gone (requests may still be made while a process exits).
+Writer* ScratchWriter();
+
 template <class M>
 std::vector<uint8_t> Encode(const M& message, uint32_t id, uint16_t flags = 0)
 {
-    Writer w;
+    // Written where the room is already there and copied out once at its size: a writer of its
+    // own grew a few bytes at a time and moved a request of a kilobyte about ten times.
+    Writer* scratch = ScratchWriter();
+    Writer own;
+    Writer& w = scratch ? *scratch : own;
     w.U32(0);
     w.U16(static_cast<uint16_t>(M::kKind));
     w.U16(flags);
     w.U32(id);
     PutValue(w, message);
     w.PatchU32(0, static_cast<uint32_t>(w.Size()));
-    return w.Take();
+    return scratch ? w.Copy() : w.Take();
 }
 
 // Decodes the payload of a packet whose header was read; the payload must be used up exactly.

@@ -23,6 +23,14 @@ public:
     void PatchU32(size_t offset, uint32_t v);
     size_t Size() const { return m_bytes.size(); }
     std::vector<uint8_t> Take() { return std::move(m_bytes); }
+    // Starts again from nothing, keeping the room it has up to `keep` bytes.
+    void Clear(size_t keep)
+    {
+        if (m_bytes.capacity() > keep) m_bytes = {};
+        m_bytes.clear();
+    }
+    // What was written, in a buffer of its size.
+    std::vector<uint8_t> Copy() const { return m_bytes; }
 
 private:
     std::vector<uint8_t> m_bytes;
