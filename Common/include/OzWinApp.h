@@ -1,5 +1,5 @@
-// The application exit that the shell, the launcher bar, the volume overlay and the photo viewer
-// share: a program's application class derives from it instead of CWinApp.
+// The application exit every program of the unit shares: the application class of each of its
+// fourteen programs derives from it instead of CWinApp.
 #pragma once
 
 #include <memory>
