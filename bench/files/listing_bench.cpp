@@ -47,7 +47,7 @@ struct Pane {
     oz::unitctl::TestUnit unit;
     CWnd host;
     CSkinListBox list;
-    CExplorer explorer;
+    CFileExplorer explorer;
 };
 
 // Ended before main returns, while the unit still answers.

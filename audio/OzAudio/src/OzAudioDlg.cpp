@@ -3,7 +3,7 @@
 #include "OzAudioDlg.h"
 
 #include "PlayerDisplays.h"
-#include "Explorer.h"
+#include "AudioExplorer.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
 #include "ShellProtocol.h"
@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-using namespace ozaudio;
+using namespace oz::audio;
 
 namespace {
 
@@ -126,7 +126,7 @@ BOOL COzAudioDlg::LoadSkin()
 
     // Without the list and its slider the explorer has nothing to fill: the player stays idle.
     if (m_pList && m_pListSlider) {
-        m_pExplorer = new CExplorer;
+        m_pExplorer = new CAudioExplorer;
         m_pExplorer->SetListBox(m_pList);
         m_pExplorer->SetScrollSlider(m_pListSlider);
         if (m_pFolder) m_pExplorer->SetFolderLabel(m_pFolder);

@@ -15,7 +15,7 @@
 #include "ozafx.h"
 
 class CBitrateDisplay;
-class CExplorer;
+class CAudioExplorer;
 class CPlayTimeDisplay;
 class CScrollLabel;
 class CSkinCustom;
@@ -44,14 +44,14 @@ public:
     COzAudioDlg();
     ~COzAudioDlg() override;
 
-    // Shared with the DMB program: starts a program file, and opens the shell's mode selection.
+    // Starts a program file; opens the shell's mode selection.
     static BOOL Execute(LPCWSTR file, LPCWSTR parameters);
     static LRESULT OnBtnMode();
 
     BOOL OnInitDialog() override;
     BOOL DestroyWindow() override;
 
-    BOOL GetIsPlay() const { return m_nPlayState == ozaudio::PLAY_STATE; }
+    BOOL GetIsPlay() const { return m_nPlayState == oz::audio::PLAY_STATE; }
     void SetPlayState(int state) { m_nPlayState = state; }
 
     CSpectrumBars* GetSpectrum() override { return &m_Spectrum; }
@@ -110,7 +110,7 @@ private:
     void OnStorageKey(WPARAM key);
     void OnRearView(bool on);
     void SelectRow(int row);
-    ozaudio::ListShape Shape() const;
+    oz::audio::ListShape Shape() const;
 
     // The engine.
     BOOL InitGraph();
@@ -160,14 +160,14 @@ private:
     CSkinListBox* m_pList = nullptr;
     CSkinSlider* m_pSeekSlider = nullptr;
     CSkinSlider* m_pListSlider = nullptr;
-    ozaudio::RandomPool m_RandomPool;
+    oz::audio::RandomPool m_RandomPool;
     int m_nMP3ListIndex = 0;
     int m_nMP3ListCount = 0;
     UINT_PTR m_nPollTimer = 0;
     int m_nPlayMethod = 0;
     int m_nRepeatMode = 0;
     int m_nEqPreset = 0;
-    int m_nPlayState = ozaudio::STOP_STATE;
+    int m_nPlayState = oz::audio::STOP_STATE;
     BOOL m_bForcePause = FALSE;
     BOOL m_bNaviLoad = FALSE;
     int m_nActivate = 1;
@@ -176,7 +176,7 @@ private:
     CScrollLabel* m_pTitle = nullptr;
     CScrollLabel* m_pFolder = nullptr;
     COzEqualizerDlg m_EqualizerDlg;
-    CExplorer* m_pExplorer = nullptr;
+    CAudioExplorer* m_pExplorer = nullptr;
     BOOL m_bClickLock = FALSE;
     CSkinCustom* m_pEqArea = nullptr;
     CRect m_rcEqArea;

@@ -1,6 +1,6 @@
 #include "PlayOrder.h"
 
-namespace ozaudio {
+namespace oz::audio {
 
 bool RandomPool::Build(bool force, const ListShape& list)
 {
@@ -79,4 +79,4 @@ int PlaySettingInRange(std::int64_t value, int max)
     return value < 0 || value > max ? 0 : static_cast<int>(value);
 }
 
-}  // namespace ozaudio
+}  // namespace oz::audio

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace ozaudio {
+namespace oz::audio {
 
 enum PlayMethod { PLAY_IN_ORDER = 0, PLAY_RANDOM = 1 };
 enum RepeatMode { REPEAT_ALL = 0, REPEAT_ONE = 1, REPEAT_NONE = 2 };
@@ -93,4 +93,4 @@ bool ShouldWritePlayedTime(int percent, int lastWrittenPercent, std::uint32_t no
 // A stored play setting outside 0..max reads 0 (and is written back as 0).
 int PlaySettingInRange(std::int64_t value, int max);
 
-}  // namespace ozaudio
+}  // namespace oz::audio

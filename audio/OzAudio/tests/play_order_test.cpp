@@ -9,7 +9,7 @@
 
 #include "PlayOrder.h"
 
-namespace ozaudio {
+namespace oz::audio {
 namespace {
 
 // "[..]", two folders, then five files at rows 3..7.
@@ -156,4 +156,4 @@ TEST(PlayOrder, PlaySettingsOutsideTheirRangeReadZero)
 }
 
 }  // namespace
-}  // namespace ozaudio
+}  // namespace oz::audio

@@ -9,6 +9,7 @@
 
 #include "CapturedBackground.h"
 #include "ImageLoader.h"
+#include "ScrollStep.h"
 #include "ozafx.h"
 
 // What the three share: the owner creates each as Create(WS_VISIBLE, empty rectangle, owner, id).
@@ -85,8 +86,8 @@ private:
 
 class CScrollLabel : public CDisplayControl {
 public:
-    static constexpr int kScrollStep = 5;
-    static constexpr UINT kScrollMs = 200;
+    static constexpr int kScrollStep = oz::browsing::kScrollStep;
+    static constexpr UINT kScrollMs = oz::browsing::kScrollMs;
 
     CScrollLabel();
     ~CScrollLabel() override;

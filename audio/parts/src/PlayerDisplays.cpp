@@ -298,10 +298,7 @@ void CScrollLabel::OnPaint()
     if (textWidth > client.Width() && m_bScroll) {
         // Every paint while scrolling moves the text on; the timer asks for the next one.
         m_nTimer = SetTimer(kScrollTimer, kScrollMs);
-        if (m_nOffset > textWidth)
-            m_nOffset = -client.Width();
-        else
-            m_nOffset += kScrollStep;
+        m_nOffset = oz::browsing::NextScrollOffset(m_nOffset, textWidth, client.Width());
         memory.ExtTextOut(-m_nOffset, 0, 0x1000, &client, m_strText, static_cast<UINT>(m_strText.GetLength()), nullptr);
     } else {
         memory.DrawText(m_strText, &client, m_nAlign | DT_SINGLELINE);

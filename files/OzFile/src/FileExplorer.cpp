@@ -2,20 +2,17 @@
 
 #include <memory>
 
-#include "ExplorerExclusions.h"
+#include "CaptionLabel.h"
 #include "FileFinder.h"
 #include "FileRules.h"
 #include "OpenFileRequest.h"
 #include "OzUtil.h"
-#include "ScrollLabel.h"
 #include "Velvix.h"
 #include "common.h"
 
 namespace {
 
 constexpr COLORREF kFolderColour = 0xFFFF;  // yellow
-constexpr COLORREF kFileColour = 0;
-LPCTSTR const kUp = _T("[..]");
 
 ExplorerMessageBox g_box = nullptr;
 
@@ -23,12 +20,6 @@ int Box(std::u16string_view text, int type)
 {
     const CString message(std::u16string(text).c_str());
     return g_box ? g_box(message, type) : CMessageDlg::OzMessageBox(message, type, nullptr);
-}
-
-CString Pattern(const CString& path)
-{
-    if (path.IsEmpty()) return _T("\\*.*");
-    return path.Right(1) == _T("\\") ? path + _T("*.*") : path + _T("\\*.*");
 }
 
 std::u16string Wide(const CString& text) { return std::u16string(static_cast<LPCTSTR>(text)); }
@@ -68,7 +59,7 @@ bool Walk(const CString& path, const CString& relative, CArray<TreeEntry, const 
     out.Add(TreeEntry{relative, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, folder});
     if (!folder) return true;
     CFileFinder finder;
-    BOOL more = finder.FindFile(Pattern(path));
+    BOOL more = finder.FindFile(CFolderBrowser::SearchPattern(path));
     while (more) {
         more = finder.FindNextFile();
         if (!Walk(finder.GetFilePath(), relative + _T("\\") + finder.GetFileName(), out)) return false;
@@ -108,157 +99,44 @@ std::optional<std::uint64_t> FreeBytes(const CString& target)
 
 void SetExplorerMessageBox(ExplorerMessageBox box) { g_box = box; }
 
-CExplorerItem::CExplorerItem(const CString& fullPath, const CString& name, std::uint64_t size, const CTime& time,
-                             BOOL isFile)
-    : m_strFullPath(fullPath), m_strName(name), m_nSize(size), m_Time(time), m_bIsFile(isFile)
+// A new row's colour is already the files' black: setting it again would cost every file row one
+// more round through the list.
+CFileExplorer::CFileExplorer() : CFolderBrowser(kFolderColour, std::nullopt) { Init(); }
+
+CFileExplorer::~CFileExplorer() = default;
+
+void CFileExplorer::Init()
 {
-    if (isFile) m_strTitle = CString(ozfile::TitleOf(Wide(name)).c_str());
-}
-
-void CExplorerItem::Reset()
-{
-    m_strFullPath.Empty();
-    m_strName.Empty();
-    m_strTitle.Empty();
-    m_nSize = 0;
-    m_Time = CTime();
-    m_bIsFile = TRUE;
-}
-
-CExplorer::CExplorer() { Init(); }
-
-CExplorer::~CExplorer() = default;
-
-void CExplorer::Init()
-{
-    m_Items.RemoveAll();
-    m_saPathList.RemoveAll();
+    Reset();
     m_saPathList.Add(_T(""));
-    m_ExcludeFolders.RemoveAll();
-    m_ExcludeFiles.RemoveAll();
-    for (LPCTSTR name : ExcludedFolderList()) m_ExcludeFolders.Add(name);
-    for (LPCTSTR name : ExcludedFileList()) m_ExcludeFiles.Add(name);
 }
 
-void CExplorer::Clear()
+void CFileExplorer::Clear()
 {
     if (m_pFolderLabel) m_pFolderLabel->SetText(_T("\\"));
     if (m_pDetailLabel) m_pDetailLabel->SetText(_T(""));
-    if (m_pSkinLBExplorer) m_pSkinLBExplorer->ResetContent();
-    if (m_pScrollSlider) m_pScrollSlider->SetPos(0);
-    m_Items.RemoveAll();
+    ClearRows();
 }
 
-BOOL CExplorer::LoadExplorer(const CString& path)
+BOOL CFileExplorer::LoadExplorer(const CString& path)
 {
     if (!m_pSkinLBExplorer) return FALSE;
     Clear();
     if (m_pFolderLabel) m_pFolderLabel->SetText(path.IsEmpty() ? CString(_T("\\")) : path);
-    int folders = 0;
-    if (!path.IsEmpty()) {
-        m_Items.Add(CExplorerItem(path, kUp, 0, CTime(), FALSE));
-        m_pSkinLBExplorer->AddString(kUp);
-        m_pSkinLBExplorer->SetItemColor(0, kFolderColour);
-        folders = 1;
-    }
-    // The search already holds each entry's size and time, as it found them when it handed the
-    // entry out: a second look by path would cost every row more calls, and would miss the
-    // entries whose names no path of the unit can hold.
-    const CString pattern = Pattern(path);
-    const CString folder = pattern.Left(pattern.ReverseFind(_T('\\')) + 1);
-    WIN32_FIND_DATA data{};
-    const HANDLE find = ::FindFirstFile(pattern, &data);
-    if (find == INVALID_HANDLE_VALUE) {
-        if (m_pSkinLBExplorer->GetCount() > 0) m_pSkinLBExplorer->SetCurSel(0);
-        return FALSE;
-    }
-    do {
-        const CString name(data.cFileName);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (IsExcludedFolder(name)) continue;
-            m_pSkinLBExplorer->InsertString(folders, _T("[") + name + _T("]"));
-            m_pSkinLBExplorer->SetItemColor(folders, kFolderColour);
-            m_Items.InsertAt(folders, CExplorerItem(folder + name, name, 0, CTime(), FALSE));
-            ++folders;
-        } else if (!IsExcludedFile(name)) {
-            const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-            // A new row's colour is already the files' black: setting it again would cost every
-            // file row one more round through the list.
-            static_assert(kFileColour == 0);
-            m_pSkinLBExplorer->AddString(name);
-            m_Items.Add(CExplorerItem(folder + name, name, size, CTime(data.ftLastWriteTime), TRUE));
-        }
-    } while (::FindNextFile(find, &data));
-    ::FindClose(find);
+    const BOOL listed = ListFolder(path);
     if (m_pSkinLBExplorer->GetCount() > 0) m_pSkinLBExplorer->SetCurSel(0);
-    return TRUE;
+    return listed;
 }
 
-BOOL CExplorer::ShowRoot()
-{
-    m_saPathList.RemoveAll();
-    m_saPathList.Add(_T(""));
-    return LoadExplorer(_T(""));
-}
+BOOL CFileExplorer::Refresh() { return LoadExplorer(GetCurrentFolder()); }
 
-BOOL CExplorer::Refresh() { return LoadExplorer(GetCurrentFolder()); }
-
-BOOL CExplorer::GoUp()
+BOOL CFileExplorer::GoUp()
 {
     if (m_saPathList.GetSize() > 1) m_saPathList.RemoveAt(m_saPathList.GetSize() - 1);
     return LoadExplorer(GetCurrentFolder());
 }
 
-CString CExplorer::GetCurrentFolder() const
-{
-    return m_saPathList.GetSize() > 0 ? m_saPathList[m_saPathList.GetSize() - 1] : CString();
-}
-
-int CExplorer::GetCurSel() { return m_pSkinLBExplorer ? m_pSkinLBExplorer->GetCurSel() : -1; }
-
-int CExplorer::GetCount() { return m_pSkinLBExplorer ? m_pSkinLBExplorer->GetCount() : 0; }
-
-void CExplorer::SetCurSel(int index)
-{
-    if (m_pSkinLBExplorer) m_pSkinLBExplorer->SetCurSel(index);
-}
-
-const CExplorerItem* CExplorer::GetSelectedItem()
-{
-    const int index = GetCurSel();
-    if (index < 0 || index >= m_Items.GetSize()) return nullptr;
-    return &m_Items[index];
-}
-
-CString CExplorer::GetSelectedName()
-{
-    const CExplorerItem* item = GetSelectedItem();
-    return item ? item->GetDisplayName() : CString();
-}
-
-CString CExplorer::GetSelectedPath()
-{
-    const CExplorerItem* item = GetSelectedItem();
-    return item ? item->GetFullPath() : CString();
-}
-
-void CExplorer::OnBtnUp()
-{
-    const int index = GetCurSel() - 1;
-    if (index < 0) return;
-    SetCurSel(index);
-    ShowDetail(TRUE);
-}
-
-void CExplorer::OnBtnDown()
-{
-    const int index = GetCurSel() + 1;
-    if (index >= GetCount()) return;
-    SetCurSel(index);
-    ShowDetail(TRUE);
-}
-
-void CExplorer::SelectFromSlider()
+void CFileExplorer::SelectFromSlider()
 {
     if (!m_pScrollSlider) return;
     const int count = GetCount();
@@ -273,28 +151,16 @@ void CExplorer::SelectFromSlider()
     }
 }
 
-int CExplorer::GetScrollPercent(int index, int count) { return ozfile::ScrollPercent(index, count); }
+int CFileExplorer::GetFileKind() { return ozfile::FileKind(Wide(GetSelectedName())); }
 
-BOOL CExplorer::IsExcludedFolder(const CString& name) const
-{
-    return IsExcludedName(ExcludedFolderList(), Wide(name));
-}
-
-BOOL CExplorer::IsExcludedFile(const CString& name) const
-{
-    return IsExcludedName(ExcludedFileList(), Wide(name));
-}
-
-int CExplorer::GetFileKind() { return ozfile::FileKind(Wide(GetSelectedName())); }
-
-BOOL CExplorer::OpenItem()
+BOOL CFileExplorer::OpenItem()
 {
     CCommon::SetAudioOutput(0);
     BOOL result = TRUE;
-    if (const CExplorerItem* selected = GetSelectedItem()) {
-        const CExplorerItem item = *selected;
+    if (const CBrowserItem* selected = GetSelectedItem()) {
+        const CBrowserItem item = *selected;
         if (item.IsFolder()) {
-            if (item.GetDisplayName() == kUp) {
+            if (item.GetDisplayName() == kUpRow) {
                 GoUp();
             } else {
                 m_saPathList.Add(item.GetFullPath());
@@ -319,16 +185,16 @@ BOOL CExplorer::OpenItem()
     return result;
 }
 
-void CExplorer::SelectAfterRefresh(int index)
+void CFileExplorer::SelectAfterRefresh(int index)
 {
     const int row = ozfile::SelectionAfterRefresh(index, GetCount());
     if (row >= 0) SetCurSel(row);
 }
 
-CString CExplorer::DeleteSelected()
+CString CFileExplorer::DeleteSelected()
 {
     const CString name = GetSelectedName();
-    if (name == kUp || name == _T("SDMMC Card") || name == _T("이동식디스크")) return _T("");
+    if (name == kUpRow || name == _T("SDMMC Card") || name == _T("이동식디스크")) return _T("");
     if (Box(ozfile::kDeleteQuestionText, MSGBOX_QUESTION) != IDOK) return _T("");
     const CString path = GetSelectedPath();
     const int index = GetCurSel();
@@ -344,18 +210,18 @@ CString CExplorer::DeleteSelected()
     return path;
 }
 
-BOOL CExplorer::CopyThroughShell(const CExplorerItem& item, const CString& target)
+BOOL CFileExplorer::CopyThroughShell(const CBrowserItem& item, const CString& target)
 {
     if (RunShellOperation(FO_COPY, item.GetFullPath(), target) != 0) return FALSE;
     return CopyIsWhole(item.GetFullPath(), target + item.GetDisplayName());
 }
 
-BOOL CExplorer::CopySelectedTo(const CString& target)
+BOOL CFileExplorer::CopySelectedTo(const CString& target)
 {
-    const CExplorerItem* selected = GetSelectedItem();
+    const CBrowserItem* selected = GetSelectedItem();
     if (!selected) return TRUE;
-    const CExplorerItem item = *selected;
-    if (item.GetDisplayName() == kUp || target == _T("\\")) return FALSE;
+    const CBrowserItem item = *selected;
+    if (item.GetDisplayName() == kUpRow || target == _T("\\")) return FALSE;
     if (!item.IsFolder()) {
         const auto space = FreeBytes(target);
         if (space && *space < item.GetSize()) {
@@ -370,12 +236,12 @@ BOOL CExplorer::CopySelectedTo(const CString& target)
     return TRUE;
 }
 
-BOOL CExplorer::MoveSelectedTo(const CString& target)
+BOOL CFileExplorer::MoveSelectedTo(const CString& target)
 {
-    const CExplorerItem* selected = GetSelectedItem();
+    const CBrowserItem* selected = GetSelectedItem();
     if (!selected) return TRUE;
-    const CExplorerItem item = *selected;
-    if (item.GetDisplayName() == kUp) return FALSE;
+    const CBrowserItem item = *selected;
+    if (item.GetDisplayName() == kUpRow) return FALSE;
     if (!item.IsFolder()) {
         const auto space = FreeBytes(target);
         if (space && *space < item.GetSize()) {
@@ -402,7 +268,7 @@ BOOL CExplorer::MoveSelectedTo(const CString& target)
     return TRUE;
 }
 
-BOOL CExplorer::DeleteTree(const CString& path)
+BOOL CFileExplorer::DeleteTree(const CString& path)
 {
     CString pattern = path;
     if (pattern.Right(1) != _T("\\")) pattern += _T("\\");
@@ -423,9 +289,9 @@ BOOL CExplorer::DeleteTree(const CString& path)
     return ::RemoveDirectory(pattern.Left(pattern.ReverseFind(_T('\\'))));
 }
 
-void CExplorer::ShowDetail(BOOL updateSlider)
+void CFileExplorer::ShowDetail(BOOL updateSlider)
 {
-    const CExplorerItem* item = GetSelectedItem();
+    const CBrowserItem* item = GetSelectedItem();
     if (!item) return;
     CString text;
     if (item->IsFolder()) {

@@ -1,74 +1,27 @@
-// The file manager's pane: a skinned list showing the storage list or one folder ("[..]", its
-// folders in yellow, then its files, in the finder's order), the history of entered folders,
-// the selection moves, the folder and detail captions, and open, delete, copy and move of the
-// selected entry.
+// CFileExplorer: one of the file manager's panes, the file face of the browsing core. Every file
+// shows, folders in yellow; the folder and detail captions follow the selection; it opens,
+// deletes, copies and moves the selected entry.
 #pragma once
 
-#include <cstdint>
+#include "FolderBrowser.h"
 
-#include "ozafx.h"
+class CCaptionLabel;
 
-class CSkinListBox;
-class CSkinSlider;
-class CScrollLabel;
-
-class CExplorerItem {
+class CFileExplorer : public CFolderBrowser {
 public:
-    CExplorerItem() = default;
-    CExplorerItem(const CString& fullPath, const CString& name, std::uint64_t size, const CTime& time, BOOL isFile);
-    CExplorerItem(const CExplorerItem&) = default;
-    CExplorerItem& operator=(const CExplorerItem&) = default;
-    ~CExplorerItem() = default;
-
-    void Reset();
-    CString GetFullPath() const { return m_strFullPath; }
-    CString GetDisplayName() const { return m_strName; }
-    CString GetTitle() const { return m_strTitle; }
-    // All 64 bits: a file past 4 GiB is neither shown nor space-tested as its low word.
-    std::uint64_t GetSize() const { return m_nSize; }
-    CTime GetTime() const { return m_Time; }
-    BOOL IsFolder() const { return m_bIsFile == 0; }
-
-private:
-    CString m_strFullPath;
-    CString m_strName;
-    CString m_strTitle;
-    std::uint64_t m_nSize = 0;
-    CTime m_Time;
-    BOOL m_bIsFile = TRUE;
-};
-
-class CExplorer : public CWnd {
-public:
-    CExplorer();
-    ~CExplorer() override;
+    CFileExplorer();
+    ~CFileExplorer() override;
 
     void Init();
-    void SetListBox(CSkinListBox* list) { m_pSkinLBExplorer = list; }
-    void SetScrollSlider(CSkinSlider* slider) { m_pScrollSlider = slider; }
-    void SetFolderLabel(CScrollLabel* label) { m_pFolderLabel = label; }
-    void SetDetailLabel(CScrollLabel* label) { m_pDetailLabel = label; }
+    void SetFolderLabel(CCaptionLabel* label) { m_pFolderLabel = label; }
+    void SetDetailLabel(CCaptionLabel* label) { m_pDetailLabel = label; }
 
     BOOL LoadExplorer(const CString& path);
     void Clear();
-    BOOL ShowRoot();
     BOOL Refresh();
     BOOL GoUp();
-    CString GetCurrentFolder() const;
-    CString GetSelectedName();
-    CString GetSelectedPath();
-    const CExplorerItem* GetSelectedItem();
-    int GetCurSel();
-    int GetCount();
-    void SetCurSel(int index);
 
-    void OnBtnUp();
-    void OnBtnDown();
     void SelectFromSlider();
-    static int GetScrollPercent(int index, int count);
-
-    BOOL IsExcludedFolder(const CString& name) const;
-    BOOL IsExcludedFile(const CString& name) const;
 
     // The operations. Each message box they show goes through the dialog's box function.
     BOOL OpenItem();
@@ -79,21 +32,18 @@ public:
     static BOOL DeleteTree(const CString& path);
     void ShowDetail(BOOL updateSlider);
 
-    const CStringArray& GetHistory() const { return m_saPathList; }
+protected:
+    BOOL LoadFolder(const CString& path) override { return LoadExplorer(path); }
+    BOOL ShowsFile(const CString&) const override { return TRUE; }
+    void SelectionMoved() override { ShowDetail(TRUE); }
 
 private:
     // Copies the selection into target through the shell; TRUE when the whole entry arrived.
-    BOOL CopyThroughShell(const CExplorerItem& item, const CString& target);
+    BOOL CopyThroughShell(const CBrowserItem& item, const CString& target);
     void SelectAfterRefresh(int index);
 
-    CSkinListBox* m_pSkinLBExplorer = nullptr;
-    CSkinSlider* m_pScrollSlider = nullptr;
-    CScrollLabel* m_pFolderLabel = nullptr;
-    CScrollLabel* m_pDetailLabel = nullptr;
-    CArray<CExplorerItem, const CExplorerItem&> m_Items;
-    CStringArray m_saPathList;
-    CStringArray m_ExcludeFolders;
-    CStringArray m_ExcludeFiles;
+    CCaptionLabel* m_pFolderLabel = nullptr;
+    CCaptionLabel* m_pDetailLabel = nullptr;
 };
 
 // The box function the panes show their messages with (the dialog's, so that its busy flag is

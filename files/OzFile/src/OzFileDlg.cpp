@@ -1,10 +1,10 @@
 #include "OzFileDlg.h"
 
+#include "CaptionLabel.h"
 #include "FileExplorer.h"
 #include "FileRules.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ScrollLabel.h"
 #include "ShellProtocol.h"
 #include "Velvix.h"
 #include "common.h"
@@ -89,8 +89,8 @@ int OzFileDlg::ShowBox(const CString& text, int type)
 
 BOOL OzFileDlg::SetupSkin()
 {
-    m_pLeft = new CExplorer;
-    m_pRight = new CExplorer;
+    m_pLeft = new CFileExplorer;
+    m_pRight = new CFileExplorer;
     // The skin's custom lines are plain placeholders: only their rectangles are used.
     if (!LoadSkin(new CVelvix(this), kSkinPath)) {
         m_bSkinLoaded = FALSE;
@@ -139,7 +139,7 @@ void OzFileDlg::OnTimer(UINT_PTR id)
         for (UINT button = 1013; button <= 1016; ++button)
             if (CSkinButton* repeat = m_pSkin->GetButton(button)) repeat->SetAutoRepeat(true);
         for (int i = 0; i < 4; ++i) {
-            auto* caption = new CScrollLabel;
+            auto* caption = new CCaptionLabel;
             if (!caption->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 5000 + i)) {
                 delete caption;
                 caption = nullptr;
@@ -201,7 +201,7 @@ void OzFileDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
     const HWND launcher = ::FindWindow(nullptr, u"OzRun");
     if ((volume && ::IsWindowVisible(volume)) || (launcher && ::IsWindowVisible(launcher))) return;
     const int active = state != WA_INACTIVE ? 1 : 0;
-    for (CScrollLabel* caption : m_pCaptions)
+    for (CCaptionLabel* caption : m_pCaptions)
         if (caption && caption->IsScrollEnabled() != active) caption->EnableScroll(active);
 }
 
@@ -228,7 +228,7 @@ LRESULT OzFileDlg::OnOzKeyDown(WPARAM key, LPARAM)
     return 1;
 }
 
-void OzFileDlg::Open(CExplorer* pane)
+void OzFileDlg::Open(CFileExplorer* pane)
 {
     if (!pane) return;
     if (pane->GetSelectedName().IsEmpty()) {
@@ -238,7 +238,7 @@ void OzFileDlg::Open(CExplorer* pane)
     if (!pane->OpenItem()) ShowBox(CString(ozfile::kUnsupportedText.data()), MSGBOX_WARNING);
 }
 
-void OzFileDlg::Delete(CExplorer* pane, CExplorer* other)
+void OzFileDlg::Delete(CFileExplorer* pane, CFileExplorer* other)
 {
     if (!pane || !other) return;
     if (pane->GetSelectedName().IsEmpty()) {
@@ -258,10 +258,10 @@ void OzFileDlg::Delete(CExplorer* pane, CExplorer* other)
     }
 }
 
-void OzFileDlg::Transfer(CExplorer* pane, CExplorer* other, bool move)
+void OzFileDlg::Transfer(CFileExplorer* pane, CFileExplorer* other, bool move)
 {
     if (!pane || !other) return;
-    const CExplorerItem* item = pane->GetSelectedItem();
+    const CBrowserItem* item = pane->GetSelectedItem();
     const CString name = item ? item->GetDisplayName() : CString();
     const CString target = other->GetCurrentFolder();
     const auto refusal = ozfile::RefuseCopy(
@@ -290,7 +290,7 @@ void OzFileDlg::OnBtnClose() { EndDialog(IDCANCEL); }
 
 void OzFileDlg::OnBtnMode() { SendToShell(WM_OZ_M_ON_MODE, 0, 0); }
 
-void OzFileDlg::DoubleTap(CExplorer* pane)
+void OzFileDlg::DoubleTap(CFileExplorer* pane)
 {
     if (m_bCancelCount) return;
     m_bCancelCount = TRUE;
@@ -301,7 +301,7 @@ void OzFileDlg::DoubleTap(CExplorer* pane)
 void OzFileDlg::OnDblClkLstLExplorer() { DoubleTap(m_pLeft); }
 void OzFileDlg::OnDblClkLstRExplore() { DoubleTap(m_pRight); }
 
-void OzFileDlg::SelectionChanged(CExplorer* pane)
+void OzFileDlg::SelectionChanged(CFileExplorer* pane)
 {
     if (m_bCancelCount || !pane) return;
     pane->ShowDetail(TRUE);
@@ -318,7 +318,7 @@ void OzFileDlg::OnSliderRight() { if (m_pRight) m_pRight->SelectFromSlider(); }
 
 void OzFileDlg::DeleteControls()
 {
-    for (CScrollLabel*& caption : m_pCaptions) {
+    for (CCaptionLabel*& caption : m_pCaptions) {
         if (!caption) continue;
         if (caption->m_hWnd) caption->DestroyWindow();
         delete caption;

@@ -5,8 +5,8 @@
 
 #include "AppDialog.h"
 
-class CExplorer;
-class CScrollLabel;
+class CFileExplorer;
+class CCaptionLabel;
 class CSkinListBox;
 class CSkinSlider;
 
@@ -62,20 +62,20 @@ protected:
 private:
     BOOL SetupSkin();
     void StartWatcher();
-    void Open(CExplorer* pane);
-    void Delete(CExplorer* pane, CExplorer* other);
-    void Transfer(CExplorer* pane, CExplorer* other, bool move);
-    void DoubleTap(CExplorer* pane);
-    void SelectionChanged(CExplorer* pane);
+    void Open(CFileExplorer* pane);
+    void Delete(CFileExplorer* pane, CFileExplorer* other);
+    void Transfer(CFileExplorer* pane, CFileExplorer* other, bool move);
+    void DoubleTap(CFileExplorer* pane);
+    void SelectionChanged(CFileExplorer* pane);
     void DeleteControls();
 
     CSkinListBox* m_pLeftList = nullptr;
     CSkinListBox* m_pRightList = nullptr;
     CSkinSlider* m_pLeftSlider = nullptr;
     CSkinSlider* m_pRightSlider = nullptr;
-    CScrollLabel* m_pCaptions[4] = {};
-    CExplorer* m_pLeft = nullptr;
-    CExplorer* m_pRight = nullptr;
+    CCaptionLabel* m_pCaptions[4] = {};
+    CFileExplorer* m_pLeft = nullptr;
+    CFileExplorer* m_pRight = nullptr;
     HANDLE m_hWatcher = nullptr;
     BOOL m_bCapturePending = FALSE;
     BOOL m_bBusy = FALSE;

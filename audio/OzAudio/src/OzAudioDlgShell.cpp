@@ -1,4 +1,4 @@
-// The two pieces of OzAudio's dialog that the DMB program calls as well.
+// COzAudioDlg's two calls out of the player: starting a program file, and the shell's mode selection.
 #include "OzAudioDlg.h"
 #include "RegisteredMessages.h"
 

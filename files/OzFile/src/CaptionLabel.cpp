@@ -1,35 +1,35 @@
-#include "ScrollLabel.h"
+#include "CaptionLabel.h"
+
+#include "ScrollStep.h"
 
 namespace {
 
 constexpr UINT_PTR kScrollTimer = 1;
-constexpr UINT kScrollMs = 200;
-constexpr int kScrollStep = 5;
 constexpr COLORREF kYellow = 0x00FFFF;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CScrollLabel, CWnd)
+BEGIN_MESSAGE_MAP(CCaptionLabel, CWnd)
     ON_WM_PAINT()
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CScrollLabel::~CScrollLabel() { FreeBackground(); }
+CCaptionLabel::~CCaptionLabel() { FreeBackground(); }
 
-BOOL CScrollLabel::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+BOOL CCaptionLabel::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                           LPVOID param)
 {
     m_nOffset = 0;
     return CWnd::Create(className, windowName, style, rect, parent, id, param);
 }
 
-BOOL CScrollLabel::DestroyWindow()
+BOOL CCaptionLabel::DestroyWindow()
 {
     FreeBackground();
     return CWnd::DestroyWindow();
 }
 
-void CScrollLabel::FreeBackground()
+void CCaptionLabel::FreeBackground()
 {
     if (m_dcBackground.m_hDC) {
         if (m_hOldBitmap) ::SelectObject(m_dcBackground.m_hDC, m_hOldBitmap);
@@ -39,7 +39,7 @@ void CScrollLabel::FreeBackground()
     m_bmBackground.DeleteObject();
 }
 
-void CScrollLabel::SetText(const CString& text)
+void CCaptionLabel::SetText(const CString& text)
 {
     m_nOffset = 0;
     m_strText = text;
@@ -50,7 +50,7 @@ void CScrollLabel::SetText(const CString& text)
     }
 }
 
-void CScrollLabel::EnableScroll(int value)
+void CCaptionLabel::EnableScroll(int value)
 {
     m_bScroll = value != 0;
     if (value) {
@@ -60,7 +60,7 @@ void CScrollLabel::EnableScroll(int value)
     }
 }
 
-void CScrollLabel::CaptureBackground(CDC* parentDC, const CRect& rect)
+void CCaptionLabel::CaptureBackground(CDC* parentDC, const CRect& rect)
 {
     FreeBackground();
     if (!m_dcBackground.CreateCompatibleDC(parentDC)) return;
@@ -69,7 +69,7 @@ void CScrollLabel::CaptureBackground(CDC* parentDC, const CRect& rect)
     m_dcBackground.BitBlt(0, 0, rect.Width(), rect.Height(), parentDC, rect.left, rect.top, SRCCOPY);
 }
 
-void CScrollLabel::OnPaint()
+void CCaptionLabel::OnPaint()
 {
     CPaintDC dc(this);
     CRect client;
@@ -92,11 +92,8 @@ void CScrollLabel::OnPaint()
     memory.SetTextColor(kYellow);
     const int cx = memory.GetTextExtent(m_strText).cx;
     if (w < cx && m_bScroll) {
-        SetTimer(kScrollTimer, kScrollMs, nullptr);
-        if (cx < m_nOffset)
-            m_nOffset = -w;
-        else
-            m_nOffset += kScrollStep;
+        SetTimer(kScrollTimer, oz::browsing::kScrollMs, nullptr);
+        m_nOffset = oz::browsing::NextScrollOffset(m_nOffset, cx, w);
         memory.TextOut(-m_nOffset, 0, m_strText);
     } else {
         KillTimer(kScrollTimer);
@@ -107,7 +104,7 @@ void CScrollLabel::OnPaint()
     memory.SelectObject(oldBitmap);
 }
 
-void CScrollLabel::OnTimer(UINT_PTR id)
+void CCaptionLabel::OnTimer(UINT_PTR id)
 {
     Invalidate(FALSE);
     CWnd::OnTimer(id);

@@ -1,4 +1,4 @@
-// The folder explorer over a fixture tree on a private unit: the root list and what it hides,
+// OzAudio's play list over a fixture tree on a private unit: the root list and what it hides,
 // folders before files, the audio filter, stored paths (with a file, ending in "\", missing),
 // the history and "[..]", the selection's second tap and the slider's percent.
 #include <gtest/gtest.h>
@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "PlayerDisplays.h"
-#include "Explorer.h"
-#include "Velvix.h"
-#include "ozcom.h"
-#include "oztestunit.h"
+#include "AudioExplorer.h"
+#include "BrowsingFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -20,57 +18,24 @@ namespace {
 
 class ExplorerTest : public ::testing::Test {
 protected:
-    ExplorerTest() : m_unit(oz::unitctl::TestUnitOptions{.manualClock = true})
+    ExplorerTest()
+        : m_on({_T("OzAudio"), _T("\\NAND Flash\\skin\\OzAudio"), CRect(100, 50, 500, 400), 2012,
+                CRect(510, 50, 530, 400), 2013},
+               {"NAND Flash", "Windows", "temp", "Recycled", "이동식디스크/음악", "SDMMC Card/AUDIO/A1",
+                "SDMMC Card/AUDIO/B2", "SDMMC Card/AUDIO/C3", "SDMMC Card/Two", "SDMMC Card/One"},
+               {"SDMMC Card/AUDIO/a.mp3", "SDMMC Card/AUDIO/b.Mp3", "SDMMC Card/AUDIO/c.mp3", "SDMMC Card/AUDIO/d.wma",
+                "SDMMC Card/AUDIO/노래.mp3", "SDMMC Card/AUDIO/song.mp3.txt", "SDMMC Card/AUDIO/OzAudio.lst",
+                "SDMMC Card/AUDIO/cover.jpg", "SDMMC Card/Two/x.mp3", "SDMMC Card/Two/y.mp3",
+                "SDMMC Card/One/only.wma"})
     {
-        m_unit.UseInThisProcess();
-        EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
-        const fs::path root = m_unit.Root();
-        for (const char* folder : {"NAND Flash", "Windows", "temp", "Recycled", "이동식디스크/음악",
-                                   "SDMMC Card/AUDIO/A1", "SDMMC Card/AUDIO/B2", "SDMMC Card/AUDIO/C3",
-                                   "SDMMC Card/Two", "SDMMC Card/One"}) {
-            fs::create_directories(root / fs::u8path(folder));
-        }
-        for (const char* file : {"SDMMC Card/AUDIO/a.mp3", "SDMMC Card/AUDIO/b.Mp3", "SDMMC Card/AUDIO/c.mp3",
-                                 "SDMMC Card/AUDIO/d.wma", "SDMMC Card/AUDIO/노래.mp3", "SDMMC Card/AUDIO/song.mp3.txt",
-                                 "SDMMC Card/AUDIO/OzAudio.lst", "SDMMC Card/AUDIO/cover.jpg",
-                                 "SDMMC Card/Two/x.mp3", "SDMMC Card/Two/y.mp3", "SDMMC Card/One/only.wma"}) {
-            std::ofstream(root / fs::u8path(file)) << "x";
-        }
-        EXPECT_TRUE(m_host.CreateEx(0, nullptr, _T("OzAudio"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
-        CString folder = _T("\\NAND Flash\\skin\\OzAudio"), title = _T("list"), normal, selected, face = _T("굴림");
-        CRect rect(100, 50, 500, 400);
-        m_list.Init(nullptr, folder, title, rect, normal, selected, face, 20, RGB(0, 0, 0), RGB(90, 90, 90),
-                    RGB(255, 255, 0), RGB(0, 0, 90), 2012);
-        EXPECT_TRUE(m_list.Create(SKIN_LIST_STYLE, rect, &m_host, 2012));
-        CString track, thumb, sliderTitle = _T("scroll");
-        CRect sliderRect(510, 50, 530, 400);
-        m_slider.Init(nullptr, folder, sliderTitle, sliderRect, track, thumb, 1, 20, 2013);
-        EXPECT_TRUE(m_slider.Create(sliderTitle, WS_CHILD | WS_VISIBLE, sliderRect, &m_host, 2013));
-        EXPECT_TRUE(m_label.Create(nullptr, _T(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &m_host, 2104));
+        EXPECT_TRUE(m_label.Create(nullptr, _T(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &m_on.host, 2104));
         m_explorer.SetListBox(&m_list);
         m_explorer.SetScrollSlider(&m_slider);
         m_explorer.SetFolderLabel(&m_label);
     }
-    ~ExplorerTest() override
-    {
-        m_label.DestroyWindow();
-        m_slider.DestroyWindow();
-        m_list.DestroyWindow();
-        m_host.DestroyWindow();
-        AfxDeleteTempObjects();
-        CoUninitialize();
-    }
+    ~ExplorerTest() override { m_label.DestroyWindow(); }
 
-    std::vector<std::u16string> Rows()
-    {
-        std::vector<std::u16string> rows;
-        for (int i = 0; i < m_list.GetCount(); ++i) {
-            CString text;
-            m_list.GetText(i, text);
-            rows.emplace_back(text);
-        }
-        return rows;
-    }
+    std::vector<std::u16string> Rows() { return m_on.Rows(); }
     std::vector<std::u16string> History()
     {
         std::vector<std::u16string> history;
@@ -79,12 +44,12 @@ protected:
     }
     std::u16string Selected() { return std::u16string(m_explorer.GetSelectedPath()); }
 
-    oz::unitctl::TestUnit m_unit;
-    CWnd m_host;
-    CSkinListBox m_list;
-    CSkinSlider m_slider;
+    oz::browsing::test::BrowsingFixture m_on;
+    oz::unitctl::TestUnit& m_unit = m_on.unit;
+    CSkinListBox& m_list = m_on.list;
+    CSkinSlider& m_slider = m_on.slider;
     CScrollLabel m_label;
-    CExplorer m_explorer;
+    CAudioExplorer m_explorer;
 };
 
 TEST_F(ExplorerTest, TheRootHidesSystemFoldersAndHasNoUpRow)
@@ -109,7 +74,7 @@ TEST_F(ExplorerTest, FoldersComeFirstThenTheAudioFiles)
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"[..]", u"[A1]", u"[B2]", u"[C3]", u"a.mp3", u"b.Mp3", u"c.mp3",
                                                    u"d.wma", u"노래.mp3"}));
     EXPECT_EQ(m_explorer.GetFolderCount(), 4);
-    EXPECT_EQ(m_explorer.GetCurItemIndex(), 6) << "the stored file is selected";
+    EXPECT_EQ(m_explorer.GetCurSel(), 6) << "the stored file is selected";
     EXPECT_EQ(Selected(), u"SDMMC Card\\AUDIO\\c.mp3");
     EXPECT_EQ(m_explorer.GetSelectedFileType(), 3);
     EXPECT_EQ(m_slider.GetPos(), 6 * 100 / 8);
@@ -117,14 +82,14 @@ TEST_F(ExplorerTest, FoldersComeFirstThenTheAudioFiles)
     EXPECT_TRUE(m_explorer.IsOnSDCard());
     EXPECT_FALSE(m_explorer.IsOnRemovableDisk());
 
-    m_explorer.SetCurItemIndex(0);
+    m_explorer.SetCurSel(0);
     EXPECT_EQ(m_explorer.FindNextFileRow(), 4);
     EXPECT_TRUE(m_explorer.IsSelectedFolder());
     EXPECT_EQ(m_explorer.GetSelectedFileType(), -1);
     EXPECT_EQ(Selected(), u"SDMMC Card\\AUDIO\\") << "[..] holds the folder being listed";
-    m_explorer.SetCurItemIndex(8);
+    m_explorer.SetCurSel(8);
     EXPECT_EQ(m_explorer.FindNextFileRow(), 0) << "no file after the last";
-    m_explorer.SetCurItemIndex(20);
+    m_explorer.SetCurSel(20);
     EXPECT_EQ(Selected(), u"");
     EXPECT_FALSE(m_explorer.IsSelectedFolder());
 }
@@ -156,14 +121,14 @@ TEST_F(ExplorerTest, StoredPathsAndTheHistory)
 
     m_explorer.Init();
     m_explorer.OpenPath(_T("SDMMC Card\\AUDIO\\"));
-    m_explorer.SetCurItemIndex(0);
+    m_explorer.SetCurSel(0);
     EXPECT_FALSE(m_explorer.OpenSelected()) << "[..] goes up";
     EXPECT_EQ(m_explorer.GetCurrentFolder(), CString(_T("SDMMC Card\\")));
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"[..]", u"[AUDIO]", u"[One]", u"[Two]"}));
-    m_explorer.SetCurItemIndex(3);
+    m_explorer.SetCurSel(3);
     EXPECT_FALSE(m_explorer.OpenSelected()) << "a folder is entered";
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"[..]", u"x.mp3", u"y.mp3"}));
-    m_explorer.SetCurItemIndex(2);
+    m_explorer.SetCurSel(2);
     EXPECT_TRUE(m_explorer.OpenSelected()) << "a file is for playing";
     m_explorer.GoUp();
     m_explorer.GoUp();
@@ -177,13 +142,13 @@ TEST_F(ExplorerTest, StoredPathsAndTheHistory)
     fs::remove_all(m_unit.Root() / "SDMMC Card" / "One");
     EXPECT_FALSE(m_explorer.LoadExplorer(_T("SDMMC Card\\One\\"), _T("")));
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"[..]"}));
-    EXPECT_EQ(m_explorer.GetCurItemIndex(), 0);
+    EXPECT_EQ(m_explorer.GetCurSel(), 0);
 }
 
 TEST_F(ExplorerTest, ASecondTapOnTheSameRowAndTheSliderPercent)
 {
     m_explorer.OpenPath(_T("SDMMC Card\\One\\"));
-    ASSERT_EQ(m_explorer.GetItemCount(), 2);
+    ASSERT_EQ(m_explorer.GetCount(), 2);
     // The reload already recorded row 0.
     EXPECT_TRUE(m_explorer.OnSelChangeLstExplorer(TRUE));
     m_explorer.LoadExplorer(_T("SDMMC Card\\One\\"), _T(""));
@@ -193,22 +158,22 @@ TEST_F(ExplorerTest, ASecondTapOnTheSameRowAndTheSliderPercent)
     EXPECT_EQ(m_explorer.GetLastSelection(), 1);
     EXPECT_TRUE(m_explorer.OnSelChangeLstExplorer(TRUE)) << "the same row again";
     m_explorer.OnBtnDown();
-    EXPECT_EQ(m_explorer.GetCurItemIndex(), 1) << "no row below the last";
+    EXPECT_EQ(m_explorer.GetCurSel(), 1) << "no row below the last";
     m_explorer.OnBtnUp();
     EXPECT_EQ(m_slider.GetPos(), 0);
     m_explorer.OnBtnUp();
-    EXPECT_EQ(m_explorer.GetCurItemIndex(), 0);
+    EXPECT_EQ(m_explorer.GetCurSel(), 0);
     EXPECT_FALSE(m_explorer.OnSelChangeLstExplorer(FALSE));
     m_explorer.Clear();
     EXPECT_EQ(m_explorer.GetLastSelection(), -1);
     EXPECT_FALSE(m_explorer.OnSelChangeLstExplorer(TRUE)) << "an empty list";
-    CExplorer unbound;
+    CAudioExplorer unbound;
     EXPECT_FALSE(unbound.OpenPath(_T("SDMMC Card\\One\\"))) << "no list: nothing to fill, no crash";
-    EXPECT_EQ(unbound.GetItemCount(), 0);
+    EXPECT_EQ(unbound.GetCount(), 0);
     EXPECT_EQ(unbound.GetSelectedPath(), CString());
-    EXPECT_EQ(CExplorer::GetScrollPercent(0, 1), 0);
-    EXPECT_EQ(CExplorer::GetScrollPercent(1, 2), 100);
-    EXPECT_EQ(CExplorer::GetScrollPercent(3, 7), 50);
+    EXPECT_EQ(CAudioExplorer::GetScrollPercent(0, 1), 0);
+    EXPECT_EQ(CAudioExplorer::GetScrollPercent(1, 2), 100);
+    EXPECT_EQ(CAudioExplorer::GetScrollPercent(3, 7), 50);
 }
 
 }  // namespace

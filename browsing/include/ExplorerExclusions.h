@@ -1,5 +1,5 @@
-// The names the explorers hide, upper-case: folders at any level, files anywhere. One list for
-// OzAudio's explorer and the file manager's panes. No window header.
+// The names the folder browsers hide, upper-case: folders at any level, files anywhere. One list
+// for every browser over the storage media. No window header.
 #pragma once
 
 #include <span>

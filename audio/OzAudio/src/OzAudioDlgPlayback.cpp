@@ -1,7 +1,8 @@
-// OzAudio's engine: the graph per file with the sound filter, open, play, pause and stop, the
-// position poll with the resume point, the play command, previous and next, the OZAUDIO settings.
+// COzAudioDlg's playback half: the graph per file with the sound filter, open, play, pause and
+// stop, the position poll with the resume point, the play command, previous and next, the
+// OZAUDIO settings.
 #include "PlayerDisplays.h"
-#include "Explorer.h"
+#include "AudioExplorer.h"
 #include "Mp3Info.h"
 #include "OzAudioDlg.h"
 #include "RegisteredMessages.h"
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-using namespace ozaudio;
+using namespace oz::audio;
 
 namespace {
 
@@ -270,14 +271,14 @@ ListShape COzAudioDlg::Shape() const
 void COzAudioDlg::SelectRow(int row)
 {
     if (!m_pExplorer) return;
-    m_pExplorer->SetCurItemIndex(row);
+    m_pExplorer->SetCurSel(row);
     m_pExplorer->OnSelChangeLstExplorer(TRUE);
 }
 
 BOOL COzAudioDlg::BuildRandomPool(BOOL force)
 {
     if (!m_pExplorer) return FALSE;
-    return m_RandomPool.Build(force, {m_pExplorer->GetFolderCount(), m_pExplorer->GetItemCount()});
+    return m_RandomPool.Build(force, {m_pExplorer->GetFolderCount(), m_pExplorer->GetCount()});
 }
 
 BOOL COzAudioDlg::LoadSettings(BOOL withFile)
@@ -302,8 +303,8 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
 
     if (withFile) {
         m_pExplorer->OpenPath(m_strCmdFile);
-        m_nMP3ListIndex = m_pExplorer->GetCurItemIndex();
-        m_nMP3ListCount = m_pExplorer->GetItemCount();
+        m_nMP3ListIndex = m_pExplorer->GetCurSel();
+        m_nMP3ListCount = m_pExplorer->GetCount();
         if (OpenFile(m_pExplorer->GetSelectedPath())) {
             SaveTrackChange();
             PostSystemPlay();
@@ -318,8 +319,8 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
             else path = kDefaultPath;
         }
         m_pExplorer->OpenPath(path);
-        m_nMP3ListIndex = m_pExplorer->GetCurItemIndex();
-        m_nMP3ListCount = m_pExplorer->GetItemCount();
+        m_nMP3ListIndex = m_pExplorer->GetCurSel();
+        m_nMP3ListCount = m_pExplorer->GetCount();
         SelectRow(m_nMP3ListIndex);
         DWORD percent = 0;
         if (ReadNumber(u"PLAYED TIME", percent) && OpenFile(m_pExplorer->GetSelectedPath())) {
@@ -444,7 +445,7 @@ void COzAudioDlg::OnSeekRelease()
 
 void COzAudioDlg::OnBtnStop()
 {
-    if (!m_pExplorer || m_pExplorer->GetCurItemIndex() < 0) return;
+    if (!m_pExplorer || m_pExplorer->GetCurSel() < 0) return;
     StopMP3();
     if (m_nPlayState != STOP_STATE) return;
     SaveSettings(2);
@@ -479,7 +480,7 @@ void COzAudioDlg::PlayCommand(bool byUser)
 {
     if (!m_pExplorer) return;
     PlayCommandState s;
-    s.selection = m_pExplorer->GetCurItemIndex();
+    s.selection = m_pExplorer->GetCurSel();
     s.selectionIsFolder = m_pExplorer->IsSelectedFolder();
     s.selectionIsPlayFile = m_pExplorer->GetSelectedPath() == m_strPlayFile;
     s.listIndex = m_nMP3ListIndex;
@@ -510,8 +511,8 @@ void COzAudioDlg::PlayCommand(bool byUser)
         return;
     case PlayAction::kEnterFolder:
         if (!m_pExplorer->OpenSelected()) {
-            m_nMP3ListIndex = m_pExplorer->GetCurItemIndex();
-            m_nMP3ListCount = m_pExplorer->GetItemCount();
+            m_nMP3ListIndex = m_pExplorer->GetCurSel();
+            m_nMP3ListCount = m_pExplorer->GetCount();
         }
         return;
     case PlayAction::kOpenSelected:
@@ -545,7 +546,7 @@ void COzAudioDlg::UpdatePlayButton()
 void COzAudioDlg::OnBtnPrev()
 {
     if (!m_pExplorer) return;
-    if (m_nActivate == 0 && m_pExplorer->GetCurItemIndex() < m_pExplorer->GetFolderCount() && !GetIsPlay()) return;
+    if (m_nActivate == 0 && m_pExplorer->GetCurSel() < m_pExplorer->GetFolderCount() && !GetIsPlay()) return;
     CCommon::SetAudioOutput(0);
     PrevPlayMP3();
     CCommon::SetAudioOutput(1);
@@ -554,7 +555,7 @@ void COzAudioDlg::OnBtnPrev()
 void COzAudioDlg::OnBtnNext()
 {
     if (!m_pExplorer) return;
-    if (m_nActivate == 0 && m_pExplorer->GetCurItemIndex() < m_pExplorer->GetFolderCount() && !GetIsPlay()) return;
+    if (m_nActivate == 0 && m_pExplorer->GetCurSel() < m_pExplorer->GetFolderCount() && !GetIsPlay()) return;
     CCommon::SetAudioOutput(0);
     NextPlayMP3();
     CCommon::SetAudioOutput(1);
@@ -636,7 +637,7 @@ void COzAudioDlg::OnOpenItem()
 {
     if (!m_pExplorer) return;
     if (m_pExplorer->OpenSelected()) {
-        m_nMP3ListIndex = m_pExplorer->GetCurItemIndex();
+        m_nMP3ListIndex = m_pExplorer->GetCurSel();
         if (m_nPlayMethod == PLAY_RANDOM) BuildRandomPool(TRUE);
         StopMP3();
         if (OpenFile(m_pExplorer->GetSelectedPath())) {
@@ -648,8 +649,8 @@ void COzAudioDlg::OnOpenItem()
         SaveTrackChange();
         return;
     }
-    m_nMP3ListIndex = m_pExplorer->GetCurItemIndex();
-    m_nMP3ListCount = m_pExplorer->GetItemCount();
+    m_nMP3ListIndex = m_pExplorer->GetCurSel();
+    m_nMP3ListCount = m_pExplorer->GetCount();
     ClearDisplay();
     PostMessage(WM_COMMAND, 2001, 0);
 }
@@ -657,7 +658,7 @@ void COzAudioDlg::OnOpenItem()
 void COzAudioDlg::OnChangeListPos()
 {
     if (!m_pExplorer || !m_pListSlider) return;
-    if (m_pExplorer->GetItemCount() > 1) {
+    if (m_pExplorer->GetCount() > 1) {
         SelectRow(m_pListSlider->GetPos() * m_nMP3ListCount / 100);
     } else {
         m_pListSlider->SetPos(0);

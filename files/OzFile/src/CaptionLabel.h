@@ -1,14 +1,14 @@
-// CScrollLabel: the file manager's caption. Yellow bold text over a copy of the dialog's pixels
-// under it; a text wider than the caption moves 5 px to the left every 200 ms while scrolling
-// is enabled, and re-enters from the right edge once it has left.
+// CCaptionLabel: the file manager's caption. Yellow bold text over a copy of the dialog's pixels
+// under it; a text wider than the caption moves by the scroll labels' shared rule (ScrollStep.h)
+// while scrolling is enabled.
 #pragma once
 
 #include "ozafx.h"
 
-class CScrollLabel : public CWnd {
+class CCaptionLabel : public CWnd {
 public:
-    CScrollLabel() = default;
-    ~CScrollLabel() override;
+    CCaptionLabel() = default;
+    ~CCaptionLabel() override;
 
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 LPVOID param = nullptr) override;
