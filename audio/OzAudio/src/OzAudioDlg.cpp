@@ -6,7 +6,7 @@
 #include "Explorer.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "common.h"
 
 #include <type_traits>

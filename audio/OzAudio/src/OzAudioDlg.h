@@ -44,7 +44,8 @@ public:
     COzAudioDlg();
     ~COzAudioDlg() override;
 
-    // Shared with the DMB program: starts a program file, and opens the shell's mode selection.
+    // Starts a program file, and opens the shell's mode selection. (The DMB program starts its
+    // programs with CTaskBar::RunProgram, not with these.)
     static BOOL Execute(LPCWSTR file, LPCWSTR parameters);
     static LRESULT OnBtnMode();
 

@@ -1,4 +1,4 @@
-// The two pieces of OzAudio's dialog that the DMB program calls as well.
+// The dialog's start of another program file and its mode button's request to the shell.
 #include "OzAudioDlg.h"
 #include "RegisteredMessages.h"
 
