@@ -7,7 +7,7 @@
 // CreateTaskBar) and creates it as
 //     m_TaskBar.Create(_T("STATIC"), _T("taskbar"), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
 // and the bar places itself. It does not watch the settings store: the programs call
-// UpdateAudioState when "OZ:MSG:AUDIOUPDATE" arrives.
+// UpdateAudioState when AUDIOUPDATE arrives.
 #pragma once
 
 #include <memory>

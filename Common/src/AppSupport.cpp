@@ -6,7 +6,7 @@
 
 void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) ::SendMessage(shell, message, wParam, lParam);
+    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
 }
 
 void ReportCloseToShell(WPARAM app, LPARAM exitCode)

@@ -1,15 +1,13 @@
 // The task bar's window: creation and placement, and the touch that opens the volume overlay.
 #include "TaskBar.h"
 
+#include "AppVocabulary.h"
 #include "Velvix.h"
 #include "common.h"
 
 namespace {
 
 LPCTSTR const TASKBAR_TEMPLATE = _T("\\NAND Flash\\skin\\Common\\taskbar.TPL");
-LPCTSTR const SHELL_WINDOW = _T("OzMain");
-LPCTSTR const VOLUME_WINDOW = _T("OzVol");
-LPCTSTR const VOLUME_SHOW_MESSAGE = _T("OZ:MSG:M_VOLUME_SHOW");
 
 // Both places are 165 x 42; the shell's bar sits one pixel further left and up.
 constexpr int TASKBAR_WIDTH = 165;
@@ -52,7 +50,7 @@ int CTaskBar::OnCreate(LPCREATESTRUCT cs)
 
     CString title;
     if (CWnd* parent = GetParent()) parent->GetWindowText(title);
-    m_bShell = title == SHELL_WINDOW;
+    m_bShell = title == AppWindowNames[APP_MAIN];
     const POINT place = m_bShell ? SHELL_PLACE : PROGRAM_PLACE;
     MoveWindow(place.x, place.y, TASKBAR_WIDTH, TASKBAR_HEIGHT, FALSE);
     return 0;
@@ -103,8 +101,8 @@ void CTaskBar::OnLButtonUp(UINT flags, CPoint point)
     if (client.PtInRect(point)) {
         CCommon::PlayClickSound();
         // The overlay's id is asked for by name at each tap; without OzVol the tap only clicks.
-        if (HWND volume = ::FindWindow(nullptr, VOLUME_WINDOW)) {
-            ::SendMessage(volume, RegisterWindowMessage(VOLUME_SHOW_MESSAGE), 1, 0);
+        if (HWND volume = ::FindWindow(nullptr, kVolumeWindowName)) {
+            ::SendMessage(volume, RegisterWindowMessage(OZMSG_M_VOLUME_SHOW), 1, 0);
         }
     }
     CWnd::OnLButtonUp(flags, point);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../figures.h"
+#include "AppVocabulary.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "oztestunit.h"
@@ -76,7 +77,7 @@ void BM_ArrowAgainstStoreWrite(benchmark::State& state)
 
     // The recording shell knows the message by its number only.
     char logged[32];
-    std::snprintf(logged, sizeof logged, "msg 0x%04X ", RegisterWindowMessage(u"OZ:MSG:SCREENSAVER_UPDATE"));
+    std::snprintf(logged, sizeof logged, "msg 0x%04X ", RegisterWindowMessage(OZMSG_SCREENSAVER_UPDATE));
     auto messages = [&] {
         const auto log = oz::standin::ReadLog(unit.Root(), "OzMain");
         return std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what.starts_with(logged); });

@@ -1,7 +1,7 @@
 // The shell's key paths, each beside its floor in the same run:
 // - reverse gear until the camera program (the stand-in as OzVideoIn) is drawn and the unit idle,
 //   against a bare CreateProcess of that program on a unit without a shell, drawn;
-// - an arrow key until the program on top has handled the shell's "OZ:MSG:KEYDOWN" and the unit
+// - an arrow key until the program on top has handled the shell's KEYDOWN and the unit
 //   is idle, against a key message posted to that program from another process, handled;
 // - the click of a key (the shipped click, the setup's first, played as the shell plays it), against
 //   one round trip on the same sound channel that gives the mixer nothing to do.

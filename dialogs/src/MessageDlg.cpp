@@ -1,6 +1,7 @@
 // CMessageDlg: the skinned message box of every program, its eight kinds, its timers and keys.
 #include <array>
 
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "OzUtilSkin.h"
 #include "RegisteredMessages.h"
@@ -15,10 +16,6 @@ constexpr int kBoxX = 210;
 constexpr int kBoxY = 43;
 constexpr int kBoxWidth = 379;
 constexpr int kBoxHeight = 394;
-
-// The keys the shell forwards with "OZ:MSG:KEYDOWN".
-constexpr WPARAM OZKEY_OK = 126;
-constexpr WPARAM OZKEY_BACK = 128;
 
 constexpr UINT_PTR MSGBOX_TIMER_START = 1;
 constexpr UINT_PTR MSGBOX_TIMER_COUNTDOWN = 2;

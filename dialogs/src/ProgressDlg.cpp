@@ -1,7 +1,7 @@
 // CProgressDlg: the skinned bar of blocks, shown only above the program on top of the stack.
 #include <algorithm>
 
-#include "AppStack.h"
+#include "AppState.h"
 #include "OzUtil.h"
 #include "OzUtilSkin.h"
 #include "Velvix.h"
@@ -82,10 +82,11 @@ void CProgressDlg::DoDataExchange(CDataExchange*) {}
 int CProgressDlg::IsParentTop()
 {
     WCHAR stack[kStackBytes / sizeof(WCHAR)] = {};
-    if (!CCommon::ReadSetting(_T("OZMAIN"), _T("APPSTATE"), 1, stack)) wcscpy(stack, _T("0;"));
+    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, stack)) wcscpy(stack, _T("0;"));
     // The buffer's last unit stays 0 whatever the store gave.
     stack[std::size(stack) - 1] = 0;
-    const std::u16string_view expected = ozutil::ProgressParentName(ozutil::TopAppId(stack));
+    // The last entry as written: a damaged one names no parent, rather than the one below it.
+    const std::u16string_view expected = AppFrontWindowName(LastAppStateEntry(stack));
     if (expected.empty() || !m_pParentWnd || !::IsWindow(m_pParentWnd->m_hWnd)) return 0;
 
     // The whole title must be the name: a longer one that merely begins with it is another window.

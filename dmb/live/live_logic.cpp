@@ -5,7 +5,7 @@
 
 #include "oz/base/codepage.h"
 
-namespace oz::brodix {
+namespace brodix {
 
 namespace {
 
@@ -59,7 +59,7 @@ std::u16string DlsText(std::span<const unsigned char, kDlsBlockBytes> block)
     }
     std::string_view bytes(reinterpret_cast<const char*>(text), static_cast<size_t>(count));
     bytes = bytes.substr(0, bytes.find('\0'));
-    std::u16string wide = bytes.empty() ? std::u16string() : Cp949ToUtf16(bytes);
+    std::u16string wide = bytes.empty() ? std::u16string() : oz::Cp949ToUtf16(bytes);
     wide.resize(std::min({wide.size(), wide.find(u'\0'), kDlsTextUnits - 1}));
     return wide;
 }
@@ -151,4 +151,4 @@ AniPoint AniLayout::ProgressBlock(int index, int fw, int bw) const
     return {width / 2 - fw / 2 + (bw + 2) * index + 6, 2 * height / 3 + 16};
 }
 
-}  // namespace oz::brodix
+}  // namespace brodix

@@ -5,7 +5,7 @@
 
 namespace {
 
-using oz::brodix::AniPoint;
+using brodix::AniPoint;
 
 constexpr UINT_PTR kAnimationTimer = 1;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -152,7 +152,7 @@ void CAniStatic::Play(int show)
     else
         SetWindowPos(&wndTopMost, m_rcPosition.left, m_rcPosition.top, m_rcPosition.Width(), m_rcPosition.Height(),
                      SWP_SHOWWINDOW);
-    SetTimer(kAnimationTimer, oz::brodix::AniTimerMs(m_nKind));
+    SetTimer(kAnimationTimer, brodix::AniTimerMs(m_nKind));
     m_bPlaying = true;
 }
 
@@ -189,7 +189,7 @@ void CAniStatic::SetSLS(unsigned char* pixels, int bitsPerPixel)
 {
     // Before the receiver decoded its first slide it hands out no pixels: nothing to copy.
     if (!pixels) return;
-    const size_t bytes = oz::brodix::SlideCopyBytes(bitsPerPixel);
+    const size_t bytes = brodix::SlideCopyBytes(bitsPerPixel);
     m_slide.assign(pixels, pixels + bytes);
     m_nSlideBpp = bitsPerPixel == 16 ? 16 : 24;
     Repaint();
@@ -232,16 +232,16 @@ void CAniStatic::DrawSLS(CDC& dc)
     if (!m_slide.empty()) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = oz::brodix::kSlideWidth;
-        info.bmiHeader.biHeight = oz::brodix::kSlideHeight;  // bottom-up
+        info.bmiHeader.biWidth = brodix::kSlideWidth;
+        info.bmiHeader.biHeight = brodix::kSlideHeight;  // bottom-up
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = static_cast<WORD>(m_nSlideBpp);
         info.bmiHeader.biCompression = BI_RGB;
-        ::StretchDIBits(dc, 0, 0, m_nWidth, m_nHeight - 48, 0, 0, oz::brodix::kSlideWidth, oz::brodix::kSlideHeight,
+        ::StretchDIBits(dc, 0, 0, m_nWidth, m_nHeight - 48, 0, 0, brodix::kSlideWidth, brodix::kSlideHeight,
                         m_slide.data(), &info, DIB_RGB_COLORS, SRCCOPY);
         return;
     }
-    const AniPoint at = oz::brodix::AniLayout{m_nWidth, m_nHeight}.Picture(ANI_STILL, m_szAni.cx, m_szAni.cy);
+    const AniPoint at = brodix::AniLayout{m_nWidth, m_nHeight}.Picture(ANI_STILL, m_szAni.cx, m_szAni.cy);
     DrawPicture(dc, at.x, at.y);
 }
 
@@ -253,7 +253,7 @@ void CAniStatic::DrawDLS(CDC& dc)
     dc.DrawText(m_strDLS, &band, DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
 }
 
-void CAniStatic::DrawSNR(CDC& dc) { m_imgSignal[oz::brodix::SignalPicture(m_nSignal) - 1].DrawTransparent(dc, 3, 3); }
+void CAniStatic::DrawSNR(CDC& dc) { m_imgSignal[brodix::SignalPicture(m_nSignal) - 1].DrawTransparent(dc, 3, 3); }
 
 void CAniStatic::OnPaint()
 {
@@ -285,7 +285,7 @@ void CAniStatic::OnPaint()
     memory.FillSolidRect(&whole, kBlack);
     memory.SetTextColor(kWhite);
     memory.SetBkMode(TRANSPARENT);
-    const oz::brodix::AniLayout layout{m_nWidth, m_nHeight};
+    const brodix::AniLayout layout{m_nWidth, m_nHeight};
     auto text = [&](const CString& line, AniPoint at) { memory.TextOut(at.x, at.y, line); };
     auto extent = [&](const CString& line) { return memory.GetTextExtent(line); };
     switch (m_nKind) {
@@ -303,7 +303,7 @@ void CAniStatic::OnPaint()
         text(m_strTitle2, layout.SecondTitle(m_nKind, second.cx, second.cy));
         const AniPoint frame = layout.ProgressFrame(m_szProgFrame.cx);
         m_imgProgFrame.Draw(memory, frame.x, frame.y);
-        for (int i = 0; i < oz::brodix::ProgressBlocks(m_nProgress); ++i) {
+        for (int i = 0; i < brodix::ProgressBlocks(m_nProgress); ++i) {
             const AniPoint block = layout.ProgressBlock(i, m_szProgFrame.cx, m_szProgBlock.cx);
             m_imgProgBlock.Draw(memory, block.x, block.y);
         }

@@ -8,12 +8,12 @@
 
 namespace {
 
-using oz::brodix::GraphAction;
+using brodix::GraphAction;
 
 // The label history is the process's; each receiver keeps its own index of the newest.
 struct ProcessLabels {
     std::mutex lock;
-    oz::brodix::DlsHistory history;
+    brodix::DlsHistory history;
 };
 ProcessLabels& Labels()
 {
@@ -37,7 +37,7 @@ void CDMBContext::ReadLabel()
 {
     BYTE* block = m_pGraph->DlsBlock();
     if (!block) return;
-    const std::u16string text = oz::brodix::DlsText(std::span<const unsigned char, oz::brodix::kDlsBlockBytes>(block, oz::brodix::kDlsBlockBytes));
+    const std::u16string text = brodix::DlsText(std::span<const unsigned char, brodix::kDlsBlockBytes>(block, brodix::kDlsBlockBytes));
     std::fill(std::begin(m_szDLS), std::end(m_szDLS), u'\0');
     std::copy(text.begin(), text.end(), m_szDLS);
     bool fresh;
@@ -115,7 +115,7 @@ LONG CBrodix::OnGraphNotify(unsigned int, LONG)
     LONG_PTR param2 = 0;
     while (graph.m_pME->GetEvent(&code, &param1, &param2, 0) == S_OK) {
         result = graph.m_pME->FreeEventParams(code, param1, param2);
-        switch (oz::brodix::ActionFor(code, television, c.m_nWeakCount)) {
+        switch (brodix::ActionFor(code, television, c.m_nWeakCount)) {
         case GraphAction::Restart:
             // A service that ends at once completes again within this very loop: the period
             // between restarts is kept (RestartGraph).
@@ -144,12 +144,12 @@ int CBrodix::DecodeMotBody()
                        (bytes.resize(size), ReadFile(file, bytes.data(), size, &read, nullptr)) && read == size;
     CloseHandle(file);
     if (!whole) return 0;
-    std::vector<uint8_t> slide = oz::brodix::DecodeSlide(bytes);
+    std::vector<uint8_t> slide = brodix::DecodeSlide(bytes);
     if (slide.empty()) return 0;
     CDMBContext& c = *m_pContext;
     c.m_slide = std::move(slide);
-    c.m_nSlsWidth = oz::brodix::kSlideWidth;
-    c.m_nSlsHeight = oz::brodix::kSlideHeight;
+    c.m_nSlsWidth = brodix::kSlideWidth;
+    c.m_nSlsHeight = brodix::kSlideHeight;
     c.m_nSlsBpp = 24;
     return 1;
 }

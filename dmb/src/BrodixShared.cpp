@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "AppVocabulary.h"
 #include "ozkernel.h"
 #include "oz/kernel/unit.h"
 #include "oz/kernel/unit_section.h"
@@ -60,13 +61,13 @@ bool LookupChannel(int index, brodix::ChannelEntry& entry)
     return true;
 }
 
-const UINT BRODIX_MSG_DMBRUN = Register(u"OZ:MSG:DMBRUN");
-const UINT BRODIX_MSG_DMBDLS = Register(u"OZ:MSG:DMBDLS");
-const UINT BRODIX_MSG_DMBSLS = Register(u"OZ:MSG:DMBSLS");
-const UINT BRODIX_MSG_DMBLOW = Register(u"OZ:MSG:DMBLOW");
-const UINT BRODIX_MSG_DMBHIGH = Register(u"OZ:MSG:DMBHIGH");
+const UINT BRODIX_MSG_DMBRUN = Register(OZMSG_DMBRUN);
+const UINT BRODIX_MSG_DMBDLS = Register(OZMSG_DMBDLS);
+const UINT BRODIX_MSG_DMBSLS = Register(OZMSG_DMBSLS);
+const UINT BRODIX_MSG_DMBLOW = Register(OZMSG_DMBLOW);
+const UINT BRODIX_MSG_DMBHIGH = Register(OZMSG_DMBHIGH);
 // Registered with the others at load, though the library posts none of them.
 [[maybe_unused]] const UINT g_brodixRegisteredOnly[] = {
-    Register(u"OZ:MSG:DMBSNR"), Register(u"OZ:MSG:DMBSCAN"), Register(u"OZ:MSG:DMBRESTART"),
+    Register(OZMSG_DMBSNR), Register(OZMSG_DMBSCAN), Register(OZMSG_DMBRESTART),
     Register(u"WM_DMANTLV"), Register(u"MMS_MSG_BROADCAST"),
 };

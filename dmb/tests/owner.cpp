@@ -9,7 +9,7 @@
 #include "Brodix.h"
 #include "BrodixOwner.h"
 #include "DMBContext.h"
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "TpegRequest.h"
 #include "oz/base/utf.h"
 #include "common.h"

@@ -1,8 +1,8 @@
 #include "PipControl.h"
 
 #include "AniStatic.h"
+#include "AppVocabulary.h"
 #include "Brodix.h"
-#include "ShellCommon.h"
 #include "common.h"
 #include "ozmedia.h"
 
@@ -116,10 +116,10 @@ void CPipControl::OnTouch(int x, int y)
     case HIT_UP:
     case HIT_DOWN:
         if (m_nOwnerKind == APP_DMB) {
-            PostTo(m_pOwner, u"OZ:MSG:KEYDOWN", hit == HIT_UP ? OZKEY_UP : OZKEY_DOWN, 0);
+            PostTo(m_pOwner, OZMSG_KEYDOWN, hit == HIT_UP ? OZKEY_UP : OZKEY_DOWN, 0);
         } else if (m_nOwnerKind == APP_VIDEO) {
-            if (const HWND video = ::FindWindow(nullptr, u"OzVideo"))
-                ::SendMessage(video, ::RegisterWindowMessage(u"OZ:MSG:M_VIDEO_CHANGEMODE"), 100, hit == HIT_UP ? 0 : 1);
+            if (const HWND video = ::FindWindow(nullptr, AppWindowNames[APP_VIDEO]))
+                ::SendMessage(video, ::RegisterWindowMessage(OZMSG_M_VIDEO_CHANGEMODE), 100, hit == HIT_UP ? 0 : 1);
         }
         return;
     case HIT_LEFT:
@@ -129,9 +129,9 @@ void CPipControl::OnTouch(int x, int y)
         return;
     default:
         if (m_nOwnerKind == APP_DMB) {
-            PostTo(m_pOwner, u"OZ:MSG:KEYDOWN", OZKEY_DMB, 0);
+            PostTo(m_pOwner, OZMSG_KEYDOWN, OZKEY_DMB, 0);
         } else if (m_nOwnerKind == APP_VIDEO) {
-            if (m_pOwner && m_pOwner->m_hWnd) ::SendMessage(m_pOwner->m_hWnd, ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 0, 0);
+            if (m_pOwner && m_pOwner->m_hWnd) ::SendMessage(m_pOwner->m_hWnd, ::RegisterWindowMessage(OZMSG_M_CHANGEMODE), 0, 0);
         } else if (m_nOwnerKind == APP_VIDEOIN) {
             CCommon::PlayClickSound();
             if (m_pOwner && m_pOwner->m_hWnd) ::SendMessage(m_pOwner->m_hWnd, NAVI_MESSAGE, NAVI_EXIT, 0);
@@ -151,7 +151,7 @@ void CPipControl::MoveToPos(int index, BOOL wait)
 {
     if (index < 0 || index > kMultiPos) return;
     const CRect rect = m_rtPos[index];
-    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    const HWND navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI]);
     if (navigation) ::SetForegroundWindow(navigation);
     if (m_nOwnerKind == APP_VIDEO && pVideoWnd) {
         pVideoWnd->SetWindowPosition(0, 0, rect.Width(), rect.Height());

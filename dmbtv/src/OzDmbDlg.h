@@ -135,7 +135,7 @@ private:
     CImageLoader m_NormalBg;
     CImageLoader m_MultiBg;
     bool m_bBackView = false;
-    int m_nExitCode = 0;  // "OZ:MSG:APP_EXIT"'s lParam: 1 when closed by the back key
+    int m_nExitCode = 0;  // APP_EXIT's lParam: 1 when closed by the back key
     CString m_strCommand;
     bool m_bVideoShown = false;
     CBrodix* m_pDMB = nullptr;

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "AppVocabulary.h"
 #include "PipControl.h"
-#include "ShellProtocol.h"
 #include "common.h"
 #include "oz/unitctl/test_unit.h"
 

@@ -10,16 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::array<unsigned char, oz::brodix::kDlsBlockBytes> block{};
+    std::array<unsigned char, brodix::kDlsBlockBytes> block{};
     std::memcpy(block.data(), data, std::min(size, block.size()));
-    const std::u16string text = oz::brodix::DlsText(block);
-    if (text.size() >= oz::brodix::kDlsTextUnits) __builtin_trap();
+    const std::u16string text = brodix::DlsText(block);
+    if (text.size() >= brodix::kDlsTextUnits) __builtin_trap();
 
     // Exactly the input on the heap, so that a read past it is caught.
     std::vector<unsigned char> in(data, data + size);
     std::vector<unsigned char> out(size + 1);
     int count = -1;
-    oz::brodix::DlsHangulToCp949(in.data(), static_cast<int>(size), out.data(), &count);
+    brodix::DlsHangulToCp949(in.data(), static_cast<int>(size), out.data(), &count);
     if (count < 0 || static_cast<size_t>(count) > size || out[static_cast<size_t>(count)] != 0) __builtin_trap();
     return 0;
 }

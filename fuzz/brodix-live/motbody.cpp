@@ -6,7 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> slide = oz::brodix::DecodeSlide(std::as_bytes(std::span(data, size)));
-    if (!slide.empty() && slide.size() != oz::brodix::kSlideBytes24) __builtin_trap();
+    const std::vector<uint8_t> slide = brodix::DecodeSlide(std::as_bytes(std::span(data, size)));
+    if (!slide.empty() && slide.size() != brodix::kSlideBytes24) __builtin_trap();
     return 0;
 }

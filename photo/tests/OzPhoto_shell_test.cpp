@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "shell_unit.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"

@@ -150,7 +150,7 @@ public:
     virtual void ApplyAudioState() = 0;
     virtual void Sleep(unsigned ms) = 0;
     virtual WindowRef Find(const char16_t* window) = 0;
-    // message: the registered name, "OZ:MSG:..."
+    // message: the registered name, an OZMSG_* of AppVocabulary.h
     virtual void Post(WindowRef window, const char16_t* message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
     virtual void Send(WindowRef window, const char16_t* message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "AppVocabulary.h"
+
 namespace ozsetup {
 namespace {
 
@@ -194,20 +196,21 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
     auto post = [&](const char16_t* window, const char16_t* message, std::uintptr_t w, std::intptr_t l) {
         if (const WindowRef found = device.Find(window)) device.Post(found, message, w, l);
     };
-    const char16_t* const option = u"OZ:MSG:OPTIONUPDATE";
+    const char16_t* const option = OZMSG_OPTIONUPDATE;
     const int v = value(position);
     switch (position) {
     case POS_BRIGHTNESS:
         if (device.IsExternalPower()) device.SetBacklight(BacklightOfLevel(v));
         break;
     case POS_SCREENSAVER:
-        post(u"OzMain", u"OZ:MSG:SCREENSAVER_UPDATE", static_cast<std::uintptr_t>(v), 0);
+        post(AppWindowNames[APP_MAIN], OZMSG_SCREENSAVER_UPDATE, static_cast<std::uintptr_t>(v), 0);
         break;
     case POS_SLIDETIME:
-        post(u"OzPhoto", option, 0, 0);
+        post(AppWindowNames[APP_PHOTO], option, 0, 0);
         break;
     case POS_DUALDISPLAY: {
-        const WindowRef windows[] = {device.Find(u"VUDARU"), device.Find(u"OzVideoIn"), device.Find(u"VOVI")};
+        const WindowRef windows[] = {device.Find(kVideoWindowName), device.Find(AppWindowNames[APP_VIDEOIN]),
+                                     device.Find(AppWindowNames[APP_DMB])};
         const std::intptr_t toVideo = v == 1 ? 3 : 2;
         const std::intptr_t toInput = v == 1 ? 1 : 0;
         if (v == 1) device.SetDualDisplay(true);
@@ -221,7 +224,7 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
         break;
     }
     case POS_FULLSCREEN:
-        post(u"VUDARU", option, 1, v);
+        post(kVideoWindowName, option, 1, v);
         break;
     case POS_OUTPUT:
         device.ApplyAudioState();
@@ -229,7 +232,7 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
             device.FMTransmitterOff();
         else if (v == 1 || v == 2)
             device.FMTransmitterOn(unsignedValue(POS_FMT_FREQUENCY), unsignedValue(POS_FMT_LEVEL));
-        post(u"OzVol", u"OZ:MSG:AUDIOUPDATE", 2, 0);
+        post(kVolumeWindowName, OZMSG_AUDIOUPDATE, AUDIO_UPDATE_OUTPUT, 0);
         break;
     case POS_FMT_FREQUENCY:
         if (value(POS_OUTPUT) == 1 || value(POS_OUTPUT) == 2)
@@ -240,10 +243,10 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
         break;
     case POS_EQUALIZER:
         device.SetEqualizer(0, static_cast<unsigned>(v));
-        if (const WindowRef audio = device.Find(u"OzAudio")) device.Send(audio, option, 2, v);
+        if (const WindowRef audio = device.Find(AppWindowNames[APP_AUDIO])) device.Send(audio, option, 2, v);
         break;
     case POS_AVOUT:
-        post(u"OzMain", u"OZ:MSG:AUDIOUPDATE", 0, 0);
+        post(AppWindowNames[APP_MAIN], OZMSG_AUDIOUPDATE, 0, 0);
         break;
     case POS_REINPUT:
     case POS_REPEAT:

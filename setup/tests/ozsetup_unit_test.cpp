@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "standin_support.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "oz/base/utf.h"
 #include "ozuser.h"
 

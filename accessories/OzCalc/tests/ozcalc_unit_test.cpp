@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "standin_unit.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include "AppVocabulary.h"
 #include "MemoEmf.h"
-#include "ShellProtocol.h"
 #include "oz/unit/board_protocol.h"
 #include "ozkernel.h"
 #include "ozuser.h"

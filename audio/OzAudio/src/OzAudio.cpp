@@ -1,8 +1,8 @@
 // OzAudio, the audio player: one instance; a second start without a file raises the first, a
 // second start with a file replaces it.
+#include "AppVocabulary.h"
 #include "OzAudioDlg.h"
 #include "OzWinApp.h"
-#include "ShellProtocol.h"
 #include "oz/media/classes.h"
 #include "ozcom.h"
 

@@ -6,7 +6,7 @@
 #include "AudioExplorer.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "common.h"
 
 #include <type_traits>

@@ -6,7 +6,7 @@
 #include "Mp3Info.h"
 #include "OzAudioDlg.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "common.h"
 #include "ozcom.h"
 

@@ -34,7 +34,7 @@ public:
     BOOL SaveValues(UINT mask);
     BOOL InitControls();
     void FreeControls();
-    // The main dialog's "OZ:MSG:AUDIOUPDATE": the bar shows the new route and volume.
+    // The main dialog's AUDIOUPDATE: the bar shows the new route and volume.
     void RefreshTaskBar();
 
     BOOL OnInitDialog() override;

@@ -234,7 +234,7 @@ CScrollLabel* COzEqualizerDlg::CreateLabel(UINT id)
 
 BOOL COzEqualizerDlg::InitControls()
 {
-    // A rerun after "OZ:MSG:OPTIONUPDATE" keeps the skin and labels it made the first time.
+    // A rerun after OPTIONUPDATE keeps the skin and labels it made the first time.
     if (!m_pSkin && !CAppSkinHost::LoadSkin(new CVelvix(this), kTemplate)) {
         // Half a skin is no skin: touches keep away from it.
         m_bSkinLoaded = FALSE;

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "AppDialog.h"
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "StorageWatch.h"
 #include "common.h"
 

@@ -2,8 +2,8 @@
 // storage timers; and where the other programs' configurations differ.
 #include <gtest/gtest.h>
 
+#include "AppVocabulary.h"
 #include "ChooserFixture.h"
-#include "ShellProtocol.h"
 #include "oz/base/utf.h"
 
 using namespace chooser_test;

@@ -11,7 +11,7 @@
 
 #include "brodix/live_logic.h"
 
-namespace oz::brodix {
+namespace brodix {
 namespace {
 
 std::vector<unsigned char> Convert(std::vector<unsigned char> text, int length)
@@ -195,9 +195,9 @@ TEST(CAniStaticLayout, SignalProgressTimersAndSizes)
 }
 
 }  // namespace
-}  // namespace oz::brodix
+}  // namespace brodix
 
-namespace oz::brodix {
+namespace brodix {
 namespace {
 
 std::vector<std::byte> ReadFixture(const char* name)
@@ -252,4 +252,4 @@ TEST(LiveGraphSlide, APictureMuchLargerThanASlideIsRefusedUnread)
 }
 
 }  // namespace
-}  // namespace oz::brodix
+}  // namespace brodix

@@ -4,7 +4,7 @@
 #include "OzUtil.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "ozcom.h"
 
 namespace {

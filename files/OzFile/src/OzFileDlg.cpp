@@ -1,11 +1,11 @@
 #include "OzFileDlg.h"
 
+#include "AppVocabulary.h"
 #include "CaptionLabel.h"
 #include "FileExplorer.h"
 #include "FileRules.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "Velvix.h"
 #include "common.h"
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "RivorLog.h"
-#include "ShellProtocol.h"
 #include "oz/base/utf.h"
 
 namespace {

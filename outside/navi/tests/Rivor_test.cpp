@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "TpegRequest.h"
 #include "oztestunit.h"
 #include "ozafx.h"

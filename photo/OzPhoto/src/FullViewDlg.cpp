@@ -2,11 +2,11 @@
 // full-screen mode and the wallpaper command.
 #include <string>
 
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "PhotoDialogs.h"
 #include "PhotoState.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "common.h"
 
 namespace {

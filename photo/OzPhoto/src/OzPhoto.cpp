@@ -3,11 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "AppVocabulary.h"
 #include "OzWinApp.h"
 #include "PhotoDialogs.h"
 #include "PhotoState.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "Velvix.h"
 #include "ozcom.h"
 

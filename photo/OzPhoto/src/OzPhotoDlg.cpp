@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "AppVocabulary.h"
 #include "ChooserRules.h"
 #include "DirSelectDlg.h"
 #include "FileFinder.h"
@@ -11,7 +12,6 @@
 #include "PhotoDialogs.h"
 #include "PhotoState.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "common.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The slide show "SlideDlg": the list's pictures one after another over the whole screen.
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "PhotoDialogs.h"
 #include "PhotoState.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "common.h"
 
 namespace {

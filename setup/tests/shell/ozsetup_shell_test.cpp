@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "shipped_unit.h"
 
 namespace {

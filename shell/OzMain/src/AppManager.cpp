@@ -310,7 +310,7 @@ void CAppManager::OrderApp()
         if (IsPipMode(GetPipMode(2))) {
             ShowInFront(navi);
             // The picture comes forward once the navigation program has; the shell answers its
-            // messages meanwhile, for a sender of "OZ:MSG:ACTIVE" waits on it.
+            // messages meanwhile, for a sender of ACTIVE waits on it.
             dialog->SetTimer(TIMER_PIP_FRONT, kPipFrontDelayMs);
         } else {
             PlaceWindow(dmb, HWND_NOTOPMOST);

@@ -57,7 +57,8 @@ void ClearCalibrationFlag()
     ::RegCloseKey(key);
 }
 
-UINT g_keyComponentEvent = ::RegisterWindowMessage(DMSYS_MSG_EVENT);
+// The key component's event to the shell: its name is the component's, not one of the programs'.
+UINT g_keyComponentEvent = ::RegisterWindowMessage(u"DMSYS:MSG:EVENT");
 
 // The service code: the setting's when it names four different digits.
 KeySequence::Code ServiceCode()

@@ -24,21 +24,22 @@ class KeyWindows;
 inline constexpr UINT IDD_OZMAIN_DIALOG = 102;
 inline constexpr UINT WM_RUN_MENU_APP = 12024;
 
-// The timers of the dialog (ids are their own periods' names on the unit).
+// The timers of the dialog (ids are their own periods' names on the unit). The key rules start
+// and stop five of them by the ids HotKeys.h gives.
 enum ShellTimerId : UINT_PTR {
     TIMER_NAVI_LOAD_END = 1000,
-    TIMER_KEY_SEQUENCE = 3000,
+    TIMER_KEY_SEQUENCE = ozmain::kTimerKeySequence,
     TIMER_RECOVERY_START = 4000,
-    TIMER_SCREEN_OFF = 5000,
+    TIMER_SCREEN_OFF = ozmain::kTimerScreenOff,
     TIMER_BACKVIEW = 6000,
-    TIMER_CALIBRATION_RESET = 7000,
-    TIMER_DMB_KEY = 8000,
+    TIMER_CALIBRATION_RESET = ozmain::kTimerCalibrationReset,
+    TIMER_DMB_KEY = ozmain::kTimerDmbKey,
     TIMER_NAVI_EXIT_GUARD = 9000,
     TIMER_END_DMB = 10000,
     TIMER_BACKVIEW_DMB = 12000,
     TIMER_RECOVERY_CAMERA = 14000,
     TIMER_BACKVIEW_CLOSING = 15000,
-    TIMER_MENU_CALIBRATION = 16000,
+    TIMER_MENU_CALIBRATION = ozmain::kTimerMenuCalibration,
     TIMER_AUDIO_ON = 17000,
     TIMER_MULTIMODE_DMB = 17002,
     TIMER_RECOVERY_DMB = 17003,

@@ -139,7 +139,7 @@ BOOL CScreenOffDlg::OnInitDialog()
 void CScreenOffDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     ShowWindow(SW_HIDE);
-    if (const HWND shell = FindNamedWindow(u"OzMain"))
+    if (const HWND shell = FindNamedWindow(AppWindowNames[APP_MAIN]))
         ::SendMessage(shell, WM_OZ_LCD_BRIGHT_UPDATE, static_cast<WPARAM>(-1), 0);
     CDialog::OnLButtonDown(flags, point);
 }

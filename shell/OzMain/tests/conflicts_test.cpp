@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "ShellRules.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"

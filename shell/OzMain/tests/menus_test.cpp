@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "AppVocabulary.h"
 #include "oz/base/utf.h"
-#include "ShellProtocol.h"
 #include "shell_screens.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "Brodix.h"
 #include "BrodixOwner.h"
-#include "ShellCommon.h"
+#include "TpegRequest.h"
 #include "shell_unit.h"
 
 namespace fs = std::filesystem;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "AppVocabulary.h"
 #include "ImageLoader.h"
 #include "LauncherWnd.h"
 #include "Shared.h"
-#include "ShellProtocol.h"
 #include "Velvix.h"
 #include "common.h"
 

@@ -3,7 +3,7 @@
 // the keys, the popup's requests and the references.
 #include <gtest/gtest.h>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "overlay_unit.h"
 
 namespace {

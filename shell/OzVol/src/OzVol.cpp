@@ -1,7 +1,7 @@
 // OzVol, the volume overlay: one hidden panel from boot to power-off, shown over any program.
+#include "AppVocabulary.h"
 #include "OzVolDlg.h"
 #include "OzWinApp.h"
-#include "ShellProtocol.h"
 #include "common.h"
 #include "ozcom.h"
 

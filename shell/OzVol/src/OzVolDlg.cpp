@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
 #include "ShellProcess.h"
-#include "ShellProtocol.h"
 #include "Velvix.h"
 #include "common.h"
 

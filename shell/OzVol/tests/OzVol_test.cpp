@@ -3,7 +3,7 @@
 // timer, a second start and a codec that refuses.
 #include <gtest/gtest.h>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "common.h"
 #include "overlay_unit.h"
 

@@ -1,9 +1,10 @@
-// The shell's common library (OzShellCommon): the inter-program vocabulary, the application
-// stack's text, the WM_COPYDATA blocks the shell receives, the process and navigation-key
-// helpers and the storage watcher. This is the only header a caller includes.
+// The shell's library (OzShellCommon): starting programs and checking their files, the
+// navigation keys, and the storage watcher, with the application vocabulary they speak.
+// Programs include it for both; a file that needs only the vocabulary includes Common's
+// AppVocabulary.h, AppState.h, OpenFileRequest.h or TpegRequest.h alone.
 #pragma once
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "AppState.h"
 #include "OpenFileRequest.h"
 #include "TpegRequest.h"

@@ -3,8 +3,8 @@
 // navigation program ("Rivor") understands.
 #pragma once
 
+#include "AppVocabulary.h"
 #include "ozafx.h"
-#include "ShellProtocol.h"
 
 // Starts the program file with the parameter string (null or empty: no argument) and returns
 // without waiting. TRUE when it started.

@@ -4,8 +4,11 @@
 // each hold one.
 #pragma once
 
+#include "AppVocabulary.h"
 #include "ozafx.h"
-#include "ShellProtocol.h"
+
+// The storage watcher's message to its owner.
+inline constexpr uint32_t WM_STORAGE_CHANGE = 0x0400 + 100;  // WM_USER + 100
 
 // Clears the stop and done flags and starts the watcher thread at normal priority for the
 // owner, on the root or (for tests) another folder; when the change notification cannot be
@@ -28,7 +31,7 @@ public:
     // Reads both media without an event (the start-up's first look).
     void Init();
     // Reads both media again after WM_STORAGE_CHANGE and returns the key to broadcast with
-    // "OZ:MSG:KEYDOWN": OZKEY_USB_IN or OZKEY_USB_OUT when the USB disk came or went, 0 when it
+    // KEYDOWN: OZKEY_USB_IN or OZKEY_USB_OUT when the USB disk came or went, 0 when it
     // did not (the SD card only updates m_bSDCard; the board's hot keys announce it).
     int Refresh();
     // Present when a search for "<folder>\*.*" finds an entry.

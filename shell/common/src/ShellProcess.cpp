@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char16_t kNaviWindow[] = u"Rivor";
+const char16_t* const kNaviWindow = AppWindowNames[APP_NAVI];
 
 // Code 5 injects Enter on the first call and every other one after it.
 

@@ -1,8 +1,8 @@
 // ColorSelectDlg: six preset colours, each editable channel by channel.
+#include "AppVocabulary.h"
 #include "OptionDlg.h"
 #include "OzTextWnd.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "common.h"
 
 namespace {

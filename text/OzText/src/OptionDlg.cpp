@@ -1,9 +1,9 @@
 // COptionDlg: colours and margins of the page view.
 #include "OptionDlg.h"
 
+#include "AppVocabulary.h"
 #include "OzTextWnd.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "common.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "ReferencePicture.h"

@@ -58,7 +58,7 @@ HWND VisibleBox()
 
 void PostToVideoWindow(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (const HWND window = ::FindWindow(nullptr, u"VUDARU")) ::PostMessage(window, message, wParam, lParam);
+    if (const HWND window = ::FindWindow(nullptr, kVideoWindowName)) ::PostMessage(window, message, wParam, lParam);
 }
 
 void Operate(WPARAM op, LPARAM arg = 0) { PostToVideoWindow(WM_OZ_M_VIDEO_OPER, op, arg); }
@@ -530,7 +530,7 @@ void COzVideoDlg::OnSeek(BOOL released)
 void COzVideoDlg::OnExit()
 {
     ::Sleep(500);
-    if (const HWND window = ::FindWindow(nullptr, u"VUDARU")) {
+    if (const HWND window = ::FindWindow(nullptr, kVideoWindowName)) {
         // Destroying another process's window waits for it: one that no longer answers is ended
         // instead of holding the controller for ever.
         if (ozvideo::VideoWindowAnswers(window, ozvideo::kVideoWindowBoundMs)) ::DestroyWindow(window);

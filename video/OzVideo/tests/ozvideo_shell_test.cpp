@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
+#include "AppVocabulary.h"
 #include "OpenFileRequest.h"
-#include "ShellProtocol.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
-#include "ShellProtocol.h"
 #include "common.h"
 #include "oz/base/codepage.h"
 #include "oz/base/utf.h"

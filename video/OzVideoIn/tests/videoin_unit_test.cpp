@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 #include "standin_unit.h"

@@ -625,7 +625,7 @@ LRESULT COzVideoWindow::OnNipproc(WPARAM width, LPARAM)
 {
     if (!m_ScreenMode) return 0;
     char16_t state[256]{};
-    if (!CCommon::ReadSetting(u"OZMAIN", u"APPSTATE", 1, state)) state[0] = u'0';
+    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, state)) state[0] = u'0';
     if (TopAppState(state) != APP_VIDEO) return 0;
     const int w = static_cast<int>(width);
     if (w != 0) {

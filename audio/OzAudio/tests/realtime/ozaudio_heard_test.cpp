@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "audio_unit_fixture.h"
 
 namespace ozaudio_test {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "oz/display/png.h"
 #include "ozkernel.h"
 #include "standin_support.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "audio_unit_fixture.h"
 #include "id3v1.h"
 #include "oz/unit/board_protocol.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace oz::brodix {
+namespace brodix {
 
 // ---- Dynamic label (DLS)
 
@@ -57,12 +57,12 @@ private:
 enum class GraphAction {
     None,
     Restart,      // stop the graph and run it again
-    PostRun,      // "OZ:MSG:DMBRUN"
+    PostRun,      // DMBRUN
     Reconfigure,  // television: stop, disconnect, parameter 19 into 3, connect, run, volume
     ReadLabel,    // radio: read the label block
-    PostSlide,    // "OZ:MSG:DMBSLS"
-    PostLow,      // "OZ:MSG:DMBLOW"
-    PostHigh,     // "OZ:MSG:DMBHIGH"
+    PostSlide,    // DMBSLS
+    PostLow,      // DMBLOW
+    PostHigh,     // DMBHIGH
 };
 
 inline constexpr long kEventComplete = 1;
@@ -121,9 +121,9 @@ struct AniLayout {
     int LabelTop() const { return height - 48; }
 };
 
-}  // namespace oz::brodix
+}  // namespace brodix
 
-namespace oz::brodix {
+namespace brodix {
 
 // The widest and tallest picture taken as a slide: generous beside the 320 × 240 of the screen.
 inline constexpr int kLargestSlideSide = 2048;
@@ -133,4 +133,4 @@ inline constexpr int kLargestSlideSide = 2048;
 // decoder takes or its header names a side beyond kLargestSlideSide (nothing of it is decoded).
 std::vector<uint8_t> DecodeSlide(std::span<const std::byte> file);
 
-}  // namespace oz::brodix
+}  // namespace brodix

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"

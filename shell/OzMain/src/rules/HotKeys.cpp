@@ -2,24 +2,13 @@
 
 #include <algorithm>
 
+#include "AppVocabulary.h"
+
 namespace ozmain {
 namespace {
 
-constexpr int kAppNavi = 1;
-constexpr int kAppDmb = 2;
 constexpr int kMenuButtonNavi = 1003;
 constexpr int kMenuButtonDmb = 1004;
-constexpr int kKeyUp = 38;
-constexpr int kKeyDown = 40;
-constexpr int kKeyNum0 = 96;
-constexpr int kKeyDmb = 125;
-constexpr int kKeyOk = 126;
-constexpr int kKeyScan = 127;
-constexpr int kKeyBack = 128;
-constexpr int kKeySdIn = 130;
-constexpr int kKeySdOut = 131;
-constexpr int kKeyF23 = 134;
-constexpr int kNaviClose = -1;
 
 // Ids that still act while the camera is shown: the board's own reports and the helpers of the
 // unit beside the picture.
@@ -185,9 +174,9 @@ KeyTarget ChooseTarget(const KeyState& s)
     if (s.volumeVisible) return KeyTarget::Volume;
     if (s.extraExists) return KeyTarget::Extra;
     if (s.lcdPopupVisible) return KeyTarget::Run;
-    if (s.top == kAppNavi && (s.screenMode == 2 || s.screenMode == 5) && s.voviExists) return KeyTarget::Vovi;
+    if (s.top == APP_NAVI && (s.screenMode == 2 || s.screenMode == 5) && s.voviExists) return KeyTarget::Vovi;
     // Without "VOVI" beside it the next rule decides.
-    if (s.top == kAppNavi && s.audioExists) return KeyTarget::Audio;
+    if (s.top == APP_NAVI && s.audioExists) return KeyTarget::Audio;
     if (s.top >= 0) return KeyTarget::TopApp;
     return KeyTarget::Broadcast;
 }
@@ -216,7 +205,7 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
     }
     const bool release = IsRelease(lParam);
     if ((id == HK_OK || id == HK_BACK) && s.messageBox) {
-        add(KeyOp::BoxKey, id == HK_OK ? kKeyOk : kKeyBack);
+        add(KeyOp::BoxKey, id == HK_OK ? OZKEY_OK : OZKEY_BACK);
         d.result = 1;
         return d;
     }
@@ -229,7 +218,7 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
         if (s.naviVisible)
             add(KeyOp::NaviKey, digit);
         else
-            add(KeyOp::Post, kKeyNum0 + digit);
+            add(KeyOp::Post, OZKEY_NUM0 + digit);
         return d;
     }
     switch (id) {
@@ -257,7 +246,7 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
         if (InMenu(s))
             add(KeyOp::MoveMenu, id == HK_UP ? 1 : 0);
         else
-            add(KeyOp::Post, id == HK_UP ? kKeyUp : kKeyDown);
+            add(KeyOp::Post, id == HK_UP ? OZKEY_UP : OZKEY_DOWN);
         break;
     case HK_VOL_UP: Volume(add, s, 1); break;
     case HK_VOL_DOWN: Volume(add, s, -1); break;
@@ -288,7 +277,7 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
             add(KeyOp::MenuButton, kMenuButtonNavi);
             break;
         }
-        if (s.extraOpen) add(KeyOp::Post, kKeyBack);
+        if (s.extraOpen) add(KeyOp::Post, OZKEY_BACK);
         add(KeyOp::Navi);
         break;
     case HK_DMB:
@@ -297,17 +286,17 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
         if (s.endDmb || s.startDmb) break;
         add(KeyOp::SetStartDmb);
         add(KeyOp::StartTimer, kTimerDmbKey, kDmbKeyGuardMs);
-        if (s.extraOpen) add(KeyOp::Post, kKeyBack);
+        if (s.extraOpen) add(KeyOp::Post, OZKEY_BACK);
         if (s.mainActive) {
             add(KeyOp::MenuButton, kMenuButtonDmb);
         } else if (s.voviExists) {
             // OzDMB beside the navigation program in PipMode 5 keeps its screen mode.
             if (!(s.rivorExists && !s.multiMode && s.dmbPipMode == 5)) {
                 d.target = KeyTarget::Vovi;
-                add(KeyOp::Post, kKeyDmb);
+                add(KeyOp::Post, OZKEY_DMB);
             }
         } else {
-            add(KeyOp::RunApp, kAppDmb);
+            add(KeyOp::RunApp, APP_DMB);
         }
         break;
     case HK_OK:
@@ -315,33 +304,33 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
         if (InMenu(s))
             add(KeyOp::RunSelected);
         else
-            add(KeyOp::Post, kKeyOk);
+            add(KeyOp::Post, OZKEY_OK);
         break;
     case HK_F16: {
         const bool completed = KeySequenceInput(add, sequence, KeySequence::kScanKey, s.mainActive);
         if (!completed && InMenu(s))
             add(KeyOp::CalibrationKey);
         else
-            add(KeyOp::Post, kKeyScan);
+            add(KeyOp::Post, OZKEY_SCAN);
         break;
     }
     case HK_BACK:
         add(KeyOp::Click);
-        if (s.top == kAppNavi)
-            add(KeyOp::NaviKey, kNaviClose);
+        if (s.top == APP_NAVI)
+            add(KeyOp::NaviKey, NAVIKEYCODE_CLOSE);
         else
-            add(KeyOp::Post, kKeyBack);
+            add(KeyOp::Post, OZKEY_BACK);
         break;
     case HK_SCREEN: add(KeyOp::ToggleScreen); break;
-    case HK_SD_IN: add(KeyOp::Broadcast, kKeySdIn); break;
-    case HK_SD_OUT: add(KeyOp::Broadcast, kKeySdOut); break;
+    case HK_SD_IN: add(KeyOp::Broadcast, OZKEY_SD_IN); break;
+    case HK_SD_OUT: add(KeyOp::Broadcast, OZKEY_SD_OUT); break;
     case HK_SD_LOCKED: add(KeyOp::WriteProtectBox); break;
     case HK_BACKVIEW_ON:
         if (!s.screenOn) add(KeyOp::ToggleScreen);
-        if (s.extraOpen) add(KeyOp::Post, kKeyBack);
+        if (s.extraOpen) add(KeyOp::Post, OZKEY_BACK);
         add(KeyOp::BackView, 1);
         break;
-    case HK_F23: add(KeyOp::Broadcast, kKeyF23); break;
+    case HK_F23: add(KeyOp::Broadcast, OZKEY_F23); break;
     case HK_BACKVIEW_OFF: add(KeyOp::BackView, 0); break;
     case HK_VOL_UP_QUIET: QuietVolume(add, s, 1); break;
     case HK_VOL_DOWN_QUIET: QuietVolume(add, s, -1); break;

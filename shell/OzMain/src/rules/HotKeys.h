@@ -58,7 +58,7 @@ struct HotkeyRegistration {
 // The registered keys in registration order (the event-only ids are absent).
 extern const std::array<HotkeyRegistration, 35> kHotkeys;
 
-// The shell's timers that keys start or stop.
+// The shell's timers that keys start or stop (the dialog's TIMER_* take these ids).
 inline constexpr uint32_t kTimerKeySequence = 3000;
 inline constexpr uint32_t kTimerScreenOff = 5000;
 inline constexpr uint32_t kTimerCalibrationReset = 7000;

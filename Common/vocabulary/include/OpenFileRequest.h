@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 
 inline constexpr size_t kOpenFileRequestSize = 524;
 inline constexpr size_t kOpenFilePathUnits = 260;  // terminator included

@@ -1,5 +1,5 @@
 // The application tables.
-#include "ShellProtocol.h"
+#include "AppVocabulary.h"
 
 const char16_t* const AppWindowNames[APP_COUNT] = {
     u"OzMain", u"Rivor", u"VOVI", u"OzAudio", u"OzVideo", u"OzPhoto", u"OzSetup",
@@ -9,6 +9,11 @@ const char16_t* const AppWindowNames[APP_COUNT] = {
 std::u16string_view AppWindowName(AppId id)
 {
     return IsKnownAppId(id) ? std::u16string_view(AppWindowNames[id]) : std::u16string_view();
+}
+
+std::u16string_view AppFrontWindowName(AppId id)
+{
+    return id == APP_VIDEO ? std::u16string_view(kVideoWindowName) : AppWindowName(id);
 }
 
 std::u16string AppExePath(AppId id)

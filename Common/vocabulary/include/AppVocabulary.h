@@ -1,7 +1,7 @@
-// The vocabulary every program of the unit shares with the shell: application numbers, their
-// window names and program files, the registered message names, the codes carried by
-// "OZ:MSG:AUDIOUPDATE" and "OZ:MSG:KEYDOWN", the start arguments and the navigation program's
-// fixed messages. No window header: parsers and tests use it alone.
+// The words every program of the unit shares: application numbers, their window names and
+// program files, the registered message names (listed in OzMessages.def), the codes carried by
+// AUDIOUPDATE and KEYDOWN, the start arguments and the navigation program's fixed messages. No
+// window header: parsers, fuzz targets and tests use it alone.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ enum : AppId {
     APP_DRAW = 10,
     APP_CALC = 11,
     APP_RUN = 12,
-    // Only a request code of "OZ:MSG:APP_EXECUTE": close every program.
+    // Only a request code of APP_EXECUTE: close every program.
     APP_SERVICE_CLOSE_ALL = 14,
 };
 
@@ -50,6 +50,10 @@ std::u16string AppExePath(AppId id);
 AppId GetAppIdByWindowName(std::u16string_view name);
 
 inline constexpr char16_t kVideoWindowName[] = u"VUDARU";  // OzVideo's playing window
+// The window that stands for a program while it is on top: its main window, but the video
+// player's playing window "VUDARU" for 4, as that is the one in front while it plays. Empty
+// outside 0 ... 12.
+std::u16string_view AppFrontWindowName(AppId id);
 inline constexpr char16_t kTpegShellName[] = u"TPEGSHELL";
 inline constexpr char16_t kVolumeWindowName[] = u"OzVol";
 
@@ -62,7 +66,7 @@ inline constexpr char16_t kArgBackView[] = u"4";
 inline constexpr char16_t kAppStateSection[] = u"OZMAIN";
 inline constexpr char16_t kAppStateName[] = u"APPSTATE";
 
-// ---- "OZ:MSG:AUDIOUPDATE" wParam ------------------------------------------------------------
+// ---- AUDIOUPDATE wParam ---------------------------------------------------------------------
 enum AudioUpdateType : int32_t {
     AUDIO_UPDATE_VOLUME = 0,
     AUDIO_UPDATE_EARPHONE = 1,
@@ -70,7 +74,7 @@ enum AudioUpdateType : int32_t {
     AUDIO_UPDATE_MUTE = 3,
 };
 
-// ---- "OZ:MSG:KEYDOWN" wParam ----------------------------------------------------------------
+// ---- KEYDOWN wParam -------------------------------------------------------------------------
 enum OzKeyCode : int32_t {
     OZKEY_ENTER = 13,
     OZKEY_UP = 38,
@@ -92,44 +96,9 @@ enum OzKeyCode : int32_t {
 };
 
 // ---- Registered message names ---------------------------------------------------------------
-inline constexpr char16_t OZMSG_APP_EXECUTE[] = u"OZ:MSG:APP_EXECUTE";
-inline constexpr char16_t OZMSG_APP_EXIT[] = u"OZ:MSG:APP_EXIT";
-inline constexpr char16_t OZMSG_ACTIVE[] = u"OZ:MSG:ACTIVE";
-inline constexpr char16_t OZMSG_M_LOAD_COMPLETE[] = u"OZ:MSG:M_LOAD_COMPLETE";
-inline constexpr char16_t OZMSG_M_CLOSE_START[] = u"OZ:MSG:M_CLOSE_START";
-inline constexpr char16_t OZMSG_M_CLOSE_COMPLETE[] = u"OZ:MSG:M_CLOSE_COMPLETE";
-inline constexpr char16_t OZMSG_M_RUN_EXECUTE[] = u"OZ:MSG:M_RUN_EXECUTE";
-inline constexpr char16_t OZMSG_M_RUN_HIDE[] = u"OZ:MSG:M_RUN_HIDE";
-inline constexpr char16_t OZMSG_M_ON_MODE[] = u"OZ:MSG:M_ON_MODE";
-inline constexpr char16_t OZMSG_MUTE[] = u"OZ:MSG:MUTE";
-inline constexpr char16_t OZMSG_LCD_BRIGHT_UPDATE[] = u"OZ:MSG:LCD_BRIGHT_UPDATE";
-inline constexpr char16_t OZMSG_SCREENSAVER_UPDATE[] = u"OZ:MSG:SCREENSAVER_UPDATE";
-inline constexpr char16_t OZMSG_AUDIOUPDATE[] = u"OZ:MSG:AUDIOUPDATE";
-inline constexpr char16_t OZMSG_M_VOLUME_SHOW[] = u"OZ:MSG:M_VOLUME_SHOW";
-inline constexpr char16_t OZMSG_M_RUN_SHOW[] = u"OZ:MSG:M_RUN_SHOW";
-inline constexpr char16_t OZMSG_M_RUN_STATE[] = u"OZ:MSG:M_RUN_STATE";
-inline constexpr char16_t OZMSG_M_CHANGEMODE[] = u"OZ:MSG:M_CHANGEMODE";
-inline constexpr char16_t OZMSG_M_TPEG_COMMAND[] = u"OZ:MSG:M_TPEG_COMMAND";
-inline constexpr char16_t OZMSG_KEYDOWN[] = u"OZ:MSG:KEYDOWN";
-inline constexpr char16_t OZMSG_OPTIONUPDATE[] = u"OZ:MSG:OPTIONUPDATE";
-inline constexpr char16_t OZMSG_M_VIDEO_CHANGEMODE[] = u"OZ:MSG:M_VIDEO_CHANGEMODE";
-inline constexpr char16_t OZMSG_M_VIDEO_OPER[] = u"OZ:MSG:M_VIDEO_OPER";
-inline constexpr char16_t OZMSG_M_RUN_TIME[] = u"OZ:MSG:M_RUN_TIME";
-inline constexpr char16_t OZMSG_PAUSE[] = u"OZ:MSG:PAUSE";
-inline constexpr char16_t OZMSG_DMBRUN[] = u"OZ:MSG:DMBRUN";
-inline constexpr char16_t OZMSG_DMBSLS[] = u"OZ:MSG:DMBSLS";
-inline constexpr char16_t OZMSG_DMBDLS[] = u"OZ:MSG:DMBDLS";
-inline constexpr char16_t OZMSG_DMBLOW[] = u"OZ:MSG:DMBLOW";
-inline constexpr char16_t OZMSG_DMBHIGH[] = u"OZ:MSG:DMBHIGH";
-inline constexpr char16_t OZMSG_DMBSNR[] = u"OZ:MSG:DMBSNR";
-inline constexpr char16_t OZMSG_DMBSCAN[] = u"OZ:MSG:DMBSCAN";
-inline constexpr char16_t OZMSG_DMBRESTART[] = u"OZ:MSG:DMBRESTART";
-inline constexpr char16_t OZMSG_SETMAINACTIVE[] = u"OZ:MSG:SETMAINACTIVE";
-inline constexpr char16_t OZMSG_TIMEUPDATE[] = u"OZ:MSG:TIMEUPDATE";
-inline constexpr char16_t OZMSG_M_STORAGEUPDATE[] = u"OZ:MSG:M_STORAGEUPDATE";
-inline constexpr char16_t OZMSG_HOLDAUDIO[] = u"OZ:MSG:HOLDAUDIO";
-inline constexpr char16_t OZMSG_M_FIRMWARE_UPGREADE[] = u"OZ:MSG:M_FIRMWARE_UPGREADE";
-inline constexpr char16_t DMSYS_MSG_EVENT[] = u"DMSYS:MSG:EVENT";
+#define OZ_APP_MESSAGE(NAME, name, sender, receiver, parameters) inline constexpr char16_t OZMSG_##NAME[] = name;
+#include "OzMessages.def"
+#undef OZ_APP_MESSAGE
 
 // ---- The navigation program's fixed window messages -----------------------------------------
 inline constexpr uint32_t NAVI_MESSAGE = 8590;        // WM_USER + 7566
@@ -164,11 +133,9 @@ enum NaviPrivateKey : uint32_t {
     NAVIKEY_C8 = 0xC8,
 };
 
-// Argument of SendNaviKey.
+// The shell's codes for the keys it sends the navigation program (SendNaviKey): 0 ... 9 are its
+// digit keys.
 enum NaviKeyCode : int32_t {
     NAVIKEYCODE_CLOSE = -1,
     NAVIKEYCODE_SELECT = 5,
 };
-
-// ---- The storage watcher's message to its owner ---------------------------------------------
-inline constexpr uint32_t WM_STORAGE_CHANGE = 0x0400 + 100;  // WM_USER + 100

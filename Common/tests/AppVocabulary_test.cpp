@@ -1,16 +1,16 @@
-// The shared tables, the application stack's text and the WM_COPYDATA blocks, without a unit.
+// The application tables, the application stack's text and the WM_COPYDATA blocks, without a unit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "AppState.h"
+#include "AppVocabulary.h"
 #include "OpenFileRequest.h"
-#include "ShellProtocol.h"
 #include "TpegRequest.h"
 
 namespace {
 
-TEST(ShellProtocol, AppTablesMapIdsNamesAndFiles)
+TEST(AppVocabulary, AppTablesMapIdsNamesAndFiles)
 {
     struct Case {
         AppId id;

@@ -1,7 +1,7 @@
 // The WM_COPYDATA exchange between the navigation program and the shell's window "TPEGSHELL":
 // the navigation program's requests (the kind is the block's dwData) and the two replies,
 // RES_TPEGINFO (20 bytes) and TPEGStatus (2 bytes), little-endian. Also the commands of
-// "OZ:MSG:M_TPEG_COMMAND". No window header.
+// M_TPEG_COMMAND. No window header.
 #pragma once
 
 #include <array>
@@ -46,7 +46,7 @@ std::array<std::byte, kTpegStatusSize> EncodeTpegStatus(TpegStatus status);
 std::optional<TpegInfo> DecodeTpegInfo(uint64_t dwData, std::span<const std::byte> block);
 std::optional<TpegStatus> DecodeTpegStatus(uint64_t dwData, std::span<const std::byte> block);
 
-// wParam of "OZ:MSG:M_TPEG_COMMAND".
+// wParam of M_TPEG_COMMAND.
 enum TpegCommand : int32_t {
     TPEG_COMMAND_START = 1,
     TPEG_COMMAND_END = 2,
