@@ -9,6 +9,7 @@
 
 #include "oz/display/png.h"
 #include "ozuser.h"
+#include "reference_screen.h"
 
 namespace brodix_test {
 
@@ -177,37 +178,8 @@ std::vector<uint16_t> OwnerFixture::AniPixels()
 
 ::testing::AssertionResult OwnerFixture::AniMatches(const std::string& name, size_t tolerance)
 {
-    const std::vector<uint16_t> shown = AniPixels();
-    const auto write = [&](const fs::path& path, const std::vector<uint16_t>& pixels) {
-        fs::create_directories(path.parent_path());
-        oz::display::WritePng(path, oz::display::Image565{pixels.data(), kAniWidth, kAniHeight, kAniWidth});
-    };
-    const fs::path golden = fs::path(BRODIX_ANI_GOLDEN_DIR) / (name + ".png");
-    if (const char* update = std::getenv("OZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-        write(golden, shown);
-        return ::testing::AssertionSuccess();
-    }
-    oz::display::RgbImage expected;
-    try {
-        expected = oz::display::ReadPng(golden);
-    } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "no readable reference " << golden << " (" << e.what() << ")";
-    }
-    if (expected.width != kAniWidth || expected.height != kAniHeight)
-        return ::testing::AssertionFailure() << "the reference " << golden << " has another size";
-    size_t differing = 0;
-    std::vector<uint16_t> diff(shown.size());
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const bool same = oz::display::Pack565(expected.pixels[i]) == shown[i];
-        differing += same ? 0 : 1;
-        diff[i] = same ? static_cast<uint16_t>((shown[i] >> 2) & 0x39E7) : 0xF800;
-    }
-    if (differing <= tolerance) return ::testing::AssertionSuccess();
-    const fs::path failures(BRODIX_ANI_FAILURE_DIR);
-    write(failures / (name + ".actual.png"), shown);
-    write(failures / (name + ".diff.png"), diff);
-    return ::testing::AssertionFailure() << differing << " pixels differ from " << golden << " (" << tolerance
-                                         << " may); the actual picture and the diff are in " << failures;
+    return oz::test::MatchesReference(AniPixels(), kAniWidth, fs::path(BRODIX_ANI_GOLDEN_DIR) / (name + ".png"),
+                                      BRODIX_ANI_FAILURE_DIR, {.tolerance = tolerance});
 }
 
 }  // namespace brodix_test

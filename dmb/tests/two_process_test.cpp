@@ -88,25 +88,25 @@ TEST_F(TwoProcessTest, TheSharedBlockLivesWithItsProcesses)
 {
     WriteDemoTable();
     {
-        PeerProcess first(Folder(), "first", {"report"});
+        PeerProcess first(OZ_WINDOW_PEER, Folder(), "first", {"report"});
         EXPECT_EQ(first.WaitForPrefix("count"), "count 0 index 0 scanning 0");
     }
-    PeerProcess holder(Folder(), "holder", {"load-hold"});
+    PeerProcess holder(OZ_WINDOW_PEER, Folder(), "holder", {"load-hold"});
     EXPECT_EQ(holder.WaitForPrefix("loaded"), "loaded 1");
     EXPECT_EQ(holder.WaitForPrefix("count"), "count 7 index 0 scanning 0");
     {
-        PeerProcess beside(Folder(), "beside", {"report"});
+        PeerProcess beside(OZ_WINDOW_PEER, Folder(), "beside", {"report"});
         EXPECT_EQ(beside.WaitForPrefix("count"), "count 7 index 0 scanning 0");
     }
     holder.Kill();
-    PeerProcess after(Folder(), "after", {"report"});
+    PeerProcess after(OZ_WINDOW_PEER, Folder(), "after", {"report"});
     EXPECT_EQ(after.WaitForPrefix("count"), "count 0 index 0 scanning 0");
 }
 
 // A scanner killed in the middle leaves no scan behind: the other process scans.
 TEST_F(TwoProcessTest, AKilledScannerLetsTheOtherScan)
 {
-    PeerProcess scanner(Folder(), "scanner", {"scan"});
+    PeerProcess scanner(OZ_WINDOW_PEER, Folder(), "scanner", {"scan"});
     ASSERT_EQ(scanner.WaitForPrefix("scanning"), "scanning");
     CBrodix receiver;
     receiver.InitTpegModule(nullptr, nullptr);
@@ -125,7 +125,7 @@ TEST_F(TwoProcessTest, AKilledScannerLetsTheOtherScan)
 // process dies holding it.
 TEST_F(TwoProcessTest, TheGraphMutexOfAKilledHolderIsTaken)
 {
-    PeerProcess holder(Folder(), "holder", {"hold-mutex"});
+    PeerProcess holder(OZ_WINDOW_PEER, Folder(), "holder", {"hold-mutex"});
     ASSERT_EQ(holder.WaitForPrefix("held"), "held");
     CBrodix receiver;
     auto start = std::async(std::launch::async, [&] { return receiver.StartDMBControl(); });
@@ -154,10 +154,10 @@ TEST_F(TwoProcessTest, AProcessThatMovesUnitsUsesTheNewUnitsMutexes)
     ASSERT_EQ(loaded.status, 0) << loaded.err;
     {
         TableLock held;
-        PeerProcess probe(next.Scratch(), "probe", {"try-table"});
+        PeerProcess probe(OZ_WINDOW_PEER, next.Scratch(), "probe", {"try-table"});
         EXPECT_EQ(probe.WaitForPrefix("table"), "table busy");
     }
-    PeerProcess scanner(next.Scratch(), "scanner", {"scan"});
+    PeerProcess scanner(OZ_WINDOW_PEER, next.Scratch(), "scanner", {"scan"});
     ASSERT_EQ(scanner.WaitForPrefix("scanning"), "scanning");
     CBrodix receiver;
     EXPECT_FALSE(receiver.IsScanEnd());
@@ -169,7 +169,7 @@ TEST_F(TwoProcessTest, AProcessThatMovesUnitsUsesTheNewUnitsMutexes)
 // left as it was: neither is ever a fault on a page the flash has no room for.
 TEST_F(TwoProcessTest, AShortChannelFileOnAFullFlashLoadsAsBadAndFailsToSaveUntouched)
 {
-    PeerProcess peer(Folder(), "full", {"full-flash"});
+    PeerProcess peer(OZ_WINDOW_PEER, Folder(), "full", {"full-flash"});
     EXPECT_EQ(peer.Wait(), 0);
     const auto lines = peer.Lines();
     if (lines == std::vector<std::string>{"flash unavailable"}) GTEST_SKIP() << "no mount namespace may be made here";
@@ -184,7 +184,7 @@ TEST_F(TwoProcessTest, ASaverKilledAnywhereLeavesAWholeTable)
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         {
-            PeerProcess saver(Folder(), "saver" + std::to_string(round), {"save-loop"});
+            PeerProcess saver(OZ_WINDOW_PEER, Folder(), "saver" + std::to_string(round), {"save-loop"});
             // Killed after a number of saves that differs from round to round.
             const std::string wanted = "saved " + std::to_string(1 + round * 3);
             ASSERT_EQ(saver.WaitFor([&](const std::string& line) { return line == wanted; }), wanted);

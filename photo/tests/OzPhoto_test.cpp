@@ -19,6 +19,7 @@
 #include "ozuser.h"
 #include "standin_support.h"
 #include "standin_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -102,16 +103,8 @@ protected:
     bool WaitFor(bool moveClock, Condition condition)
     {
         // Bounded by time, not by rounds: a screenshot costs far more in the sanitizer build.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (moveClock)
-                Control().ClockAdvance(10);
-            else
-                Settle();
-        }
-        return false;
+        if (moveClock) return oz::test::WaitUntil(Control(), 10, condition);
+        return oz::test::WaitUntil(condition, {.between = [this] { Settle(); }});
     }
     template <class Condition>
     bool WaitFor(Condition condition)

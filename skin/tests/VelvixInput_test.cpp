@@ -333,13 +333,13 @@ TEST_F(SkinInput, SettingsChangedByOneProgramApplyToTheNextPressInAnother)
 {
     // Both programs are peers: the settings live in the unit, not in this test process.
     const CString path = Template(kTemplate);
-    oz::test::PeerProcess skinned(m_unit.Scratch(), "skinned",
+    oz::test::PeerProcess skinned(OZ_WINDOW_PEER, m_unit.Scratch(), "skinned",
                                   {"--host", skintest::Utf8(path), "--auto-repeat", "2"});
     ASSERT_NE(skinned.WaitForPrefix("ready"), "");
     Settle();
     Control().SoundsHeard(true);
     {
-        oz::test::PeerProcess settings(m_unit.Scratch(), "settings", {"--settings", "2", "500", "50"});
+        oz::test::PeerProcess settings(OZ_WINDOW_PEER, m_unit.Scratch(), "settings", {"--settings", "2", "500", "50"});
         EXPECT_EQ(settings.Wait(), 0);
     }
     const DWORD pressed = GetTickCount();

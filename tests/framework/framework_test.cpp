@@ -1,7 +1,6 @@
 // The framework end to end: the sample program on a headless unit, driven by taps and keys
 // through unitctl and by messages from this process.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +16,8 @@
 
 #include "ozafx.h"
 #include "oztestunit.h"
+#include "reference_screen.h"
+#include "wait_until.h"
 
 extern char** environ;
 
@@ -59,13 +60,12 @@ public:
     // Waits until the log holds the line (a condition, polled).
     bool WaitFor(const std::string& wanted) const
     {
-        const auto end = Clock::now() + kPatience;
-        while (Clock::now() < end) {
-            for (const auto& line : Lines())
-                if (line == wanted) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return oz::test::WaitUntil(
+            [&] {
+                const auto lines = Lines();
+                return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+            },
+            {.limit = kPatience, .pause = std::chrono::milliseconds(5)});
     }
     // The exit status once the program ends by itself; -1 when it does not.
     int Wait()
@@ -183,51 +183,15 @@ TEST_F(Framework, PostQuitMessageInsideTheModalMainDialogEndsTheProgram)
     EXPECT_EQ(Control().WaitWindow("OzSample", true), 0u);
 }
 
-// The PNG's pixels as RGB565, or nothing when it cannot be read.
-std::vector<uint16_t> ReadPng565(const std::filesystem::path& file, int& width, int& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    std::vector<uint16_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<uint16_t>(((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
-    return pixels;
-}
-
 TEST_F(Framework, SampleDialogLooksAsItsReference)
 {
     Sample sample(Log("screen"));
     ASSERT_TRUE(sample.WaitFor("ready"));
     ASSERT_TRUE(Control().Idle());
     const auto shown = Control().Screenshot();
-    const std::filesystem::path golden = std::filesystem::path(OZ_FRAMEWORK_GOLDEN_DIR) / "sample_dialog.png";
-    const char* update = std::getenv("OZ_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        const auto png = Control().ScreenshotPng();
-        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                      static_cast<std::streamsize>(png.size()));
-    }
-    int width = 0;
-    int height = 0;
-    const auto expected = ReadPng565(golden, width, height);
-    ASSERT_FALSE(expected.empty()) << "no reference picture " << golden << " (OZ_UPDATE_GOLDEN=1 writes it)";
-    ASSERT_EQ(width, shown.width);
-    ASSERT_EQ(height, shown.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < expected.size(); ++i) differing += expected[i] != shown.pixels[i];
-    if (differing) {
-        std::filesystem::create_directories(OZ_FRAMEWORK_FAILURE_DIR);
-        const auto png = Control().ScreenshotPng();
-        std::ofstream(std::filesystem::path(OZ_FRAMEWORK_FAILURE_DIR) / "sample_dialog.actual.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    }
-    EXPECT_EQ(differing, 0u) << "the actual picture is in " << OZ_FRAMEWORK_FAILURE_DIR;
+    EXPECT_TRUE(oz::test::MatchesReference(shown.pixels, shown.width,
+                                           std::filesystem::path(OZ_FRAMEWORK_GOLDEN_DIR) / "sample_dialog.png",
+                                           OZ_FRAMEWORK_FAILURE_DIR));
 }
 
 }  // namespace

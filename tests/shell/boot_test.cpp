@@ -10,6 +10,7 @@
 
 #include "oztestunit.h"
 #include "standin_support.h"
+#include "wait_until.h"
 
 namespace oz::standin {
 namespace {
@@ -66,11 +67,9 @@ TEST(BootTest, AShellThatKeepsEndingCleanlyAtOnceIsLoggedAsSuch)
     // A shell that finds its place taken, every time.
     options.prepare = [](const std::filesystem::path& root) { unitctl::LayProgram(root, kShell, "/bin/true"); };
     unitctl::TestUnit unit(options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (unit.LogText().find("ended cleanly right after its start 2 times in a row") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    oz::test::WaitUntil(
+        [&] { return unit.LogText().find("ended cleanly right after its start 2 times in a row") != std::string::npos; },
+        {.pause = std::chrono::milliseconds(20)});
     EXPECT_NE(unit.LogText().find("ended cleanly right after its start 2 times in a row"), std::string::npos)
         << unit.LogText();
 }

@@ -14,6 +14,7 @@
 #include "layout.h"
 #include "oztestunit.h"
 #include "standin_support.h"
+#include "wait_until.h"
 #include "x_display.h"
 
 namespace oz::standin {
@@ -103,14 +104,9 @@ protected:
     void ExpectWindowShowsScreen()
     {
         std::string why;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!Shows(X().Grab(std::stoul(m_window)), Control().Screenshot(), why)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the X window does not show the unit's screen: " << why;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!oz::test::WaitUntil([&] { return Shows(X().Grab(std::stoul(m_window)), Control().Screenshot(), why); },
+                                 {.limit = std::chrono::seconds(10), .pause = std::chrono::milliseconds(20)}))
+            ADD_FAILURE() << "the X window does not show the unit's screen: " << why;
     }
     // Where a point of the unit's screen is on the X display, with the window at `scale`.
     std::vector<std::string> At(int x, int y, int scale)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "wait_until.h"
 #include "window_fixture.h"
 
 namespace oz::test {
@@ -26,12 +27,8 @@ protected:
     // Waits until the pixel has the colour (30 s at most): for programs that never become idle.
     bool PixelBecomes(int x, int y, uint16_t colour)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < end) {
-            if (Control().Screenshot().At(x, y) == colour) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return oz::test::WaitUntil([&] { return Control().Screenshot().At(x, y) == colour; },
+                                   {.pause = std::chrono::milliseconds(5)});
     }
 };
 

@@ -19,6 +19,7 @@
 #include "ozuser.h"
 #include "standin_support.h"
 #include "standin_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -39,16 +40,7 @@ void WriteMemo(const fs::path& path, const memo::Memo& m)
 }
 
 // Polls until the condition holds, 30 s of real time at most (the clock stands still meanwhile).
-template <class Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+const oz::test::Patience kPolled{.pause = std::chrono::milliseconds(5)};
 
 }  // namespace
 
@@ -395,16 +387,19 @@ TEST_F(OzDrawTest, TheMemoChooserFollowsTheKeysAndTheCardAndEveryWayOutEndsItsWa
     PostMessage(draw, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_OK, 0);
     Control().WaitWindow("OzSelectDlg", true);
     EXPECT_TRUE(shows(0));
-    EXPECT_TRUE(WaitUntil([&] { return PadThreads() == threads; })) << PadThreads() << " threads, not " << threads;
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return PadThreads() == threads; }, kPolled))
+        << PadThreads() << " threads, not " << threads;
 
     // The card going and coming refills the list of the folder shown.
     const HWND chooser = OpenChooser();
     const auto listed = Control().Screenshot();
     Control().BoardInput(oz::unit::board::kBoardSdCard, false);
-    EXPECT_TRUE(WaitUntil([&] { return Control().Screenshot().pixels != listed.pixels; })) << "the rows stayed";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return Control().Screenshot().pixels != listed.pixels; }, kPolled))
+        << "the rows stayed";
     EXPECT_EQ(FindWindow(nullptr, u"OzSelectDlg"), chooser);
     Control().BoardInput(oz::unit::board::kBoardSdCard, true);
-    EXPECT_TRUE(WaitUntil([&] { return Control().Screenshot().pixels == listed.pixels; })) << "the rows did not come back";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return Control().Screenshot().pixels == listed.pixels; }, kPolled))
+        << "the rows did not come back";
     Key(draw, OZKEY_DOWN);
     Key(draw, OZKEY_DOWN);
     Key(draw, OZKEY_OK);
@@ -436,6 +431,7 @@ TEST_F(OzDrawTest, TheMemoChooserFollowsTheKeysAndTheCardAndEveryWayOutEndsItsWa
         Advance(1000);
         EXPECT_TRUE(shows(exit.opens));
         // Once the file work (and its wait dialog's thread) is over.
-        EXPECT_TRUE(WaitUntil([&] { return PadThreads() == threads; })) << PadThreads() << " threads, not " << threads;
+        EXPECT_TRUE(oz::test::WaitUntil([&] { return PadThreads() == threads; }, kPolled))
+        << PadThreads() << " threads, not " << threads;
     }
 }

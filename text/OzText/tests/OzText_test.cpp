@@ -11,9 +11,10 @@
 #include "AppVocabulary.h"
 #include "ozkernel.h"
 #include "ozuser.h"
-#include "ReferencePicture.h"
+#include "reference_screen.h"
 #include "standin_support.h"
 #include "standin_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -72,12 +73,7 @@ protected:
     template <class Condition>
     bool WaitFor(Condition condition)
     {
-        for (int i = 0; i < 3000; ++i) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            Settle();
-        }
-        return false;
+        return oz::test::WaitUntil(condition, {.limit = {}, .looks = 3000, .between = [this] { Settle(); }});
     }
     bool ViewComesBack() { return WaitFor([this] { return ViewShowsText(); }); }
 
@@ -382,42 +378,12 @@ TEST_F(OzTextTest, StorageCardPulledWhileIndexingEndsCleanly)
 
 namespace {
 
-// The screen against text/OzText/tests/golden/<name>.png at zero tolerance; OZ_UPDATE_GOLDEN=1
-// writes the reference instead. On a difference the actual screen and a diff (differing pixels
-// in magenta over a dimmed copy) go to the test-output folder.
+// The screen against text/OzText/tests/golden/<name>.png at zero tolerance.
 void ExpectScreen(oz::unitctl::UnitControl& control, const std::string& name)
 {
     const auto screen = control.Screenshot();
-    const fs::path golden = fs::path(OZTEXT_GOLDEN_DIR) / (name + ".png");
-    const auto write = [&](const fs::path& file, const std::vector<uint16_t>& pixels) {
-        fs::create_directories(file.parent_path());
-        std::vector<uint8_t> rgb(pixels.size() * 3);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            rgb[i * 3] = static_cast<uint8_t>((pixels[i] >> 11) << 3);
-            rgb[i * 3 + 1] = static_cast<uint8_t>(((pixels[i] >> 5) & 0x3F) << 2);
-            rgb[i * 3 + 2] = static_cast<uint8_t>((pixels[i] & 0x1F) << 3);
-        }
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(screen.width);
-        image.height = static_cast<png_uint_32>(screen.height);
-        image.format = PNG_FORMAT_RGB;
-        png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
-    };
-    if (std::getenv("OZ_UPDATE_GOLDEN")) {
-        write(golden, screen.pixels);
-        return;
-    }
-    const std::vector<uint16_t> want = oztext_test::ReadPng565(golden);
-    if (want == screen.pixels) return;
-    const fs::path out = fs::path(OZTEXT_FAILURE_DIR);
-    write(out / (name + ".actual.png"), screen.pixels);
-    if (want.size() == screen.pixels.size()) {
-        std::vector<uint16_t> diff(want.size());
-        for (size_t i = 0; i < want.size(); ++i) diff[i] = want[i] == screen.pixels[i] ? static_cast<uint16_t>((screen.pixels[i] >> 1) & 0x7BEF) : 0xF81F;
-        write(out / (name + ".diff.png"), diff);
-    }
-    ADD_FAILURE() << name << " differs from " << golden << " (or it is missing); actual in " << out;
+    EXPECT_TRUE(oz::test::MatchesReference(screen.pixels, screen.width, fs::path(OZTEXT_GOLDEN_DIR) / (name + ".png"),
+                                           OZTEXT_FAILURE_DIR));
 }
 
 TEST_F(OzTextTest, DialogsReaderOptionAndColourMatchTheirReferences)

@@ -21,6 +21,7 @@
 #include "oz/display/pixel_format.h"
 #include "oz/display/png.h"
 #include "oz/unit/board_protocol.h"
+#include "reference_screen.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
 #include "video_processes.h"
@@ -95,24 +96,8 @@ protected:
         if (!layer) return ::testing::AssertionFailure() << "no overlay buffer";
         const auto* words = static_cast<const uint16_t*>(layer);
         const oz::display::Image565 shown{words, 720, 150, 720};
-        const fs::path reference = fs::path(OZ_VIDEO_TEST_DIR) / (name + ".png");
-        if (const char* update = std::getenv("OZ_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-            oz::display::WritePng(reference, shown);
-            return ::testing::AssertionSuccess();
-        }
-        oz::display::RgbImage expected;
-        try {
-            expected = oz::display::ReadPng(reference);
-        } catch (const std::exception& e) {
-            return ::testing::AssertionFailure() << "no readable reference " << reference << " (" << e.what() << ")";
-        }
-        bool same = expected.width == 720 && expected.height == 150;
-        for (size_t i = 0; same && i < expected.pixels.size(); ++i) same = oz::display::Pack565(expected.pixels[i]) == words[i];
-        if (same) return ::testing::AssertionSuccess();
-        const fs::path actual = fs::path(OZ_VIDEO_TEST_OUTPUT_DIR) / (name + ".actual.png");
-        fs::create_directories(actual.parent_path());
-        oz::display::WritePng(actual, shown);
-        return ::testing::AssertionFailure() << name << " differs from " << reference << "; the layer is in " << actual;
+        return oz::test::MatchesReference(shown, fs::path(OZ_VIDEO_TEST_DIR) / (name + ".png"),
+                                          OZ_VIDEO_TEST_OUTPUT_DIR);
     }
     // White text pixels in the overlay buffer.
     int LayerTextPixels()

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "AppVocabulary.h"
-#include "oz/display/png.h"
+#include "reference_screen.h"
 #include "ozkernel.h"
 #include "standin_support.h"
 
@@ -242,40 +242,13 @@ std::optional<uint32_t> AudioUnitTest::PauseAndReadTime()
 
 ::testing::AssertionResult AudioUnitTest::ScreenMatches(const std::string& name, const RECT& mask)
 {
-    const std::vector<uint8_t> png = Control().ScreenshotPng();
-    const fs::path golden = fs::path(OZAUDIO_GOLDEN_DIR) / (name + ".png");
-    const auto save = [&png](const fs::path& file) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                    static_cast<std::streamsize>(png.size()));
-    };
-    if (std::getenv("OZ_UPDATE_GOLDEN")) {
-        save(golden);
-        return ::testing::AssertionSuccess();
-    }
-    const fs::path actual = fs::path(OZAUDIO_FAILURE_DIR) / (name + ".actual.png");
-    std::ifstream in(golden, std::ios::binary);
-    if (!in) {
-        save(actual);
-        return ::testing::AssertionFailure() << golden << " is missing; the screen is in " << actual;
-    }
-    const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto a = oz::display::DecodePng(png);
-    const auto b = oz::display::DecodePng(want);
-    size_t differing = 0;
-    if (a.width != b.width || a.height != b.height) {
-        differing = a.pixels.size() + 1;
-    } else {
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const bool masked = x >= mask.left && x < mask.left + mask.right && y >= mask.top && y < mask.top + mask.bottom;
-                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.width) + static_cast<size_t>(x);
-                if (!masked && !(a.pixels[at] == b.pixels[at])) ++differing;
-            }
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    save(actual);
-    return ::testing::AssertionFailure() << differing << " pixels differ from " << golden << "; the screen is in " << actual;
+    // The mask's right and bottom are its width and height.
+    const oz::test::PictureArea masked{static_cast<int>(mask.left), static_cast<int>(mask.top),
+                                       static_cast<int>(mask.left + mask.right),
+                                       static_cast<int>(mask.top + mask.bottom)};
+    const auto shown = Control().Screenshot();
+    return oz::test::MatchesReference(shown.pixels, shown.width, fs::path(OZAUDIO_GOLDEN_DIR) / (name + ".png"),
+                                      OZAUDIO_FAILURE_DIR, {.masked = {masked}});
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// The fixture of the dialog library's tests: a private headless unit with a manual clock and the
-// generated skins, the probe program that opens the dialogs on command, and the screen compared
-// with reference pictures.
+// The fixture of the dialog library's tests and of the dialogs built on it: a private headless
+// unit with a manual clock and the generated skins, the probe program that opens the dialogs on
+// command, and the screen compared with reference pictures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ozafx.h"
@@ -22,7 +23,7 @@ namespace ozutil_test {
 // A running probe program and its log.
 class Probe {
 public:
-    Probe(const std::filesystem::path& folder, const std::string& title);
+    Probe(const std::filesystem::path& program, const std::filesystem::path& folder, const std::string& title);
     ~Probe();
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
@@ -44,15 +45,24 @@ public:
     void Post(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
 private:
-    friend class DialogTest;
+    friend class DialogFixture;
     std::filesystem::path m_log;
     std::filesystem::path m_output;
     pid_t m_pid = 0;
     HWND m_window = nullptr;
 };
 
-class DialogTest : public ::testing::Test {
+// Where a test program's dialogs come from and where its pictures go.
+struct DialogFolders {
+    std::filesystem::path probe;       // the probe program
+    std::filesystem::path skins;       // the generated skins, copied onto the unit
+    std::filesystem::path references;  // the reference pictures
+    std::filesystem::path failures;    // the pictures of a failed comparison
+};
+
+class DialogFixture : public ::testing::Test {
 protected:
+    explicit DialogFixture(DialogFolders folders) : m_folders(std::move(folders)) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -78,8 +88,18 @@ protected:
     std::vector<uint16_t> Region(int x, int y, int width, int height);
 
 private:
+    DialogFolders m_folders;
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     std::vector<std::unique_ptr<Probe>> m_probes;
 };
+
+#ifdef OZUTIL_PROBE
+// The fixture as a test program names it: its probe, skins and references are the program's own
+// build settings.
+class DialogTest : public DialogFixture {
+protected:
+    DialogTest() : DialogFixture({OZUTIL_PROBE, OZ_SKINS_DIR, OZUTIL_GOLDEN_DIR, OZUTIL_FAILURE_DIR}) {}
+};
+#endif
 
 }  // namespace ozutil_test

@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "oz/base/utf.h"
-#include "oz/display/png.h"
+#include "reference_screen.h"
+#include "wait_until.h"
 
 extern char** environ;
 
@@ -37,20 +38,14 @@ uint32_t Word(const std::vector<uint8_t>& bytes)
     return value;
 }
 
-void WriteScreen(const fs::path& path, const std::vector<uint16_t>& pixels, int width, int height)
-{
-    fs::create_directories(path.parent_path());
-    oz::display::WritePng(path, oz::display::Image565{pixels.data(), width, height, width});
-}
-
 }  // namespace
 
 // ---- Probe ------------------------------------------------------------------------------------
 
-Probe::Probe(const fs::path& folder, const std::string& title)
+Probe::Probe(const fs::path& program, const fs::path& folder, const std::string& title)
     : m_log(folder / (title + ".log")), m_output(folder / (title + ".out"))
 {
-    std::vector<std::string> args{OZUTIL_PROBE, title};
+    std::vector<std::string> args{program.string(), title};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -60,7 +55,7 @@ Probe::Probe(const fs::path& folder, const std::string& title)
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());  // where the probe writes its log
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int rc = ::posix_spawn(&m_pid, OZUTIL_PROBE, &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawn(&m_pid, args.front().c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error(std::string("cannot start the probe: ") + std::strerror(rc));
 }
@@ -99,12 +94,7 @@ bool Probe::Has(const std::string& line, size_t from) const
 
 bool Probe::WaitFor(const std::string& line, size_t from) const
 {
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < end) {
-        if (Has(line, from)) return true;
-        std::this_thread::sleep_for(kLookAgain);
-    }
-    return false;
+    return oz::test::WaitUntil([&] { return Has(line, from); }, {.limit = kPatience, .pause = kLookAgain});
 }
 
 int Probe::WaitExit()
@@ -131,9 +121,9 @@ void Probe::Post(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lPara
     ::PostMessage(m_window, ozutil_probe::MessageOf(command), wParam, lParam);
 }
 
-// ---- DialogTest -------------------------------------------------------------------------------
+// ---- DialogFixture --------------------------------------------------------------------------
 
-void DialogTest::SetUp()
+void DialogFixture::SetUp()
 {
     oz::unitctl::TestUnitOptions options;
     options.manualClock = true;  // the boxes' timers and the animation move only when told
@@ -141,10 +131,10 @@ void DialogTest::SetUp()
     m_unit->UseInThisProcess();
     const fs::path skins = m_unit->Root() / "NAND Flash" / "skin";
     fs::create_directories(skins);
-    fs::copy(OZ_SKINS_DIR, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(m_folders.skins, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-void DialogTest::TearDown()
+void DialogFixture::TearDown()
 {
     // A sanitizer's finding in the program fails the test that drove it.
     for (const auto& probe : m_probes) {
@@ -155,11 +145,11 @@ void DialogTest::TearDown()
     m_probes.clear();
 }
 
-fs::path DialogTest::SkinFolder() const { return m_unit->Root() / "NAND Flash" / "skin" / "OzUtil"; }
+fs::path DialogFixture::SkinFolder() const { return m_unit->Root() / "NAND Flash" / "skin" / "OzUtil"; }
 
-Probe& DialogTest::StartProbe(const std::string& title)
+Probe& DialogFixture::StartProbe(const std::string& title)
 {
-    m_probes.push_back(std::make_unique<Probe>(m_unit->Scratch(), title));
+    m_probes.push_back(std::make_unique<Probe>(m_folders.probe, m_unit->Scratch(), title));
     Probe& probe = *m_probes.back();
     EXPECT_TRUE(probe.WaitFor("ready")) << title << " never got ready";
     probe.m_window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow(title)));
@@ -167,21 +157,21 @@ Probe& DialogTest::StartProbe(const std::string& title)
     return probe;
 }
 
-std::optional<oz::unit::WindowSummary> DialogTest::Find(const std::string& title)
+std::optional<oz::unit::WindowSummary> DialogFixture::Find(const std::string& title)
 {
     for (const auto& w : Control().Windows())
         if (w.depth == 0 && w.title == title) return w;
     return std::nullopt;
 }
 
-size_t DialogTest::CountWindows(const std::string& title)
+size_t DialogFixture::CountWindows(const std::string& title)
 {
     size_t count = 0;
     for (const auto& w : Control().Windows()) count += w.depth == 0 && w.title == title;
     return count;
 }
 
-std::vector<uint32_t> DialogTest::AudioSwitches(uint64_t mark)
+std::vector<uint32_t> DialogFixture::AudioSwitches(uint64_t mark)
 {
     std::vector<uint32_t> values;
     for (const auto& entry : Control().Log("RMC0:", mark))
@@ -189,7 +179,7 @@ std::vector<uint32_t> DialogTest::AudioSwitches(uint64_t mark)
     return values;
 }
 
-std::vector<uint16_t> DialogTest::Region(int x, int y, int width, int height)
+std::vector<uint16_t> DialogFixture::Region(int x, int y, int width, int height)
 {
     const auto shown = Control().Screenshot();
     std::vector<uint16_t> pixels;
@@ -198,40 +188,11 @@ std::vector<uint16_t> DialogTest::Region(int x, int y, int width, int height)
     return pixels;
 }
 
-::testing::AssertionResult DialogTest::ScreenMatches(const std::string& name)
+::testing::AssertionResult DialogFixture::ScreenMatches(const std::string& name)
 {
     const auto shown = Control().Screenshot();
-    const fs::path golden = fs::path(OZUTIL_GOLDEN_DIR) / (name + ".png");
-    const char* update = std::getenv("OZ_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        WriteScreen(golden, shown.pixels, shown.width, shown.height);
-        return ::testing::AssertionSuccess();
-    }
-    oz::display::RgbImage expected;
-    try {
-        expected = oz::display::ReadPng(golden);
-    } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "no readable reference " << golden << " (" << e.what()
-                                             << "; OZ_UPDATE_GOLDEN=1 writes it)";
-    }
-    if (expected.width != shown.width || expected.height != shown.height)
-        return ::testing::AssertionFailure() << "the reference " << golden << " is " << expected.width << " x "
-                                             << expected.height << ", the screen " << shown.width << " x "
-                                             << shown.height;
-    size_t differing = 0;
-    std::vector<uint16_t> diff(shown.pixels.size());
-    for (size_t i = 0; i < shown.pixels.size(); ++i) {
-        const bool same = oz::display::Pack565(expected.pixels[i]) == shown.pixels[i];
-        differing += !same;
-        // Differing pixels red, the rest the actual picture darkened.
-        diff[i] = same ? static_cast<uint16_t>((shown.pixels[i] >> 2) & 0x39E7) : 0xF800;
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    const fs::path failures(OZUTIL_FAILURE_DIR);
-    WriteScreen(failures / (name + ".actual.png"), shown.pixels, shown.width, shown.height);
-    WriteScreen(failures / (name + ".diff.png"), diff, shown.width, shown.height);
-    return ::testing::AssertionFailure() << differing << " pixels differ from " << golden << "; the actual picture and "
-                                         << "the diff are in " << failures;
+    return oz::test::MatchesReference(shown.pixels, shown.width, m_folders.references / (name + ".png"),
+                                      m_folders.failures);
 }
 
 }  // namespace ozutil_test

@@ -6,13 +6,13 @@ namespace {
 
 LRESULT Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowTest::Log().push_back(Received{window, message, wParam, lParam});
+    WindowFixture::Log().push_back(Received{window, message, wParam, lParam});
     switch (message) {
     case kMsgSum:
         return static_cast<LRESULT>(wParam) + lParam;
     case kMsgCycle:
         if (lParam == 0) return 1;
-        return SendMessage(WindowTest::Next(), kMsgCycle, 0, lParam - 1) + 1;
+        return SendMessage(WindowFixture::Next(), kMsgCycle, 0, lParam - 1) + 1;
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }
@@ -20,19 +20,19 @@ LRESULT Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-std::vector<Received>& WindowTest::Log()
+std::vector<Received>& WindowFixture::Log()
 {
     static std::vector<Received> log;
     return log;
 }
 
-HWND& WindowTest::Next()
+HWND& WindowFixture::Next()
 {
     static HWND next = nullptr;
     return next;
 }
 
-HWND WindowTest::OwnWindow(const char16_t* title, DWORD style, RECT rect)
+HWND WindowFixture::OwnWindow(const char16_t* title, DWORD style, RECT rect)
 {
     WNDCLASS windowClass{};
     windowClass.lpfnWndProc = Recorder;
@@ -44,7 +44,7 @@ HWND WindowTest::OwnWindow(const char16_t* title, DWORD style, RECT rect)
     return window;
 }
 
-bool WindowTest::PumpUntil(const std::function<bool()>& done)
+bool WindowFixture::PumpUntil(const std::function<bool()>& done)
 {
     MSG msg;
     for (;;) {

@@ -13,20 +13,12 @@
 #include "TClaunchTargets.h"
 #include "layout.h"
 #include "oztestunit.h"
+#include "wait_until.h"
 
 namespace oz::layout {
 
 // Polls until the condition holds, 30 s at most.
-template <class Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using oz::test::WaitUntil;
 
 // The launcher, which the shell starts just before the calibration, shows its control pop-up
 // over the second cross for a moment while it starts. On a loaded machine that moment can fall

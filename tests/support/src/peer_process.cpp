@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "wait_until.h"
+
 extern char** environ;
 
 namespace oz::test {
@@ -23,11 +25,12 @@ constexpr auto kLookAgain = std::chrono::milliseconds(2);
 
 }  // namespace
 
-PeerProcess::PeerProcess(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> args,
+PeerProcess::PeerProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                         const std::string& name, std::vector<std::string> args,
                          std::vector<std::pair<std::string, std::string>> environment)
     : m_log(folder / (name + ".log"))
 {
-    std::vector<std::string> argStorage{OZ_WINDOW_PEER, "--log", m_log.string()};
+    std::vector<std::string> argStorage{program.string(), "--log", m_log.string()};
     argStorage.insert(argStorage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStorage) argv.push_back(a.data());
@@ -45,9 +48,9 @@ PeerProcess::PeerProcess(const std::filesystem::path& folder, const std::string&
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int rc = ::posix_spawn(&m_pid, OZ_WINDOW_PEER, &actions, nullptr, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&m_pid, argStorage.front().c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error(std::string("cannot start window_peer: ") + std::strerror(rc));
+    if (rc != 0) throw std::runtime_error(std::string("cannot start " + program.string() + ": ") + std::strerror(rc));
 }
 
 PeerProcess::~PeerProcess() { Kill(); }
@@ -63,13 +66,18 @@ std::vector<std::string> PeerProcess::Lines() const
 
 std::string PeerProcess::WaitFor(const std::function<bool(const std::string&)>& match) const
 {
-    const auto end = std::chrono::steady_clock::now() + kWaitLimit;
-    do {
-        for (const auto& line : Lines())
-            if (match(line)) return line;
-        std::this_thread::sleep_for(kLookAgain);
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
+    std::string found;
+    oz::test::WaitUntil(
+        [&] {
+            for (const auto& line : Lines())
+                if (match(line)) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        },
+        {.limit = kWaitLimit, .pause = kLookAgain});
+    return found;
 }
 
 std::string PeerProcess::WaitForPrefix(const std::string& prefix) const

@@ -1,13 +1,15 @@
 // The fixture of the window-system tests: a private headless unit that this test process and
-// the programs it starts (window_peer) all use, and windows of the test process itself whose
+// the peers it starts (window_peer) all use, and windows of the test process itself whose
 // procedure records what they receive.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "oztestunit.h"
@@ -30,7 +32,7 @@ struct Received {
     LPARAM lParam;
 };
 
-class WindowTest : public ::testing::Test {
+class WindowFixture : public ::testing::Test {
 public:
     // What this process's windows received, in order.
     static std::vector<Received>& Log();
@@ -52,11 +54,12 @@ protected:
     unitctl::TestUnit& Unit() { return *m_unit; }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
 
-    PeerProcess& Start(const std::string& name, std::vector<std::string> args,
-                       std::vector<std::pair<std::string, std::string>> environment = {})
+    // Starts `program` as a peer; it ends with the test at the latest.
+    PeerProcess& StartPeer(const std::filesystem::path& program, const std::string& name, std::vector<std::string> args,
+                           std::vector<std::pair<std::string, std::string>> environment)
     {
         m_peers.push_back(
-            std::make_unique<PeerProcess>(m_unit->Scratch(), name, std::move(args), std::move(environment)));
+            std::make_unique<PeerProcess>(program, m_unit->Scratch(), name, std::move(args), std::move(environment)));
         return *m_peers.back();
     }
     // A peer's window once it exists and has answered its first messages.
@@ -77,9 +80,21 @@ private:
     std::vector<std::unique_ptr<PeerProcess>> m_peers;
 };
 
+#ifdef OZ_WINDOW_PEER
+// The fixture as the window-system tests name it: their peer is the test program's window_peer.
+class WindowTest : public WindowFixture {
+protected:
+    PeerProcess& Start(const std::string& name, std::vector<std::string> args,
+                       std::vector<std::pair<std::string, std::string>> environment = {})
+    {
+        return StartPeer(OZ_WINDOW_PEER, name, std::move(args), std::move(environment));
+    }
+};
+
 class ManualClockTest : public WindowTest {
 protected:
     bool ManualClock() const override { return true; }
 };
+#endif
 
 }  // namespace oz::test

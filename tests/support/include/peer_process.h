@@ -1,5 +1,5 @@
-// A program of the unit started by a test: window_peer with a command line, its event log, and
-// its end (killed with the test at the latest).
+// A second program of the unit started by a test beside itself (a peer): a test program of the
+// unit with a command line, its event log, and its end (killed with the test at the latest).
 #pragma once
 
 #include <sys/types.h>
@@ -15,10 +15,10 @@ namespace oz::test {
 
 class PeerProcess {
 public:
-    // Starts window_peer with `args` and "--log <folder>/<name>.log"; `environment` adds to the
+    // Starts `program` with `args` and "--log <folder>/<name>.log"; `environment` adds to the
     // test's own environment (which points at the test unit).
-    PeerProcess(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> args,
-                std::vector<std::pair<std::string, std::string>> environment = {});
+    PeerProcess(const std::filesystem::path& program, const std::filesystem::path& folder, const std::string& name,
+                std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> environment = {});
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;

@@ -1,0 +1,35 @@
+// The one wait of the tests: look at a condition until it holds, doing something between looks
+// (moving the unit's manual clock, letting the unit settle) and giving up after a limit. Each
+// caller keeps its own limit: how long a thing may take is the test's to say.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace oz::unitctl {
+class UnitControl;
+}
+
+namespace oz::test {
+
+struct Patience {
+    // Real time after which the wait gives up; 0 for none (`looks` bounds the wait then).
+    std::chrono::milliseconds limit = std::chrono::seconds(30);
+    // Real time between two looks.
+    std::chrono::milliseconds pause = std::chrono::milliseconds(10);
+    // When not 0, the wait gives up after this many looks as well.
+    int looks = 0;
+    // Runs after each pause, before the next look.
+    std::function<void()> between = {};
+};
+
+// Whether `condition` came to hold within the patience.
+bool WaitUntil(const std::function<bool()>& condition, const Patience& patience = {});
+
+// The same on the unit's manual clock: after each pause the clock moves by `stepMs` (and then
+// `patience.between` runs, if given).
+bool WaitUntil(oz::unitctl::UnitControl& control, uint32_t stepMs, const std::function<bool()>& condition,
+               Patience patience = {});
+
+}  // namespace oz::test

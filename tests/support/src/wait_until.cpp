@@ -1,0 +1,32 @@
+#include "wait_until.h"
+
+#include <thread>
+
+#include "oz/unitctl/unit_control.h"
+
+namespace oz::test {
+
+bool WaitUntil(const std::function<bool()>& condition, const Patience& patience)
+{
+    const auto end = std::chrono::steady_clock::now() + patience.limit;
+    const bool timed = patience.limit.count() > 0;
+    for (int looks = 1;; ++looks) {
+        if (condition()) return true;
+        if ((timed && std::chrono::steady_clock::now() > end) || (patience.looks > 0 && looks >= patience.looks))
+            return false;
+        std::this_thread::sleep_for(patience.pause);
+        if (patience.between) patience.between();
+    }
+}
+
+bool WaitUntil(oz::unitctl::UnitControl& control, uint32_t stepMs, const std::function<bool()>& condition,
+               Patience patience)
+{
+    patience.between = [&control, stepMs, then = std::move(patience.between)] {
+        control.ClockAdvance(stepMs);
+        if (then) then();
+    };
+    return WaitUntil(condition, patience);
+}
+
+}  // namespace oz::test
