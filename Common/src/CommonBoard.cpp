@@ -6,43 +6,18 @@
 #include <optional>
 
 #include "common.h"
+#include "oz/unit/board_protocol.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 
 namespace {
 
-constexpr DWORD IOCTL_FM_FREQUENCY = 0xE2002404;
-constexpr DWORD IOCTL_FM_OFF = 0xE2002408;
-constexpr DWORD IOCTL_FM_LEVEL = 0xE200240C;
-constexpr DWORD IOCTL_GPIO_READ = 0xE2002428;
-constexpr DWORD IOCTL_GPIO_OFF = 0xE200242C;
-constexpr DWORD IOCTL_GPIO_ON = 0xE2002430;
-constexpr DWORD IOCTL_BACKLIGHT = 0xE2002434;
-constexpr DWORD IOCTL_OUTPUT_ENABLE = 0xE2002438;
-constexpr DWORD IOCTL_BOARD_VALUE_READ = 0xE2002440;
-constexpr DWORD IOCTL_BOARD_VALUE_WRITE = 0xE2002444;
-constexpr DWORD IOCTL_OUTPUT_ENABLE2 = 0xE2002448;
-constexpr DWORD IOCTL_VIDEO_SOURCE1 = 0xE2002474;
-constexpr DWORD IOCTL_VIDEO_SOURCE0 = 0xE2002478;
-
-constexpr DWORD IOCTL_CODEC_COMMAND = 0xF0002004;
-constexpr DWORD IOCTL_CODEC_REG_LOW = 0xF000200C;
-constexpr DWORD IOCTL_CODEC_REG_HIGH = 0xF0002010;
-constexpr DWORD IOCTL_I2S_MODE = 0xF0002014;
-constexpr DWORD IOCTL_MUTE = 0xF0002018;
-constexpr DWORD IOCTL_EQUALIZER = 0xF0002050;
-
-constexpr DWORD IOCTL_REMOTE_ENABLE = 0xE3002404;
-
-constexpr DWORD IOCTL_VIP_STATUS = 0xE0032640;
-constexpr DWORD VIP_STATUS_QUERY = 0x88;
-constexpr DWORD VIP_SIGNAL = 0x8;
+namespace b = oz::unit::board;
 
 constexpr DWORD GPIO_CARD_DETECT = 45;
 constexpr DWORD GPIO_NO_CARD = 1;
 constexpr DWORD GPIO_AUDIO_A = 41;
 constexpr DWORD GPIO_AUDIO_B = 42;
-constexpr DWORD BOARD_VALUE_MASK = 0x3FF;
 
 // The audio-output latch of this process.
 BYTE g_audioOutputLatched = 0;
@@ -114,13 +89,13 @@ const WCHAR* const CLICK_SOUNDS[9] = {
 DWORD CCommon::GetGPIO(DWORD line)
 {
     DWORD word = line;
-    if (Query(IOCTL_GPIO_READ, word)) return word;
+    if (Query(b::kLineRead, word)) return word;
     return line == GPIO_CARD_DETECT ? GPIO_NO_CARD : 0;
 }
 
 BOOL CCommon::SetGPIO(DWORD line, DWORD on)
 {
-    return SendWord(BOARD, (on & 0xFF) ? IOCTL_GPIO_ON : IOCTL_GPIO_OFF, line);
+    return SendWord(BOARD, (on & 0xFF) ? b::kLineOn : b::kLineOff, line);
 }
 
 void CCommon::SetAudioLines(BOOL on)
@@ -134,62 +109,62 @@ BOOL CCommon::FMTransmitterOn(DWORD frequency, DWORD level)
     Device d(BOARD);
     if (!d.Opened()) return FALSE;
     // The level is sent even when the frequency was refused.
-    const BOOL first = d.SendWord(IOCTL_FM_FREQUENCY, frequency);
-    const BOOL second = d.SendWord(IOCTL_FM_LEVEL, level);
+    const BOOL first = d.SendWord(b::kFmFrequency, frequency);
+    const BOOL second = d.SendWord(b::kFmLevel, level);
     return first && second;
 }
 
 BOOL CCommon::FMTransmitterOff()
 {
     Device d(BOARD);
-    return d.Opened() && d.Send(IOCTL_FM_OFF);
+    return d.Opened() && d.Send(b::kFmOff);
 }
 
 BOOL CCommon::SetFMTransmitterLevel(DWORD level)
 {
-    return SendWord(BOARD, IOCTL_FM_LEVEL, level);
+    return SendWord(BOARD, b::kFmLevel, level);
 }
 
 BOOL CCommon::SelectVideoSource(int source)
 {
     Device d(BOARD);
     if (!d.Opened()) return FALSE;
-    if (source == 0) return d.Send(IOCTL_VIDEO_SOURCE0);
-    if (source == 1) return d.Send(IOCTL_VIDEO_SOURCE1);
+    if (source == 0) return d.Send(b::kVideoSource0);
+    if (source == 1) return d.Send(b::kVideoSource1);
     return TRUE;
 }
 
 BOOL CCommon::SetBacklight(DWORD value)
 {
-    return SendWord(BOARD, IOCTL_BACKLIGHT, value);
+    return SendWord(BOARD, b::kBacklight, value);
 }
 
 void CCommon::SetOutputEnable(int on)
 {
-    SendWord(BOARD, IOCTL_OUTPUT_ENABLE, on ? 1 : 0);
+    SendWord(BOARD, b::kOutputEnable, on ? 1 : 0);
 }
 
 void CCommon::SetOutputEnable2(DWORD value)
 {
-    SendWord(BOARD, IOCTL_OUTPUT_ENABLE2, value);
+    SendWord(BOARD, b::kOutputEnable2, value);
 }
 
 DWORD CCommon::ReadBoardValue()
 {
     DWORD word = 0;
-    return Query(IOCTL_BOARD_VALUE_READ, word) ? (word & BOARD_VALUE_MASK) : 0;
+    return Query(b::kBoardValueRead, word) ? (word & b::kBoardValueMask) : 0;
 }
 
 void CCommon::WriteBoardValue(DWORD value)
 {
-    SendWord(BOARD, IOCTL_BOARD_VALUE_WRITE, value);
+    SendWord(BOARD, b::kBoardValueWrite, value);
 }
 
 BOOL CCommon::SetI2SMode(DWORD mode)
 {
     Device d(CODEC);
     if (!d.Opened()) return FALSE;
-    d.SendWord(IOCTL_I2S_MODE, mode);
+    d.SendWord(b::kCodecI2sMode, mode);
     return TRUE;
 }
 
@@ -197,62 +172,62 @@ BOOL CCommon::SetMute(DWORD mute)
 {
     Device d(CODEC);
     if (!d.Opened()) return FALSE;
-    d.SendWord(IOCTL_MUTE, mute ? 1 : 0);
+    d.SendWord(b::kCodecMute, mute ? 1 : 0);
     return TRUE;
 }
 
 BOOL CCommon::SetCodecReg4(DWORD value)
 {
-    return SendPair(CODEC, IOCTL_CODEC_REG_LOW, 4, value);
+    return SendPair(CODEC, b::kCodecRegisterLow, 4, value);
 }
 
 BOOL CCommon::SetCodecReg5(DWORD value)
 {
-    return SendPair(CODEC, IOCTL_CODEC_REG_LOW, 5, value);
+    return SendPair(CODEC, b::kCodecRegisterLow, 5, value);
 }
 
 BOOL CCommon::SetVolume(DWORD value)
 {
-    return SendPair(CODEC, IOCTL_CODEC_REG_HIGH, 7, value);
+    return SendPair(CODEC, b::kCodecRegisterHigh, 7, value);
 }
 
 BOOL CCommon::SetCodecReg9(DWORD value)
 {
-    return SendPair(CODEC, IOCTL_CODEC_REG_HIGH, 9, value);
+    return SendPair(CODEC, b::kCodecRegisterHigh, 9, value);
 }
 
 BOOL CCommon::SetCodecReg9Flag(DWORD flag)
 {
-    return SendPair(CODEC, IOCTL_CODEC_REG_HIGH, 9, (flag & 0xFF) ? CODEC_REG9_FM_OFF : 0);
+    return SendPair(CODEC, b::kCodecRegisterHigh, 9, (flag & 0xFF) ? CODEC_REG9_FM_OFF : 0);
 }
 
 BOOL CCommon::SetEqualizer(DWORD first, DWORD second)
 {
     Device d(CODEC);
     if (!d.Opened()) return FALSE;
-    d.SendPair(IOCTL_EQUALIZER, first, second);
+    d.SendPair(b::kCodecEqualizer, first, second);
     return TRUE;
 }
 
 BOOL CCommon::CodecCommand()
 {
     Device d(CODEC);
-    return d.Opened() && d.Send(IOCTL_CODEC_COMMAND);
+    return d.Opened() && d.Send(b::kCodecCommand);
 }
 
 void CCommon::SetRemoteEnable(DWORD value)
 {
-    SendWord(_T("RMC0:"), IOCTL_REMOTE_ENABLE, value);
+    SendWord(_T("RMC0:"), b::kRemoteEnable, value);
 }
 
 BOOL CCommon::GetVIPStatus()
 {
     Device d(_T("VIP0:"));
     if (!d.Opened()) return FALSE;
-    DWORD query = VIP_STATUS_QUERY;
+    DWORD query = b::kVipStatusQuery;
     DWORD status = 0;
-    if (!d.Send(IOCTL_VIP_STATUS, &query, sizeof query, &status, sizeof status)) return FALSE;
-    return (status & VIP_SIGNAL) ? TRUE : FALSE;
+    if (!d.Send(b::kVipStatus, &query, sizeof query, &status, sizeof status)) return FALSE;
+    return (status & b::kVipSignal) ? TRUE : FALSE;
 }
 
 void CCommon::SetAudioOutput(int on)

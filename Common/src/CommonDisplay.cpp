@@ -5,20 +5,14 @@
 #include <cstring>
 
 #include "common.h"
+#include "oz/unit/board_protocol.h"
 #include "ozgdi.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 
 namespace {
 
-constexpr int ESC_SPARE = static_cast<int>(0xE0042914);
-constexpr int ESC_CURSOR_FIRST = static_cast<int>(0xE0042920);
-constexpr int ESC_ENABLE = static_cast<int>(0xE0042934);
-constexpr int ESC_DUAL = static_cast<int>(0xE004294C);
-constexpr int ESC_CURSOR_SECOND = static_cast<int>(0xE0042954);
-constexpr int ESC_LAYER_PLACE = static_cast<int>(0xE0042990);
-constexpr int ESC_LAYER_BUFFER = static_cast<int>(0xE0042994);
-constexpr int ESC_LAYER_CREATE = static_cast<int>(0xE0042998);
+namespace b = oz::unit::board;
 
 // The screen DC for as long as the object lives.
 class ScreenDc {
@@ -33,9 +27,9 @@ public:
 
     explicit operator bool() const { return m_dc != nullptr; }
 
-    bool Escape(int code, const void* input, size_t inputSize, void* output = nullptr, size_t outputSize = 0)
+    bool Escape(uint32_t code, const void* input, size_t inputSize, void* output = nullptr, size_t outputSize = 0)
     {
-        return ExtEscape(m_dc, code, static_cast<int>(inputSize), static_cast<LPCSTR>(input),
+        return ExtEscape(m_dc, static_cast<int>(code), static_cast<int>(inputSize), static_cast<LPCSTR>(input),
                          static_cast<int>(outputSize), static_cast<LPSTR>(output)) > 0;
     }
 
@@ -79,7 +73,7 @@ BOOL CCommon::SetDisplayDeviceEnable(DWORD layer, DWORD on, DWORD mlc)
     }
     Trace(_T("Common -- SetDisplayDeviceEnable -- Layer : %d, On:%d, MLC:%d"), layer, on, mlc);
     const DWORD input[3] = {layer, on, mlc};
-    return dc.Escape(ESC_ENABLE, input, sizeof input) ? TRUE : FALSE;
+    return dc.Escape(b::kEscapeEnable, input, sizeof input) ? TRUE : FALSE;
 }
 
 BOOL CCommon::SetDualDisplay(BOOL on)
@@ -87,7 +81,7 @@ BOOL CCommon::SetDualDisplay(BOOL on)
     ScreenDc dc;
     if (!dc) return FALSE;
     const DWORD input[3] = {0, 2, static_cast<DWORD>(on)};
-    return dc.Escape(ESC_DUAL, input, sizeof input) ? TRUE : FALSE;
+    return dc.Escape(b::kEscapeDual, input, sizeof input) ? TRUE : FALSE;
 }
 
 BOOL CCommon::SetCursorLayerTrans()
@@ -98,9 +92,9 @@ BOOL CCommon::SetCursorLayerTrans()
         return FALSE;
     }
     const DWORD first[4] = {0, 0, 1, 1};
-    if (!dc.Escape(ESC_CURSOR_FIRST, first, sizeof first)) return FALSE;
+    if (!dc.Escape(b::kEscapeCursorFirst, first, sizeof first)) return FALSE;
     const DWORD second[4] = {0, 0, 1, 2};
-    return dc.Escape(ESC_CURSOR_SECOND, second, sizeof second) ? TRUE : FALSE;
+    return dc.Escape(b::kEscapeCursorSecond, second, sizeof second) ? TRUE : FALSE;
 }
 
 BOOL CCommon::SetLayerWindow(int left, int top, int right, int bottom, int)
@@ -117,7 +111,7 @@ BOOL CCommon::SetLayerWindow(int left, int top, int right, int bottom, int)
     input[2] = 1;
     input[6] = static_cast<DWORD>(int64_t{right} - left);
     input[7] = static_cast<DWORD>(int64_t{bottom} - top);
-    if (!dc.Escape(ESC_LAYER_CREATE, input, sizeof input, answer, sizeof answer)) return FALSE;
+    if (!dc.Escape(b::kEscapeLayerCreate, input, sizeof input, answer, sizeof answer)) return FALSE;
     // The answer starts with the buffer's address, pointer-sized.
     void* buffer = nullptr;
     std::memcpy(&buffer, answer, sizeof buffer);
@@ -131,9 +125,9 @@ BOOL CCommon::SetLayerWindow(int left, int top, int right, int bottom, int)
                       static_cast<DWORD>(bottom),
                       0,
                       1};
-    if (!dc.Escape(ESC_LAYER_PLACE, place, sizeof place)) return FALSE;
+    if (!dc.Escape(b::kEscapeLayerPlace, place, sizeof place)) return FALSE;
     place[8] = 2;
-    return dc.Escape(ESC_LAYER_PLACE, place, sizeof place) ? TRUE : FALSE;
+    return dc.Escape(b::kEscapeLayerPlace, place, sizeof place) ? TRUE : FALSE;
 }
 
 void CCommon::GetLayerBuffer(void** address)
@@ -142,7 +136,7 @@ void CCommon::GetLayerBuffer(void** address)
     ScreenDc dc;
     if (!dc) return;
     void* buffer = nullptr;
-    if (dc.Escape(ESC_LAYER_BUFFER, nullptr, 0, &buffer, sizeof buffer)) *address = buffer;
+    if (dc.Escape(b::kEscapeLayerBuffer, nullptr, 0, &buffer, sizeof buffer)) *address = buffer;
 }
 
 BOOL CCommon::SetDisplayEscape14(DWORD first, DWORD second)
@@ -150,7 +144,7 @@ BOOL CCommon::SetDisplayEscape14(DWORD first, DWORD second)
     ScreenDc dc;
     if (!dc) return FALSE;
     const DWORD input[2] = {first, second};
-    return dc.Escape(ESC_SPARE, input, sizeof input) ? TRUE : FALSE;
+    return dc.Escape(b::kEscapeSpare, input, sizeof input) ? TRUE : FALSE;
 }
 
 LONG CCommon::SetVideoThreadPriority(BOOL restore)

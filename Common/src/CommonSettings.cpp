@@ -2,12 +2,13 @@
 #include <cstring>
 
 #include "common.h"
+#include "oz/unit/board_protocol.h"
 #include "ozkernel.h"
 
 namespace {
 
-constexpr DWORD IOCTL_SETTING_READ = 0xE2002464;
-constexpr DWORD IOCTL_SETTING_WRITE = 0xE2002468;
+namespace b = oz::unit::board;
+
 constexpr int SETTING_TYPE_DWORD = 4;
 
 constexpr size_t MAX_NAME_CHARS = 63;
@@ -57,7 +58,7 @@ BOOL CCommon::ReadSetting(LPCTSTR section, LPCTSTR name, int type, void* buffer)
     SettingReply reply;
     std::memset(&reply, 0, sizeof reply);
     BOOL found = 0;
-    if (DeviceIoControl(device, IOCTL_SETTING_READ, &record, sizeof record, &reply, sizeof reply, nullptr, nullptr) &&
+    if (DeviceIoControl(device, b::kSettingRead, &record, sizeof record, &reply, sizeof reply, nullptr, nullptr) &&
         reply.found != 0) {
         found = static_cast<BOOL>(reply.found);
         if (type == SETTING_TYPE_DWORD) {
@@ -102,7 +103,7 @@ DWORD CCommon::WriteSetting(LPCTSTR section, LPCTSTR name, int type, const void*
     } else {
         std::memcpy(record.value, value, textLength * sizeof(WCHAR));
     }
-    DeviceIoControl(device, IOCTL_SETTING_WRITE, &record, sizeof record, &answer, sizeof answer, nullptr, nullptr);
+    DeviceIoControl(device, b::kSettingWrite, &record, sizeof record, &answer, sizeof answer, nullptr, nullptr);
     CloseHandle(device);
     return answer;
 }

@@ -4,6 +4,13 @@
 #include <vector>
 
 #include "brodix/FicReport.h"
+#include "oz/unit/board_protocol.h"
+
+namespace {
+
+namespace b = oz::unit::board;
+
+}  // namespace
 
 CDMBLiveControl::CDMBLiveControl(int number)
 {
@@ -28,7 +35,7 @@ int CDMBLiveControl::Init()
 {
     if (!m_bOpened) return -1;
     uint32_t status = 0;
-    if (!Control(IOCTL_DMB_INIT, nullptr, 0, &status, sizeof(status))) return -1;
+    if (!Control(b::kTunerInit, nullptr, 0, &status, sizeof(status))) return -1;
     m_bInitialized = true;
     return static_cast<int>(status);
 }
@@ -36,7 +43,7 @@ int CDMBLiveControl::Init()
 void CDMBLiveControl::Deinit()
 {
     if (!m_bOpened || !m_bInitialized) return;
-    if (Control(IOCTL_DMB_DEINIT, nullptr, 0, nullptr, 0)) {
+    if (Control(b::kTunerDeinit, nullptr, 0, nullptr, 0)) {
         m_bInitialized = false;
         m_bOpened = false;
     }
@@ -45,13 +52,13 @@ void CDMBLiveControl::Deinit()
 BOOL CDMBLiveControl::GetSignal(uint8_t (&reply)[8])
 {
     if (!Ready()) return FALSE;
-    return Control(IOCTL_DMB_GET_SIGNAL, nullptr, 0, reply, sizeof(reply));
+    return Control(b::kTunerGetSignal, nullptr, 0, reply, sizeof(reply));
 }
 
 BOOL CDMBLiveControl::Tune(uint32_t frequency)
 {
     if (!Ready()) return FALSE;
-    return Control(IOCTL_DMB_TUNE, &frequency, sizeof(frequency), nullptr, 0);
+    return Control(b::kTunerTune, &frequency, sizeof(frequency), nullptr, 0);
 }
 
 BOOL CDMBLiveControl::ScanFrequency(uint32_t frequency, brodix::EnsembleRecord* record)
@@ -59,7 +66,7 @@ BOOL CDMBLiveControl::ScanFrequency(uint32_t frequency, brodix::EnsembleRecord* 
     if (!Ready()) return FALSE;
     std::vector<uint8_t> report(brodix::kFicReportBytes);
     std::memcpy(report.data(), &frequency, sizeof(frequency));
-    if (!Control(IOCTL_DMB_SCAN, &frequency, sizeof(frequency), report.data(), static_cast<DWORD>(report.size()))) {
+    if (!Control(b::kTunerScan, &frequency, sizeof(frequency), report.data(), static_cast<DWORD>(report.size()))) {
         return FALSE;
     }
     return brodix::ParseFicReport(report, *record) ? TRUE : FALSE;
@@ -69,13 +76,13 @@ BOOL CDMBLiveControl::SetOnOff(bool on)
 {
     if (!Ready()) return FALSE;
     const uint32_t value = on ? 1 : 0;
-    return Control(IOCTL_DMB_SET_ONOFF, &value, sizeof(value), nullptr, 0);
+    return Control(b::kTunerSetOnOff, &value, sizeof(value), nullptr, 0);
 }
 
 DWORD CDMBLiveControl::GetValue()
 {
     uint32_t value = 0;
-    if (!Ready() || !Control(IOCTL_DMB_GET_VALUE, nullptr, 0, &value, sizeof(value))) return static_cast<DWORD>(-1);
+    if (!Ready() || !Control(b::kTunerGetValue, nullptr, 0, &value, sizeof(value))) return static_cast<DWORD>(-1);
     return value;
 }
 
@@ -89,12 +96,12 @@ BOOL CDMBLiveControl::SelectService(int serviceType, int subChannel)
     default: return FALSE;
     }
     const uint32_t request[4] = {kind, static_cast<uint32_t>(subChannel), 0, 0x100};
-    return Control(IOCTL_DMB_SELECT_SERVICE, request, sizeof(request), nullptr, 0);
+    return Control(b::kTunerSelectService, request, sizeof(request), nullptr, 0);
 }
 
 BOOL CDMBLiveControl::SelectPacketChannel(int serviceType, int subChannel, int /*flag: the driver takes 1 always*/)
 {
     if (serviceType != brodix::kServicePacketData) return FALSE;
     const uint32_t request[4] = {0x103, static_cast<uint32_t>(subChannel), 1, 0x100};
-    return Control(IOCTL_DMB_SELECT_PACKET, request, sizeof(request), nullptr, 0);
+    return Control(b::kTunerSelectPacket, request, sizeof(request), nullptr, 0);
 }

@@ -1,20 +1,10 @@
-// The tuner driver ("DMB1:" or "DMB2:") and its control codes.
+// The tuner driver ("DMB1:" or "DMB2:"), through the board's tuner codes.
 #pragma once
 
 #include <cstdint>
 
 #include "brodix/ChannelTable.h"
 #include "ozkernel.h"
-
-inline constexpr DWORD IOCTL_DMB_INIT = 0xB9002004;
-inline constexpr DWORD IOCTL_DMB_DEINIT = 0xB9002008;
-inline constexpr DWORD IOCTL_DMB_SCAN = 0xB900200C;
-inline constexpr DWORD IOCTL_DMB_GET_SIGNAL = 0xB9002010;
-inline constexpr DWORD IOCTL_DMB_TUNE = 0xB9002014;
-inline constexpr DWORD IOCTL_DMB_GET_VALUE = 0xB9002018;
-inline constexpr DWORD IOCTL_DMB_SELECT_SERVICE = 0xB900201C;
-inline constexpr DWORD IOCTL_DMB_SELECT_PACKET = 0xB9002020;
-inline constexpr DWORD IOCTL_DMB_SET_ONOFF = 0xB9002044;
 
 class CDMBLiveControl {
 public:

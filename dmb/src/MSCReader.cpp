@@ -2,11 +2,9 @@
 
 #include <new>
 
-namespace {
+#include "oz/unit/board_protocol.h"
 
-// The chip's two sets of MSC control codes: start, stop, wait, setup.
-constexpr DWORD kFirstSet = 0xB9002024;
-constexpr DWORD kSecondSet = 0xB9002034;
+namespace {
 
 struct MscWaitAnswer {
     DWORD index;
@@ -18,7 +16,7 @@ struct MscWaitAnswer {
 CMSCReader::CMSCReader(int instance, int stream)
     : m_nInstance(instance)
 {
-    const DWORD base = stream == 1 ? kFirstSet : kSecondSet;
+    const DWORD base = stream == 1 ? oz::unit::board::kTunerMscFirstSet : oz::unit::board::kTunerMscSecondSet;
     m_dwStartCode = base;
     m_dwStopCode = base + 4;
     m_dwWaitCode = base + 8;

@@ -3,6 +3,8 @@
 #include <future>
 #include <vector>
 
+#include "oz/unit/board_protocol.h"
+
 namespace {
 
 namespace ts = oz::dmb::ts;
@@ -79,7 +81,7 @@ void CTsRecorder::ToggleRecord()
         // The port learns that the recording is over on a handle of its own.
         HANDLE port = ::CreateFile(m_portName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (port != INVALID_HANDLE_VALUE) {
-            ::DeviceIoControl(port, kEndRecording, nullptr, 0, nullptr, 0, nullptr, nullptr);
+            ::DeviceIoControl(port, oz::unit::board::kTsEndRecording, nullptr, 0, nullptr, 0, nullptr, nullptr);
             ::CloseHandle(port);
         }
     } else {

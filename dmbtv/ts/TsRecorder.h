@@ -41,7 +41,6 @@ class CTsRecorder {
 public:
     static constexpr const char16_t* kPort = u"HBT0:";
     static constexpr const char16_t* kFile = u"\\NAND Flash\\rec.ts";
-    static constexpr DWORD kEndRecording = 0xE1002404;
     static constexpr size_t kRingBytes = 1048576;
     static constexpr size_t kReadBytes = 3008;   // 16 packets
     static constexpr size_t kWriteBytes = 3760;  // 20 packets

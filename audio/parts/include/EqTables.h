@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "oz/unit/board_protocol.h"
+
 namespace oz::audio {
 
 inline constexpr int kEqBands = 5;
@@ -17,15 +19,11 @@ inline constexpr int kEqFlatGain = 12;
 inline constexpr int kEqMaxDepth = 15;   // 3D depth 0..15
 inline constexpr int kEqWideBands = 3;   // bands 2, 3, 4
 
-struct EqFactoryRow {
-    std::array<int, kEqBands> frequency;
-    std::array<int, kEqBands> gain;
-    std::array<int, kEqWideBands> wide;
-    int depth;
-};
-
 // EqPreset 0..11: NORMAL, ROCK, POP, JAZZ, CLASSIC, DANCE, HEAVY, DISCO, SOFT, LIVE, HALL, USER.
-extern const std::array<EqFactoryRow, kEqPresets> EqFactoryTable;
+// The rows are the board's own: what the store lacks, the board plays from the same row.
+using EqFactoryRow = oz::unit::board::EqFactoryRow;
+inline constexpr const auto& EqFactoryTable = oz::unit::board::kEqFactory;
+static_assert(EqFactoryTable.size() == kEqPresets);
 
 struct EqFrequency {
     int hz;

@@ -16,16 +16,13 @@ namespace {
 
 namespace b = unit::board;
 
-constexpr DWORD kFirstSet = 0xB9002024;
-constexpr DWORD kSecondSet = 0xB9002034;
-
 }  // namespace
 
 bool DecodeMscCode(DWORD code, MscCode& msc)
 {
-    for (const DWORD first : {kFirstSet, kSecondSet}) {
+    for (const DWORD first : {b::kTunerMscFirstSet, b::kTunerMscSecondSet}) {
         if (code >= first && code < first + 16 && (code - first) % 4 == 0) {
-            msc.set = first == kFirstSet ? 0 : 1;
+            msc.set = first == b::kTunerMscFirstSet ? 0 : 1;
             msc.function = static_cast<int>((code - first) / 4);
             return true;
         }

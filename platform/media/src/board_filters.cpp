@@ -19,6 +19,7 @@
 #include "oz/kernel/handles.h"
 #include "oz/kernel/paths.h"
 #include "oz/media/live_feed.h"
+#include "oz/unit/board_protocol.h"
 #include "renderers.h"
 #include "vip_feed.h"
 
@@ -365,11 +366,11 @@ private:
 // board (no driver at all) captures as before.
 bool VipDriverAnswers()
 {
-    constexpr DWORD kStatusRequest = 0xE0032640;
     const HANDLE device = ::CreateFile(u"VIP0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) return true;
-    DWORD query = 136, status = 0, returned = 0;
-    const BOOL answered = ::DeviceIoControl(device, kStatusRequest, &query, sizeof query, &status, sizeof status, &returned, nullptr);
+    DWORD query = unit::board::kVipStatusQuery, status = 0, returned = 0;
+    const BOOL answered = ::DeviceIoControl(device, unit::board::kVipStatus, &query, sizeof query, &status,
+                                            sizeof status, &returned, nullptr);
     ::CloseHandle(device);
     return answered != FALSE;
 }

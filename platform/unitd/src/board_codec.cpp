@@ -1,20 +1,13 @@
 #include "board_drivers.h"
 
 #include "oz/base/types.h"
+#include "oz/unit/board_protocol.h"
 
 namespace oz::unitd {
 
 namespace {
 
-constexpr uint32_t kCodecCommand = 0xF0002004;
-constexpr uint32_t kRegisterLow = 0xF000200C;   // registers 4 and 5
-constexpr uint32_t kRegisterHigh = 0xF0002010;  // registers 7 and 9
-constexpr uint32_t kI2sMode = 0xF0002014;
-constexpr uint32_t kMute = 0xF0002018;
-constexpr uint32_t kEqualizer = 0xF0002050;
-constexpr uint32_t kRemoteEnable = 0xE3002404;
-
-constexpr uint32_t kEqualizerPresets = 12;
+namespace b = unit::board;
 
 }  // namespace
 
@@ -25,14 +18,14 @@ DeviceAnswer CodecDriver::Control(DeviceCall& call)
     CodecState& codec = m_state.codec;
     const DeviceAnswer done{true, 0, {}};
     switch (call.code) {
-    case kCodecCommand:
+    case b::kCodecCommand:
         ++codec.commands;
         return done;
-    case kRegisterLow:
-    case kRegisterHigh: {
+    case b::kCodecRegisterLow:
+    case b::kCodecRegisterHigh: {
         if (!first || !second || *second > 0xFFFF) return Failure(ERROR_INVALID_PARAMETER);
         uint32_t* reg = nullptr;
-        if (call.code == kRegisterLow) {
+        if (call.code == b::kCodecRegisterLow) {
             reg = *first == 4 ? &codec.reg4 : *first == 5 ? &codec.reg5 : nullptr;
         } else {
             reg = *first == 7 ? &codec.reg7 : *first == 9 ? &codec.reg9 : nullptr;
@@ -41,17 +34,17 @@ DeviceAnswer CodecDriver::Control(DeviceCall& call)
         *reg = *second;
         return done;
     }
-    case kI2sMode:
+    case b::kCodecI2sMode:
         if (!first) return Failure(ERROR_INVALID_PARAMETER);
         codec.mode = *first;
         return done;
-    case kMute:
+    case b::kCodecMute:
         if (!first) return Failure(ERROR_INVALID_PARAMETER);
         codec.mute = *first ? 1 : 0;
         return done;
-    case kEqualizer:
+    case b::kCodecEqualizer:
         // The mixer applies the preset's bands; the codec keeps which one was asked for.
-        if (!first || !second || *second >= kEqualizerPresets) return Failure(ERROR_INVALID_PARAMETER);
+        if (!first || !second || *second >= b::kEqPresets) return Failure(ERROR_INVALID_PARAMETER);
         codec.eqFirst = *first;
         codec.eqPreset = *second;
         ++codec.eqRequests;
@@ -63,7 +56,7 @@ DeviceAnswer CodecDriver::Control(DeviceCall& call)
 
 DeviceAnswer RemoteSwitchDriver::Control(DeviceCall& call)
 {
-    if (call.code != kRemoteEnable) return Failure(ERROR_INVALID_FUNCTION);
+    if (call.code != b::kRemoteEnable) return Failure(ERROR_INVALID_FUNCTION);
     const auto word = InputWord(call.input, 0);
     if (!word) return Failure(ERROR_INVALID_PARAMETER);
     m_state.remoteEnable = *word;

@@ -10,13 +10,6 @@ namespace oz::unitd {
 
 namespace {
 
-constexpr uint32_t kSpare = 0xE0042914;
-constexpr uint32_t kCursorFirst = 0xE0042920;
-constexpr uint32_t kEnable = 0xE0042934;
-constexpr uint32_t kDual = 0xE004294C;
-constexpr uint32_t kCursorSecond = 0xE0042954;
-constexpr uint32_t kPlace = 0xE0042990;
-
 constexpr size_t kLayerBlockWords = 12;
 constexpr size_t kPlaceBlockWords = 9;
 // The overlay's own number, handed out in word 8 of the creation's answer and given back when
@@ -45,7 +38,7 @@ DeviceAnswer DisplayDriver::Control(DeviceCall& call)
     DisplayState& display = m_state.display;
     const DeviceAnswer done{true, 0, {}};
     switch (call.code) {
-    case kEnable: {
+    case unit::board::kEscapeEnable: {
         const auto layer = InputWord(call.input, 0);
         const auto on = InputWord(call.input, 1);
         const auto path = InputWord(call.input, 2);
@@ -57,20 +50,20 @@ DeviceAnswer DisplayDriver::Control(DeviceCall& call)
         enable = *on != 0;
         return done;
     }
-    case kDual: {
+    case unit::board::kEscapeDual: {
         const auto on = InputWord(call.input, 2);
         if (!on) return Failure(ERROR_INVALID_PARAMETER);
         display.dual = *on;
         return done;
     }
-    case kCursorFirst:
-    case kCursorSecond: {
+    case unit::board::kEscapeCursorFirst:
+    case unit::board::kEscapeCursorSecond: {
         const auto last = InputWord(call.input, 3);
         if (!last) return Failure(ERROR_INVALID_PARAMETER);
         display.cursorTrans = *last;
         return done;
     }
-    case kSpare: {
+    case unit::board::kEscapeSpare: {
         const auto a = InputWord(call.input, 0);
         const auto b = InputWord(call.input, 1);
         if (!a || !b) return Failure(ERROR_INVALID_PARAMETER);
@@ -80,7 +73,7 @@ DeviceAnswer DisplayDriver::Control(DeviceCall& call)
     }
     case unit::board::kEscapeLayerCreate:
         return CreateLayer(call);
-    case kPlace:
+    case unit::board::kEscapeLayerPlace:
         return PlaceLayer(call);
     case unit::board::kEscapeLayerBuffer:
         // The address is the caller's own mapping: the caller's side writes it.

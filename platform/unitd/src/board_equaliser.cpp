@@ -22,28 +22,6 @@ constexpr std::array<std::array<double, 4>, 5> kFrequencies{{
     {5300, 6900, 9000, 11700},
 }};
 
-struct FactoryPreset {
-    std::array<uint32_t, 5> frequencyIndex;
-    std::array<uint32_t, 5> gainIndex;  // 12 is 0 dB
-    std::array<uint32_t, 3> wide;       // bands 2 to 4
-    uint32_t depth;                     // 3D step 0..15
-};
-
-constexpr std::array<FactoryPreset, kEqPresets> kFactory{{
-    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}, {0, 0, 0}, 0},  // NORMAL
-    {{1, 1, 1, 1, 1}, {9, 15, 12, 7, 6}, {0, 0, 0}, 3},  // ROCK
-    {{1, 1, 1, 1, 1}, {8, 6, 12, 12, 12}, {1, 1, 0}, 5},  // POP
-    {{1, 1, 1, 1, 1}, {6, 14, 10, 1, 9}, {1, 0, 1}, 2},  // JAZZ
-    {{1, 1, 1, 1, 1}, {12, 12, 12, 15, 18}, {0, 1, 1}, 3},  // CLASSIC
-    {{1, 1, 1, 1, 1}, {6, 8, 13, 18, 12}, {1, 0, 0}, 6},  // DANCE
-    {{1, 1, 1, 1, 1}, {6, 12, 8, 5, 4}, {0, 1, 1}, 0},  // HEAVY
-    {{1, 1, 1, 1, 1}, {11, 8, 6, 10, 12}, {1, 0, 1}, 0},  // DISCO
-    {{1, 1, 1, 1, 1}, {9, 13, 8, 3, 1}, {1, 0, 0}, 0},  // SOFT
-    {{1, 1, 1, 1, 1}, {11, 9, 7, 7, 12}, {0, 0, 0}, 4},  // LIVE
-    {{2, 1, 1, 2, 2}, {2, 8, 12, 8, 4}, {1, 0, 1}, 12},  // HALL
-    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}, {0, 0, 0}, 0},  // USER
-}};
-
 constexpr uint32_t kMaxFrequencyIndex = 3;
 constexpr uint32_t kMaxGainIndex = 24;
 constexpr uint32_t kFlatGainIndex = 12;
@@ -86,13 +64,13 @@ EqBands ReadEqBands(const SettingsStore* store, uint32_t preset)
         for (size_t b = 0; b < bands.size(); ++b) bands[b] = {kFrequencies[b][1], 0.0};
         return bands;
     }
-    const FactoryPreset& factory = kFactory[preset];
+    const unit::board::EqFactoryRow& factory = unit::board::kEqFactory[preset];
     for (uint32_t b = 0; b < bands.size(); ++b) {
         const uint32_t frequency = Stored(store, ValueName("HZ BAND", b + 1, preset), kMaxFrequencyIndex)
-                                       .value_or(factory.frequencyIndex[b]);
+                                       .value_or(factory.frequency[b]);
         // The store keeps 24 - gain index: 0 is the strongest boost.
         const auto stored = Stored(store, ValueName("DB BAND", b + 1, preset), kMaxGainIndex);
-        const uint32_t gain = stored ? kMaxGainIndex - *stored : factory.gainIndex[b];
+        const uint32_t gain = stored ? kMaxGainIndex - *stored : static_cast<uint32_t>(factory.gain[b]);
         bands[b] = {kFrequencies[b][frequency], static_cast<double>(static_cast<int>(gain) - static_cast<int>(kFlatGainIndex))};
         // Only bands 2 to 4 have the switch.
         if (b >= 1 && b <= 3) {
@@ -110,7 +88,7 @@ double DepthShare(uint32_t step)
 double ReadEqDepth(const SettingsStore* store, uint32_t preset)
 {
     if (preset >= kEqPresets) return 0.0;
-    return DepthShare(Stored(store, ValueName("3D BAND", preset), kMaxDepth).value_or(kFactory[preset].depth));
+    return DepthShare(Stored(store, ValueName("3D BAND", preset), kMaxDepth).value_or(unit::board::kEqFactory[preset].depth));
 }
 
 void WidenStereo(std::span<double> interleaved, uint32_t channels, double share)

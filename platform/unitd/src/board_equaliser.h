@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "oz/unit/board_protocol.h"
+
 namespace oz::unitd {
 
 class SettingsStore;
@@ -20,7 +22,7 @@ struct EqBand {
 
 using EqBands = std::array<EqBand, 5>;
 
-inline constexpr uint32_t kEqPresets = 12;
+inline constexpr uint32_t kEqPresets = unit::board::kEqPresets;
 
 // The preset's bands as the store holds them; a value that is missing, not a number or out of
 // range is taken from the preset's factory values, so a damaged store never silences the unit.

@@ -1,24 +1,13 @@
 #include "board_drivers.h"
 
 #include "oz/base/types.h"
+#include "oz/unit/board_protocol.h"
 
 namespace oz::unitd {
 
 namespace {
 
-constexpr uint32_t kFmFrequency = 0xE2002404;
-constexpr uint32_t kFmOff = 0xE2002408;
-constexpr uint32_t kFmLevel = 0xE200240C;
-constexpr uint32_t kLineRead = 0xE2002428;
-constexpr uint32_t kLineOff = 0xE200242C;
-constexpr uint32_t kLineOn = 0xE2002430;
-constexpr uint32_t kBacklight = 0xE2002434;
-constexpr uint32_t kOutputEnable = 0xE2002438;
-constexpr uint32_t kBoardValueRead = 0xE2002440;
-constexpr uint32_t kBoardValueWrite = 0xE2002444;
-constexpr uint32_t kOutputEnable2 = 0xE2002448;
-constexpr uint32_t kVideoSource1 = 0xE2002474;
-constexpr uint32_t kVideoSource0 = 0xE2002478;
+namespace b = unit::board;
 
 // The transmitter's band.
 constexpr uint32_t kFmLowest = 87500;
@@ -45,51 +34,51 @@ DeviceAnswer BoardLinesDriver::Control(DeviceCall& call)
     const auto word = InputWord(call.input, 0);
     const DeviceAnswer done{true, 0, {}};
     switch (call.code) {
-    case kFmFrequency:
+    case b::kFmFrequency:
         if (!word || *word < kFmLowest || *word > kFmHighest) return Failure(ERROR_INVALID_PARAMETER);
         m_state.fmFrequency = *word;
         m_state.fmOn = 1;
         return done;
-    case kFmOff:
+    case b::kFmOff:
         m_state.fmOn = 0;
         return done;
-    case kFmLevel:
+    case b::kFmLevel:
         if (!word) return Failure(ERROR_INVALID_PARAMETER);
         m_state.fmLevel = *word;
         return done;
-    case kLineRead:
-    case kBoardValueRead:
+    case b::kLineRead:
+    case b::kBoardValueRead:
         // Query words are answered in place.
-        if (!word || (call.code == kLineRead && *word > kMaxLine)) return Failure(ERROR_INVALID_PARAMETER);
-        PutWord(call.input, 0, call.code == kLineRead ? m_state.Line(*word) : m_state.boardValue);
+        if (!word || (call.code == b::kLineRead && *word > kMaxLine)) return Failure(ERROR_INVALID_PARAMETER);
+        PutWord(call.input, 0, call.code == b::kLineRead ? m_state.Line(*word) : m_state.boardValue);
         return done;
-    case kLineOff:
-    case kLineOn:
+    case b::kLineOff:
+    case b::kLineOn:
         // The inputs follow the world, not the programs.
         if (!word || *word > kMaxLine) return Failure(ERROR_INVALID_PARAMETER);
         if (IsInputLine(*word)) return Failure(ERROR_ACCESS_DENIED);
-        m_state.lines[*word] = call.code == kLineOn ? 1 : 0;
+        m_state.lines[*word] = call.code == b::kLineOn ? 1 : 0;
         return done;
-    case kBacklight:
+    case b::kBacklight:
         if (!word || *word > 255) return Failure(ERROR_INVALID_PARAMETER);
         if (m_state.backlight != *word) ++m_state.pictureGeneration;
         m_state.backlight = *word;
         return done;
-    case kOutputEnable:
+    case b::kOutputEnable:
         if (!word) return Failure(ERROR_INVALID_PARAMETER);
         m_state.outputEnable = *word;
         return done;
-    case kOutputEnable2:
+    case b::kOutputEnable2:
         if (!word) return Failure(ERROR_INVALID_PARAMETER);
         m_state.outputEnable2 = *word;
         return done;
-    case kBoardValueWrite:
+    case b::kBoardValueWrite:
         if (!word) return Failure(ERROR_INVALID_PARAMETER);
-        m_state.boardValue = *word & 0x3FF;
+        m_state.boardValue = *word & b::kBoardValueMask;
         return done;
-    case kVideoSource0:
-    case kVideoSource1:
-        m_state.videoSource = call.code == kVideoSource1 ? 1 : 0;
+    case b::kVideoSource0:
+    case b::kVideoSource1:
+        m_state.videoSource = call.code == b::kVideoSource1 ? 1 : 0;
         return done;
     default:
         return Failure(ERROR_INVALID_FUNCTION);

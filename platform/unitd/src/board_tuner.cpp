@@ -24,17 +24,6 @@ namespace {
 
 namespace b = unit::board;
 
-constexpr uint32_t kInit = 0xB9002004;
-constexpr uint32_t kDeinit = 0xB9002008;
-constexpr uint32_t kScan = 0xB900200C;
-constexpr uint32_t kGetSignal = 0xB9002010;
-constexpr uint32_t kTune = 0xB9002014;
-constexpr uint32_t kGetValue = 0xB9002018;
-constexpr uint32_t kSelectService = 0xB900201C;
-constexpr uint32_t kSelectPacket = 0xB9002020;
-constexpr uint32_t kMscFirstSet = 0xB9002024;   // start, stop, wait, setup of stream 1
-constexpr uint32_t kMscSecondSet = 0xB9002034;  // the same of stream 2
-constexpr uint32_t kSetOnOff = 0xB9002044;
 constexpr uint32_t kSelectBytes = 16;
 constexpr uint32_t kPacketKind = 0x103;
 constexpr uint32_t kMaxSubchannel = 63;
@@ -232,16 +221,16 @@ DeviceAnswer Tuner::Control(DeviceCall& call)
     default:
         break;
     }
-    if (call.code == kInit) {
+    if (call.code == b::kTunerInit) {
         if (call.outputSize < 4) return Failure(ERROR_INSUFFICIENT_BUFFER);
         m_initialised = true;
         Changed();
         return Done(Words({m_air.initStatus}));
     }
     if (!m_initialised) return Failure(ERROR_NOT_READY);
-    if (call.code >= kMscFirstSet && call.code < kMscSecondSet + 16 && (call.code & 3) == 0) {
-        const bool second = call.code >= kMscSecondSet;
-        return Msc(call, second ? 2 : 1, (call.code - (second ? kMscSecondSet : kMscFirstSet)) / 4);
+    if (call.code >= b::kTunerMscFirstSet && call.code < b::kTunerMscSecondSet + 16 && (call.code & 3) == 0) {
+        const bool second = call.code >= b::kTunerMscSecondSet;
+        return Msc(call, second ? 2 : 1, (call.code - (second ? b::kTunerMscSecondSet : b::kTunerMscFirstSet)) / 4);
     }
     return ControlCommand(call);
 }
@@ -250,7 +239,7 @@ DeviceAnswer Tuner::ControlCommand(DeviceCall& call)
 {
     const auto word = InputWord(call.input, 0);
     switch (call.code) {
-    case kDeinit:
+    case b::kTunerDeinit:
         // Off: nothing is tuned or selected until the next INIT and TUNE.
         m_initialised = false;
         m_frequency = 0;
@@ -258,26 +247,26 @@ DeviceAnswer Tuner::ControlCommand(DeviceCall& call)
         m_packetSubchannel.reset();
         Changed();
         return Done();
-    case kScan:
+    case b::kTunerScan:
         return Scan(call);
-    case kGetSignal: {
+    case b::kTunerGetSignal: {
         if (call.outputSize < 8) return Failure(ERROR_INSUFFICIENT_BUFFER);
         const auto block = TunedBlock();
         return Done(Words({static_cast<uint32_t>(block ? LevelOf(*block) : 0), 0}));
     }
-    case kTune:
+    case b::kTunerTune:
         if (!word || !air::BlockIndexOf(*word)) return Failure(ERROR_INVALID_PARAMETER);
         m_frequency = *word;
         Changed();
         return Done();
-    case kGetValue:
+    case b::kTunerGetValue:
         if (call.outputSize < 4) return Failure(ERROR_INSUFFICIENT_BUFFER);
         return Done(Words({m_onOff}));
-    case kSelectService:
+    case b::kTunerSelectService:
         return Select(call, false);
-    case kSelectPacket:
+    case b::kTunerSelectPacket:
         return Select(call, true);
-    case kSetOnOff:
+    case b::kTunerSetOnOff:
         if (!word || *word > 1) return Failure(ERROR_INVALID_PARAMETER);
         m_onOff = *word;
         return Done();

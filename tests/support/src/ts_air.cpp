@@ -14,8 +14,6 @@ namespace {
 
 namespace b = unit::board;
 
-constexpr uint32_t kTune = 0xB9002014;
-constexpr uint32_t kSelectService = 0xB900201C;
 constexpr uint32_t kTvKind = 0x101;
 constexpr uint32_t kSubchannel = 1;
 
@@ -48,8 +46,8 @@ void TuneTsAir(UnitControl& unit, const TsAir& air)
     const std::vector<uint8_t> path(folder.begin(), folder.end());
     if (!unit.Request("DMB1:", b::kTunerAirLoad, path, 4096).ok) throw std::runtime_error("the test air was refused");
     const uint32_t frequency = air::BlockFrequency(*air::BlockIndexOfName("8A"));
-    if (!unit.Request("DMB1:", kTune, unit::U32Words({frequency}), 0).ok ||
-        !unit.Request("DMB1:", kSelectService, unit::U32Words({kTvKind, kSubchannel, 0, 0}), 0).ok) {
+    if (!unit.Request("DMB1:", b::kTunerTune, unit::U32Words({frequency}), 0).ok ||
+        !unit.Request("DMB1:", b::kTunerSelectService, unit::U32Words({kTvKind, kSubchannel, 0, 0}), 0).ok) {
         throw std::runtime_error("the tuner refused the test air's service");
     }
 }

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "common.h"
+#include "oz/unit/board_protocol.h"
 
 namespace {
 
-constexpr DWORD kVipModeRequest = 0xE0032624;
 constexpr LONG kVideoWindowStyle = 0x46000000;  // WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN
 
 template <typename T>
@@ -174,7 +174,7 @@ void CVideoInGraph::SetVIPMode(DWORD mode)
     const HANDLE device = ::CreateFile(u"VIP0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE) return;
     DWORD returned = 0;
-    ::DeviceIoControl(device, kVipModeRequest, &mode, sizeof mode, nullptr, 0, &returned, nullptr);
+    ::DeviceIoControl(device, oz::unit::board::kVipMode, &mode, sizeof mode, nullptr, 0, &returned, nullptr);
     ::CloseHandle(device);
 }
 

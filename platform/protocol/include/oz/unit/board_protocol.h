@@ -1,9 +1,122 @@
-// The board's constants that travel between unitd, the kernel and unitctl.
+// The board's constants that travel between unitd, the kernel, unitctl and the programs: every
+// control code the board's drivers answer, the equaliser's factory presets, and the layouts of
+// the pages unitd shares. The values are what the board and the programs speak: they never
+// change.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 
 namespace oz::unit::board {
+
+// The board's lines and values ("TBT0:"). Each takes {u32 word} unless told; a read answers in
+// place, in the input's first word.
+inline constexpr uint32_t kFmFrequency = 0xE2002404;  // {kHz}; the transmitter goes on
+inline constexpr uint32_t kFmOff = 0xE2002408;        // no input
+inline constexpr uint32_t kFmLevel = 0xE200240C;
+inline constexpr uint32_t kLineRead = 0xE2002428;   // {line}
+inline constexpr uint32_t kLineOff = 0xE200242C;    // {line}
+inline constexpr uint32_t kLineOn = 0xE2002430;     // {line}
+inline constexpr uint32_t kBacklight = 0xE2002434;  // {0..255}
+inline constexpr uint32_t kOutputEnable = 0xE2002438;
+inline constexpr uint32_t kBoardValueRead = 0xE2002440;
+inline constexpr uint32_t kBoardValueWrite = 0xE2002444;
+inline constexpr uint32_t kOutputEnable2 = 0xE2002448;
+inline constexpr uint32_t kSettingRead = 0xE2002464;   // see setting_layout.h
+inline constexpr uint32_t kSettingWrite = 0xE2002468;  // see setting_layout.h
+inline constexpr uint32_t kVideoSource1 = 0xE2002474;  // no input
+inline constexpr uint32_t kVideoSource0 = 0xE2002478;  // no input
+// The board value keeps this many low bits.
+inline constexpr uint32_t kBoardValueMask = 0x3FF;
+
+// The codec ("I2S1:"). The register codes take {register, value}: the low code registers 4 and
+// 5, the high code 7 (volume) and 9; the equaliser takes {0, preset}.
+inline constexpr uint32_t kCodecCommand = 0xF0002004;  // no input
+inline constexpr uint32_t kCodecRegisterLow = 0xF000200C;
+inline constexpr uint32_t kCodecRegisterHigh = 0xF0002010;
+inline constexpr uint32_t kCodecI2sMode = 0xF0002014;
+inline constexpr uint32_t kCodecMute = 0xF0002018;
+inline constexpr uint32_t kCodecEqualizer = 0xF0002050;
+
+// The remote's receiver ("RMC0:"), which also switches the audio output.
+inline constexpr uint32_t kRemoteEnable = 0xE3002404;
+
+// The video input ("VIP0:"). The status request takes {kVipStatusQuery} and answers {status},
+// with kVipSignal set while a camera signal is there; the mode takes {mode}.
+inline constexpr uint32_t kVipMode = 0xE0032624;
+inline constexpr uint32_t kVipStatus = 0xE0032640;
+inline constexpr uint32_t kVipStatusQuery = 0x88;
+inline constexpr uint32_t kVipSignal = 0x8;
+
+// The display driver's private escapes on the screen's device context (see kDisplayDevice).
+inline constexpr uint32_t kEscapeSpare = 0xE0042914;
+inline constexpr uint32_t kEscapeCursorFirst = 0xE0042920;
+inline constexpr uint32_t kEscapeEnable = 0xE0042934;  // {layer, on, mlc}
+inline constexpr uint32_t kEscapeDual = 0xE004294C;    // {0, 2, on}
+inline constexpr uint32_t kEscapeCursorSecond = 0xE0042954;
+inline constexpr uint32_t kEscapeLayerPlace = 0xE0042990;  // 9 words
+// The escapes whose answers carry the overlay buffer's address: the kernel writes the address of
+// its own mapping there, pointer-sized.
+inline constexpr uint32_t kEscapeLayerCreate = 0xE0042998;  // 12 words in, 12 out
+inline constexpr uint32_t kEscapeLayerBuffer = 0xE0042994;
+
+// The tuner's own codes ("DMB1:", "DMB2:"), beside the board's further below. The MSC codes come
+// in two sets of four (start, stop, wait, setup), one set for each packet stream.
+inline constexpr uint32_t kTunerInit = 0xB9002004;
+inline constexpr uint32_t kTunerDeinit = 0xB9002008;
+inline constexpr uint32_t kTunerScan = 0xB900200C;
+inline constexpr uint32_t kTunerGetSignal = 0xB9002010;
+inline constexpr uint32_t kTunerTune = 0xB9002014;
+inline constexpr uint32_t kTunerGetValue = 0xB9002018;
+inline constexpr uint32_t kTunerSelectService = 0xB900201C;
+inline constexpr uint32_t kTunerSelectPacket = 0xB9002020;
+inline constexpr uint32_t kTunerMscFirstSet = 0xB9002024;
+inline constexpr uint32_t kTunerMscSecondSet = 0xB9002034;
+inline constexpr uint32_t kTunerSetOnOff = 0xB9002044;
+
+// The codec's equaliser: twelve presets (NORMAL, ROCK, POP, JAZZ, CLASSIC, DANCE, HEAVY, DISCO,
+// SOFT, LIVE, HALL, USER) of five bands. What the settings store lacks for a preset, the board
+// plays and the equaliser dialog shows from the preset's factory row.
+inline constexpr uint32_t kEqPresets = 12;
+
+struct EqFactoryRow {
+    std::array<int, 5> frequency;  // index 0..3 of the band's centres
+    std::array<int, 5> gain;       // index 0..24, 12 is 0 dB
+    std::array<int, 3> wide;       // bands 2 to 4
+    int depth;                     // 3D step 0..15
+};
+
+inline constexpr std::array<EqFactoryRow, kEqPresets> kEqFactory{{
+    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}, {0, 0, 0}, 0},  // NORMAL
+    {{1, 1, 1, 1, 1}, {9, 15, 12, 7, 6}, {0, 0, 0}, 3},     // ROCK
+    {{1, 1, 1, 1, 1}, {8, 6, 12, 12, 12}, {1, 1, 0}, 5},    // POP
+    {{1, 1, 1, 1, 1}, {6, 14, 10, 1, 9}, {1, 0, 1}, 2},     // JAZZ
+    {{1, 1, 1, 1, 1}, {12, 12, 12, 15, 18}, {0, 1, 1}, 3},  // CLASSIC
+    {{1, 1, 1, 1, 1}, {6, 8, 13, 18, 12}, {1, 0, 0}, 6},    // DANCE
+    {{1, 1, 1, 1, 1}, {6, 12, 8, 5, 4}, {0, 1, 1}, 0},      // HEAVY
+    {{1, 1, 1, 1, 1}, {11, 8, 6, 10, 12}, {1, 0, 1}, 0},    // DISCO
+    {{1, 1, 1, 1, 1}, {9, 13, 8, 3, 1}, {1, 0, 0}, 0},      // SOFT
+    {{1, 1, 1, 1, 1}, {11, 9, 7, 7, 12}, {0, 0, 0}, 4},     // LIVE
+    {{2, 1, 1, 2, 2}, {2, 8, 12, 8, 4}, {1, 0, 1}, 12},     // HALL
+    {{1, 1, 1, 1, 1}, {12, 12, 12, 12, 12}, {0, 0, 0}, 0},  // USER
+}};
+
+// Both sides index their band tables with these rows: a value out of range would read past them.
+constexpr bool EqFactoryInRange()
+{
+    for (const EqFactoryRow& row : kEqFactory) {
+        for (const int f : row.frequency)
+            if (f < 0 || f > 3) return false;
+        for (const int g : row.gain)
+            if (g < 0 || g > 24) return false;
+        for (const int w : row.wide)
+            if (w < 0 || w > 1) return false;
+        if (row.depth < 0 || row.depth > 15) return false;
+    }
+    return true;
+}
+static_assert(EqFactoryInRange());
 
 // BoardInput's `input`.
 inline constexpr uint32_t kBoardGear = 1;       // reverse gear, with the camera signal
@@ -66,11 +179,6 @@ inline constexpr uint32_t kRendererDestination = 0x102;     // {left, top, width
 inline constexpr uint32_t kRendererVisible = 0x103;         // {visible}
 inline constexpr uint32_t kRendererVolume = 0x104;          // {1/100 dB}
 
-// The escapes whose answers carry the overlay buffer's address: the kernel writes the address of
-// its own mapping there, pointer-sized.
-inline constexpr uint32_t kEscapeLayerCreate = 0xE0042998;
-inline constexpr uint32_t kEscapeLayerBuffer = 0xE0042994;
-
 // The overlay buffer: room for a whole screen of 16-bit pixels.
 inline constexpr uint32_t kOverlayBytes = 800 * 480 * 2;
 
@@ -112,5 +220,27 @@ inline constexpr uint32_t kTsEndRecording = 0xE1002404;
 inline constexpr uint32_t kTsPacketBytes = 188;
 inline constexpr uint8_t kTsSyncByte = 0x47;
 inline constexpr uint32_t kTsMaxWrite = 4 * kTsPacketBytes;
+
+// A device's codes reach its driver through one dispatch (the settings codes of "TBT0:" before
+// its board codes): two codes of one device sharing a value would leave one of them unreachable.
+constexpr bool Distinct(std::initializer_list<uint32_t> codes)
+{
+    for (auto a = codes.begin(); a != codes.end(); ++a)
+        for (auto b = a + 1; b != codes.end(); ++b)
+            if (*a == *b) return false;
+    return true;
+}
+static_assert(Distinct({kFmFrequency, kFmOff, kFmLevel, kLineRead, kLineOff, kLineOn, kBacklight, kOutputEnable,
+                        kBoardValueRead, kBoardValueWrite, kOutputEnable2, kSettingRead, kSettingWrite, kVideoSource1,
+                        kVideoSource0}));
+static_assert(Distinct({kCodecCommand, kCodecRegisterLow, kCodecRegisterHigh, kCodecI2sMode, kCodecMute,
+                        kCodecEqualizer}));
+static_assert(Distinct({kVipMode, kVipStatus}));
+static_assert(Distinct({kEscapeSpare, kEscapeCursorFirst, kEscapeEnable, kEscapeDual, kEscapeCursorSecond,
+                        kEscapeLayerPlace, kEscapeLayerCreate, kEscapeLayerBuffer}));
+static_assert(Distinct({kTunerInit, kTunerDeinit, kTunerScan, kTunerGetSignal, kTunerTune, kTunerGetValue,
+                        kTunerSelectService, kTunerSelectPacket, kTunerSetOnOff, kTunerAirText, kTunerAirLoad,
+                        kTunerSignal, kTunerMscNext}));
+static_assert(Distinct({kTsStreamOpen, kTsEndRecording}));
 
 }  // namespace oz::unit::board

@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "oz/unit/board_protocol.h"
 #include "oz/unit/wire.h"
 
 namespace oz::unit::settings {
 
 inline constexpr const char* kDevice = "TBT0:";
-inline constexpr uint32_t kReadCode = 0xE2002464;
-inline constexpr uint32_t kWriteCode = 0xE2002468;
+inline constexpr uint32_t kReadCode = board::kSettingRead;
+inline constexpr uint32_t kWriteCode = board::kSettingWrite;
 
 inline constexpr size_t kRecordSize = 772;
 inline constexpr size_t kSectionOffset = 0;
