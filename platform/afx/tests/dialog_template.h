@@ -4,10 +4,11 @@
 #include "ozafx.h"
 
 namespace oz::afx::test {
-namespace {
 
-constexpr UINT kTemplate = 500;
-constexpr UINT kEditId = 1005;
+inline constexpr UINT kTemplate = 500;
+inline constexpr UINT kEditId = 1005;
+
+namespace {
 
 const AfxDialogTemplates g_templates{
     {kTemplate, WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 300, u"TestDialog", nullptr, 0,
