@@ -31,7 +31,7 @@ namespace {
 oz::unitctl::TestUnit& Unit()
 {
     static const auto unit = [] {
-        auto u = std::make_unique<oz::unitctl::TestUnit>();
+        auto u = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
         u->UseInThisProcess();
         const DWORD volume = 12;
         CCommon::WriteSetting(_T("OzSetup"), _T("Volume"), 4, &volume);
@@ -177,7 +177,7 @@ double Percentile(std::vector<double> samples, double p)
 // put in place as a store file before it starts.
 std::unique_ptr<oz::unitctl::TestUnit> FullUnit()
 {
-    auto unit = std::make_unique<oz::unitctl::TestUnit>();
+    auto unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
     unit->Stop();
     std::ofstream file(unit->BoardFolder() / "settings.store", std::ios::binary | std::ios::trunc);
     file << "oz-settings 1\n";
@@ -203,7 +203,7 @@ std::unique_ptr<oz::unitctl::TestUnit> FullUnit()
 // that both see the same machine.
 void BM_WriteFullAgainstEmptyStore(benchmark::State& state)
 {
-    oz::unitctl::TestUnit empty;
+    oz::unitctl::TestUnit empty{oz::unitctl::TestUnitOptions{.manualClock = false}};
     const auto full = FullUnit();
     if (!full->Control().GetNumber(u"OZSECTION1", u"Value number 1")) {
         state.SkipWithError("the full store did not load");

@@ -47,7 +47,7 @@ struct Peer {
 
     Peer()
     {
-        unit = std::make_unique<oz::unitctl::TestUnit>();
+        unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
         unit->UseInThisProcess();
         char program[] = OZ_BENCH_PEER;
         char* argv[] = {program, nullptr};

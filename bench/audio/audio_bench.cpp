@@ -38,7 +38,7 @@ BENCHMARK(BM_GstLaunchPlaybin)->UseManualTime()->Iterations(1)->Unit(benchmark::
 void BM_OzAudioPlaying(benchmark::State& state)
 {
     for (auto _ : state) {
-        oz::unitctl::TestUnitOptions options;
+        oz::unitctl::TestUnitOptions options{.manualClock = false};
         options.prepare = [](const std::filesystem::path& root) {
             namespace fs = std::filesystem;
             fs::create_directories(root / "NAND Flash");

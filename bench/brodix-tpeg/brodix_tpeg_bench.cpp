@@ -53,7 +53,7 @@ HWND MakeWindow(const char16_t* name)
 struct Unit {
     Unit()
     {
-        unit = std::make_unique<oz::unitctl::TestUnit>();
+        unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
         unit->UseInThisProcess();
         unit->Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
         std::filesystem::create_directories(unit->Root() / "Windows" / "TPEGDATA");

@@ -174,7 +174,7 @@ std::optional<UnitCpu> PlayTelevision(oz::unitctl::TestUnit& unit, HWND owner, s
 void BM_LiveTelevisionAgainstGstLaunch(benchmark::State& state)
 {
     for (auto _ : state) {
-        oz::unitctl::TestUnit unit;
+        oz::unitctl::TestUnit unit{oz::unitctl::TestUnitOptions{.manualClock = false}};
         unit.UseInThisProcess();
         if (unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0 || !Tune("8A", 1)) {
             state.SkipWithError("the demo air could not be tuned (build the demo_air target)");

@@ -80,7 +80,7 @@ const std::string& ChannelFile()
 {
     static const std::string file = [] {
         oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{
-            .prepare = [](const std::filesystem::path& root) {
+            .manualClock = false, .prepare = [](const std::filesystem::path& root) {
                 // The flash's channel file as shipped: zeros, which the scan overwrites.
                 std::filesystem::create_directories(root / "NAND Flash");
                 std::ofstream(root / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
@@ -120,7 +120,7 @@ void LayUnit(const std::filesystem::path& root)
 std::unique_ptr<oz::unitctl::TestUnit> ShellWithDmb()
 {
     ChannelFile();
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = LayUnit;
     auto unit = std::make_unique<oz::unitctl::TestUnit>(options);
@@ -137,7 +137,7 @@ void BM_ZapAgainstSetChannel(benchmark::State& state)
     std::vector<double> keyMs, libraryMs;
     const auto shell = ShellWithDmb();
     // The library on a unit of its own, its picture in a window of this process at the same place.
-    oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{.prepare = LayChannels});
+    oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = LayChannels});
     if (bare.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("the demo air did not load");
     bare.UseInThisProcess();
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -208,7 +208,7 @@ void BM_StartAgainstSampleProgram(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         tapMs.push_back(Millis(Clock::now() - tapped));
-        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
+        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
             oz::unitctl::LayProgram(root, "\\NAND Flash\\OzSample.exe", OZ_FRAMEWORK_SAMPLE);
         }});
         unit.UseInThisProcess();

@@ -49,7 +49,7 @@ bool Poll(Condition condition)
 
 void BM_ArrowAgainstStoreWrite(benchmark::State& state)
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.prepare = [](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);

@@ -28,7 +28,7 @@ using KeyClock = std::chrono::steady_clock;
 // The shipped unit, calibrated, with the stand-in as the camera program and as OzAudio.
 oz::unitctl::TestUnitOptions ShellUnitOptions()
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [](const std::filesystem::path& root) {
         oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
@@ -87,7 +87,7 @@ void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
         Idle(shell);
 
         oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{
-            .prepare = [](const std::filesystem::path& root) { oz::standin::Lay(root, "OzVideoIn"); }});
+            .manualClock = false, .prepare = [](const std::filesystem::path& root) { oz::standin::Lay(root, "OzVideoIn"); }});
         const auto start = KeyClock::now();
         StartOn(bare, u"\\NAND Flash\\OzVideoIn.exe");
         bare.Control().WaitWindow("OzVideoIn");

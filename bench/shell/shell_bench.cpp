@@ -52,7 +52,7 @@ void LayUnit(const std::filesystem::path& root)
 double TimeBoot(const std::string& boot, const std::string& window, const std::filesystem::path& program)
 {
     Clock::duration laying{};
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.boot = boot;
     options.prepare = [&](const std::filesystem::path& root) {
         const auto start = Clock::now();
@@ -129,7 +129,7 @@ void CloseProgram(oz::unitctl::TestUnit& unit, const std::string& window = "VOVI
 void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
 {
     std::vector<double> tapMs, createMs;
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = LayUnit;
     oz::unitctl::TestUnit booted(options);
@@ -139,7 +139,7 @@ void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
     for (auto _ : state) {
         tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
         CloseProgram(booted);
-        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
+        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
             oz::standin::Lay(root, "OzDMB");
         }});
         createMs.push_back(TimeDrawn(unit.Control(), [&] {
@@ -170,7 +170,7 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     // OzPhoto makes its hidden full view once its page is built, and drops its progress box last.
     static constexpr Program kPrograms[] = {
         {"OzAudio", {498, 142}, nullptr}, {"OzPhoto", {206, 332}, "fullview"}, {"OzSetup", {400, 332}, nullptr}};
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [](const std::filesystem::path& root) {
         LayUnit(root);
@@ -242,7 +242,7 @@ struct IdleCpu {
 // idle, once its first picture is shown and a second has let the start settle.
 IdleCpu IdleCpuPerSecond(const std::string& boot, const std::string& window, const std::filesystem::path& program)
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::unitctl::TestUnitOptions options{.manualClock = false};
     options.boot = boot;
     options.prepare = [&](const std::filesystem::path& root) {
         LayUnit(root);

@@ -100,7 +100,7 @@ void Start(const char16_t* program, std::u16string argument = u"")
 // The floor: a fresh unit without a shell, the empty dialog started until its window shows.
 double BareStartMs()
 {
-    oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.prepare = [](const std::filesystem::path& root) {
+    oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
         oz::unitctl::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
     }});
     const StartsIn there(unit);
@@ -115,7 +115,7 @@ class ShippedUnit {
 public:
     ShippedUnit()
         : m_unit(oz::unitctl::TestUnitOptions{
-              .boot = "\\NAND Flash\\OzMain.exe", .prepare = [](const std::filesystem::path& root) {
+              .manualClock = false, .boot = "\\NAND Flash\\OzMain.exe", .prepare = [](const std::filesystem::path& root) {
                   oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
                   std::filesystem::remove(root / "Windows" / "TClaunch.exe");
               }})

@@ -14,9 +14,11 @@ class FrameworkWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_unit = std::make_unique<unitctl::TestUnit>();
+        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{.manualClock = ManualClock()});
         m_unit->UseInThisProcess();
     }
+    // The cases in realtime/ keep pace with real timers.
+    virtual bool ManualClock() const { return true; }
     void TearDown() override
     {
         AfxDeleteTempObjects();

@@ -1,5 +1,5 @@
 # Tests of the unit's file system: paths, files, finding, share modes, change notification.
-set(OZKERNEL_FILES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+set(OZKERNEL_FILES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Holds a file open from another process for the share-mode tests.
 oz_program(ozkernel_files_holder SOURCES ${OZKERNEL_FILES_TEST_DIR}/files_holder.cpp LIBS ozkernel)
@@ -17,6 +17,6 @@ oz_test(ozkernel_files_tests
     LIBS ozkernel
     DEPENDS ozkernel_files_holder)
 # The tests reach a few internals (the wildcard matcher, stream devices, the mapping hook).
-target_include_directories(ozkernel_files_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_include_directories(ozkernel_files_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
 target_compile_definitions(ozkernel_files_tests PRIVATE OZ_FILES_HOLDER="$<TARGET_FILE:ozkernel_files_holder>"
     OZ_FILE_VERSION="${OZ_FILE_VERSION}")

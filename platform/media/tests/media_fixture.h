@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ozmedia.h"
@@ -60,6 +61,9 @@ private:
 // plane.
 class UnitMediaTest : public ::testing::Test {
 protected:
+    UnitMediaTest() = default;
+    // The cases in realtime/ keep pace with the output's real clock.
+    explicit UnitMediaTest(unitctl::TestUnitOptions options) : m_unit(std::move(options)) {}
     void SetUp() override;
     void TearDown() override;
 

@@ -56,7 +56,7 @@ TEST(UnitClock, ARealClockCannotBeAdvancedAndItsPageGoesWithTheUnit)
 {
     std::filesystem::path board;
     {
-        unitctl::TestUnit unit;
+        unitctl::TestUnit unit{unitctl::TestUnitOptions{.manualClock = false}};
         board = unit.BoardFolder();
         EXPECT_EQ(ReadPage(board).manual, 0u);
         RawClient control(unit.Socket(), 1, ClientKind::Control);

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using oz::unitctl::TestUnit;
-using oz::unitctl::TestUnitOptions;
 
 struct Received {
     HWND window;
@@ -48,9 +47,7 @@ class ShellUnit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestUnitOptions options;
-        options.manualClock = ManualClock();
-        m_unit = std::make_unique<TestUnit>(options);
+        m_unit = std::make_unique<TestUnit>();
         m_unit->UseInThisProcess();
         g_received.clear();
         g_keyDown = RegisterWindowMessage(OZMSG_KEYDOWN);
@@ -60,8 +57,6 @@ protected:
         RegisterClass(&windowClass);
     }
     void TearDown() override { StopStorageWatch(); }
-
-    virtual bool ManualClock() const { return false; }
 
     TestUnit& Unit() { return *m_unit; }
     oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
@@ -101,10 +96,8 @@ private:
     std::unique_ptr<TestUnit> m_unit;
 };
 
-class ShellUnitManualClock : public ShellUnit {
-protected:
-    bool ManualClock() const override { return true; }
-};
+// The cases that hold the unit clock still and move it themselves.
+class ShellUnitManualClock : public ShellUnit {};
 
 // ---- Navigation keys ----------------------------------------------------------------------------
 

@@ -40,6 +40,8 @@ inline bool LauncherStarted(oz::unitctl::UnitControl& control)
 inline std::unique_ptr<oz::unitctl::TestUnit> BootShippedUnit(const std::filesystem::path& manifest)
 {
     oz::unitctl::TestUnitOptions options;
+    // The shell's boot and the calibration wait on their own timers, as on the unit.
+    options.manualClock = false;
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [manifest](const std::filesystem::path& root) { LayOut(ReadManifest(manifest), root); };
     auto unit = std::make_unique<oz::unitctl::TestUnit>(options);

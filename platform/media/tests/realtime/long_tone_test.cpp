@@ -14,7 +14,10 @@ namespace {
 
 // A long tone reaches the output whole: the renderer hands its sound over ahead of its time, so
 // that the output, which takes sound a period before it plays it, never runs dry in between.
-class OzMediaUnitLongTone : public UnitMediaTest {};
+class OzMediaUnitLongTone : public UnitMediaTest {
+protected:
+    OzMediaUnitLongTone() : UnitMediaTest(unitctl::TestUnitOptions{.manualClock = false}) {}
+};
 
 TEST_F(OzMediaUnitLongTone, NoSilenceIsInsertedIntoTheTone)
 {

@@ -24,7 +24,9 @@ struct ProgramResult {
 };
 
 struct TestUnitOptions {
-    bool manualClock = false;  // unitd --manual-clock: the unit clock moves only by ClockAdvance
+    // unitd --manual-clock: the unit clock moves only by ClockAdvance, so no case waits on real
+    // time; the cases that keep pace with the real clock say false and live in realtime/ folders.
+    bool manualClock = true;
     uint32_t helloTimeoutMs = 0;  // unitd --hello-timeout MS when not 0
     // unitd --boot PATH when not empty: the unit path (UTF-8) of the program unitd starts once it
     // serves, and again whenever it ends.

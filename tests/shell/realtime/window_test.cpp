@@ -74,6 +74,8 @@ protected:
         ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 #endif
         unitctl::TestUnitOptions options;
+        // The shell boots and calibrates on its own timers, as on the unit.
+        options.manualClock = false;
         options.headless = false;
         options.boot = "\\NAND Flash\\OzMain.exe";
         // What `./oz run` lays into its root, with the stand-in as the DMB program.
