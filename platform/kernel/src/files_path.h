@@ -1,63 +1,23 @@
-// The device path model, with what the file functions need to know beyond the host path.
+// The device path model (oz/unit/paths.h), with what the file functions add to it.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-
 #include "oz/base/types.h"
+#include "oz/unit/paths.h"
 
 namespace oz::kernel::files {
 
-struct MappedPath {
-    // Non-zero when the path cannot name anything on this unit (ERROR_INVALID_NAME for a name
-    // the device could not store, ERROR_ACCESS_DENIED for the board's folder,
-    // ERROR_PATH_NOT_FOUND for a file used as a folder). Nothing below is set then.
-    DWORD error = ERROR_SUCCESS;
-    std::string host;          // UTF-8 host path below the unit root
-    std::string leaf;          // the caller's spelling of the last component; empty for the root
-    bool isRoot = false;       // the unit root itself ("\", "", "\..")
-    bool exists = false;       // every component exists (the last one may be any kind of entry)
-    bool parentExists = false; // the folder that holds (or would hold) the last component exists
-    bool trailingSeparator = false;
-};
-
-// Maps a device path. Existing components take their stored spelling (an exact match first,
-// else the first entry in byte order that matches without regard to ASCII case); missing ones
-// keep the caller's spelling.
-MappedPath MapPath(std::u16string_view devicePath);
+using unit::files::FoldAscii;
+using unit::files::FoldedNames;
+using unit::files::IsBoardFolderName;
+using unit::files::IsRefusedInName;
+using unit::files::MappedPath;
+using unit::files::MapPath;
+using unit::files::SameNameIgnoringCase;
 
 // The error for an operation on a path that must exist but does not.
 inline DWORD MissingError(const MappedPath& mapped)
 {
     return mapped.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
-
-// Characters the device never allows in a name ('/' among them: it is no separator on the
-// device, and a host name cannot hold one). '\\' separates, '*' and '?' are wildcards.
-bool IsRefusedInName(char16_t c);
-
-// ASCII case folding, the only folding the device's names need from us (other scripts compare
-// exactly).
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
-char16_t FoldAscii(char16_t c);
-
-// A folder's names without regard to ASCII case, each folded name held by the first stored
-// spelling in byte order (the one a path spelled otherwise resolves to).
-class FoldedNames {
-public:
-    // The entries of a host folder; none when it cannot be read.
-    static FoldedNames Read(const std::string& folder);
-    void Add(std::string_view name);
-    // The stored spelling that `name` resolves to, when one does.
-    const std::string* Find(std::string_view name) const;
-
-private:
-    std::unordered_map<std::string, std::string> m_names;  // folded -> stored
-};
-
-// True for the board's folder name at the root, in any case.
-bool IsBoardFolderName(std::string_view name);
 
 }  // namespace oz::kernel::files

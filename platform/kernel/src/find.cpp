@@ -8,16 +8,17 @@
 
 #include "files_attributes.h"
 #include "files_copy.h"
-#include "files_dir.h"
 #include "host_errors.h"
 #include "files_path.h"
 #include "find_match.h"
 #include "object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/find.h"
+#include "oz/unit/dir_stream.h"
 
 using namespace oz::kernel;
 using namespace oz::kernel::files;
+using oz::unit::files::DirStream;
 
 namespace {
 

@@ -15,16 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "files_dir.h"
 #include "host_errors.h"
 #include "unique_fd.h"
 #include "files_path.h"
 #include "object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/find.h"
+#include "oz/unit/dir_stream.h"
 
 using namespace oz::kernel;
 using namespace oz::kernel::files;
+using oz::unit::files::DirStream;
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "files_copy.h"
-#include "files_dir.h"
 #include "files_media.h"
 #include "files_path.h"
 #include "host_errors.h"
@@ -23,10 +22,12 @@
 #include "oz/kernel/files.h"
 #include "oz/kernel/find.h"
 #include "oz/kernel/shell_fileop.h"
+#include "oz/unit/dir_stream.h"
 #include "unique_fd.h"
 
 using namespace oz::kernel;
 using namespace oz::kernel::files;
+using oz::unit::files::DirStream;
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <thread>
 
-#include "file_stamps.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/paths.h"
 #include "oz/unit/board_protocol.h"
+#include "oz/unit/file_stamps.h"
 #include "sound_wav.h"
 #include "unit_client.h"
 
@@ -33,7 +33,7 @@ using Sound = std::shared_ptr<const detail::WavSound>;
 // parsed once while its file stays the same.
 class PlayedSounds {
 public:
-    Sound Find(const std::string& host, const files::FileStamps& stamps)
+    Sound Find(const std::string& host, const unit::files::FileStamps& stamps)
     {
         const std::lock_guard guard(m_lock);
         const auto it = m_sounds.find(host);
@@ -46,7 +46,7 @@ public:
         return it->second.sound;
     }
 
-    void Keep(const std::string& host, const files::FileStamps& stamps, Sound sound)
+    void Keep(const std::string& host, const unit::files::FileStamps& stamps, Sound sound)
     {
         const size_t bytes = sound->pcm.size();
         if (bytes > kKeptBytes) return;
@@ -67,7 +67,7 @@ private:
     static constexpr size_t kKeptBytes = 1u << 20;
 
     struct Entry {
-        files::FileStamps stamps;
+        unit::files::FileStamps stamps;
         Sound sound;
         uint64_t used;
     };
@@ -95,12 +95,12 @@ PlayedSounds& Played()
 Sound Load(const std::string& host)
 {
     struct stat st;
-    const timespec before = files::Now();
+    const timespec before = unit::files::Now();
     if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxWavBytes) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    const auto stamps = files::FileStamps::Of(st);
+    const auto stamps = unit::files::FileStamps::Of(st);
     if (Sound kept = Played().Find(host, stamps)) return kept;
     std::ifstream in(host, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -110,7 +110,7 @@ Sound Load(const std::string& host)
         return nullptr;
     }
     Sound sound = std::make_shared<const detail::WavSound>(std::move(*parsed));
-    if (files::Settled(st, before)) Played().Keep(host, stamps, sound);
+    if (unit::files::Settled(st, before)) Played().Keep(host, stamps, sound);
     return sound;
 }
 

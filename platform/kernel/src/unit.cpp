@@ -5,13 +5,6 @@
 
 namespace oz::kernel {
 
-std::filesystem::path UnitRoot()
-{
-    if (const char* env = std::getenv("OZ_UNIT_ROOT"); env && *env) return std::filesystem::path(env);
-    std::error_code ec;
-    return std::filesystem::absolute("build/unit", ec);
-}
-
 std::filesystem::path BoardFolder()
 {
     auto folder = UnitRoot() / kBoardFolderName;

@@ -2,7 +2,7 @@
 set(OZKERNEL_FILES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Holds a file open from another process for the share-mode tests.
-oz_program(ozkernel_files_holder SOURCES ${OZKERNEL_FILES_TEST_DIR}/files_holder.cpp LIBS ozkernel)
+oz_program(ozkernel_files_holder SOURCES ${OZKERNEL_FILES_TEST_DIR}/files_holder.cpp LIBS ozplatform)
 
 oz_test(ozkernel_files_tests
     SOURCES
@@ -14,7 +14,7 @@ oz_test(ozkernel_files_tests
         ${OZKERNEL_FILES_TEST_DIR}/files_notify_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_shellop_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_version_test.cpp
-    LIBS ozkernel
+    LIBS ozplatform
     DEPENDS ozkernel_files_holder)
 # The tests reach a few internals (the wildcard matcher, stream devices, the mapping hook).
 target_include_directories(ozkernel_files_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)

@@ -23,7 +23,7 @@ namespace oz::unitd {
 class BootProgram {
 public:
     // `devicePath` is a unit path ("\NAND Flash\OzMain.exe"); the environment must already point
-    // the kernel's path mapping at the unit root, as the program's own will be.
+    // the unit's path mapping at the unit root, as the program's own will be.
     explicit BootProgram(std::u16string devicePath);
     ~BootProgram();
     BootProgram(const BootProgram&) = delete;

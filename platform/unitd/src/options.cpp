@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "oz/kernel/unit.h"
+#include "oz/unit/paths.h"
 
 namespace oz::unitd {
 
@@ -58,7 +58,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     }
     if (options.socket.empty()) {
         const char* env = std::getenv("OZ_UNIT_SOCKET");
-        options.socket = env && *env ? std::filesystem::path(env) : options.root / kernel::kBoardFolderName / "unitd.sock";
+        options.socket = env && *env ? std::filesystem::path(env) : options.root / unit::kBoardFolderName / "unitd.sock";
     }
     std::error_code ec;
     options.root = std::filesystem::absolute(options.root, ec);

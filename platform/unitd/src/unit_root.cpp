@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "oz/kernel/unit.h"
+#include "oz/unit/paths.h"
 
 namespace oz::unitd {
 
@@ -65,7 +65,7 @@ std::optional<std::filesystem::path> LayOutUnitRoot(const std::filesystem::path&
     for (const auto name : kMediaFolders) {
         if (!EnsureFolder(root, name, error)) return std::nullopt;
     }
-    return EnsureFolder(root, oz::kernel::kBoardFolderName, error);
+    return EnsureFolder(root, unit::kBoardFolderName, error);
 }
 
 }  // namespace oz::unitd

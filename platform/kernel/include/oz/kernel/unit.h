@@ -8,17 +8,19 @@
 #include <filesystem>
 #include <optional>
 
+#include "oz/unit/paths.h"
+
 namespace oz::kernel {
 
 // OZ_UNIT_ROOT, or "build/unit" below the current folder when unset.
-std::filesystem::path UnitRoot();
+using unit::UnitRoot;
 // The board's folder: UnitRoot() / ".board". Created on first use.
 std::filesystem::path BoardFolder();
 // OZ_UNIT_SOCKET, or BoardFolder() / "unitd.sock" when unset.
 std::filesystem::path UnitSocketPath();
 
 // The name of the board's folder inside the root; the path mapping refuses it.
-inline constexpr const char* kBoardFolderName = ".board";
+using unit::kBoardFolderName;
 
 // How every page unitd shares through a file in the board folder begins: a reader that sees the
 // magic sees the rest; a page whose unitd is gone is stale.

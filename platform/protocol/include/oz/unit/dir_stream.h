@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace oz::kernel::files {
+namespace oz::unit::files {
 
 class DirStream {
 public:
@@ -34,4 +34,4 @@ private:
     DIR* m_dir;
 };
 
-}  // namespace oz::kernel::files
+}  // namespace oz::unit::files

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
-namespace oz::kernel::files {
+namespace oz::unit::files {
 
 inline bool operator<(const timespec& a, const timespec& b)
 {
@@ -48,4 +48,4 @@ inline bool Settled(const struct stat& st, timespec before)
     return st.st_mtim < before && st.st_ctim < before;
 }
 
-}  // namespace oz::kernel::files
+}  // namespace oz::unit::files

@@ -4,19 +4,26 @@
 #include <cerrno>
 
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
-#include "file_stamps.h"
-#include "files_dir.h"
-#include "files_path.h"
 #include "oz/base/utf.h"
-#include "oz/kernel/paths.h"
-#include "oz/kernel/unit.h"
+#include "oz/unit/dir_stream.h"
+#include "oz/unit/file_stamps.h"
+#include "oz/unit/paths.h"
 
-namespace oz::kernel {
+namespace oz::unit {
+
+std::filesystem::path UnitRoot()
+{
+    if (const char* env = std::getenv("OZ_UNIT_ROOT"); env && *env) return std::filesystem::path(env);
+    std::error_code ec;
+    return std::filesystem::absolute("build/unit", ec);
+}
 
 namespace files {
 
@@ -288,4 +295,4 @@ std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath)
     return std::filesystem::path(std::move(mapped.host));
 }
 
-}  // namespace oz::kernel
+}  // namespace oz::unit
