@@ -11,6 +11,7 @@ set(LAYERS
     skin
     Common
     dialogs
+    browsing
     outside
     dmb
     data
@@ -31,24 +32,9 @@ set(PROGRAMS
     accessories accessories/OzCalc accessories/OzDraw
     setup)
 
-# Wrong-way includes that are being moved away; each entry is "from|to" (folders, as prefixes),
-# and goes once its move has landed.
-set(ALLOWED
-    # text/chooser, the folder chooser the text, photo and video programs share: to the dialog
-    # library's folder.
-    "photo|text/chooser"
-    "video|text/chooser"
-    "accessories/OzDraw|text/chooser"
-    # video/OzVideoIn's BlackWnd, which OzVideoWnd builds too: to Common.
-    "video/OzVideoWnd|video/OzVideoIn"
-    # The application's vocabulary in shell/common, which the navigation stand-in reads: to
-    # Common.
-    "outside/navi|shell/common"
-    # data/layout's test fixtures, used as a library by the tests: out of the product folder.
-    "data/layout|tests"
-    # audio/explorer's exclusions, which the file manager uses too: to the browsing core's
-    # library folder.
-    "files|audio/explorer")
+# Wrong-way includes still to be moved away; each entry is "from|to" (folders, as prefixes), and
+# goes once its move has landed.
+set(ALLOWED)
 
 if(NOT COMPILE_COMMANDS OR NOT SOURCE_DIR)
     message(FATAL_ERROR "usage: cmake -DCOMPILE_COMMANDS=<file> -DSOURCE_DIR=<dir> -P check_layers.cmake")
