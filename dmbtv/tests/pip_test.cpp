@@ -2,12 +2,15 @@
 // grid and the corner and size it keeps in the settings, on a unit of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "AppVocabulary.h"
 #include "PipControl.h"
 #include "common.h"
 #include "oz/unitctl/test_unit.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -21,6 +24,19 @@ protected:
         DWORD value = 0;
         if (!CCommon::ReadSetting(u"OZDMB", name, REG_DWORD, &value)) return std::nullopt;
         return value;
+    }
+
+    // A move to another corner waits out the controller's pause on the unit clock, which the test's
+    // unit holds: the clock moves on while the touch is handled.
+    void TouchWhileTheClockMoves(CPipControl& pip, int x, int y)
+    {
+        std::atomic<bool> handled{false};
+        std::thread touch([&] {
+            pip.OnTouch(x, y);
+            handled = true;
+        });
+        EXPECT_TRUE(oz::test::WaitUntil(m_unit.Control(), 100, [&] { return handled.load(); }));
+        touch.join();
     }
 
     oz::unitctl::TestUnit m_unit;
@@ -91,7 +107,7 @@ TEST_F(PipControl, ATapOnTheCornerItStandsInShrinksItAndOnAnotherMovesItThere)
     pip.OnTouch(180, 108);
     EXPECT_EQ(pip.GetPosRect(), CRect(400, 240, 800, 480));
     EXPECT_EQ(Stored(u"REDUCESTEP"), 0u);
-    pip.OnTouch(0, 0);
+    TouchWhileTheClockMoves(pip, 0, 0);
     EXPECT_EQ(pip.GetPosRect(), CRect(0, 0, 400, 240));
     EXPECT_EQ(Stored(u"PIPPOS"), 0u);
 }

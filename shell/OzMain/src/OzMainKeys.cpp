@@ -14,6 +14,7 @@
 #include "ShellLink.h"
 #include "ShellRules.h"
 #include "common.h"
+#include "oz/unit/board_protocol.h"
 
 using namespace ozmain;
 
@@ -80,7 +81,7 @@ constexpr DWORD kLauncherWaitMs = 2000;
 constexpr UINT kBackViewDebounceMs = 1500;
 constexpr DWORD kLine56 = 56;
 constexpr LPCTSTR kWatchdogDevice = u"WDT0:";
-constexpr DWORD kWatchdogEndOnPurpose = 0xE4002404;
+using oz::unit::board::kWatchdogEndOnPurpose;
 
 DWORD ReadAudioSetting(LPCTSTR name, DWORD fallback)
 {
