@@ -8,7 +8,9 @@
 // Settings section "STANDIN", read when the moment comes, so a test may change it meanwhile:
 //   "<window>" (string): "LoadLate" or "LoadNever" (M_LOAD_COMPLETE after "Delay" or never),
 //     "CloseLate" (closes "Delay" after the request), "CloseNever" (ignores close requests),
-//     "CloseDie" (dies without a word after APP_EXIT, its window with it)
+//     "CloseDie" (dies without a word after APP_EXIT, its window with it), "WindowLate" (makes
+//     its window a second of real time after it logs its start, as a program starting on a busy
+//     unit does while the unit's clock may be held)
 //   "Delay" (number): milliseconds of unit time for the late cases, 3000 when missing.
 #include <signal.h>
 #include <unistd.h>
@@ -172,6 +174,7 @@ int main(int argc, char** argv)
         return 0;
     }
     Log(u"start \"" + argument + u"\"");
+    if (Behaviour() == u"WindowLate") ::usleep(1'000'000);
 
     WNDCLASS windowClass = {};
     windowClass.lpfnWndProc = Procedure;

@@ -49,6 +49,8 @@ void GearOnUntilTheRestoredDmbShows(ShellUnit& shell, uint64_t& first)
 TEST(RearView, TheFirstProgramThatCanShowTheCameraYieldsElseOzVideoInStarts)
 {
     ShellUnit shell;
+    // The camera program comes up slowly: the gear's end reaches it only through its window.
+    shell.Control().SetString(u"STANDIN", u"OzVideoIn", u"WindowLate");
     shell.StartShell();
     struct Row {
         const char* what;
@@ -76,6 +78,9 @@ TEST(RearView, TheFirstProgramThatCanShowTheCameraYieldsElseOzVideoInStarts)
         Gear(shell, true);
         if (row.yields.empty()) {
             ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "start \"4\"", mark));
+            // The held clock ends the debounce window at once, where a running unit gives the
+            // camera program 1.5 s to make the window the gear's end goes to.
+            ASSERT_TRUE(shell.WaitWindow(u"OzVideoIn"));
         } else {
             ASSERT_TRUE(shell.WaitLogged(row.yields, "msg OZ:MSG:KEYDOWN 133 " + row.lParam, mark));
         }
