@@ -1,8 +1,8 @@
 // Timers and sleeping on the unit's manual clock.
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "wait_until.h"
 #include "window_fixture.h"
 
 namespace oz::test {
@@ -46,10 +46,9 @@ TEST_F(Clock, SleepAndAPollingLoopBothMoveOnWithTheClock)
     EXPECT_NE(peer.WaitForPrefix("slept"), "");
     // The poller's last Sleep(1) may have begun after the clock's last move; it looks again once
     // the clock moves on, as the running clock always does.
-    for (int ms = 0; ms < 2000 && CountPrefix(peer, "polled") == 0; ++ms) {
-        Control().ClockAdvance(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WaitUntil(
+        Control(), 1, [&] { return CountPrefix(peer, "polled") != 0; },
+        {.limit = std::chrono::milliseconds(0), .pause = std::chrono::milliseconds(5), .looks = 2000});
     EXPECT_EQ(CountPrefix(peer, "polled"), 1u);
     EXPECT_EQ(peer.Wait(), 0);
 }

@@ -96,12 +96,16 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Log(const char* format, ...)
 {
     if (!g_log) return;
+    // One line at a time: threads that log at once (the sleeper and the poller wake on the same
+    // advance) would otherwise run their lines together, and a test waiting for one never sees it.
+    ::flockfile(g_log);
     va_list args;
     va_start(args, format);
     std::vfprintf(g_log, format, args);
     va_end(args);
     std::fputc('\n', g_log);
     std::fflush(g_log);
+    ::funlockfile(g_log);
 }
 
 RECT ParseRect(const char* text)
