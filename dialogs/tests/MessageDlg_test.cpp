@@ -1,7 +1,5 @@
 // The message box in a program of the unit: every kind answered by its buttons and keys, its
 // timers on the unit clock, the shield, the one-box rule across programs, and its looks.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -39,33 +37,33 @@ protected:
         m_keyDown = ::RegisterWindowMessage(_T("OZ:MSG:KEYDOWN"));
     }
 
-    // Opens a box of that kind over the probe's window and waits until it stands.
-    void Open(Probe& probe, UINT type, ProbeCommand how = ProbeCommand::Box)
+    // Opens a box of that kind over the peer's window and waits until it stands.
+    void Open(DialogPeer& peer, UINT type, ProbeCommand how = ProbeCommand::Box)
     {
-        m_from = probe.Lines().size();
-        probe.Post(how, type);
+        m_from = peer.Lines().size();
+        peer.Post(how, type);
         Control().WaitWindow("OzMessage");
         ASSERT_TRUE(Control().Idle());
     }
     // The box has answered nothing and still stands, once everything it was told is handled.
-    bool StillOpen(const Probe& probe)
+    bool StillOpen(const DialogPeer& peer)
     {
         EXPECT_TRUE(Control().Idle());
-        return !Answer(probe, m_from) && Find("OzMessage").has_value();
+        return !Answer(peer, m_from) && Find("OzMessage").has_value();
     }
-    // What a box opened after the probe's first `from` log lines answered, once it has.
-    static std::optional<int> Answer(const Probe& probe, size_t from)
+    // What a box opened after the peer's first `from` log lines answered, once it has.
+    static std::optional<int> Answer(const DialogPeer& peer, size_t from)
     {
-        const auto lines = probe.Lines();
+        const auto lines = peer.Lines();
         for (size_t i = from; i < lines.size(); ++i)
             if (lines[i].rfind("result ", 0) == 0) return std::stoi(lines[i].substr(7));
         return std::nullopt;
     }
-    static int AwaitResult(const Probe& probe, size_t from)
+    static int AwaitResult(const DialogPeer& peer, size_t from)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
-            if (const auto answer = Answer(probe, from)) return *answer;
+            if (const auto answer = Answer(peer, from)) return *answer;
         return 0;
     }
     // The key as the shell forwards it to the box.
@@ -120,76 +118,76 @@ TEST_F(MessageBoxTest, EveryKindAnswersItsButtonsKeysAndTimer)
         {MSGBOX_WARNING_AUTOCLOSE, {}, {}, false, 3000},
         {MSGBOX_INFO_NOBUTTON, {}, {}, true, 0},
     };
-    Probe& probe = StartProbe();
+    DialogPeer& peer = StartPeer();
     for (const BoxKind& kind : kinds) {
         SCOPED_TRACE("type " + std::to_string(kind.type));
         if (kind.ok) {
-            Open(probe, kind.type);
+            Open(peer, kind.type);
             Tap(*kind.ok);
-            EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+            EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
         }
         if (kind.cancel) {
-            Open(probe, kind.type);
+            Open(peer, kind.type);
             Tap(*kind.cancel);
-            EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+            EXPECT_EQ(AwaitResult(peer, m_from), IDCANCEL);
         }
 
-        Open(probe, kind.type);
+        Open(peer, kind.type);
         Key(127);
-        EXPECT_TRUE(StillOpen(probe)) << "another key changes nothing";
+        EXPECT_TRUE(StillOpen(peer)) << "another key changes nothing";
         if (kind.tapsIgnored) {
             Tap(kOnlyOk);
-            EXPECT_TRUE(StillOpen(probe)) << "taps are ignored";
+            EXPECT_TRUE(StillOpen(peer)) << "taps are ignored";
         }
         Key(kKeyOk);
-        EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+        EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
 
-        Open(probe, kind.type);
+        Open(peer, kind.type);
         Key(kKeyBack);
-        EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+        EXPECT_EQ(AwaitResult(peer, m_from), IDCANCEL);
 
         if (kind.closesAfterMs) {
-            Open(probe, kind.type);
+            Open(peer, kind.type);
             Control().ClockAdvance(kind.closesAfterMs - 1);
-            EXPECT_TRUE(StillOpen(probe));
+            EXPECT_TRUE(StillOpen(peer));
             Control().ClockAdvance(1);
-            EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+            EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
         }
     }
 }
 
 TEST_F(MessageBoxTest, CountdownShowsTenToZeroAndAnswersOkAtTheNextStep)
 {
-    Probe& probe = StartProbe();
-    Open(probe, MSGBOX_QUESTION_TIMEOUT, ProbeCommand::Countdown);
+    DialogPeer& peer = StartPeer();
+    Open(peer, MSGBOX_QUESTION_TIMEOUT, ProbeCommand::Countdown);
     const std::string rest = "초 후에 자동 종료 됩니다.||종료하시겠습니까?";
-    EXPECT_TRUE(probe.Has("paint 10" + rest, m_from)) << "the caller's text is replaced from the start";
+    EXPECT_TRUE(peer.Has("paint 10" + rest, m_from)) << "the caller's text is replaced from the start";
 
     Control().ClockAdvance(10);  // the start timer hands over to the one-second one
     ASSERT_TRUE(Control().Idle());
     Control().ClockAdvance(999);
     ASSERT_TRUE(Control().Idle());
-    EXPECT_FALSE(probe.Has("paint 9" + rest, m_from));
+    EXPECT_FALSE(peer.Has("paint 9" + rest, m_from));
     for (int seconds = 9; seconds >= 0; --seconds) {
         Control().ClockAdvance(seconds == 9 ? 1 : 1000);
-        EXPECT_TRUE(probe.WaitFor("paint " + std::to_string(seconds) + rest, m_from)) << seconds;
+        EXPECT_TRUE(peer.WaitForLine("paint " + std::to_string(seconds) + rest, m_from)) << seconds;
         ASSERT_TRUE(Control().Idle());
-        EXPECT_FALSE(Answer(probe, m_from)) << seconds;
+        EXPECT_FALSE(Answer(peer, m_from)) << seconds;
     }
     Control().ClockAdvance(1000);
-    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
-    EXPECT_FALSE(probe.Has("paint -1" + rest, m_from)) << "the box never counts below 0";
+    EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
+    EXPECT_FALSE(peer.Has("paint -1" + rest, m_from)) << "the box never counts below 0";
 }
 
 TEST_F(MessageBoxTest, CriticalModalShieldSwallowsTapsOutsideAndGoesWithTheBox)
 {
-    Probe& probe = StartProbe();
-    Open(probe, MSGBOX_CRITICAL_MODAL);
+    DialogPeer& peer = StartPeer();
+    Open(peer, MSGBOX_CRITICAL_MODAL);
     Control().ClockAdvance(10);  // the box makes sure it stands above its shield
     ASSERT_TRUE(Control().Idle());
     const auto shield = [&]() -> std::optional<oz::unit::WindowSummary> {
         for (const auto& w : Control().Windows())
-            if (w.depth == 0 && w.pid == static_cast<uint32_t>(probe.Pid()) && w.className == "STATIC") return w;
+            if (w.depth == 0 && w.pid == static_cast<uint32_t>(peer.Pid()) && w.className == "STATIC") return w;
         return std::nullopt;
     };
     const auto up = shield();
@@ -203,11 +201,11 @@ TEST_F(MessageBoxTest, CriticalModalShieldSwallowsTapsOutsideAndGoesWithTheBox)
     EXPECT_EQ(Region(790, 470, 1, 1), std::vector<uint16_t>{dark});
 
     Tap(POINT{50, 50});
-    EXPECT_TRUE(StillOpen(probe)) << "a tap outside the box hits the shield";
+    EXPECT_TRUE(StillOpen(peer)) << "a tap outside the box hits the shield";
     EXPECT_EQ(Control().Windows().front().title, "OzMessage") << "the box stands above its shield again";
 
     Tap(kOnlyOk);
-    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+    EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
     ASSERT_TRUE(Control().Idle());
     EXPECT_FALSE(shield().has_value()) << "the shield goes with the box";
 }
@@ -215,8 +213,8 @@ TEST_F(MessageBoxTest, CriticalModalShieldSwallowsTapsOutsideAndGoesWithTheBox)
 // The closed box was not answered: its program must not take that for the user's Cancel.
 TEST_F(MessageBoxTest, ANewBoxClosesTheOpenOneInAnotherProgram)
 {
-    Probe& first = StartProbe("OzMain");
-    Probe& second = StartProbe("OzPhoto");
+    DialogPeer& first = StartPeer("OzMain");
+    DialogPeer& second = StartPeer("OzPhoto");
     Open(first, MSGBOX_QUESTION);
     const size_t firstFrom = m_from;
     Open(second, MSGBOX_QUESTION);
@@ -231,54 +229,54 @@ TEST_F(MessageBoxTest, ANewBoxClosesTheOpenOneInAnotherProgram)
 TEST_F(MessageBoxTest, ABoxClosedByANewOneInTheSameProgramLeavesTheScreenAtOnce)
 {
     // The second box opens inside the first one's loop, which can only unwind after it.
-    Probe& probe = StartProbe();
-    Open(probe, MSGBOX_INFO_NOBUTTON);
-    Open(probe, MSGBOX_QUESTION);
+    DialogPeer& peer = StartPeer();
+    Open(peer, MSGBOX_INFO_NOBUTTON);
+    Open(peer, MSGBOX_QUESTION);
     // The boxes at their place, top first: their names and whether they show.
     std::vector<std::pair<std::string, bool>> boxes;
     for (const auto& w : Control().Windows())
-        if (w.depth == 0 && w.pid == static_cast<uint32_t>(probe.Pid()) && w.x == 210 && w.y == 43)
+        if (w.depth == 0 && w.pid == static_cast<uint32_t>(peer.Pid()) && w.x == 210 && w.y == 43)
             boxes.emplace_back(w.title, w.visible);
     const std::vector<std::pair<std::string, bool>> expected{{"OzMessage", true}, {"", false}};
     EXPECT_EQ(boxes, expected) << "the new box on top; the ended one under it, hidden and no longer the box";
 
     Key(kKeyOk);
-    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
-    EXPECT_TRUE(probe.WaitFor("result 2", m_from)) << "the first box answers Cancel once the second is gone";
+    EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
+    EXPECT_TRUE(peer.WaitForLine("result 2", m_from)) << "the first box answers Cancel once the second is gone";
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(CountWindows("OzMessage"), 0u);
 }
 
 TEST_F(MessageBoxTest, BoxesWithoutTextAreaKindOrMessageStillShowAndAnswer)
 {
-    Probe& probe = StartProbe();
+    DialogPeer& peer = StartPeer();
 
     // A skin without the text area: the text takes the whole box; the skin's button answers.
     DropTemplateLines(SkinFolder() / "warning.TPL", u"custom:");
-    Open(probe, MSGBOX_WARNING);
+    Open(peer, MSGBOX_WARNING);
     Tap(kOnlyOk);
-    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+    EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
 
     // A kind without a skin: the dialog's own buttons answer.
-    Open(probe, 8);
+    Open(peer, 8);
     std::optional<oz::unit::WindowSummary> cancel;
     for (const auto& w : Control().Windows())
         if (w.depth == 1 && w.title == "CANCEL" && w.visible) cancel = w;
     ASSERT_TRUE(cancel.has_value());
     Tap(POINT{cancel->x + cancel->cx / 2, cancel->y + cancel->cy / 2});
-    EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+    EXPECT_EQ(AwaitResult(peer, m_from), IDCANCEL);
 
     // A box never given its message is an information box.
-    Open(probe, 0, ProbeCommand::Bare);
+    Open(peer, 0, ProbeCommand::Bare);
     Tap(kOnlyOk);
-    EXPECT_EQ(AwaitResult(probe, m_from), IDOK);
+    EXPECT_EQ(AwaitResult(peer, m_from), IDOK);
 }
 
 TEST_F(MessageBoxTest, TheModelessBoxIsOneBoxUntilClosed)
 {
-    Probe& probe = StartProbe();
-    EXPECT_NE(probe.Send(ProbeCommand::Modeless, MSGBOX_WARNING), 0);
-    EXPECT_NE(probe.Send(ProbeCommand::Modeless, MSGBOX_QUESTION), 0);
+    DialogPeer& peer = StartPeer();
+    EXPECT_NE(peer.Send(ProbeCommand::Modeless, MSGBOX_WARNING), 0);
+    EXPECT_NE(peer.Send(ProbeCommand::Modeless, MSGBOX_QUESTION), 0);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(CountWindows("OzMessage"), 1u);
     EXPECT_TRUE(Find("OzMessage")->visible);
@@ -286,7 +284,7 @@ TEST_F(MessageBoxTest, TheModelessBoxIsOneBoxUntilClosed)
     Key(kKeyOk);
     ASSERT_TRUE(Control().Idle());
     EXPECT_FALSE(Find("OzMessage")->visible) << "an answered modeless box hides until it is closed";
-    probe.Send(ProbeCommand::ModelessClose);
+    peer.Send(ProbeCommand::ModelessClose);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(CountWindows("OzMessage"), 0u);
 }
@@ -297,22 +295,21 @@ TEST_F(MessageBoxTest, TheModelessBoxIsOneBoxUntilClosed)
 TEST_F(MessageBoxTest, AProgramEndsCleanlyWithItsModelessBoxOpen)
 {
     ::setenv("MALLOC_PERTURB_", "165", 1);
-    Probe& probe = StartProbe();
+    DialogPeer& peer = StartPeer();
     ::unsetenv("MALLOC_PERTURB_");
-    ASSERT_NE(probe.Send(ProbeCommand::Modeless, MSGBOX_INFO_NOBUTTON), 0);
+    ASSERT_NE(peer.Send(ProbeCommand::Modeless, MSGBOX_INFO_NOBUTTON), 0);
     ASSERT_TRUE(Control().Idle());
-    ::PostMessage(probe.Window(), WM_CLOSE, 0, 0);
-    const int status = probe.WaitExit();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << probe.Output();
+    ::PostMessage(peer.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(peer.Wait(), 0) << peer.Output();
 }
 
 TEST_F(MessageBoxTest, QuestionBoxLooksAsItsReference)
 {
-    Probe& probe = StartProbe();
-    Open(probe, MSGBOX_QUESTION);
+    DialogPeer& peer = StartPeer();
+    Open(peer, MSGBOX_QUESTION);
     EXPECT_TRUE(ScreenMatches("message_question"));
     Key(kKeyBack);
-    EXPECT_EQ(AwaitResult(probe, m_from), IDCANCEL);
+    EXPECT_EQ(AwaitResult(peer, m_from), IDCANCEL);
 }
 
 }  // namespace

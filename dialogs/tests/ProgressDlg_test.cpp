@@ -46,17 +46,17 @@ TEST_F(ProgressTest, ShowsOnlyAboveTheProgramOnTopAndSwitchesTheAudioAroundIt)
         {u"OzMain", "OzMain", 0, false},
         {u"0;99999999999999999999;", "OzMain", 0, false},
     };
-    Probe& probe = StartProbe("OzMain");
+    DialogPeer& peer = StartPeer("OzMain");
     for (const StackCase& c : cases) {
         SCOPED_TRACE(c.parent + " over " + (c.stack ? oz::ToUtf8(*c.stack) : "nothing") +
                      (c.keepAudio ? ", keeping the audio" : ""));
         if (c.stack) {
             ASSERT_TRUE(Control().SetString(u"OZMAIN", u"APPSTATE", *c.stack));
         }
-        ::SetWindowText(probe.Window(), oz::ToUtf16(c.parent).c_str());
+        ::SetWindowText(peer.Window(), oz::ToUtf16(c.parent).c_str());
 
         uint64_t mark = Mark();
-        EXPECT_EQ(probe.Send(ProbeCommand::Progress, static_cast<WPARAM>(c.keepAudio)) != 0, c.shown);
+        EXPECT_EQ(peer.Send(ProbeCommand::Progress, static_cast<WPARAM>(c.keepAudio)) != 0, c.shown);
         ASSERT_TRUE(Control().Idle());
         const auto window = Find("progress");
         EXPECT_EQ(window.has_value(), c.shown) << "only a shown dialog is named";
@@ -69,7 +69,7 @@ TEST_F(ProgressTest, ShowsOnlyAboveTheProgramOnTopAndSwitchesTheAudioAroundIt)
         EXPECT_EQ(AudioSwitches(mark), (c.shown && !c.keepAudio ? std::vector<uint32_t>{0} : std::vector<uint32_t>{}));
 
         mark = Mark();
-        probe.Send(ProbeCommand::ProgressEnd);
+        peer.Send(ProbeCommand::ProgressEnd);
         // Also a dialog that never showed gives the output back.
         EXPECT_EQ(AudioSwitches(mark), (c.keepAudio ? std::vector<uint32_t>{} : std::vector<uint32_t>{1}));
     }
@@ -77,8 +77,8 @@ TEST_F(ProgressTest, ShowsOnlyAboveTheProgramOnTopAndSwitchesTheAudioAroundIt)
 
 TEST_F(ProgressTest, GrowsByBlocksAndRepaintsOnlyWhenTheirCountChanges)
 {
-    Probe& probe = StartProbe("OzMain");
-    ASSERT_NE(probe.Send(ProbeCommand::Progress), 0);
+    DialogPeer& peer = StartPeer("OzMain");
+    ASSERT_NE(peer.Send(ProbeCommand::Progress), 0);
     ASSERT_TRUE(Control().Idle());
     const auto empty = Control().Screenshot();  // no block before the first rate
     const auto blocksShown = [&] {
@@ -100,11 +100,11 @@ TEST_F(ProgressTest, GrowsByBlocksAndRepaintsOnlyWhenTheirCountChanges)
     };
     for (const auto& rate : rates) {
         SCOPED_TRACE("rate " + std::to_string(rate.percent));
-        const size_t from = probe.Lines().size();
-        probe.Send(ProbeCommand::Rate, static_cast<WPARAM>(rate.percent));
+        const size_t from = peer.Lines().size();
+        peer.Send(ProbeCommand::Rate, static_cast<WPARAM>(rate.percent));
         ASSERT_TRUE(Control().Idle());
         EXPECT_EQ(blocksShown(), rate.blocks);
-        EXPECT_EQ(probe.Has("progress paint", from), rate.repaints);
+        EXPECT_EQ(peer.Has("progress paint", from), rate.repaints);
         if (rate.percent == 50) {
             EXPECT_TRUE(ScreenMatches("progress_half"));
         }
@@ -113,8 +113,8 @@ TEST_F(ProgressTest, GrowsByBlocksAndRepaintsOnlyWhenTheirCountChanges)
 
 TEST_F(ProgressTest, AFixedPositionReplacesTheCentre)
 {
-    Probe& probe = StartProbe("OzMain");
-    ASSERT_NE(probe.Send(ProbeCommand::Progress, 0, 1), 0);
+    DialogPeer& peer = StartPeer("OzMain");
+    ASSERT_NE(peer.Send(ProbeCommand::Progress, 0, 1), 0);
     ASSERT_TRUE(Control().Idle());
     const auto window = Find("progress");
     ASSERT_TRUE(window.has_value());

@@ -45,20 +45,20 @@ protected:
         return seen.size();
     }
     // Ends a wait dialog; its end waits for the drawing thread, which sleeps on the unit clock.
-    bool End(Probe& probe, WPARAM number)
+    bool End(DialogPeer& peer, WPARAM number)
     {
-        const size_t from = probe.Lines().size();
-        probe.Post(ProbeCommand::WaitEnd, number);
+        const size_t from = peer.Lines().size();
+        peer.Post(ProbeCommand::WaitEnd, number);
         const std::string done = "wait destroyed " + std::to_string(number);
-        return AdvanceUntil([&] { return probe.Has(done, from); });
+        return AdvanceUntil([&] { return peer.Has(done, from); });
     }
 };
 
 TEST_F(WaitTest, AnimatesWhileItsOwnerIsBusyAndEndsAfterItsThread)
 {
-    Probe& probe = StartProbe();
+    DialogPeer& peer = StartPeer();
     uint64_t mark = Mark();
-    ASSERT_EQ(probe.Send(ProbeCommand::Wait), 0);
+    ASSERT_EQ(peer.Send(ProbeCommand::Wait), 0);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(AudioSwitches(mark), std::vector<uint32_t>{0});
     const auto window = Find("waitcurser");
@@ -69,17 +69,17 @@ TEST_F(WaitTest, AnimatesWhileItsOwnerIsBusyAndEndsAfterItsThread)
 
     // Held here, the mutex keeps the program's user-interface thread waiting.
     const HANDLE busy = ::CreateMutex(nullptr, TRUE, ozutil_probe::kBusyMutex);
-    const size_t from = probe.Lines().size();
-    probe.Post(ProbeCommand::Busy);
-    ASSERT_TRUE(probe.WaitFor("busy", from));
+    const size_t from = peer.Lines().size();
+    peer.Post(ProbeCommand::Busy);
+    ASSERT_TRUE(peer.WaitForLine("busy", from));
     EXPECT_GE(FramesSeen(4), 4u);
-    EXPECT_FALSE(probe.Has("idle", from)) << "the frames moved while the program was busy";
+    EXPECT_FALSE(peer.Has("idle", from)) << "the frames moved while the program was busy";
     ::ReleaseMutex(busy);
     ::CloseHandle(busy);
-    ASSERT_TRUE(probe.WaitFor("idle", from));
+    ASSERT_TRUE(peer.WaitForLine("idle", from));
 
     mark = Mark();
-    ASSERT_TRUE(End(probe, 0));
+    ASSERT_TRUE(End(peer, 0));
     EXPECT_EQ(AudioSwitches(mark), std::vector<uint32_t>{1});
     ASSERT_TRUE(Control().Idle());
     EXPECT_FALSE(Find("waitcurser").has_value());
@@ -87,21 +87,21 @@ TEST_F(WaitTest, AnimatesWhileItsOwnerIsBusyAndEndsAfterItsThread)
 
 TEST_F(WaitTest, TwoWaitDialogsOfOneProgramStopOnTheirOwn)
 {
-    Probe& probe = StartProbe();
-    ASSERT_EQ(probe.Send(ProbeCommand::Wait), 0);
-    ASSERT_EQ(probe.Send(ProbeCommand::Wait), 1);
-    ASSERT_TRUE(End(probe, 0));
+    DialogPeer& peer = StartPeer();
+    ASSERT_EQ(peer.Send(ProbeCommand::Wait), 0);
+    ASSERT_EQ(peer.Send(ProbeCommand::Wait), 1);
+    ASSERT_TRUE(End(peer, 0));
     EXPECT_GE(FramesSeen(3), 3u) << "the other one still turns";
-    ASSERT_TRUE(End(probe, 1));
+    ASSERT_TRUE(End(peer, 1));
 }
 
 TEST_F(WaitTest, AWaitDialogWhoseThreadNeverStartedEndsAtOnce)
 {
-    Probe& probe = StartProbe();
-    ASSERT_EQ(probe.Send(ProbeCommand::Wait, 1), 0);
-    const size_t from = probe.Lines().size();
-    probe.Post(ProbeCommand::WaitEnd, 0);
-    EXPECT_TRUE(probe.WaitFor("wait destroyed 0", from)) << "without moving the clock";
+    DialogPeer& peer = StartPeer();
+    ASSERT_EQ(peer.Send(ProbeCommand::Wait, 1), 0);
+    const size_t from = peer.Lines().size();
+    peer.Post(ProbeCommand::WaitEnd, 0);
+    EXPECT_TRUE(peer.WaitForLine("wait destroyed 0", from)) << "without moving the clock";
 }
 
 }  // namespace

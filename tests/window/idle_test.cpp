@@ -1,6 +1,5 @@
 // The idle barrier after a message sent from one thread to another and a touch that follows it
 // at once: the receiver's notice that it is about to block may reach unitd after the touch.
-#include <algorithm>
 #include <string>
 
 #include "oz/unit/window_protocol.h"
@@ -11,12 +10,6 @@ namespace {
 
 using IdleBarrier = WindowTest;
 using unitctl::RawClient;
-
-bool Logged(const PeerProcess& peer, const std::string& line)
-{
-    const auto lines = peer.Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST_F(IdleBarrier, ATouchRightAfterASentMessageIsHandledWhenTheUnitIsIdle)
 {
@@ -33,7 +26,7 @@ TEST_F(IdleBarrier, ATouchRightAfterASentMessageIsHandledWhenTheUnitIsIdle)
         const int x = round;
         Control().Press(x, 50);
         ASSERT_TRUE(Control().Idle());
-        ASSERT_TRUE(Logged(target, "down " + std::to_string(x) + " 50")) << "round " << round;
+        ASSERT_TRUE(target.Has("down " + std::to_string(x) + " 50")) << "round " << round;
         Control().Release(x, 50);
         ASSERT_TRUE(Control().Idle());
     }

@@ -5,7 +5,6 @@
 #include <png.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -194,74 +193,6 @@ std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint32_t
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
     return out;
-}
-
-namespace {
-
-uint32_t Expand565(uint16_t v)
-{
-    const uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
-}
-
-bool WritePng(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb)
-{
-    std::filesystem::create_directories(path.parent_path());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
-}  // namespace
-
-::testing::AssertionResult MatchesGolden(const std::string& name, const uint16_t* pixels, int width, int height)
-{
-    std::vector<uint8_t> actual(static_cast<std::size_t>(width) * height * 3);
-    for (int i = 0; i < width * height; ++i) {
-        const uint32_t c = Expand565(pixels[i]);
-        actual[3 * i] = static_cast<uint8_t>(c >> 16);
-        actual[3 * i + 1] = static_cast<uint8_t>(c >> 8);
-        actual[3 * i + 2] = static_cast<uint8_t>(c);
-    }
-    const std::filesystem::path golden = std::filesystem::path(OZ_GDI_GOLDEN_DIR) / (name + ".png");
-    const char* update = std::getenv("OZ_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        if (!WritePng(golden, width, height, actual)) return ::testing::AssertionFailure() << "cannot write " << golden;
-        return ::testing::AssertionSuccess() << "wrote " << golden;
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, golden.c_str()))
-        return ::testing::AssertionFailure() << "no reference picture " << golden
-                                             << " (OZ_UPDATE_GOLDEN=1 writes it)";
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> expected(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, expected.data(), 0, nullptr))
-        return ::testing::AssertionFailure() << "unreadable reference picture " << golden;
-    if (static_cast<int>(image.width) != width || static_cast<int>(image.height) != height)
-        return ::testing::AssertionFailure() << "reference " << golden << " is " << image.width << " x "
-                                             << image.height << ", the picture " << width << " x " << height;
-    int first = -1;
-    std::vector<uint8_t> diff(actual.size());
-    for (int i = 0; i < width * height; ++i) {
-        const bool same = std::memcmp(&actual[3 * i], &expected[3 * i], 3) == 0;
-        if (!same && first < 0) first = i;
-        diff[3 * i] = same ? static_cast<uint8_t>(actual[3 * i] / 4) : 255;
-        diff[3 * i + 1] = same ? static_cast<uint8_t>(actual[3 * i + 1] / 4) : 0;
-        diff[3 * i + 2] = same ? static_cast<uint8_t>(actual[3 * i + 2] / 4) : 0;
-    }
-    if (first < 0) return ::testing::AssertionSuccess();
-    const std::filesystem::path out = std::filesystem::path(OZ_GDI_FAILURE_DIR);
-    WritePng(out / (name + ".actual.png"), width, height, actual);
-    WritePng(out / (name + ".diff.png"), width, height, diff);
-    char buffer[160];
-    std::snprintf(buffer, sizeof(buffer), "first difference at (%d, %d): expected #%02X%02X%02X, got #%02X%02X%02X",
-                  first % width, first / width, expected[3 * first], expected[3 * first + 1], expected[3 * first + 2],
-                  actual[3 * first], actual[3 * first + 1], actual[3 * first + 2]);
-    return ::testing::AssertionFailure() << name << ": " << buffer << "; actual and diff pictures in " << out;
 }
 
 UnitRoot::UnitRoot()

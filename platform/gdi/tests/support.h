@@ -1,8 +1,6 @@
-// Fixtures shared by the drawing tests: small canvases, pictures made on the spot, reference
-// pictures and private unit roots.
+// Fixtures shared by the drawing tests: small canvases, pictures made on the spot and private
+// unit roots.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -68,11 +66,6 @@ std::vector<uint8_t> EncodePng(int width, int height, const RgbAt& colour, bool 
 std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint32_t>& palette,
                                const std::function<int(int x, int y)>& index, int transparent, bool interlace = false);
 using oz::bmp::EncodeBmp;
-
-// Compares RGB565 pixels with tests/golden/<name>.png at zero tolerance. A missing reference
-// fails unless OZ_UPDATE_GOLDEN=1, which writes it. On a difference the actual picture and a
-// diff picture are written into the build tree and the first differing pixel is named.
-::testing::AssertionResult MatchesGolden(const std::string& name, const uint16_t* pixels, int width, int height);
 
 // A private unit root for the test (OZ_UNIT_ROOT), removed at the end.
 class UnitRoot {

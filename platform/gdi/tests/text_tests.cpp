@@ -2,9 +2,11 @@
 // DrawText's layout, and a reference picture at zero tolerance.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "reference_screen.h"
 #include "support.h"
 
 using namespace gdi_test;
@@ -75,8 +77,9 @@ TEST(GdiText, KoreanTextMatchesTheReferencePicture)
     DeleteObject(bold);
     DeleteObject(mono);
     DeleteObject(small);
-    const std::vector<uint16_t> pixels = c.Pixels();
-    EXPECT_TRUE(MatchesGolden("korean_text", pixels.data(), c.width(), c.height()));
+    EXPECT_TRUE(oz::test::MatchesReference(c.Pixels(), c.width(),
+                                           std::filesystem::path(OZ_GDI_GOLDEN_DIR) / "korean_text.png",
+                                           OZ_GDI_FAILURE_DIR));
 }
 
 TEST(GdiText, EachQualityRendersOneWay)

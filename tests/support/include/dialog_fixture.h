@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,39 +15,23 @@
 
 #include "ozafx.h"
 #include "oztestunit.h"
+#include "peer_process.h"
 #include "probe_commands.h"
 
 namespace ozutil_test {
 
-// A running probe program and its log.
-class Probe {
+// The probe program as the dialog tests' peer: its main window, to which the test sends its
+// commands, and its log.
+class DialogPeer : public oz::test::PeerProcess {
 public:
-    Probe(const std::filesystem::path& program, const std::filesystem::path& folder, const std::string& title);
-    ~Probe();
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
+    DialogPeer(const std::filesystem::path& program, const std::filesystem::path& folder, const std::string& title);
 
-    pid_t Pid() const { return m_pid; }
-    // What the program wrote to its standard output and error.
-    std::string Output() const;
     HWND Window() const { return m_window; }
-    std::vector<std::string> Lines() const;
-    // Waits until the log holds the line after its first `from` lines; false after 30 s.
-    bool WaitFor(const std::string& line, size_t from = 0) const;
-    bool Has(const std::string& line, size_t from = 0) const;
-
-    // Waits until the program has ended (30 s at most) and returns its wait status, -1 when it
-    // did not end.
-    int WaitExit();
-
     LRESULT Send(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void Post(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
 private:
     friend class DialogFixture;
-    std::filesystem::path m_log;
-    std::filesystem::path m_output;
-    pid_t m_pid = 0;
     HWND m_window = nullptr;
 };
 
@@ -70,8 +53,8 @@ protected:
     // The unit's "\NAND Flash\skin\OzUtil" folder on the host.
     std::filesystem::path SkinFolder() const;
 
-    // Starts a probe whose main window has this title and waits for it.
-    Probe& StartProbe(const std::string& title = "OzMain");
+    // Starts the probe program as a peer whose main window has this title and waits for it.
+    DialogPeer& StartPeer(const std::string& title = "OzMain");
 
     // The top-level window of that title, as unitd keeps it.
     std::optional<oz::unit::WindowSummary> Find(const std::string& title);
@@ -90,7 +73,7 @@ protected:
 private:
     DialogFolders m_folders;
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
-    std::vector<std::unique_ptr<Probe>> m_probes;
+    std::vector<std::unique_ptr<DialogPeer>> m_peers;
 };
 
 #ifdef OZUTIL_PROBE

@@ -1,25 +1,6 @@
 #include "dialog_fixture.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <iterator>
-#include <stdexcept>
-#include <thread>
-
-#include "oz/base/utf.h"
 #include "reference_screen.h"
-#include "wait_until.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -27,8 +8,6 @@ namespace ozutil_test {
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(30);
-constexpr auto kLookAgain = std::chrono::milliseconds(2);
 constexpr uint32_t kRemoteEnable = 0xE3002404;
 
 uint32_t Word(const std::vector<uint8_t>& bytes)
@@ -40,83 +19,23 @@ uint32_t Word(const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-// ---- Probe ------------------------------------------------------------------------------------
+// ---- DialogPeer ----------------------------------------------------------------------------
 
-Probe::Probe(const fs::path& program, const fs::path& folder, const std::string& title)
-    : m_log(folder / (title + ".log")), m_output(folder / (title + ".out"))
+// The probe is titled by its command line and writes "<title>.log" in its working folder.
+DialogPeer::DialogPeer(const fs::path& program, const fs::path& folder, const std::string& title)
+    : PeerProcess(program, {.args = {title},
+                            .log = folder / (title + ".log"),
+                            .output = folder / (title + ".out"),
+                            .folder = folder})
 {
-    std::vector<std::string> args{program.string(), title};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string output = m_output.string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());  // where the probe writes its log
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int rc = ::posix_spawn(&m_pid, args.front().c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error(std::string("cannot start the probe: ") + std::strerror(rc));
 }
 
-Probe::~Probe()
-{
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-    }
-}
-
-std::string Probe::Output() const
-{
-    std::ifstream in(m_output);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Probe::Lines() const
-{
-    std::vector<std::string> lines;
-    std::ifstream in(m_log);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-bool Probe::Has(const std::string& line, size_t from) const
-{
-    const auto lines = Lines();
-    for (size_t i = from; i < lines.size(); ++i)
-        if (lines[i] == line) return true;
-    return false;
-}
-
-bool Probe::WaitFor(const std::string& line, size_t from) const
-{
-    return oz::test::WaitUntil([&] { return Has(line, from); }, {.limit = kPatience, .pause = kLookAgain});
-}
-
-int Probe::WaitExit()
-{
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    while (m_pid > 0 && std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = 0;
-            return status;
-        }
-        std::this_thread::sleep_for(kLookAgain);
-    }
-    return -1;
-}
-
-LRESULT Probe::Send(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
+LRESULT DialogPeer::Send(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
 {
     return ::SendMessage(m_window, ozutil_probe::MessageOf(command), wParam, lParam);
 }
 
-void Probe::Post(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
+void DialogPeer::Post(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
 {
     ::PostMessage(m_window, ozutil_probe::MessageOf(command), wParam, lParam);
 }
@@ -137,24 +56,24 @@ void DialogFixture::SetUp()
 void DialogFixture::TearDown()
 {
     // A sanitizer's finding in the program fails the test that drove it.
-    for (const auto& probe : m_probes) {
-        const std::string output = probe->Output();
+    for (const auto& peer : m_peers) {
+        const std::string output = peer->Output();
         EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
         EXPECT_EQ(output.find("runtime error:"), std::string::npos) << output;
     }
-    m_probes.clear();
+    m_peers.clear();
 }
 
 fs::path DialogFixture::SkinFolder() const { return m_unit->Root() / "NAND Flash" / "skin" / "OzUtil"; }
 
-Probe& DialogFixture::StartProbe(const std::string& title)
+DialogPeer& DialogFixture::StartPeer(const std::string& title)
 {
-    m_probes.push_back(std::make_unique<Probe>(m_folders.probe, m_unit->Scratch(), title));
-    Probe& probe = *m_probes.back();
-    EXPECT_TRUE(probe.WaitFor("ready")) << title << " never got ready";
-    probe.m_window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow(title)));
+    m_peers.push_back(std::make_unique<DialogPeer>(m_folders.probe, m_unit->Scratch(), title));
+    DialogPeer& peer = *m_peers.back();
+    EXPECT_TRUE(peer.WaitForLine("ready")) << title << " never got ready";
+    peer.m_window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Control().WaitWindow(title)));
     EXPECT_TRUE(Control().Idle());
-    return probe;
+    return peer;
 }
 
 std::optional<oz::unit::WindowSummary> DialogFixture::Find(const std::string& title)
