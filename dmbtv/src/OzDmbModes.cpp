@@ -28,7 +28,7 @@ void ShowNavigation(HWND navigation)
 
 void COzDmbDlg::SetMode(int mode)
 {
-    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    const HWND navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI]);
     const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]);
     bool toldShell = false;
     const auto tellShell = [&](int active) {
@@ -143,7 +143,7 @@ void COzDmbDlg::PlaceFullPicture()
 
 BOOL COzDmbDlg::SetReqMultiMode(int start)
 {
-    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    const HWND navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI]);
     if (!navigation) return FALSE;
     ::PostMessage(navigation, NAVI_MULTIMODE_REQ, static_cast<WPARAM>(start), 0);
     return TRUE;
@@ -171,7 +171,7 @@ void COzDmbDlg::OnModeKey()
 {
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     const dmbtv::ModeKeyStep step =
-        dmbtv::ModeKey(m_nScreenMode, ::FindWindow(nullptr, u"Rivor") != nullptr, LoadStartMultiMode() != 0);
+        dmbtv::ModeKey(m_nScreenMode, ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) != nullptr, LoadStartMultiMode() != 0);
     if (step.startMulti >= 0) SaveStartMultiMode(step.startMulti);
     SetMode(step.mode);
 }
@@ -186,7 +186,7 @@ void COzDmbDlg::On1200()
 void COzDmbDlg::PictureTap()
 {
     CCommon::PlayClickSound();
-    if (::FindWindow(nullptr, u"Rivor")) {
+    if (::FindWindow(nullptr, AppWindowNames[APP_NAVI])) {
         if (LoadStartMultiMode() || m_bWasMultiMode) {
             SetReqMultiMode(1);
             SetMode(dmbtv::SCREEN_MULTIMODE);

@@ -43,7 +43,7 @@ LRESULT COzDmbDlg::OnNaviProc(WPARAM event, LPARAM argument)
         }
         break;
     case MULTIMODE_MSG:
-        if (::FindWindow(nullptr, u"Rivor")) MultiModeMessage(argument);
+        if (::FindWindow(nullptr, AppWindowNames[APP_NAVI])) MultiModeMessage(argument);
         break;
     default: break;
     }
@@ -95,7 +95,7 @@ void COzDmbDlg::MultiModeMessage(LPARAM argument)
         if (m_nScreenMode != dmbtv::SCREEN_MULTIMODE) return;
         SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         ShowWindow(SW_HIDE);
-        if (const HWND navigation = ::FindWindow(nullptr, u"Rivor")) ::SetForegroundWindow(navigation);
+        if (const HWND navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI])) ::SetForegroundWindow(navigation);
         m_PipControl.m_bTopMost = FALSE;
         return;
     case MULTIMODE_SHOW_TOP:
@@ -140,7 +140,7 @@ LRESULT COzDmbDlg::OnNipproc(WPARAM width, LPARAM)
             CCommon::SetAudioOutput(1);
             return 1;
         }
-        if (const HWND navigation = ::FindWindow(nullptr, u"Rivor")) ::ShowWindow(navigation, SW_SHOW);
+        if (const HWND navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI])) ::ShowWindow(navigation, SW_SHOW);
         MoveWindow(0, 0, narrowed, 480, TRUE);
         PlacePicture(CRect(0, 0, narrowed, 480));
         SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

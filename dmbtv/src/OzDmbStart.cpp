@@ -91,7 +91,7 @@ void COzDmbDlg::LoadSkin()
         button->SetAlign(CSkinButton::BUTTON_ALIGN_LEFT);
         button->SetColor(255, 255, 255);
     }
-    if (m_strCommand == kArgMultiMode || (m_strCommand == kArgRecovery && ::FindWindow(nullptr, u"Rivor")))
+    if (m_strCommand == kArgMultiMode || (m_strCommand == kArgRecovery && ::FindWindow(nullptr, AppWindowNames[APP_NAVI])))
         m_pSkin->HideAllButton();
     if (!m_bBackView) SetTimer(kTimerStart, 1, nullptr);
 }
@@ -159,7 +159,7 @@ void COzDmbDlg::StartStep(UINT id)
         m_Current = dmbtv::StoredChannel(m_Current, Count());
         // Beside the navigation program a channel that carries TPEG feeds it; after a rear view
         // the channel watched before it stays.
-        if (!m_bBackViewRecovery && ::FindWindow(nullptr, u"Rivor") && Count() > 0 && !m_pDMB->GetTpegChannel(m_Current)) {
+        if (!m_bBackViewRecovery && ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) && Count() > 0 && !m_pDMB->GetTpegChannel(m_Current)) {
             if (const int tpeg = FirstTpegChannel(); tpeg >= 0) m_Current = tpeg;
             else SetTimer(kTimerRescan, 3000, nullptr);
         }
@@ -204,7 +204,7 @@ void COzDmbDlg::FinishStart()
     Invalidate(TRUE);
     m_bInit = false;
     SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_DMB, 0);
-    const bool navigation = ::FindWindow(nullptr, u"Rivor") != nullptr;
+    const bool navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) != nullptr;
     if (m_strCommand == kArgRecovery) {
         SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
         SetMode(navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
@@ -321,7 +321,7 @@ void COzDmbDlg::OnPaint()
 void COzDmbDlg::OnDestroy()
 {
     KillTimer(kTimerSignal);
-    const HWND navigation = ::FindWindow(nullptr, u"Rivor");
+    const HWND navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI]);
     // The navigation program leaves its multi layout with the picture beside it.
     if (navigation) SetReqMultiMode(0);
     if (m_bScanning) {

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::u16string text(units, u'\0');
     for (size_t i = 0; i < units; ++i) text[i] = static_cast<char16_t>(data[1 + 2 * i] | data[2 + 2 * i] << 8);
 
-    const std::vector<int> list = SplitAppListKeep6(text);
+    const std::vector<int> list = ReadAppStatePieces(text);
     if (list.size() != static_cast<size_t>(std::count(text.begin(), text.end(), u';')) + 1) std::abort();
     const int top = TopOfList(list);
     if (top < 0 || top >= kPrograms) std::abort();

@@ -1,9 +1,10 @@
 // AppStateString, the text form of the application stack ("0;1;3;": AppIds from bottom to top,
 // each followed by ';'), as the shell writes it and every program reads it. No window header.
 //
-// Two readers see the same entries with different rules. The shell and the programs want the
+// Three readers see the same entries with different rules. The shell and the programs want the
 // stack: ReadAppState and TopAppState repair what they read. The progress dialog wants only the
-// last entry as written, damaged or not: LastAppStateEntry.
+// last entry as written, damaged or not: LastAppStateEntry. The launcher bar wants every piece,
+// the unclosed rest too, each by its leading number: ReadAppStatePieces.
 #pragma once
 
 #include <span>
@@ -42,3 +43,10 @@ AppId TopAppState(std::u16string_view text);
 // is 12), -1 when the text has no entry or the last one is no number. Nothing is repaired: a
 // damaged last entry does not fall back to the one before it.
 AppId LastAppStateEntry(std::u16string_view text);
+
+// Every piece of the text in order, the unclosed rest after the last ';' included (one more
+// piece than the text has ';'), each read by its leading number: blanks and a sign may stand
+// before the digits, whatever follows them is ignored, a piece without digits reads 0 and a
+// number beyond the int range stops at its end. Nothing is dropped or repaired: "0;3;2;" gives
+// 0, 3, 2, 0 and "0;3;3;" keeps both 3s.
+std::vector<int> ReadAppStatePieces(std::u16string_view text);

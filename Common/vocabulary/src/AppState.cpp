@@ -2,6 +2,7 @@
 #include "AppState.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -18,6 +19,22 @@ AppId EntryValue(std::u16string_view entry)
         value = value * 10 + (c - u'0');
     }
     return value;
+}
+
+// As the device's wide-text integer conversion: leading blanks, a sign, then digits.
+int LeadingNumber(std::u16string_view piece)
+{
+    size_t i = 0;
+    while (i < piece.size() && (piece[i] == u' ' || (piece[i] >= u'\t' && piece[i] <= u'\r'))) ++i;
+    bool negative = false;
+    if (i < piece.size() && (piece[i] == u'+' || piece[i] == u'-')) negative = piece[i++] == u'-';
+    long long value = 0;
+    for (; i < piece.size() && piece[i] >= u'0' && piece[i] <= u'9'; ++i) {
+        value = value * 10 + (piece[i] - u'0');
+        if (value > static_cast<long long>(INT_MAX) + 1) break;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -60,4 +77,13 @@ AppId LastAppStateEntry(std::u16string_view text)
 {
     const std::vector<AppStateEntry> entries = ReadAppStateEntries(text);
     return entries.empty() ? -1 : entries.back().value;
+}
+
+std::vector<int> ReadAppStatePieces(std::u16string_view text)
+{
+    std::vector<int> pieces;
+    for (const AppStateEntry& entry : ReadAppStateEntries(text)) pieces.push_back(LeadingNumber(entry.text));
+    const size_t cut = text.rfind(u';');
+    pieces.push_back(LeadingNumber(cut == std::u16string_view::npos ? text : text.substr(cut + 1)));
+    return pieces;
 }

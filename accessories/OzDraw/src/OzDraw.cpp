@@ -15,7 +15,7 @@ public:
     BOOL InitInstance() override
     {
         const CString argument = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
-        if (const HWND running = ::FindWindow(nullptr, kOzDrawWindow)) {
+        if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_DRAW])) {
             if (argument.IsEmpty()) {
                 BringForward(running, APP_DRAW);
                 return FALSE;
@@ -33,7 +33,7 @@ public:
         }
         auto window = std::make_unique<COzDrawWnd>();
         window->SetStartPath(argument);
-        if (!window->CreateEx(0x80000000, nullptr, kOzDrawWindow, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0))
+        if (!window->CreateEx(0x80000000, nullptr, AppWindowNames[APP_DRAW], WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0))
             return FALSE;
         AdoptMainWindow(std::move(window));
         return TRUE;

@@ -121,7 +121,7 @@ COzDrawWnd::~COzDrawWnd()
 int COzDrawWnd::OnCreate(LPCREATESTRUCT create)
 {
     if (CMsgPopupWnd::OnCreate(create) == -1) return -1;
-    SetWindowText(kOzDrawWindow);
+    SetWindowText(AppWindowNames[APP_DRAW]);
     MoveWindow(0, 0, 800, 480, FALSE);
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     CCommon::SetAudioOutput(1);

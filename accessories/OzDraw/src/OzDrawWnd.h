@@ -11,7 +11,6 @@
 #include "MsgPopupWnd.h"
 #include "OzUtil.h"
 
-inline constexpr char16_t kOzDrawWindow[] = u"OzDraw";
 inline constexpr char16_t kOzDrawSkinDir[] = u"\\NAND Flash\\skin\\OzDraw\\";
 
 class COzDrawWnd : public CMsgPopupWnd, public CAppSkinHost {

@@ -13,7 +13,7 @@ public:
     BOOL InitInstance() override
     {
         const CString command = m_lpCmdLine;
-        if (const HWND running = ::FindWindow(nullptr, u"OzAudio")) {
+        if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_AUDIO])) {
             if (command.IsEmpty()) {
                 BringForward(running, APP_AUDIO);
                 return FALSE;

@@ -17,7 +17,7 @@ using namespace oz::audio;
 namespace {
 
 const AfxDialogTemplates g_audioTemplates{
-    {IDD_OZAUDIO_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzAudio", nullptr, 0, {}},
+    {IDD_OZAUDIO_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, AppWindowNames[APP_AUDIO], nullptr, 0, {}},
 };
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzAudio\\OzAudio.TPL";
@@ -82,7 +82,7 @@ END_MESSAGE_MAP()
 
 BOOL COzAudioDlg::OnInitDialog()
 {
-    SetWindowText(u"OzAudio");
+    SetWindowText(AppWindowNames[APP_AUDIO]);
     MoveWindow(0, 0, 800, 480);
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     SetTimer(TIMER_LOAD_SKIN, 1, nullptr);
@@ -420,7 +420,7 @@ void COzAudioDlg::OnRearView(bool on)
         return;
     }
     if (!m_bBackView) return;
-    if (const HWND camera = ::FindWindow(nullptr, u"OzVideoIn")) ::PostMessage(camera, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
+    if (const HWND camera = ::FindWindow(nullptr, AppWindowNames[APP_VIDEOIN])) ::PostMessage(camera, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
     m_bBackView = FALSE;
     if (m_bForcePause && !m_bNaviLoad) {
         m_bForcePause = FALSE;

@@ -15,6 +15,6 @@ BOOL COzAudioDlg::Execute(LPCWSTR file, LPCWSTR parameters)
 
 LRESULT COzAudioDlg::OnBtnMode()
 {
-    const HWND shell = ::FindWindow(nullptr, u"OzMain");
+    const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]);
     return shell ? ::SendMessage(shell, WM_OZ_M_ON_MODE, 0, 0) : 0;
 }

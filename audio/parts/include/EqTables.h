@@ -11,12 +11,12 @@
 
 namespace oz::audio {
 
-inline constexpr int kEqBands = 5;
+inline constexpr int kEqBands = oz::unit::board::kEqBands;
 inline constexpr int kEqPresets = 12;
-inline constexpr int kEqFrequencies = 4;
+inline constexpr int kEqFrequencies = oz::unit::board::kEqFrequencies;
 inline constexpr int kEqMaxGain = 24;    // gain index 0..24, 12 is 0 dB
 inline constexpr int kEqFlatGain = 12;
-inline constexpr int kEqMaxDepth = 15;   // 3D depth 0..15
+inline constexpr int kEqMaxDepth = oz::unit::board::kEqMaxDepth;   // 3D depth 0..15
 inline constexpr int kEqWideBands = 3;   // bands 2, 3, 4
 
 // EqPreset 0..11: NORMAL, ROCK, POP, JAZZ, CLASSIC, DANCE, HEAVY, DISCO, SOFT, LIVE, HALL, USER.
@@ -25,14 +25,15 @@ using EqFactoryRow = oz::unit::board::EqFactoryRow;
 inline constexpr const auto& EqFactoryTable = oz::unit::board::kEqFactory;
 static_assert(EqFactoryTable.size() == kEqPresets);
 
+// Each band's centres as the board plays them, with the pictures that show them.
 struct EqFrequency {
     int hz;
     const char16_t* picture;  // in "\NAND Flash\skin\OzAudio\img\"
 };
 extern const std::array<std::array<EqFrequency, kEqFrequencies>, kEqBands> EqFrequencyTable;
 
-// Hundredths of a percent for depth 0..15.
-extern const std::array<int, kEqMaxDepth + 1> Eq3DTable;
+// Hundredths of a percent for depth 0..15, the board's own.
+inline constexpr const auto& Eq3DTable = oz::unit::board::kEqDepthValues;
 // -1 outside 0..15.
 int Eq3DValue(int depth);
 

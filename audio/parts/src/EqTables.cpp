@@ -4,16 +4,30 @@
 
 namespace oz::audio {
 
-const std::array<std::array<EqFrequency, kEqFrequencies>, kEqBands> EqFrequencyTable{{
-    {{{80, u"80.bmp"}, {105, u"105.bmp"}, {135, u"135.bmp"}, {175, u"175.bmp"}}},
-    {{{230, u"230.bmp"}, {300, u"300.bmp"}, {385, u"385.bmp"}, {500, u"500.bmp"}}},
-    {{{650, u"650.bmp"}, {850, u"850.bmp"}, {1100, u"1_1.bmp"}, {1400, u"1_4.bmp"}}},
-    {{{1800, u"1_8.bmp"}, {2400, u"2_4.bmp"}, {3200, u"3_2.bmp"}, {4100, u"4_1.bmp"}}},
-    {{{5300, u"5_3.bmp"}, {6900, u"6_9.bmp"}, {9000, u"9.bmp"}, {11700, u"11_7.bmp"}}},
+namespace {
+
+// The pictures of each band's centres, in the order of the board's table.
+constexpr std::array<std::array<const char16_t*, kEqFrequencies>, kEqBands> kFrequencyPictures{{
+    {u"80.bmp", u"105.bmp", u"135.bmp", u"175.bmp"},
+    {u"230.bmp", u"300.bmp", u"385.bmp", u"500.bmp"},
+    {u"650.bmp", u"850.bmp", u"1_1.bmp", u"1_4.bmp"},
+    {u"1_8.bmp", u"2_4.bmp", u"3_2.bmp", u"4_1.bmp"},
+    {u"5_3.bmp", u"6_9.bmp", u"9.bmp", u"11_7.bmp"},
 }};
 
-const std::array<int, kEqMaxDepth + 1> Eq3DTable{0,    667,  1330, 2000, 2670, 3330, 4000, 4660,
-                                                 5330, 6000, 6670, 7330, 8000, 8670, 9330, 10000};
+constexpr std::array<std::array<EqFrequency, kEqFrequencies>, kEqBands> FrequencyTable()
+{
+    std::array<std::array<EqFrequency, kEqFrequencies>, kEqBands> table{};
+    for (size_t b = 0; b < table.size(); ++b) {
+        for (size_t i = 0; i < table[b].size(); ++i)
+            table[b][i] = {oz::unit::board::kEqBandCentresHz[b][i], kFrequencyPictures[b][i]};
+    }
+    return table;
+}
+
+}  // namespace
+
+const std::array<std::array<EqFrequency, kEqFrequencies>, kEqBands> EqFrequencyTable = FrequencyTable();
 
 namespace {
 

@@ -171,7 +171,7 @@ BOOL CFileExplorer::OpenItem()
         } else if (!ozfile::FitsOpenRequest(Wide(item.GetFullPath()))) {
             // The block holds 260 units: a longer path is neither cut nor overrun.
             result = FALSE;
-        } else if (const HWND shell = ::FindWindow(nullptr, _T("OzMain"))) {
+        } else if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) {
             CCommon::SetAudioOutput(0);
             std::vector<std::byte> block = EncodeOpenFileRequest(Wide(item.GetFullPath()), kind);
             COPYDATASTRUCT data{};

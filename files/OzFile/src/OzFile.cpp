@@ -13,7 +13,7 @@ class COzFileApp : public COzWinApp {
 public:
     BOOL InitInstance() override
     {
-        if (const HWND running = ::FindWindow(nullptr, u"OzFile")) {
+        if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_FILE])) {
             BringForward(running, APP_FILE);
             return FALSE;
         }

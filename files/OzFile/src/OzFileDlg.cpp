@@ -12,7 +12,7 @@
 namespace {
 
 const AfxDialogTemplates g_fileTemplates{
-    {IDD_OZFILE_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzFile", nullptr, 0, {}},
+    {IDD_OZFILE_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, AppWindowNames[APP_FILE], nullptr, 0, {}},
 };
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzFile\\OzFile.TPL";
@@ -71,7 +71,7 @@ OzFileDlg::~OzFileDlg()
 
 BOOL OzFileDlg::OnInitDialog()
 {
-    SetWindowText(u"OzFile");
+    SetWindowText(AppWindowNames[APP_FILE]);
     MoveWindow(0, 0, 800, 480);
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     CCommon::SetAudioOutput(1);
@@ -197,8 +197,8 @@ void OzFileDlg::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
     CAppDialog::OnActivate(state, other, minimized);
     // Under the shell's volume or launcher overlay the captions keep their state.
-    const HWND volume = ::FindWindow(nullptr, u"OzVol");
-    const HWND launcher = ::FindWindow(nullptr, u"OzRun");
+    const HWND volume = ::FindWindow(nullptr, kVolumeWindowName);
+    const HWND launcher = ::FindWindow(nullptr, AppWindowNames[APP_RUN]);
     if ((volume && ::IsWindowVisible(volume)) || (launcher && ::IsWindowVisible(launcher))) return;
     const int active = state != WA_INACTIVE ? 1 : 0;
     for (CCaptionLabel* caption : m_pCaptions)

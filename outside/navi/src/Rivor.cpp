@@ -3,6 +3,7 @@
 // "Rivor.ini" beside it, and shows and logs what it receives.
 #include <string>
 
+#include "AppVocabulary.h"
 #include "IniFile.h"
 #include "RivorConfig.h"
 #include "RivorLog.h"
@@ -18,7 +19,7 @@ public:
     BOOL InitInstance() override
     {
         // One navigation program: a second start brings the first forward.
-        if (const HWND running = ::FindWindow(nullptr, u"Rivor")) {
+        if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_NAVI])) {
             ::SetForegroundWindow(running);
             return FALSE;
         }

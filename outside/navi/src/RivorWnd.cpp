@@ -92,7 +92,7 @@ BOOL CRivorWnd::CreateMain()
 {
     // The shell's mode button lives inside this window as a child of another process: the map
     // is painted around it, never over it.
-    if (!CreateEx(0, nullptr, u"Rivor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 480, nullptr, nullptr))
+    if (!CreateEx(0, nullptr, AppWindowNames[APP_NAVI], WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 480, nullptr, nullptr))
         return FALSE;
     m_font.CreateFont(22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"굴림");
     rivor::Log(m_config.loadEndDelayMs ? "loading " + std::to_string(*m_config.loadEndDelayMs) + " ms"

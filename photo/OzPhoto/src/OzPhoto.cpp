@@ -43,7 +43,7 @@ public:
     BOOL InitInstance() override
     {
         const CString command = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
-        const HWND running = ::FindWindow(nullptr, u"OzPhoto");
+        const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_PHOTO]);
         if (command.IsEmpty() && running) {
             // 1 tells the shell the picture covers the screen: the slide show, or full screen.
             LPARAM covering = 0;

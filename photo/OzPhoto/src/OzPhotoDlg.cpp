@@ -17,7 +17,7 @@
 namespace {
 
 const AfxDialogTemplates g_photoTemplates{
-    {IDD_OZPHOTO_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzPhoto", nullptr, 0, {}},
+    {IDD_OZPHOTO_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, AppWindowNames[APP_PHOTO], nullptr, 0, {}},
 };
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzPhoto\\OzPhoto.TPL";
@@ -89,7 +89,7 @@ OzPhotoDlg* MainDialog() { return g_pMainDlg; }
 
 void PostToShell(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (const HWND shell = ::FindWindow(nullptr, u"OzMain")) ::PostMessage(shell, message, wParam, lParam);
+    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::PostMessage(shell, message, wParam, lParam);
 }
 
 BEGIN_MESSAGE_MAP(OzPhotoDlg, CAppDialog)
@@ -122,7 +122,7 @@ OzPhotoDlg::~OzPhotoDlg()
 BOOL OzPhotoDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(u"OzPhoto");
+    SetWindowText(AppWindowNames[APP_PHOTO]);
     MoveWindow(0, 0, 800, 480, TRUE);
     SendToShell(WM_OZ_APP_EXECUTE, APP_PHOTO, 0);
     m_pLoader = std::make_unique<CPageLoader>(m_hWnd, WM_PHOTO_THUMBNAIL);

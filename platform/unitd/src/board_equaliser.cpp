@@ -13,26 +13,20 @@ namespace {
 
 constexpr std::u16string_view kSection = u"OZEQUALIZER";
 
-// Centre frequency of each band for frequency index 0..3.
-constexpr std::array<std::array<double, 4>, 5> kFrequencies{{
-    {80, 105, 135, 175},
-    {230, 300, 385, 500},
-    {650, 850, 1100, 1400},
-    {1800, 2400, 3200, 4100},
-    {5300, 6900, 9000, 11700},
-}};
-
-constexpr uint32_t kMaxFrequencyIndex = 3;
+constexpr uint32_t kMaxFrequencyIndex = unit::board::kEqFrequencies - 1;
 constexpr uint32_t kMaxGainIndex = 24;
 constexpr uint32_t kFlatGainIndex = 12;
-constexpr uint32_t kMaxDepth = 15;
+constexpr uint32_t kMaxDepth = unit::board::kEqMaxDepth;
 // About one octave wide: neighbouring bands overlap without piling up.
 constexpr double kQ = 1.41;
 // About two octaves: a wide band reaches well into its neighbours.
 constexpr double kWideQ = 0.67;
-// The dialog's depth values (hundredths of a percent) for steps 0..15.
-constexpr std::array<uint32_t, kMaxDepth + 1> kDepthValues{0, 667, 1330, 2000, 2670, 3330, 4000, 4660,
-                                                           5330, 6000, 6670, 7330, 8000, 8670, 9330, 10000};
+
+// The centre (Hz) of band b at frequency index 0..3.
+double Centre(size_t band, uint32_t index)
+{
+    return unit::board::kEqBandCentresHz[band][index];
+}
 
 std::u16string ValueName(const std::string& prefix, uint32_t preset)
 {
@@ -61,7 +55,7 @@ EqBands ReadEqBands(const SettingsStore* store, uint32_t preset)
 {
     EqBands bands{};
     if (preset >= kEqPresets) {
-        for (size_t b = 0; b < bands.size(); ++b) bands[b] = {kFrequencies[b][1], 0.0};
+        for (size_t b = 0; b < bands.size(); ++b) bands[b] = {Centre(b, 1), 0.0};
         return bands;
     }
     const unit::board::EqFactoryRow& factory = unit::board::kEqFactory[preset];
@@ -71,7 +65,7 @@ EqBands ReadEqBands(const SettingsStore* store, uint32_t preset)
         // The store keeps 24 - gain index: 0 is the strongest boost.
         const auto stored = Stored(store, ValueName("DB BAND", b + 1, preset), kMaxGainIndex);
         const uint32_t gain = stored ? kMaxGainIndex - *stored : static_cast<uint32_t>(factory.gain[b]);
-        bands[b] = {kFrequencies[b][frequency], static_cast<double>(static_cast<int>(gain) - static_cast<int>(kFlatGainIndex))};
+        bands[b] = {Centre(b, frequency), static_cast<double>(static_cast<int>(gain) - static_cast<int>(kFlatGainIndex))};
         // Only bands 2 to 4 have the switch.
         if (b >= 1 && b <= 3) {
             bands[b].wide = Stored(store, ValueName("USE WIDE BAND", b + 1, preset), 1).value_or(factory.wide[b - 1]) != 0;
@@ -82,7 +76,7 @@ EqBands ReadEqBands(const SettingsStore* store, uint32_t preset)
 
 double DepthShare(uint32_t step)
 {
-    return step <= kMaxDepth ? kDepthValues[step] / 10000.0 : 0.0;
+    return step <= kMaxDepth ? unit::board::kEqDepthValues[step] / 10000.0 : 0.0;
 }
 
 double ReadEqDepth(const SettingsStore* store, uint32_t preset)

@@ -20,7 +20,7 @@ struct EqBand {
     bool wide = false;  // about two octaves instead of one
 };
 
-using EqBands = std::array<EqBand, 5>;
+using EqBands = std::array<EqBand, unit::board::kEqBands>;
 
 inline constexpr uint32_t kEqPresets = unit::board::kEqPresets;
 
@@ -67,7 +67,7 @@ public:
     void Process(std::span<double> interleaved);
 
 private:
-    std::vector<std::array<PeakingBiquad, 5>> m_channels;
+    std::vector<std::array<PeakingBiquad, unit::board::kEqBands>> m_channels;
     uint32_t m_rate = 0;
     double m_depth = 0.0;
     bool m_flat = true;

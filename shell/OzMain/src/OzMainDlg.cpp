@@ -14,7 +14,7 @@ using namespace ozmain;
 namespace {
 
 const AfxDialogTemplates g_mainTemplates{
-    {IDD_OZMAIN_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzMain", nullptr, 0, {}},
+    {IDD_OZMAIN_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, AppWindowNames[APP_MAIN], nullptr, 0, {}},
 };
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl";
@@ -113,7 +113,7 @@ END_MESSAGE_MAP()
 
 BOOL COzMainDlg::OnInitDialog()
 {
-    SetWindowText(u"OzMain");
+    SetWindowText(AppWindowNames[APP_MAIN]);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 800, 480, SWP_NOZORDER | SWP_SHOWWINDOW);
 
     Execute(kVolumeProgram, u"");

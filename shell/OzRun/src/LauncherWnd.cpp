@@ -40,9 +40,9 @@ constexpr SlotPictures kPictures[kPrograms] = {
 std::vector<int> ReadAppList()
 {
     WCHAR text[1024] = {};
-    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, text)) return SplitAppListKeep6(u"0;");
+    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, text)) return ReadAppStatePieces(u"0;");
     text[1023] = 0;
-    return SplitAppListKeep6(text);
+    return ReadAppStatePieces(text);
 }
 
 void TellPlayers(WPARAM state)

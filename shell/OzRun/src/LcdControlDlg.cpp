@@ -29,7 +29,6 @@ constexpr LPCTSTR kLevelPictures[] = {
     u"\\NAND Flash\\skin\\OzRun\\img\\lcd_level_5.bmp"};
 constexpr int kMaxLevel = 4;
 constexpr UINT kLevelId = 1;
-constexpr LPCTSTR kSetupWindow = u"OzSetup";
 
 }  // namespace
 
@@ -122,7 +121,7 @@ void CLcdControlDlg::StepLevel(int step)
     if (level < 0 || level > kMaxLevel) return;
     m_nLevel = level;
     SendByName(AppWindowNames[APP_MAIN], OZMSG_LCD_BRIGHT_UPDATE, static_cast<WPARAM>(level), 0);
-    SendByName(kSetupWindow, OZMSG_LCD_BRIGHT_UPDATE, static_cast<WPARAM>(level), step > 0 ? 1 : 0);
+    SendByName(AppWindowNames[APP_SETUP], OZMSG_LCD_BRIGHT_UPDATE, static_cast<WPARAM>(level), step > 0 ? 1 : 0);
     const CRect place = LevelRect();
     InvalidateRect(&place, FALSE);
 }

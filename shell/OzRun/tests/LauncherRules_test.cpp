@@ -30,7 +30,7 @@ TEST(LauncherRules, SplitKeepsEveryPieceAndTheRemainder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        const auto list = SplitAppListKeep6(c.text);
+        const auto list = ReadAppStatePieces(c.text);
         EXPECT_EQ(list, c.list);
         EXPECT_EQ(TopOfList(list), c.top);
     }
@@ -76,7 +76,7 @@ TEST(LauncherRules, MarkersShowRunningProgramsOfThePageOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        EXPECT_EQ(RunningMarkers(SplitAppListKeep6(c.text), c.start), c.want);
+        EXPECT_EQ(RunningMarkers(ReadAppStatePieces(c.text), c.start), c.want);
     }
 }
 

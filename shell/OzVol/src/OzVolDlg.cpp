@@ -11,7 +11,7 @@
 namespace {
 
 const AfxDialogTemplates g_volTemplates{
-    {IDD_OZVOL_DIALOG, WS_POPUP, 0, 0, 0, 408, 184, u"OzVol", nullptr, 0, {}},
+    {IDD_OZVOL_DIALOG, WS_POPUP, 0, 0, 0, 408, 184, kVolumeWindowName, nullptr, 0, {}},
 };
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\Skin\\OzVol\\OzVol.tpl";

@@ -18,7 +18,7 @@ public:
     BOOL InitInstance() override
     {
         const CString argument = m_lpCmdLine ? CString(m_lpCmdLine) : CString();
-        HWND running = ::FindWindow(nullptr, kOzTextWindow);
+        HWND running = ::FindWindow(nullptr, AppWindowNames[APP_TEXT]);
         if (argument.IsEmpty() && running) {
             if (HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
                 ::SendMessage(shell, ::RegisterWindowMessage(OZMSG_ACTIVE), APP_TEXT, 0);
@@ -38,7 +38,7 @@ public:
         ::CoInitializeEx(nullptr, 0);
         auto window = std::make_unique<COzTextWnd>();
         window->SetStartPath(argument);
-        if (!window->CreateEx(0x80000000, nullptr, kOzTextWindow, WS_CHILD | WS_VISIBLE, 0, 26, 0, 0, nullptr, 0))
+        if (!window->CreateEx(0x80000000, nullptr, AppWindowNames[APP_TEXT], WS_CHILD | WS_VISIBLE, 0, 26, 0, 0, nullptr, 0))
             return FALSE;
         AdoptMainWindow(std::move(window));
         return TRUE;

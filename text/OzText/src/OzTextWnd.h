@@ -15,7 +15,6 @@
 #include "TextPaging.h"
 #include "Velvix.h"
 
-inline constexpr char16_t kOzTextWindow[] = u"OzText";
 inline constexpr char16_t kOzTextSection[] = u"OZTEXT";
 inline constexpr char16_t kOzTextSkinDir[] = u"\\NAND Flash\\skin\\OzText\\";
 

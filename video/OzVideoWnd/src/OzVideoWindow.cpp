@@ -632,7 +632,7 @@ LRESULT COzVideoWindow::OnNipproc(WPARAM width, LPARAM)
         if (ReadSetupValue(u"NIP", 1) == 0) return 1;
         // A panel as wide as the screen or wider leaves no picture: such a width is ignored.
         if (w < 1 || w > 799) return 0;
-        if (const HWND navi = ::FindWindow(nullptr, u"Rivor")) ::ShowWindow(navi, SW_SHOW);
+        if (const HWND navi = ::FindWindow(nullptr, AppWindowNames[APP_NAVI])) ::ShowWindow(navi, SW_SHOW);
         if (const HWND controller = Controller()) ::ShowWindow(controller, SW_HIDE);
         Place(0, 0, 800 - w, 480, 800 - w, 480);
     } else {

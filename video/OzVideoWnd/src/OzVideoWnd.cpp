@@ -14,7 +14,7 @@ public:
     BOOL InitInstance() override
     {
         ::CoInitializeEx(nullptr, 0);
-        if (const HWND old = ::FindWindow(nullptr, u"VUDARU")) {
+        if (const HWND old = ::FindWindow(nullptr, kVideoWindowName)) {
             ::DestroyWindow(old);
             if (const HWND controller = ::FindWindow(nullptr, AppWindowNames[APP_VIDEO])) ::UpdateWindow(controller);
         }
@@ -25,7 +25,7 @@ public:
         }
         m_pWindow = std::make_unique<COzVideoWindow>(*args);
         CWnd* owner = CWnd::FromHandle(::FindWindow(nullptr, AppWindowNames[APP_VIDEO]));
-        if (!m_pWindow->CreateEx(0, nullptr, u"VUDARU", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 350), owner, 0)) {
+        if (!m_pWindow->CreateEx(0, nullptr, kVideoWindowName, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 350), owner, 0)) {
             m_pWindow.reset();
             return FALSE;
         }

@@ -1,43 +1,14 @@
 #include "LauncherRules.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace launcher {
 
 namespace {
 
-// As the device's wide-text integer conversion: leading blanks, a sign, then digits.
-int ParseInt(std::u16string_view piece)
-{
-    size_t i = 0;
-    while (i < piece.size() && (piece[i] == u' ' || (piece[i] >= u'\t' && piece[i] <= u'\r'))) ++i;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == u'+' || piece[i] == u'-')) negative = piece[i++] == u'-';
-    long long value = 0;
-    for (; i < piece.size() && piece[i] >= u'0' && piece[i] <= u'9'; ++i) {
-        value = value * 10 + (piece[i] - u'0');
-        if (value > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
 bool IsProgram(int id) { return id >= 0 && id < kPrograms; }
 
 }  // namespace
-
-std::vector<int> SplitAppListKeep6(std::u16string_view text)
-{
-    std::vector<int> list;
-    size_t from = 0;
-    for (size_t cut = text.find(u';'); cut != std::u16string_view::npos; cut = text.find(u';', from)) {
-        list.push_back(ParseInt(text.substr(from, cut - from)));
-        from = cut + 1;
-    }
-    list.push_back(ParseInt(text.substr(from)));
-    return list;
-}
 
 int TopOfList(const std::vector<int>& list)
 {

@@ -1,11 +1,12 @@
-// The launcher bar's decisions without a window: the stored stack as the bar reads it, which
-// four programs a page shows, the running markers, and where the selection goes. No window
-// header, so they can be tabled and fuzzed alone.
+// The launcher bar's decisions without a window: the top of the stored stack as the bar reads it
+// (the vocabulary's ReadAppStatePieces), which four programs a page shows, the running markers,
+// and where the selection goes. No window header, so they can be tabled and fuzzed alone.
 #pragma once
 
 #include <array>
-#include <string_view>
 #include <vector>
+
+#include "AppState.h"
 
 namespace launcher {
 
@@ -22,21 +23,15 @@ enum PageMode : int {
     PAGE_FORWARD = 4,
 };
 
-// The stored stack text cut at every ';', each piece and the remainder after the last one read
-// as a decimal integer (an empty or foreign piece gives what its leading digits say, else 0;
-// beyond the int range it saturates). "0;3;2;" gives 0, 3, 2, 0: nothing is dropped, and the
-// list always ends with the remainder.
-std::vector<int> SplitAppListKeep6(std::u16string_view text);
-
-// The top of a split stack: the entry before the remainder. 0 when the stack holds none, and
-// for an entry outside 0 ... 11, which no slot shows.
+// The top of a stored stack as the bar reads it (ReadAppStatePieces): the piece before the
+// remainder. 0 when the stack holds none, and for an entry outside 0 ... 11, which no slot shows.
 int TopOfList(const std::vector<int>& list);
 
 // The first program of the page (0 ... 8) after laying out in `mode`.
 int LayoutStart(PageMode mode, int current, int start);
 
-// Which slots of the page starting at `start` show a running program: every entry between the
-// shell's first 0 and the split's last remainder that the page shows.
+// Which slots of the page starting at `start` show a running program: every piece between the
+// shell's first 0 and the remainder that the page shows.
 std::array<bool, kSlots> RunningMarkers(const std::vector<int>& list, int start);
 
 struct Selection {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -76,15 +77,51 @@ inline constexpr uint32_t kTunerMscSecondSet = 0xB9002034;
 inline constexpr uint32_t kTunerSetOnOff = 0xB9002044;
 
 // The codec's equaliser: twelve presets (NORMAL, ROCK, POP, JAZZ, CLASSIC, DANCE, HEAVY, DISCO,
-// SOFT, LIVE, HALL, USER) of five bands. What the settings store lacks for a preset, the board
-// plays and the equaliser dialog shows from the preset's factory row.
+// SOFT, LIVE, HALL, USER) of five bands, each band at one of four centre frequencies, and a 3D
+// depth step. What the settings store lacks for a preset, the board plays and the equaliser
+// dialog shows from the preset's factory row.
 inline constexpr uint32_t kEqPresets = 12;
+inline constexpr int kEqBands = 5;
+inline constexpr int kEqFrequencies = 4;  // centres a band can take
+inline constexpr int kEqMaxDepth = 15;    // 3D steps 0..15
+
+// The centre of each band (Hz) for its frequency index 0..3.
+inline constexpr std::array<std::array<int, kEqFrequencies>, kEqBands> kEqBandCentresHz{{
+    {80, 105, 135, 175},
+    {230, 300, 385, 500},
+    {650, 850, 1100, 1400},
+    {1800, 2400, 3200, 4100},
+    {5300, 6900, 9000, 11700},
+}};
+
+// The share of the stereo difference a 3D step adds, in hundredths of a percent: the board widens
+// by it and the dialog shows it.
+inline constexpr std::array<int, kEqMaxDepth + 1> kEqDepthValues{0,    667,  1330, 2000, 2670, 3330, 4000, 4660,
+                                                                 5330, 6000, 6670, 7330, 8000, 8670, 9330, 10000};
+
+// A value left out of either table would be filled with 0 without a word: the centres rise from
+// band to band and within each, the depths rise from none to the whole difference.
+constexpr bool EqTablesComplete()
+{
+    int below = 0;
+    for (const auto& band : kEqBandCentresHz) {
+        for (const int hz : band) {
+            if (hz <= below) return false;
+            below = hz;
+        }
+    }
+    if (kEqDepthValues.front() != 0 || kEqDepthValues.back() != 10000) return false;
+    for (std::size_t step = 1; step < kEqDepthValues.size(); ++step)
+        if (kEqDepthValues[step] <= kEqDepthValues[step - 1]) return false;
+    return true;
+}
+static_assert(EqTablesComplete());
 
 struct EqFactoryRow {
-    std::array<int, 5> frequency;  // index 0..3 of the band's centres
-    std::array<int, 5> gain;       // index 0..24, 12 is 0 dB
-    std::array<int, 3> wide;       // bands 2 to 4
-    int depth;                     // 3D step 0..15
+    std::array<int, kEqBands> frequency;  // index 0..3 of the band's centres
+    std::array<int, kEqBands> gain;       // index 0..24, 12 is 0 dB
+    std::array<int, 3> wide;              // bands 2 to 4
+    int depth;                            // 3D step 0..15
 };
 
 inline constexpr std::array<EqFactoryRow, kEqPresets> kEqFactory{{
@@ -107,12 +144,12 @@ constexpr bool EqFactoryInRange()
 {
     for (const EqFactoryRow& row : kEqFactory) {
         for (const int f : row.frequency)
-            if (f < 0 || f > 3) return false;
+            if (f < 0 || f >= kEqFrequencies) return false;
         for (const int g : row.gain)
             if (g < 0 || g > 24) return false;
         for (const int w : row.wide)
             if (w < 0 || w > 1) return false;
-        if (row.depth < 0 || row.depth > 15) return false;
+        if (row.depth < 0 || row.depth > kEqMaxDepth) return false;
     }
     return true;
 }
