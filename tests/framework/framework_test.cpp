@@ -24,7 +24,6 @@ extern char** environ;
 namespace oz::afx::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
 // A started sample program and its log.
@@ -70,17 +69,12 @@ public:
     // The exit status once the program ends by itself; -1 when it does not.
     int Wait()
     {
-        const auto end = Clock::now() + kPatience;
-        while (Clock::now() < end) {
-            int status = 0;
-            const pid_t done = waitpid(m_pid, &status, WNOHANG);
-            if (done == m_pid) {
-                m_pid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
+        int status = 0;
+        if (!oz::test::WaitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                 {.limit = kPatience, .pause = std::chrono::milliseconds(5)}))
+            return -1;
+        m_pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
 private:
@@ -92,8 +86,7 @@ class Framework : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unitctl::TestUnitOptions options;
-        options.manualClock = true;  // double taps are timed on the unit clock
+        unitctl::TestUnitOptions options;  // the manual clock: double taps are timed on the unit clock
         m_unit = std::make_unique<unitctl::TestUnit>(options);
         m_unit->UseInThisProcess();
     }
