@@ -30,7 +30,7 @@ class BrowsingFixture {
 public:
     BrowsingFixture(const ListPlace& place, std::initializer_list<const char*> folders,
                     std::initializer_list<const char*> files)
-        : unit(oz::unitctl::TestUnitOptions{.manualClock = true})
+        : unit(oz::unitctl::TestUnitOptions{})
     {
         unit.UseInThisProcess();
         EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);

@@ -14,6 +14,7 @@
 
 #include "OzUtil.h"
 #include "dialog_fixture.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 using ozutil_probe::ProbeCommand;
@@ -61,10 +62,10 @@ protected:
     }
     static int AwaitResult(const DialogPeer& peer, size_t from)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(2)))
-            if (const auto answer = Answer(peer, from)) return *answer;
-        return 0;
+        std::optional<int> answer;
+        oz::test::WaitUntil([&] { return (answer = Answer(peer, from)).has_value(); },
+                            {.limit = std::chrono::seconds(30), .pause = std::chrono::milliseconds(2)});
+        return answer.value_or(0);
     }
     // The key as the shell forwards it to the box.
     void Key(WPARAM key) { ::SendMessage(::FindWindow(nullptr, _T("OzMessage")), m_keyDown, key, 0); }

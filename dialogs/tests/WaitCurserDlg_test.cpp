@@ -8,6 +8,7 @@
 
 #include "OzUtil.h"
 #include "dialog_fixture.h"
+#include "wait_until.h"
 
 using ozutil_probe::ProbeCommand;
 
@@ -23,15 +24,9 @@ protected:
     // Moves the unit clock on in 10 ms steps until `done`. The drawing thread wakes on the unit
     // clock, and on a loaded machine it may not run for many steps: the steps are not counted,
     // only real time bounds the wait.
-    template <typename Done>
-    bool AdvanceUntil(Done done)
+    bool AdvanceUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            Control().ClockAdvance(10);
-        }
-        return true;
+        return oz::test::WaitUntil(Control(), 10, done, {.limit = std::chrono::seconds(30), .pause = {}});
     }
     // The distinct pictures the dialog's place shows while the unit clock moves on, as soon as
     // `wanted` of them were seen.

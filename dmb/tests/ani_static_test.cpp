@@ -1,10 +1,12 @@
 // The status control in the owner program, against reference pictures (dmb/tests/ani/*.png,
 // compared exactly unless the live picture shows through) and against what each behaviour must
 // leave on the screen: progress blocks, signal bars, the animation's timer, hiding and moving.
+#include <optional>
 #include <thread>
 
 #include "AniStatic.h"
 #include "owner_fixture.h"
+#include "wait_until.h"
 
 namespace brodix_test {
 namespace {
@@ -50,9 +52,14 @@ protected:
     template <class Check>
     auto UntilLive(Check check)
     {
-        auto result = check();
-        for (int tries = 0; !static_cast<bool>(result) && tries < 2000; ++tries) result = check();
-        return result;
+        std::optional<decltype(check())> result;
+        oz::test::WaitUntil(
+            [&] {
+                result.emplace(check());
+                return static_cast<bool>(*result);
+            },
+            {.limit = {}, .pause = {}, .looks = 2001});
+        return *result;
     }
     // The station's band, the red top of the live picture, shows at this point.
     bool LiveBandAt(int x, int y)

@@ -7,9 +7,10 @@
 #include <iterator>
 #include <thread>
 
+#include "owner_fixture.h"
 #include "oz/gdi/jpeg_decoder.h"
 #include "ozkernel.h"
-#include "owner_fixture.h"
+#include "wait_until.h"
 
 namespace brodix_test {
 namespace {
@@ -146,11 +147,8 @@ TEST_F(LiveGraph, AServiceThatEndsIsPlayedAgainAtMostOncePerPeriod)
     ASSERT_EQ(loaded.status, 0) << loaded.err;
     // Each play of the tone is a sound of its own at the mixer, heard in real time.
     auto waitPlays = [&](size_t plays) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (Control().SoundsHeard().size() < plays)
-            if (std::chrono::steady_clock::now() > until) return false;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return true;
+        return oz::test::WaitUntil([&] { return Control().SoundsHeard().size() >= plays; },
+                                   {.limit = std::chrono::seconds(30), .pause = std::chrono::milliseconds(20)});
     };
     Play(u"한번 FM");
     // The clock stands still from here on: the first end restarts at once, the second waits.

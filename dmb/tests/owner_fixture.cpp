@@ -10,6 +10,7 @@
 #include "oz/display/png.h"
 #include "ozuser.h"
 #include "reference_screen.h"
+#include "wait_until.h"
 
 namespace brodix_test {
 
@@ -103,13 +104,12 @@ std::string OwnerFixture::Last(std::string_view start)
 
 bool OwnerFixture::WaitLog(std::string_view start, size_t count)
 {
-    const auto until = std::chrono::steady_clock::now() + kLongWait;
-    while (std::chrono::steady_clock::now() < until) {
-        Control().Idle();
-        if (Count(start) >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return oz::test::WaitUntil(
+        [&] {
+            Control().Idle();
+            return Count(start) >= count;
+        },
+        {.limit = kLongWait, .pause = std::chrono::milliseconds(5)});
 }
 
 void OwnerFixture::Command(UINT command, WPARAM wParam, LPARAM lParam)
@@ -146,10 +146,9 @@ void OwnerFixture::Tune(const char16_t* label)
         m_tuner = std::make_unique<CBrodix>();
         m_tuner->InitTpegModule(nullptr, nullptr);
         m_tuner->ScanChannel(30);
-        while (!m_tuner->IsScanEnd()) {
-            Control().ClockAdvance(10);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        oz::test::WaitUntil(
+            [&] { return m_tuner->IsScanEnd(); },
+            {.limit = {}, .pause = std::chrono::microseconds(200), .step = [&] { Control().ClockAdvance(10); }});
         ASSERT_GT(m_tuner->ParseChannelInfo(), 0);
     }
     for (int i = 0; i < m_tuner->GetCount(); ++i)

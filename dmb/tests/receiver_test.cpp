@@ -21,6 +21,7 @@
 #include "brodix/FicReport.h"
 #include "oz/air/air.h"
 #include "oztestunit.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ static_assert(!std::is_copy_constructible_v<CBrodix> && !std::is_copy_assignable
 oz::unitctl::TestUnitOptions ManualClock()
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     return options;
 }
 
@@ -69,7 +69,8 @@ protected:
     auto Advancing(Work work, uint32_t stepMs = 10)
     {
         auto done = std::async(std::launch::async, work);
-        while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) m_unit.Control().ClockAdvance(stepMs);
+        oz::test::WaitUntil([&] { return Returned(done); },
+                            {.limit = {}, .pause = {}, .step = [&] { m_unit.Control().ClockAdvance(stepMs); }});
         return done.get();
     }
 
@@ -77,10 +78,16 @@ protected:
     template <typename Condition>
     void AdvanceUntil(Condition condition, uint32_t stepMs = 10)
     {
-        while (!condition()) {
-            m_unit.Control().ClockAdvance(stepMs);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        oz::test::WaitUntil(condition, {.limit = {}, .pause = std::chrono::microseconds(200), .step = [&] {
+                                            m_unit.Control().ClockAdvance(stepMs);
+                                        }});
+    }
+
+    // Whether `work` has returned, given a millisecond to.
+    template <typename Result>
+    static bool Returned(std::future<Result>& work)
+    {
+        return work.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
     }
 
     // A receiver that owns the tuner, as the shell's window has it.
@@ -165,11 +172,10 @@ TEST_F(ReceiverTest, AFileHeldElsewhereIsRetriedBriefly)
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     auto load = std::async(std::launch::async, [&] { return receiver->LoadChannelList(); });
     // Let go after a fifth of the retry time, while a load that retries is still at it.
-    for (int step = 0; step < 20 && load.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready; ++step) {
-        m_unit.Control().ClockAdvance(10);
-    }
+    const auto step = [&] { m_unit.Control().ClockAdvance(10); };
+    oz::test::WaitUntil([&] { return Returned(load); }, {.limit = {}, .pause = {}, .looks = 21, .step = step});
     CloseHandle(holder);
-    while (load.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) m_unit.Control().ClockAdvance(10);
+    oz::test::WaitUntil([&] { return Returned(load); }, {.limit = {}, .pause = {}, .step = step});
     EXPECT_EQ(load.get(), 1);
 
     holder = CreateFile(u"\\NAND Flash\\dmb.chi", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -23,6 +23,7 @@
 #include "ozuser.h"
 #include "rorude/rorude.h"
 #include "tpegdec/tpegdec.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +83,6 @@ protected:
     void SetUp() override
     {
         oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
         m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
         m_unit->UseInThisProcess();
         const fs::path air = m_unit->Scratch() / "air";
@@ -131,10 +131,15 @@ protected:
             const DWORD status = reader.Read(&buffer, &length);
             return ReadResult{status, std::vector<uint8_t>(buffer, buffer + length)};
         });
-        const auto until = std::chrono::steady_clock::now() + kPatience;
-        while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-            if (std::chrono::steady_clock::now() > until) ADD_FAILURE() << "the read never returned";
-            if (!BufferReadyAtTheDriver()) m_unit->Control().ClockAdvance(100);
+        const auto returned = [&] { return done.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready; };
+        oz::test::Patience patience{.limit = kPatience, .pause = {}, .step = [&] {
+                                        if (!BufferReadyAtTheDriver()) m_unit->Control().ClockAdvance(100);
+                                    }};
+        if (!oz::test::WaitUntil(returned, patience)) {
+            ADD_FAILURE() << "the read never returned";
+            // Late is still to be waited for: the read holds the reader.
+            patience.limit = {};
+            oz::test::WaitUntil(returned, patience);
         }
         return done.get();
     }

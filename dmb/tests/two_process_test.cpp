@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 oz::unitctl::TestUnitOptions ManualClock()
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     return options;
 }
 

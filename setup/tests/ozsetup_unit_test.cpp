@@ -16,6 +16,7 @@
 #include "ozuser.h"
 #include "standin_support.h"
 #include "standin_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -186,11 +187,8 @@ TEST_F(OzSetupTest, DualDisplayTellsTheVideoWindowsAfterItComesOnAndBeforeItGoes
                       {"VOVI", "msg OZ:MSG:OPTIONUPDATE 1 0"}};
     // Until the window's log holds `what` `times` times (the clock stands still meanwhile).
     const auto logged = [&](const char* window, const std::string& what, size_t times) {
-        for (int i = 0; i < 3000; ++i) {
-            if (Count(window, what) >= times) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return oz::test::WaitUntil([&] { return Count(window, what) >= times; },
+                                   {.limit = {}, .pause = std::chrono::milliseconds(10), .looks = 3000});
     };
 
     Advance(1000);

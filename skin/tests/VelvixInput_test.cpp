@@ -37,7 +37,7 @@ const std::u16string kTemplate =
 
 class SkinInput : public ::testing::Test {
 protected:
-    SkinInput() : m_unit(oz::unitctl::TestUnitOptions{.manualClock = true})
+    SkinInput() : m_unit(oz::unitctl::TestUnitOptions{})
     {
         m_unit.UseInThisProcess();
         CoInitializeEx(nullptr, 0);

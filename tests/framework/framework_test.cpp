@@ -29,8 +29,7 @@ class Framework : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unitctl::TestUnitOptions options;
-        options.manualClock = true;  // double taps are timed on the unit clock
+        unitctl::TestUnitOptions options;  // the manual clock: double taps are timed on the unit clock
         m_unit = std::make_unique<unitctl::TestUnit>(options);
         m_unit->UseInThisProcess();
     }

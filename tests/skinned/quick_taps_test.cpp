@@ -14,6 +14,7 @@
 #include "ozuser.h"
 #include "standin_support.h"
 #include "standin_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -76,14 +77,11 @@ protected:
     std::vector<uint16_t> Screen()
     {
         std::vector<uint16_t> last;
-        for (int look = 0; look < 100; ++look) {
-            Advance(1000);
-            std::vector<uint16_t> pixels = Control().Screenshot().pixels;
-            if (pixels == last) return pixels;
-            last = std::move(pixels);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ADD_FAILURE() << "the screen does not settle";
+        Advance(1000);
+        const bool settled = oz::test::WaitSteady(
+            [&] { return Control().Screenshot().pixels; }, last,
+            {.limit = {}, .pause = std::chrono::milliseconds(50), .looks = 100, .between = [&] { Advance(1000); }});
+        if (!settled) ADD_FAILURE() << "the screen does not settle";
         return last;
     }
 };

@@ -208,7 +208,6 @@ protected:
     static oz::unitctl::TestUnitOptions Options()
     {
         oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
         return options;
     }
 

@@ -6,6 +6,7 @@
 #include "RegisteredMessages.h"
 #include "oz/base/utf.h"
 #include "ozcom.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,8 @@ void ChooserTest::Close()
     if (!m_thread.joinable()) return;
     if (!Ended()) ::PostMessage(m_hChooser, WM_CLOSE, 0, 0);
     // A storage watcher stops at the end of its slice of unit time.
-    while (m_ended.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) Control().ClockAdvance(1000);
+    oz::test::WaitUntil([&] { return m_ended.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready; },
+                        {.limit = {}, .pause = {}, .step = [&] { Control().ClockAdvance(1000); }});
     m_thread.join();
     m_result = {};
     m_ended = m_result.get_future().share();
@@ -151,11 +153,12 @@ void ChooserTest::Settle()
 {
     // A listing's wait dialog closes only once its animation thread has slept out its step of
     // unit time: the clock moves on only while that dialog is up.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Control().Idle(20)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), end) << "the unit never came to rest";
+    const auto moveWhileAWaitBoxIsUp = [&] {
         if (CountWindows("waitcurser") > 0) Control().ClockAdvance(10);
-    }
+    };
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Control().Idle(20); },
+                                    {.limit = std::chrono::seconds(30), .pause = {}, .step = moveWhileAWaitBoxIsUp}))
+        << "the unit never came to rest";
 }
 
 }  // namespace chooser_test

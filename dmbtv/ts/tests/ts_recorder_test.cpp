@@ -17,6 +17,7 @@
 #include "oz/unit/board_protocol.h"
 #include "oz/unitctl/ts_air.h"
 #include "oztestunit.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -29,19 +30,9 @@ constexpr uint32_t kKbps = 1128;
 // A step of the unit clock while a test waits for the recorder's threads.
 constexpr uint32_t kPumpMs = 50;
 
-template <class Condition>
-void WaitUntil(Condition condition, const char* what, const std::function<void()>& meanwhile = {})
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), end) << "waited in vain for " << what;
-        if (meanwhile) {
-            meanwhile();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-}
+// A wait that pumps the clock looks again after each pump, with no pause of its own.
+const oz::test::Patience kRealTime{.limit = std::chrono::seconds(60), .pause = std::chrono::milliseconds(1)};
+const oz::test::Patience kPumped{.limit = std::chrono::seconds(60), .pause = {}};
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 {
@@ -51,7 +42,7 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 
 class TsRecorderTest : public ::testing::Test {
 protected:
-    TsRecorderTest() : m_unit(TestUnitOptions{.manualClock = true}) { m_unit.UseInThisProcess(); }
+    TsRecorderTest() : m_unit(TestUnitOptions{}) { m_unit.UseInThisProcess(); }
 
     oz::unitctl::TsAir Tune(uint32_t packets)
     {
@@ -61,13 +52,14 @@ protected:
     }
     uint32_t Board(const char* name) { return m_unit.Control().BoardValue(name); }
     std::filesystem::path Recording() const { return m_unit.Root() / "NAND Flash" / "rec.ts"; }
-    void Pump() { m_unit.Control().ClockAdvance(kPumpMs); }
     // A replay's start pauses on the caller's thread: the clock moves meanwhile.
     void StartReplay(CTsRecorder& recorder)
     {
         auto started = std::async(std::launch::async, [&] { recorder.ToggleReplay(); });
-        WaitUntil([&] { return started.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                  "the replay to start", [&] { Pump(); });
+        ASSERT_TRUE(oz::test::WaitUntil(
+            m_unit.Control(), kPumpMs,
+            [&] { return started.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, kPumped))
+            << "waited in vain for the replay to start";
     }
 
     TestUnit m_unit;
@@ -85,7 +77,8 @@ TEST_F(TsRecorderTest, ARecordingThatWrapsTheRingSeveralTimesIsWhatThePortDelive
     m_unit.Control().ClockAdvance(4);
     constexpr int64_t kBytes = 22503 * int64_t{b::kTsPacketBytes};
     static_assert(kBytes > 4 * int64_t{CTsRecorder::kRingBytes});
-    WaitUntil([&] { return recorder.PortBytes() == kBytes; }, "the port's packets");
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return recorder.PortBytes() == kBytes; }, kRealTime))
+        << "waited in vain for the port's packets";
     recorder.ToggleRecord();
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(Board("ts packets out"), 22503u);
@@ -102,12 +95,14 @@ TEST_F(TsRecorderTest, AStopWhileAReadWaitsEndsAtOnceWithEveryPacketReadInTheFil
     CTsRecorder recorder;
     recorder.ToggleRecord();
     m_unit.Control().ClockAdvance(4);
-    WaitUntil([&] { return recorder.PortBytes() == 3 * int64_t{b::kTsPacketBytes}; }, "three packets");
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return recorder.PortBytes() == 3 * int64_t{b::kTsPacketBytes}; }, kRealTime))
+        << "waited in vain for three packets";
     // The reader waits for more, which the stopped clock never brings: only the stop ends it.
     recorder.ToggleRecord();
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(FileBytes(Recording()), oz::unitctl::LoopedStream(air, 3 * b::kTsPacketBytes));
-    WaitUntil([&] { return Board("ts streams") == 0; }, "the port to be closed");
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Board("ts streams") == 0; }, kRealTime))
+        << "waited in vain for the port to be closed";
 }
 
 TEST_F(TsRecorderTest, AFailingPortEndsARecordingOrAReplayCleanly)
@@ -117,15 +112,18 @@ TEST_F(TsRecorderTest, AFailingPortEndsARecordingOrAReplayCleanly)
     {
         CTsRecorder recorder;
         recorder.ToggleRecord();
-        WaitUntil([&] { return !recorder.Recording(); }, "the recording to end");
+        ASSERT_TRUE(oz::test::WaitUntil([&] { return !recorder.Recording(); }, kRealTime))
+            << "waited in vain for the recording to end";
         EXPECT_EQ(recorder.PortBytes(), -1);
         recorder.ToggleRecord();  // a new start, which fails the same way
-        WaitUntil([&] { return !recorder.Recording(); }, "the second recording to end");
+        ASSERT_TRUE(oz::test::WaitUntil([&] { return !recorder.Recording(); }, kRealTime))
+            << "waited in vain for the second recording to end";
         EXPECT_TRUE(std::filesystem::exists(Recording()));
         EXPECT_EQ(std::filesystem::file_size(Recording()), 0u);
 
         StartReplay(recorder);
-        WaitUntil([&] { return !recorder.Replaying(); }, "the replay to end");
+        ASSERT_TRUE(oz::test::WaitUntil([&] { return !recorder.Replaying(); }, kRealTime))
+            << "waited in vain for the replay to end";
         EXPECT_EQ(recorder.BlocksSent(), -1);
     }
     m_unit.Control().SetFailure("HBT0:", b::kTsStreamOpen, false);
@@ -135,10 +133,13 @@ TEST_F(TsRecorderTest, AFailingPortEndsARecordingOrAReplayCleanly)
     CTsRecorder recorder;
     recorder.ToggleRecord();
     m_unit.Control().ClockAdvance(400);
-    WaitUntil([&] { return recorder.PortBytes() == 300 * int64_t{b::kTsPacketBytes}; }, "300 packets");
+    ASSERT_TRUE(
+        oz::test::WaitUntil([&] { return recorder.PortBytes() == 300 * int64_t{b::kTsPacketBytes}; }, kRealTime))
+        << "waited in vain for 300 packets";
     m_unit.Kill();
-    WaitUntil([&] { return !recorder.Recording() && recorder.FileBytes() == recorder.PortBytes(); },
-              "the recording to end with every packet written");
+    ASSERT_TRUE(oz::test::WaitUntil(
+        [&] { return !recorder.Recording() && recorder.FileBytes() == recorder.PortBytes(); }, kRealTime))
+        << "waited in vain for the recording to end with every packet written";
     EXPECT_EQ(FileBytes(Recording()), oz::unitctl::LoopedStream(air, 300 * b::kTsPacketBytes));
 }
 
@@ -174,9 +175,13 @@ TEST_F(TsReplayTest, AReplayGivesThePortEachGoodPacketOnceAndSkipsTheRestBetween
     StartReplay(recorder);
     EXPECT_GE(m_unit.Control().ClockAdvance(0), before + CTsRecorder::kReplayPauseMs);
     EXPECT_TRUE(recorder.Replaying());
-    WaitUntil([&] { return Board("ts packets in") == 10; }, "ten packets", [&] { Pump(); });
+    ASSERT_TRUE(oz::test::WaitUntil(
+        m_unit.Control(), kPumpMs, [&] { return Board("ts packets in") == 10; }, kPumped))
+        << "waited in vain for ten packets";
     const uint64_t sent = m_unit.Control().ClockAdvance(0);
-    WaitUntil([&] { return !recorder.Replaying(); }, "the replay's end", [&] { Pump(); });
+    ASSERT_TRUE(oz::test::WaitUntil(
+        m_unit.Control(), kPumpMs, [&] { return !recorder.Replaying(); }, kPumped))
+        << "waited in vain for the replay's end";
     EXPECT_GE(m_unit.Control().ClockAdvance(0), sent + CTsRecorder::kReplayPauseMs - 4 * kPumpMs);
     EXPECT_EQ(Board("ts packets in"), 10u);
     EXPECT_EQ(Board("ts bad packets"), 0u);
@@ -189,11 +194,14 @@ TEST_F(TsReplayTest, AStopEndsTheReplaysClosingPause)
 {
     CTsRecorder recorder;
     StartReplay(recorder);
-    WaitUntil([&] { return Board("ts packets in") == 10; }, "ten packets", [&] { Pump(); });
+    ASSERT_TRUE(oz::test::WaitUntil(
+        m_unit.Control(), kPumpMs, [&] { return Board("ts packets in") == 10; }, kPumped))
+        << "waited in vain for ten packets";
     // The clock stands still: the pause would never end by itself.
     recorder.ToggleReplay();
     EXPECT_FALSE(recorder.Replaying());
-    WaitUntil([&] { return Board("ts streams") == 0; }, "the port to be closed");
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Board("ts streams") == 0; }, kRealTime))
+        << "waited in vain for the port to be closed";
 }
 
 }  // namespace

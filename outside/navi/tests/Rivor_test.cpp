@@ -97,7 +97,6 @@ protected:
     void SetUp() override
     {
         oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
         m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
         m_unit->UseInThisProcess();
         fs::create_directories(Folder());

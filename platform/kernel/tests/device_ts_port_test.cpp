@@ -17,8 +17,9 @@
 
 #include "oz/unit/board_protocol.h"
 #include "oz/unitctl/ts_air.h"
-#include "oztestunit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -34,15 +35,7 @@ HANDLE OpenPort(DWORD access = GENERIC_READ | GENERIC_WRITE)
     return CreateFile(u"HBT0:", access, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-template <class Condition>
-void WaitUntil(Condition condition, const char* what)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), end) << "waited in vain for " << what;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
+const oz::test::Patience kRealTime{.limit = std::chrono::seconds(20), .pause = std::chrono::milliseconds(1)};
 
 // True while thread `tid` of this process sleeps in the kernel (a read waiting for packets).
 bool Sleeping(pid_t tid)
@@ -72,13 +65,14 @@ struct PendingRead {
     }
     void WaitUntilWaiting()
     {
-        WaitUntil([&] { return tid != 0 && Sleeping(tid); }, "the read to wait");
+        ASSERT_TRUE(oz::test::WaitUntil([&] { return tid != 0 && Sleeping(tid); }, kRealTime))
+            << "waited in vain for the read to wait";
     }
 };
 
 class TsPortTest : public ::testing::Test {
 protected:
-    TsPortTest() : m_unit(TestUnitOptions{.manualClock = true}) { m_unit.UseInThisProcess(); }
+    TsPortTest() : m_unit(TestUnitOptions{}) { m_unit.UseInThisProcess(); }
 
     uint32_t Board(const char* name) { return m_unit.Control().BoardValue(name); }
 
@@ -113,7 +107,8 @@ TEST_F(TsPortTest, ReadsGiveTheTunedServicesPacketsWholeAndLoopedAtItsBitRate)
     EXPECT_EQ(Board("ts packets out"), 300u);
     EXPECT_EQ(Board("ts streams"), 1u);
     EXPECT_TRUE(CloseHandle(port));
-    WaitUntil([&] { return Board("ts streams") == 0; }, "the stream to close");
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Board("ts streams") == 0; }, kRealTime))
+        << "waited in vain for the stream to close";
 }
 
 TEST_F(TsPortTest, WithNothingTunedAReadAnswersNoPacketsAfterASecond)
@@ -190,7 +185,9 @@ TEST_F(TsPortTest, WritesTakeWholePacketsWhichTheBoardChecksCountsAndSums)
         if (!bytes.empty()) crc = ::crc32(crc, bytes.data(), static_cast<uInt>(bytes.size()));
         for (const auto& p : c.packets) (p[0] == 0x47 ? good : bad) += 1;
     }
-    WaitUntil([&] { return Board("ts packets in") + Board("ts bad packets") == good + bad; }, "the packets");
+    ASSERT_TRUE(
+        oz::test::WaitUntil([&] { return Board("ts packets in") + Board("ts bad packets") == good + bad; }, kRealTime))
+        << "waited in vain for the packets";
     EXPECT_EQ(Board("ts packets in"), good);
     EXPECT_EQ(Board("ts bad packets"), bad);
     EXPECT_EQ(Board("ts crc in"), static_cast<uint32_t>(crc));
@@ -226,7 +223,8 @@ TEST_F(TsPortTest, TheEndOfARecordingIsCountedAndThePortsRequestsAreLoggedAndFai
     CloseHandle(port);
 
     // unitd keeps a descriptor per open handle, and only so many.
-    WaitUntil([&] { return Board("ts streams") == 0; }, "the streams to close");
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Board("ts streams") == 0; }, kRealTime))
+        << "waited in vain for the streams to close";
     std::vector<HANDLE> many;
     for (HANDLE h; (h = OpenPort()) != INVALID_HANDLE_VALUE && many.size() < 100;) many.push_back(h);
     EXPECT_EQ(many.size(), 32u);

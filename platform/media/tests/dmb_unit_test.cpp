@@ -119,12 +119,12 @@ protected:
     // Handles messages and drains the graph's events until `code` comes; the others are kept.
     bool WaitFor(LONG code, std::vector<LONG>* others = nullptr)
     {
-        const auto until = std::chrono::steady_clock::now() + kLongWait;
-        while (std::chrono::steady_clock::now() < until) {
-            Pump();
-            if (WaitForEvent(m_graph->Events(), code, std::chrono::milliseconds(20), others)) return true;
-        }
-        return false;
+        return oz::test::WaitUntil(
+            [&] {
+                Pump();
+                return WaitForEvent(m_graph->Events(), code, std::chrono::milliseconds(20), others);
+            },
+            {.limit = kLongWait, .pause = {}});
     }
     // The middle of the station card's band, at the top of the video window.
     uint16_t BandPixel()
@@ -135,10 +135,7 @@ protected:
     }
     bool WaitForBand(Rgb colour)
     {
-        const auto until = std::chrono::steady_clock::now() + kLongWait;
-        while (std::chrono::steady_clock::now() < until)
-            if (Near(BandPixel(), colour)) return true;
-        return false;
+        return oz::test::WaitUntil([&] { return Near(BandPixel(), colour); }, {.limit = kLongWait, .pause = {}});
     }
     uint32_t LoudestHeard()
     {
@@ -150,14 +147,13 @@ protected:
     // lead and what the source had read ahead): silence is what holds for a second after that.
     bool WaitForSilence()
     {
-        const auto limit = std::chrono::steady_clock::now() + kLongWait;
         auto quietSince = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < limit) {
-            if (LoudestHeard() != 0) quietSince = std::chrono::steady_clock::now();
-            if (std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(1)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return oz::test::WaitUntil(
+            [&] {
+                if (LoudestHeard() != 0) quietSince = std::chrono::steady_clock::now();
+                return std::chrono::steady_clock::now() - quietSince >= std::chrono::seconds(1);
+            },
+            {.limit = kLongWait, .pause = std::chrono::milliseconds(100)});
     }
 
     std::unique_ptr<unitctl::TestUnit> m_unit;

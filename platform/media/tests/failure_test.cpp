@@ -101,16 +101,14 @@ TEST_F(OzMediaBadInput, DamagedMiddleEndsOrFailsWithAnEvent)
     ASSERT_EQ(Opened(graph.Get(), u"\\SDMMC Card\\BAD\\damaged.mp3"), S_OK);
     auto events = Query<IMediaEventEx>(graph.Get());
     ASSERT_EQ(Query<IMediaControl>(graph.Get())->Run(), S_OK);
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-        LONG code = 0;
-        LONG_PTR p1 = 0;
-        LONG_PTR p2 = 0;
-        if (events->GetEvent(&code, &p1, &p2, 1000) != S_OK) continue;
-        ended = code == EC_COMPLETE || code == EC_ERRORABORT;
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(oz::test::WaitUntil(
+        [&] {
+            LONG code = 0;
+            LONG_PTR p1 = 0;
+            LONG_PTR p2 = 0;
+            return events->GetEvent(&code, &p1, &p2, 1000) == S_OK && (code == EC_COMPLETE || code == EC_ERRORABORT);
+        },
+        {.limit = kLongWait, .pause = {}}));
 }
 
 // A stream that fails after it started (its sound device gone) ends for the program as a

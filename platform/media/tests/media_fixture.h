@@ -16,6 +16,7 @@
 
 #include "ozmedia.h"
 #include "oztestunit.h"
+#include "wait_until.h"
 
 namespace oz::media::test {
 

@@ -172,10 +172,9 @@ TEST_F(UnitSoundTest, AFramePaintedForABufferReachesTheUnitWithItsSound)
     EXPECT_LT(woken, frames * 3 / 2) << frames << " frames and their buffers woke unitd " << woken << " times";
 
     const uint16_t last = kFramePixels[frames % 2];
-    bool shown = false;
-    const auto until = std::chrono::steady_clock::now() + kLongWait;
-    while (!shown && std::chrono::steady_clock::now() < until) shown = m_unit.Control().Screenshot().At(20, 20) == last;
-    EXPECT_TRUE(shown) << "the last frame is not on the screen";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return m_unit.Control().Screenshot().At(20, 20) == last; },
+                                    {.limit = kLongWait, .pause = {}}))
+        << "the last frame is not on the screen";
     DestroyWindow(bars.window);
 }
 

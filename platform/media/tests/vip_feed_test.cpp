@@ -61,15 +61,13 @@ protected:
     // Waits for a frame that `accept` takes.
     bool WaitFrame(const std::function<bool(const CaptureVideoOutput::Frame&)>& accept)
     {
-        const auto end = std::chrono::steady_clock::now() + kLongWait;
-        while (std::chrono::steady_clock::now() < end) {
-            if (!Outputs().Videos().empty()) {
+        return oz::test::WaitUntil(
+            [&] {
+                if (Outputs().Videos().empty()) return false;
                 const auto frame = Outputs().Videos()[0]->LastFrame();
-                if (frame.width == kVipWidth && frame.height == kVipHeight && accept(frame)) return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+                return frame.width == kVipWidth && frame.height == kVipHeight && accept(frame);
+            },
+            {.limit = kLongWait, .pause = std::chrono::milliseconds(5)});
     }
     static uint16_t At(const CaptureVideoOutput::Frame& frame, int x, int y) { return frame.pixels[y * frame.width + x]; }
     // The marker's left edge in the frame (its top row), or -1.

@@ -232,7 +232,7 @@ TEST_F(UnitctlTest, TheTraceShowsEveryMessageOnBothSides)
 class UnitctlWindowTest : public ::testing::Test {
 protected:
     ProgramResult Run(const std::vector<std::string>& args) { return m_unit.Unitctl(args); }
-    TestUnit m_unit{TestUnitOptions{.manualClock = true}};
+    TestUnit m_unit{TestUnitOptions{}};
     RawClient m_thread{m_unit.Socket(), 100};
 };
 

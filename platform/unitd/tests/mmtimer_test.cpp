@@ -21,7 +21,6 @@ void Count(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 TEST(MultimediaTimers, RunOncePerPeriodOfTheManualClockAndIdleWaitsForThem)
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     oz::unitctl::TestUnit unit(options);
     unit.UseInThisProcess();
     g_calls = 0;

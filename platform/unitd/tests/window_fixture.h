@@ -28,7 +28,7 @@ inline unit::WindowCreate ChildOf(uint32_t parent, int id, int x, int y, int cx,
 
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest() : m_unit(unitctl::TestUnitOptions{.manualClock = true}) {}
+    WindowTest() : m_unit(unitctl::TestUnitOptions{}) {}
 
     RawClient Client(uint32_t tid) { return RawClient(m_unit.Socket(), tid); }
     RawClient ClientOfAnotherProcess(uint32_t tid) { return RawClient::OfAnotherProcess(m_unit.Socket(), tid); }

@@ -22,6 +22,7 @@
 #include "oztestunit.h"
 #include "ozuser.h"
 #include "thread_context.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ protected:
     void SetUp() override
     {
         oz::unitctl::TestUnitOptions options;
-        options.manualClock = true;
         m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
         m_unit->UseInThisProcess();
         Log().clear();
@@ -504,14 +504,10 @@ TEST_F(WindowLayer, TheFlusherWakesOnlyForDrawingLeftUnsent)
     };
     // The flusher may still have the window's first paint to look at: settled once 100 ms pass
     // without a wake-up.
-    long before = FlusherWakeups();
+    long before = 0;
+    oz::test::WaitSteady([&] { return FlusherWakeups(); }, before,
+                         {.limit = {}, .pause = std::chrono::milliseconds(100), .looks = 51});
     ASSERT_GE(before, 0);
-    for (int look = 0; look < 50; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const long now = FlusherWakeups();
-        if (now == before) break;
-        before = now;
-    }
     // Frames paced well apart, in real time: a flusher that woke for each frame's damage would
     // wake many times.
     for (int frame = 0; frame < 20; ++frame) {
@@ -524,12 +520,9 @@ TEST_F(WindowLayer, TheFlusherWakesOnlyForDrawingLeftUnsent)
 
     HDC kept = GetDC(window);
     fill(kept, RGB(0, 255, 0));
-    bool shown = false;
-    for (int look = 0; look < 500 && !shown; ++look) {
-        shown = m_unit->Control().Screenshot().At(20, 20) == 0x07E0;
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(shown) << "the flusher did not send what the kept DC drew";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return m_unit->Control().Screenshot().At(20, 20) == 0x07E0; },
+                                    {.limit = {}, .pause = std::chrono::milliseconds(10), .looks = 500}))
+        << "the flusher did not send what the kept DC drew";
     EXPECT_GT(FlusherWakeups() - before, 0);
     ReleaseDC(window, kept);
 }
@@ -678,7 +671,6 @@ TEST_F(WindowLayer, WhenTheUnitGoesAwayTheLoopEndsAndEveryWindowIsDestroyed)
         SCOPED_TRACE(c.what);
         if (c.callFirst) {  // a fresh unit for the case
             oz::unitctl::TestUnitOptions options;
-            options.manualClock = true;
             m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
             m_unit->UseInThisProcess();
         }
@@ -743,7 +735,6 @@ TEST_F(WindowLayer, AWindowOfAUnitThatWentAwayIsNotTakenForANewOneWithItsHandle)
 {
     const HWND stale = Make();
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
     m_unit->UseInThisProcess();
     HWND made = nullptr;

@@ -10,6 +10,7 @@
 #include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -73,10 +74,9 @@ TEST(PipStack, TheShellAnswersTheNavigationProgramsActiveWithoutWaitingOnTheCloc
         const auto answered = [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
         const bool inTime = shell.WaitUntil(answered);
         // Frees a shell that waits on the clock, so that the test ends.
-        while (!answered()) {
-            shell.Control().ClockAdvance(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        oz::test::WaitUntil(answered, {.limit = {}, .pause = std::chrono::milliseconds(20), .step = [&] {
+                                           shell.Control().ClockAdvance(100);
+                                       }});
         ASSERT_TRUE(inTime) << "the shell held the sender until the clock moved";
         EXPECT_EQ(sent.get(), c.result);
         EXPECT_EQ(shell.AppState(), c.state);

@@ -12,6 +12,7 @@
 
 #include "oz/unit/board_protocol.h"
 #include "shell_screens.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -40,13 +41,9 @@ TEST(Startup, TheIdleMenuSleeps)
     ASSERT_TRUE(shell.Control().Idle());
     // The last frame of the start-up may still be on its way: settled once 100 ms pass without a
     // wake-up (a shell that never settles fails below all the same).
-    long before = Wakeups(shell.ShellPid());
-    for (int look = 0; look < 50; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const long now = Wakeups(shell.ShellPid());
-        if (now == before) break;
-        before = now;
-    }
+    long before = 0;
+    oz::test::WaitSteady([&] { return Wakeups(shell.ShellPid()); }, before,
+                         {.limit = {}, .pause = std::chrono::milliseconds(100), .looks = 51});
     // Real time (the unit's clock stands still), long enough for a thread that looks in turns
     // to look many times; there is nothing to wait for.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

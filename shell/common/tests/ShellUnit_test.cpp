@@ -15,6 +15,7 @@
 #include "ShellCommon.h"
 #include "oz/unit/board_protocol.h"
 #include "oztestunit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -261,8 +262,8 @@ void StopWithoutTheClockMoving()
         returned = true;
     });
     // A stop that never returns fails here rather than hanging the test.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!returned && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    oz::test::WaitUntil([&] { return returned.load(); },
+                        {.limit = std::chrono::seconds(30), .pause = {}, .between = [] { std::this_thread::yield(); }});
     if (!returned) {
         stopper.detach();
         FAIL() << "the stop waited for the clock";

@@ -4,6 +4,7 @@
 
 #include "SkinTestFiles.h"
 #include "oz/display/png.h"
+#include "wait_until.h"
 
 namespace velvix::test {
 
@@ -45,7 +46,7 @@ std::vector<uint8_t> MakeTemplate(const std::u16string& text)
 
 void ControlTest::SetUp()
 {
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = true});
+    m_unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{});
     m_unit->UseInThisProcess();
     ASSERT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
     std::filesystem::create_directories(m_unit->Root() / "NAND Flash" / "skin" / "test");
@@ -75,19 +76,19 @@ CString ControlTest::PutSkinFile(const std::string& name, const std::vector<uint
 
 bool ControlTest::PumpUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    MSG msg;
-    while (!done()) {
-        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            m_dispatched.push_back(msg);
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-            continue;
-        }
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    // Each message handled is a new chance for `done`; the pause comes only with the queue empty.
+    return oz::test::WaitUntil(
+        [&] {
+            MSG msg;
+            while (!done()) {
+                if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+                m_dispatched.push_back(msg);
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+            }
+            return true;
+        },
+        {.limit = std::chrono::seconds(10), .pause = std::chrono::milliseconds(1)});
 }
 
 void ControlTest::Drain()

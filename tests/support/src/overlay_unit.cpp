@@ -16,7 +16,6 @@ namespace overlay_test {
 void OverlayUnit::SetUp()
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     options.prepare = [](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);

@@ -8,19 +8,18 @@
 #include <fstream>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "oz/base/utf.h"
 #include "ozkernel.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
 namespace ozmain::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
 std::u16string WindowOf(const std::string& program)
@@ -39,7 +38,6 @@ ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated, 
         oz::unitctl::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZMAIN_PROGRAM);
     };
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     if (booted) {
         options.boot = "\\NAND Flash\\OzMain.exe";
         // The shell starts as soon as the unit serves: what it reads at start is there before.
@@ -233,10 +231,9 @@ std::vector<oz::standin::Entry> ShellUnit::LogSince(size_t from, std::string_vie
 
 bool ShellUnit::WaitUntil(const std::function<bool()>& condition, uint32_t stepMs)
 {
-    const auto end = Clock::now() + kPatience;
-    while (Clock::now() < end) {
-        if (condition()) return true;
-        if (stepMs) {
+    oz::test::Patience patience{.limit = kPatience, .pause = std::chrono::milliseconds(5)};
+    if (stepMs)
+        patience.step = [this, stepMs] {
             // The clock moves on only once what the last step started is done (or after a
             // moment, for a program that never rests, as the air does): on a slow machine a
             // bounded send would otherwise expire under an exchange still on its way. The
@@ -244,10 +241,8 @@ bool ShellUnit::WaitUntil(const std::function<bool()>& condition, uint32_t stepM
             // about two seconds of real time.
             Control().Idle(std::clamp(static_cast<int>(stepMs) * 2 / 5, 10, 200));
             Control().ClockAdvance(stepMs);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
+        };
+    return oz::test::WaitUntil(condition, patience);
 }
 
 bool ShellUnit::WaitWindow(const char16_t* title, bool gone, uint32_t stepMs)

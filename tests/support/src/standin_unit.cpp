@@ -16,7 +16,6 @@ namespace oz::layout {
 void StandInUnit::StartUnit(const StandInLayout& layout)
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     options.prepare = [layout](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);

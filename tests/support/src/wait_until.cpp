@@ -14,6 +14,7 @@ bool WaitUntil(const std::function<bool()>& condition, const Patience& patience)
         if (condition()) return true;
         if ((timed && std::chrono::steady_clock::now() > end) || (patience.looks > 0 && looks >= patience.looks))
             return false;
+        if (patience.step) patience.step();
         std::this_thread::sleep_for(patience.pause);
         if (patience.between) patience.between();
     }

@@ -365,10 +365,9 @@ TEST_F(OzTextTest, StorageCardPulledWhileIndexingEndsCleanly)
     const HWND window = StartIndexingABigBook(0);
     PostMessage(window, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_SD_OUT, 0);
     Settle();
-    for (int i = 0; i < 200 && Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        Settle();
-    }
+    oz::test::WaitUntil(
+        [&] { return Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0") != 0; },
+        {.limit = {}, .pause = std::chrono::milliseconds(50), .looks = 201, .between = [&] { Settle(); }});
     EXPECT_EQ(Count("msg OZ:MSG:M_LOAD_COMPLETE 9 0"), 1u);
     EXPECT_TRUE(IsWindow(window));
     EXPECT_FALSE(ViewShowsText());

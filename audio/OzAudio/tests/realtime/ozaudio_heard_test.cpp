@@ -34,11 +34,13 @@ protected:
     std::optional<uint32_t> WaitFrames(uint32_t frames)
     {
         std::optional<uint32_t> index;
-        WaitFor([&] {
-            uint32_t have = 0;
-            index = LastSound(&have);
-            return index && have >= frames;
-        }, 3000);
+        oz::test::WaitUntil(
+            [&] {
+                uint32_t have = 0;
+                index = LastSound(&have);
+                return index && have >= frames;
+            },
+            Tries(3000));
         return index;
     }
 

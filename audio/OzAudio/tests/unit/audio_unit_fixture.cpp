@@ -26,7 +26,6 @@ std::u16string LongTrack(int index)
 void AudioUnitTest::SetUp()
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     options.prepare = [](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);
@@ -132,12 +131,12 @@ void AudioUnitTest::Settle()
 {
     // The clock moves only for a program asleep on it: one that is merely slow (a sanitizer run
     // on a loaded machine) would otherwise see its timers come early.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Control().Idle(200)) return;
+    const auto moveForASleeper = [&] {
         if (ProgramSleeps()) Control().ClockAdvance(50);
-    }
-    FAIL() << "the unit never became idle";
+    };
+    if (!oz::test::WaitUntil([&] { return Control().Idle(200); },
+                             {.limit = std::chrono::seconds(120), .pause = {}, .between = moveForASleeper}))
+        FAIL() << "the unit never became idle";
 }
 
 void AudioUnitTest::Advance(uint32_t ms)
@@ -193,33 +192,33 @@ bool AudioUnitTest::WaitPlaying()
 {
     const uint64_t before = FramesHeard();
     // A tenth of a second of new sound, however slowly the machine lets it come.
-    return WaitFor([&] { return FramesHeard() > before + 4410; }, 3000);
+    return oz::test::WaitUntil([&] { return FramesHeard() > before + 4410; }, Tries(3000));
 }
 
 bool AudioUnitTest::WaitSilent()
 {
-    uint64_t last = FramesHeard();
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        const uint64_t now = FramesHeard();
-        if (now == last) return true;
-        last = now;
-    }
-    return false;
+    uint64_t heard = 0;
+    return oz::test::WaitSteady([&] { return FramesHeard(); }, heard,
+                                {.limit = {}, .pause = std::chrono::milliseconds(400), .looks = 51});
 }
 
 bool AudioUnitTest::PlayOut()
 {
-    uint64_t heard = FramesHeard();
+    std::optional<uint64_t> heard;
     int quiet = 0;
-    for (int i = 0; i < 400 && quiet < 5; ++i) {
-        Advance(200);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const uint64_t now = FramesHeard();
-        quiet = now == heard ? quiet + 1 : 0;
-        heard = now;
-    }
-    return quiet == 5;
+    return oz::test::WaitUntil(
+        [&] {
+            const uint64_t now = FramesHeard();
+            quiet = heard == now ? quiet + 1 : 0;
+            heard = now;
+            return quiet == 5;
+        },
+        {.limit = {}, .pause = std::chrono::milliseconds(100), .looks = 401, .step = [&] { Advance(200); }});
+}
+
+oz::test::Patience AudioUnitTest::Tries(int tries)
+{
+    return {.limit = {}, .pause = std::chrono::milliseconds(10), .looks = tries + 1};
 }
 
 void AudioUnitTest::Store(const std::u16string& path, std::optional<uint32_t> percent)

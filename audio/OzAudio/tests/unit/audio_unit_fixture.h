@@ -16,6 +16,7 @@
 
 #include "oz/unitctl/test_unit.h"
 #include "ozuser.h"
+#include "wait_until.h"
 
 namespace ozaudio_test {
 
@@ -87,8 +88,8 @@ protected:
     // writes the actual screen to the test output.
     ::testing::AssertionResult ScreenMatches(const std::string& name, const RECT& mask = {});
 
-    template <class Condition>
-    bool WaitFor(Condition condition, int tries = 1000);
+    // The fixture's patience for a wait: so many looks, 10 ms apart, however long they take.
+    static oz::test::Patience Tries(int tries);
 
 private:
     // The codec opened and the shell's stand-in started on a unit that has just come up.
@@ -99,16 +100,6 @@ private:
     std::vector<DWORD> m_pids;
     HANDLE m_audio = nullptr;
 };
-
-template <class Condition>
-bool AudioUnitTest::WaitFor(Condition condition, int tries)
-{
-    for (int i = 0; i < tries; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // The unit's codec at full volume, unmuted, outputs on: what the sink hears is the graph's own
 // level.

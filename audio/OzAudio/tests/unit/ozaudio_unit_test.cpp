@@ -65,7 +65,7 @@ TEST_F(AudioUnitTest, LifeSecondStartWithFileReplacesTheFirstAndPlaysIt)
     const HWND first = StartAudio();
     const size_t executes = Count("OZ:MSG:APP_EXECUTE 3 0");
     Start(kProgram, kDemoTrack);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(first); }, 3000));
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return !IsWindow(first); }, Tries(3000)));
     Control().WaitWindow("OzAudio");
     RunStartUp();
     EXPECT_TRUE(WaitPlaying());
@@ -256,11 +256,13 @@ TEST_P(AudioSigkillTest, ResumeSurvivesSigkillWhilePlayingSeekingAndChangingTrac
         case 0: {
             // Plays on past the save interval: the point is written again once it has moved.
             Advance(5200);
-            EXPECT_TRUE(WaitFor([&] {
-                Advance(200);
-                const auto kept = StoredTime();
-                return kept && *kept > *resumed;
-            }, 100));
+            EXPECT_TRUE(oz::test::WaitUntil(
+                [&] {
+                    Advance(200);
+                    const auto kept = StoredTime();
+                    return kept && *kept > *resumed;
+                },
+                Tries(100)));
             break;
         }
         case 1:
@@ -333,11 +335,13 @@ TEST_P(AudioPowerCut, ResumesTheSongLastStarted)
     if (c.when == CutFalls::kAfterTheTimeWrite) {
         // Plays on until the point is written: at least 1 % of the minute, and past the 5 s.
         Advance(5200);
-        ASSERT_TRUE(WaitFor([&] {
-            Advance(200);
-            const auto time = StoredTime();
-            return time && *time >= 1 && *time < 30 && (written = *time) > 0;
-        }, 300));
+        ASSERT_TRUE(oz::test::WaitUntil(
+            [&] {
+                Advance(200);
+                const auto time = StoredTime();
+                return time && *time >= 1 && *time < 30 && (written = *time) > 0;
+            },
+            Tries(300)));
     }
     PowerCut();
 
@@ -558,11 +562,15 @@ TEST_F(AudioUnitTest, SpectrumBarsMoveWhileATonePlaysAndAreEmptyAfterPauseAndSto
 
     // Lit, and then lit differently: the bars follow the sound as it comes.
     std::vector<uint16_t> lit;
-    ASSERT_TRUE(WaitFor([&] { return (lit = SpectrumArea(Control())) != empty; }, 500)) << "no bar lit while playing";
-    EXPECT_TRUE(WaitFor([&] {
-        const auto now = SpectrumArea(Control());
-        return now != empty && now != lit;
-    }, 500)) << "the bars stood still while playing";
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return (lit = SpectrumArea(Control())) != empty; }, Tries(500)))
+        << "no bar lit while playing";
+    EXPECT_TRUE(oz::test::WaitUntil(
+        [&] {
+            const auto now = SpectrumArea(Control());
+            return now != empty && now != lit;
+        },
+        Tries(500)))
+        << "the bars stood still while playing";
 
     // Once nothing more is heard, no late buffer of the streaming thread may paint again.
     Key(OZKEY_OK);
@@ -571,7 +579,8 @@ TEST_F(AudioUnitTest, SpectrumBarsMoveWhileATonePlaysAndAreEmptyAfterPauseAndSto
 
     Key(OZKEY_OK);
     ASSERT_TRUE(WaitPlaying());
-    ASSERT_TRUE(WaitFor([&] { return SpectrumArea(Control()) != empty; }, 500)) << "no bar lit after resuming";
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return SpectrumArea(Control()) != empty; }, Tries(500)))
+        << "no bar lit after resuming";
     Command(2001);
     ASSERT_TRUE(WaitSilent());
     EXPECT_EQ(SpectrumArea(Control()), empty) << "bars left after stop";

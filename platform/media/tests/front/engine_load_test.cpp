@@ -11,6 +11,7 @@
 #include "ozmedia.h"
 #include "oztestunit.h"
 #include "ozuser.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -90,9 +91,8 @@ TEST_F(MediaFront, AnEarlyStartLoadsTheEngineBesideTheCallerAndTheFirstObjectUse
     oz::media::StartLoadingMediaEngine();  // once is enough; a second call changes nothing
 
     // Nothing is made here: the engine comes in on its own.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Mapped("libgstreamer-1.0") && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    oz::test::WaitUntil([] { return Mapped("libgstreamer-1.0"); },
+                        {.limit = std::chrono::seconds(60), .pause = std::chrono::milliseconds(2)});
     EXPECT_TRUE(Mapped("libOzMediaEngine"));
     EXPECT_TRUE(Mapped("libgstreamer-1.0"));
 
