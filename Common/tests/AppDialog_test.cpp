@@ -53,7 +53,7 @@ protected:
 
 class AppDialogTest : public ::testing::Test {
 protected:
-    AppDialogTest() : m_unit(TestUnitOptions{.manualClock = true})
+    AppDialogTest() : m_unit(TestUnitOptions{})
     {
         m_unit.UseInThisProcess();
         // This program's static initialisers ran before any unit: the id is asked for again.

@@ -172,7 +172,7 @@ std::ostream& operator<<(std::ostream& out, const Request& r)
 
 class TaskBarTest : public ::testing::Test {
 protected:
-    TaskBarTest() : m_unit(TestUnitOptions{.manualClock = true})
+    TaskBarTest() : m_unit(TestUnitOptions{})
     {
         m_unit.UseInThisProcess();
         EXPECT_GE(PrepareProgramUnit(m_unit.Root()), 0);

@@ -23,7 +23,6 @@ constexpr auto kLongWait = std::chrono::seconds(30);
 oz::unitctl::TestUnitOptions OwnerUnit()
 {
     oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;
     options.prepare = [](const fs::path& root) {
         oz::unitctl::LayProgram(root, "\\NAND Flash\\BrodixOwner.exe", BRODIX_OWNER);
         const fs::path skins = root / "NAND Flash" / "skin";

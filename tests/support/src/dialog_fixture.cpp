@@ -44,8 +44,7 @@ void DialogPeer::Post(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM 
 
 void DialogFixture::SetUp()
 {
-    oz::unitctl::TestUnitOptions options;
-    options.manualClock = true;  // the boxes' timers and the animation move only when told
+    oz::unitctl::TestUnitOptions options;  // the manual clock: the boxes' timers and the animation move only when told
     m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
     m_unit->UseInThisProcess();
     const fs::path skins = m_unit->Root() / "NAND Flash" / "skin";
