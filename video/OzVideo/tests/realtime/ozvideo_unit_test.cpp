@@ -116,6 +116,16 @@ protected:
         const auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
         return it == windows.end() ? nullptr : &*it;
     }
+    // The black cover the video window puts over the controller's picture band while its file
+    // loads, until the picture has started.
+    bool LoadCoverShown()
+    {
+        const auto windows = m_unit.Control().Windows();
+        return std::any_of(windows.begin(), windows.end(), [](const auto& w) {
+            return w.visible && w.depth == 0 && w.className == "STATIC" && w.x == 0 && w.y == 42 && w.cx == 800 &&
+                   w.cy == 350;
+        });
+    }
     bool VideoWindowAt(int y, int height)
     {
         const auto windows = m_unit.Control().Windows();
@@ -449,6 +459,9 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
     // The chooser is made before it is shown.
     EXPECT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzSelectDlg"); }, 10));
     EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
+    // The load's cover goes after a pause on the unit clock once the picture has started: the
+    // clock moves until it has, as a running unit's does.
+    EXPECT_TRUE(m_unit.WaitUntil([&] { return !LoadCoverShown(); }, 10));
     // The picture's band is the video's own; the rest of the screen settles before it is compared.
     const RECT band{0, 45, 800, 389};
     const auto outsideBand = [&] {
