@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "AppVocabulary.h"
+#include "oz/base/utf.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/setting_layout.h"
@@ -236,7 +238,7 @@ int main(int argc, char** argv)
         .Add(MessageSend{Handle(1), kWmCopyData, Handle(0), 0, Bytes(524, 0x5A), kSendMarshalled, 500}, 0)
         .Add(MessagePost{kBroadcast, 0, 8590, 1, 2}, 2)
         .Add(MessagePost{0, 101, 0x400, 0, 0}, 2)
-        .Add(MessageRegister{"OZ:MSG:KEYDOWN"}, 1)
+        .Add(MessageRegister{oz::ToUtf8(OZMSG_KEYDOWN)}, 1)  // a name the programs register
         .Add(MessageRegister{"oz:msg:keydown"}, 2)
         .Save(dir / "messages");
     Input(ws | kManualClock)
