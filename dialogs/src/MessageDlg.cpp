@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const TCHAR* kWindowName = _T("OzMessage");
-
 // Where every box stands, whatever its template says: the re-raising restores it.
 constexpr int kBoxX = 210;
 constexpr int kBoxY = 43;
@@ -139,9 +137,9 @@ BOOL CMessageDlg::OnInitDialog()
     // The base dialog's initialisation is left out on purpose: the box has no data exchange and
     // sets no focus of its own.
     // Only this program's own boxes have window objects here.
-    if (const HWND open = ::FindWindow(nullptr, kWindowName))
+    if (const HWND open = ::FindWindow(nullptr, kMessageBoxWindowName))
         ::PostMessage(open, WM_CLOSE, CWnd::FromHandlePermanent(open) ? 0 : kClosedByNewerBox, 0);
-    SetWindowText(kWindowName);
+    SetWindowText(kMessageBoxWindowName);
     RaiseBox();
     ModifyStyleEx(0, WS_EX_NOACTIVATE);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "AppState.h"
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "OzUtilSkin.h"
 #include "Velvix.h"
@@ -55,7 +56,7 @@ BOOL CProgressDlg::OnInitDialog()
         ShowWindow(SW_HIDE);
         return TRUE;
     }
-    SetWindowText(_T("progress"));
+    SetWindowText(kProgressWindowName);
     if (!m_nKeepAudio) CCommon::SetAudioOutput(0);
 
     m_pSkin = new CVelvix(this);

@@ -1,7 +1,8 @@
 // The words every program of the unit shares: application numbers, their window names and
-// program files, the registered message names (listed in OzMessages.def), the codes carried by
-// AUDIOUPDATE and KEYDOWN, the start arguments and the navigation program's fixed messages. No
-// window header: parsers, fuzz targets and tests use it alone.
+// program files, the names of the popups one program looks up in another, the registered message
+// names (listed in OzMessages.def), the codes carried by AUDIOUPDATE and KEYDOWN, the start
+// arguments and the navigation program's fixed messages. No window header: parsers, fuzz targets
+// and tests use it alone.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,31 @@ inline constexpr char16_t kVideoWindowName[] = u"VUDARU";  // OzVideo's playing 
 std::u16string_view AppFrontWindowName(AppId id);
 inline constexpr char16_t kTpegShellName[] = u"TPEGSHELL";
 inline constexpr char16_t kVolumeWindowName[] = u"OzVol";
+
+// ---- Popup window names other programs look up ----------------------------------------------
+// OzUtil's message box, one in the whole unit; the shell and the players find it to close it or
+// hand it keys.
+inline constexpr char16_t kMessageBoxWindowName[] = u"OzMessage";
+// The chooser's dialog; the shell closes it before a program starts and before the rear view,
+// the programs that open one hand it keys or close it.
+inline constexpr char16_t kDirSelectWindowName[] = u"OzSelectDlg";
+// OzPhoto's slide show; the shell hands it the OK key, the photo viewer reloads and closes it.
+inline constexpr char16_t kSlideShowWindowName[] = u"SlideDlg";
+// OzRun's screen control popup; the shell routes keys to it, a second OzRun raises it.
+inline constexpr char16_t kLcdControlWindowName[] = u"OzLCDControl";
+// OzUtil's progress bar; while one is up the shell starts no program and OzVideo puts off the
+// rear view.
+inline constexpr char16_t kProgressWindowName[] = u"progress";
+// OzText's colour dialog; the shell closes it before a program starts, the option dialog hands
+// it keys, the reader closes it.
+inline constexpr char16_t kColorSelectWindowName[] = u"colorselect";
+// OzText's option dialog; the shell closes it before a program starts, the reader hands it keys
+// and closes it.
+inline constexpr char16_t kTextOptionWindowName[] = u"option";
+// A play list window the shell closes before a program starts; no program here opens one.
+inline constexpr char16_t kPlayListWindowName[] = u"OzPlayList";
+// The shell's extra menu; the shell's key handling finds it by name.
+inline constexpr char16_t kExtraWindowName[] = u"extra";
 
 // ---- Start arguments ------------------------------------------------------------------------
 inline constexpr char16_t kArgRecovery[] = u"RECOVERY";

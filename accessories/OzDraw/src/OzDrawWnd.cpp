@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "common.h"
 #include "OzChooser.h"
 #include "RegisteredMessages.h"
@@ -437,7 +438,7 @@ void COzDrawWnd::OnSaveMemo()
 LRESULT COzDrawWnd::OnOzKeyDown(WPARAM key, LPARAM)
 {
     if (m_bBusy) {
-        for (const char16_t* name : {kDirSelectWindowName, u"OzMessage"}) {
+        for (const char16_t* name : {kDirSelectWindowName, kMessageBoxWindowName}) {
             if (const HWND window = ::FindWindow(nullptr, name)) {
                 ::SendMessage(window, WM_OZ_KEYDOWN, key, 0);
                 return 1;

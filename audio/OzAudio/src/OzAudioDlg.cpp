@@ -31,7 +31,7 @@ constexpr LPCTSTR kRemovedText = u"저장장치가 제거되었습니다.\n\n잠
 
 void CloseMessageBox()
 {
-    if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_CLOSE, 0, 0);
+    if (const HWND box = ::FindWindow(nullptr, kMessageBoxWindowName)) ::PostMessage(box, WM_CLOSE, 0, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "ChooserRules.h"
 #include "Velvix.h"
 #include "ozafx.h"
@@ -27,7 +28,6 @@ inline constexpr UINT IDC_DIRSELECT_OK = 1030;
 inline constexpr UINT IDD_DIRSELECT = 131;
 inline constexpr UINT IDD_DIRSELECT_FOLDER = 130;
 
-inline constexpr char16_t kDirSelectWindowName[] = u"OzSelectDlg";
 // The photo viewer's first row, which chooses the folder shown.
 inline constexpr char16_t kChooseThisFolder[] = u"현재 디렉토리 선택";
 

@@ -216,7 +216,7 @@ LRESULT OzFileDlg::OnStorageChange(WPARAM, LPARAM)
 LRESULT OzFileDlg::OnOzKeyDown(WPARAM key, LPARAM)
 {
     if (m_bBusy) {
-        if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::SendMessage(box, WM_OZ_KEYDOWN, key, 0);
+        if (const HWND box = ::FindWindow(nullptr, kMessageBoxWindowName)) ::SendMessage(box, WM_OZ_KEYDOWN, key, 0);
         return 1;
     }
     if (key == OZKEY_BACK) {

@@ -226,7 +226,7 @@ void CFullViewDlg::OnTimer(UINT_PTR id)
         InvalidateRect(pathRect, TRUE);
     } else if (id == TIMER_CLOSE_BOX) {
         KillTimer(TIMER_CLOSE_BOX);
-        if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_CLOSE, 0, 0);
+        if (const HWND box = ::FindWindow(nullptr, kMessageBoxWindowName)) ::PostMessage(box, WM_CLOSE, 0, 0);
     }
 }
 

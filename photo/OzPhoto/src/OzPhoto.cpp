@@ -47,7 +47,7 @@ public:
         if (command.IsEmpty() && running) {
             // 1 tells the shell the picture covers the screen: the slide show, or full screen.
             LPARAM covering = 0;
-            if (::FindWindow(nullptr, u"SlideDlg")) {
+            if (::FindWindow(nullptr, kSlideShowWindowName)) {
                 covering = 1;
             } else if (const HWND full = ::FindWindow(nullptr, u"fullview"); full && ::IsWindowVisible(full)) {
                 // In full screen the picture view covers the whole window.
@@ -60,7 +60,7 @@ public:
             }
             SendToShell(WM_OZ_ACTIVE, APP_PHOTO, covering);
             ::SetWindowPos(running, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-            if (const HWND slide = ::FindWindow(nullptr, u"SlideDlg")) ::ShowWindow(slide, SW_SHOW);
+            if (const HWND slide = ::FindWindow(nullptr, kSlideShowWindowName)) ::ShowWindow(slide, SW_SHOW);
             ::SetForegroundWindow(running);
             return FALSE;
         }

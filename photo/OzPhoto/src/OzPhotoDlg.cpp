@@ -545,7 +545,7 @@ LRESULT OzPhotoDlg::OnOzKeyDown(WPARAM wParam, LPARAM)
     const int key = static_cast<int>(wParam);
     const bool storage = key == OZKEY_USB_IN || key == OZKEY_USB_OUT || key == OZKEY_SD_IN || key == OZKEY_SD_OUT;
     // Only a box this program opened is answered: the storage keys reach every program.
-    if (const HWND box = ::FindWindow(nullptr, u"OzMessage"); box && g_nOwnBoxes > 0) {
+    if (const HWND box = ::FindWindow(nullptr, kMessageBoxWindowName); box && g_nOwnBoxes > 0) {
         if (key == OZKEY_USB_IN || key == OZKEY_SD_OUT) {
             ::PostMessage(box, WM_OZ_KEYDOWN, OZKEY_OK, 0);
             StorageHandling(key);
@@ -557,7 +557,7 @@ LRESULT OzPhotoDlg::OnOzKeyDown(WPARAM wParam, LPARAM)
         }
         return 1;
     }
-    if (const HWND slide = ::FindWindow(nullptr, u"SlideDlg")) {
+    if (const HWND slide = ::FindWindow(nullptr, kSlideShowWindowName)) {
         ::PostMessage(slide, WM_OZ_KEYDOWN, wParam, 0);
         return 1;
     }
@@ -608,7 +608,8 @@ LRESULT OzPhotoDlg::OnPause(WPARAM, LPARAM) { return 0; }
 
 LRESULT OzPhotoDlg::OnOptionUpdate(WPARAM, LPARAM)
 {
-    if (const HWND slide = ::FindWindow(nullptr, u"SlideDlg")) ::SendMessage(slide, WM_SLIDE_RELOAD_TIME, 0, 0);
+    if (const HWND slide = ::FindWindow(nullptr, kSlideShowWindowName))
+        ::SendMessage(slide, WM_SLIDE_RELOAD_TIME, 0, 0);
     return 0;
 }
 
@@ -628,7 +629,7 @@ void OzPhotoDlg::OnTimer(UINT_PTR id)
         break;
     case TIMER_CLOSE_BOX:
         KillTimer(TIMER_CLOSE_BOX);
-        if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::SendMessage(box, WM_CLOSE, 0, 0);
+        if (const HWND box = ::FindWindow(nullptr, kMessageBoxWindowName)) ::SendMessage(box, WM_CLOSE, 0, 0);
         break;
     case TIMER_STORAGE:
         KillTimer(TIMER_STORAGE);
@@ -645,7 +646,7 @@ void OzPhotoDlg::OnTimer(UINT_PTR id)
 void OzPhotoDlg::OnClose()
 {
     if (const HWND chooser = ::FindWindow(nullptr, kDirSelectWindowName)) ::PostMessage(chooser, WM_CLOSE, 0, 0);
-    if (const HWND slide = ::FindWindow(nullptr, u"SlideDlg")) ::PostMessage(slide, WM_CLOSE, 0, 0);
+    if (const HWND slide = ::FindWindow(nullptr, kSlideShowWindowName)) ::PostMessage(slide, WM_CLOSE, 0, 0);
     CDialog::OnClose();
 }
 

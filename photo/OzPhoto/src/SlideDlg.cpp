@@ -9,7 +9,7 @@
 namespace {
 
 const AfxDialogTemplates g_slideTemplates{
-    {IDD_SLIDEDLG, WS_POPUP, 0, 0, 0, 800, 480, u"SlideDlg", nullptr, 0, {}},
+    {IDD_SLIDEDLG, WS_POPUP, 0, 0, 0, 800, 480, kSlideShowWindowName, nullptr, 0, {}},
 };
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzPhoto\\OzPhotSlidShow.TPL";
@@ -27,7 +27,7 @@ END_MESSAGE_MAP()
 BOOL CSlideDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(u"SlideDlg");
+    SetWindowText(kSlideShowWindowName);
     CWaitCurserDlg wait(this);
     wait.Create(IDD_WAITCURSERDLG, this);
     LoadSkin(new CAppSkin(this, CAppSkin::Kind::Slide), kSkinPath);
@@ -89,6 +89,7 @@ void CSlideDlg::OnLButtonDown(UINT flags, CPoint point)
 void CSlideDlg::OnDestroy()
 {
     CDialog::OnDestroy();
-    if (const HWND again = ::FindWindow(nullptr, u"SlideDlg"); again && again != m_hWnd) ::PostMessage(again, WM_CLOSE, 0, 0);
+    if (const HWND again = ::FindWindow(nullptr, kSlideShowWindowName); again && again != m_hWnd)
+        ::PostMessage(again, WM_CLOSE, 0, 0);
     DeleteSkin();
 }

@@ -1,5 +1,6 @@
 // The rear view: who shows the camera when the gear engages, and who learns that it ended.
 #include "AppManager.h"
+#include "AppVocabulary.h"
 #include "OzMainDlg.h"
 #include "RegisteredMessages.h"
 #include "ShellLink.h"
@@ -56,7 +57,7 @@ void CAppManager::OnBackView()
         m_nBackViewCloseApp = APP_DMB;
         TellToYield(vovi, GetTopApp());
     } else if (const HWND video = FindAppWindow(APP_VIDEO)) {
-        if (const HWND chooser = FindNamedWindow(u"OzSelectDlg")) {
+        if (const HWND chooser = FindNamedWindow(kDirSelectWindowName)) {
             BoundedSend(chooser, WM_CLOSE, 0, 0);
             const DWORD start = ::GetTickCount();
             while (::IsWindow(chooser) && ::GetTickCount() - start < kChooserWaitMs) ::Sleep(10);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppVocabulary.h"
 #include "OzMainDlg.h"
 #include "RegisteredMessages.h"
 #include "ShellLink.h"
@@ -120,7 +121,8 @@ void CAppManager::OnNaviLoadDue()
 
 void CAppManager::ClosePopupWindows()
 {
-    for (const LPCTSTR name : {u"OzMessage", u"OzPlayList", u"OzSelectDlg", u"colorselect", u"option"})
+    for (const LPCTSTR name : {kMessageBoxWindowName, kPlayListWindowName, kDirSelectWindowName, kColorSelectWindowName,
+                               kTextOptionWindowName})
         if (const HWND window = FindNamedWindow(name)) ::PostMessage(window, WM_CLOSE, 0, 0);
 }
 
@@ -128,7 +130,7 @@ void CAppManager::RunApp(int id, const CString& args)
 {
     if (!IsRunnableApp(id)) return;
     // A program of the unit at work; a box of that title from anywhere else holds nothing up.
-    if (FindUnitWindow(u"progress")) return;
+    if (FindUnitWindow(kProgressWindowName)) return;
     ClosePopupWindows();
     std::vector<int> list;
     CollectConflicts(id, list);
@@ -179,7 +181,7 @@ void CAppManager::CloseNextConflict()
         if (id == 1) {
             SendNaviKey(-1);
         } else {
-            if (FindNamedWindow(u"OzMessage")) ::Sleep(500);
+            if (FindNamedWindow(kMessageBoxWindowName)) ::Sleep(500);
             ::PostMessage(window, WM_CLOSE, 0, 0);
         }
         return;

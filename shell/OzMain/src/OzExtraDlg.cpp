@@ -1,5 +1,6 @@
 #include "OzExtraDlg.h"
 
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
 #include "Velvix.h"
@@ -8,7 +9,7 @@
 namespace {
 
 const AfxDialogTemplates g_extraTemplates{
-    {IDD_OZEXTRA_DIALOG, WS_POPUP | WS_VISIBLE, 0, 211, 30, 168, 364, u"extra", nullptr, 0, {}},
+    {IDD_OZEXTRA_DIALOG, WS_POPUP | WS_VISIBLE, 0, 211, 30, 168, 364, kExtraWindowName, nullptr, 0, {}},
 };
 
 struct ExtraItem {
@@ -47,7 +48,7 @@ BOOL COzExtraDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     CCommon::SetAudioOutput(1);
-    SetWindowText(u"extra");
+    SetWindowText(kExtraWindowName);
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 211, 30, 168, 364, SWP_SHOWWINDOW);
     m_pSkin = new CVelvix(this);
     m_pSkin->Load(u"\\NAND Flash\\skin\\OzMain\\OzExtra.tpl");

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "OzMainDlg.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
@@ -52,11 +53,10 @@ private:
     static oz::user::TitledWindow Get(Seen& seen, Which which)
     {
         if (!seen.found) {
-            std::vector<std::u16string_view> titles{u"OzMessage",           u"SlideDlg",
-                                                    kVolumeWindowName,      u"extra",
-                                                    u"OzLCDControl",        AppWindowNames[APP_RUN],
-                                                    AppWindowNames[APP_DMB], AppWindowNames[APP_AUDIO],
-                                                    AppWindowNames[APP_NAVI]};
+            std::vector<std::u16string_view> titles{
+                kMessageBoxWindowName,   kSlideShowWindowName,      kVolumeWindowName,
+                kExtraWindowName,        kLcdControlWindowName,     AppWindowNames[APP_RUN],
+                AppWindowNames[APP_DMB], AppWindowNames[APP_AUDIO], AppWindowNames[APP_NAVI]};
             // A stack without a known program on top has no window to find.
             if (IsKnownAppId(seen.top)) titles.push_back(AppWindowNames[seen.top]);
             seen.found = oz::user::FindWindowsByTitle(titles);
@@ -180,7 +180,7 @@ HWND COzMainDlg::TargetWindow(KeyTarget target) const
 {
     switch (target) {
     case KeyTarget::Volume: return FindNamedWindow(kVolumeWindowName);
-    case KeyTarget::Extra: return FindNamedWindow(u"extra");
+    case KeyTarget::Extra: return FindNamedWindow(kExtraWindowName);
     case KeyTarget::Run: return FindAppWindow(APP_RUN);
     case KeyTarget::Vovi: return FindAppWindow(APP_DMB);
     case KeyTarget::Audio: return FindAppWindow(APP_AUDIO);
@@ -200,8 +200,10 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
     const auto a = effect.a;
     switch (effect.op) {
     case KeyOp::StartRun: FindLauncher(); break;
-    case KeyOp::BoxKey: BoundedSend(FindNamedWindow(u"OzMessage"), WM_OZ_KEYDOWN, static_cast<WPARAM>(a), 0); break;
-    case KeyOp::SlideOk: BoundedSend(FindNamedWindow(u"SlideDlg"), WM_OZ_KEYDOWN, OZKEY_OK, 0); break;
+    case KeyOp::BoxKey:
+        BoundedSend(FindNamedWindow(kMessageBoxWindowName), WM_OZ_KEYDOWN, static_cast<WPARAM>(a), 0);
+        break;
+    case KeyOp::SlideOk: BoundedSend(FindNamedWindow(kSlideShowWindowName), WM_OZ_KEYDOWN, OZKEY_OK, 0); break;
     case KeyOp::Click: CCommon::PlayClickSound(); break;
     case KeyOp::StartTimer:
         if (a == TIMER_SCREEN_OFF) m_bScreenOffTimer = TRUE;

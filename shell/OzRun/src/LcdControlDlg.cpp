@@ -15,7 +15,7 @@ namespace {
 
 // The resource's push buttons stay hidden: the skin draws the panel and sends the same commands.
 const AfxDialogTemplates g_lcdTemplates{
-    {IDD_LCDCONTROL_DIALOG, WS_POPUP, 0, 682, 40, 118, 340, u"OzLCDControl", nullptr, 0,
+    {IDD_LCDCONTROL_DIALOG, WS_POPUP, 0, 682, 40, 118, 340, kLcdControlWindowName, nullptr, 0,
      {{u"BUTTON", u"Mute", 100, 0, 0, 8, 38, 102, 52},
       {u"BUTTON", u"+", 101, 0, 0, 8, 98, 102, 52},
       {u"BUTTON", u"-", 102, 0, 0, 8, 200, 102, 52},
@@ -54,7 +54,7 @@ CLcdControlDlg::~CLcdControlDlg() { delete m_pSkin; }
 BOOL CLcdControlDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(u"OzLCDControl");
+    SetWindowText(kLcdControlWindowName);
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     ModifyStyleEx(0, kNoActivate);
     MoveWindow(682, 40, 118, 340, TRUE);

@@ -12,7 +12,7 @@ public:
     {
         if (const HWND running = ::FindWindow(nullptr, AppWindowNames[APP_RUN])) {
             ::SetForegroundWindow(running);
-            if (const HWND popup = ::FindWindow(nullptr, u"OzLCDControl")) ::SetForegroundWindow(popup);
+            if (const HWND popup = ::FindWindow(nullptr, kLcdControlWindowName)) ::SetForegroundWindow(popup);
             return FALSE;
         }
         ::CoInitializeEx(nullptr, 0);

@@ -53,7 +53,7 @@ BOOL ColorSelectDlg::OnInitDialog()
     m_editRed.SubclassDlgItem(IDC_COLOR_RED, this);
     m_editGreen.SubclassDlgItem(IDC_COLOR_GREEN, this);
     m_editBlue.SubclassDlgItem(IDC_COLOR_BLUE, this);
-    SetWindowText(u"colorselect");
+    SetWindowText(kColorSelectWindowName);
     m_pSkin->Load(CString(kOzTextSkinDir) + u"oztextcolor.tpl");
     m_bSkinLoaded = TRUE;
     LoadRegistry();

@@ -51,7 +51,7 @@ void COptionDlg::DoDataExchange(CDataExchange* dx)
 BOOL COptionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetWindowText(u"option");
+    SetWindowText(kTextOptionWindowName);
     m_pSkin->Load(CString(kOzTextSkinDir) + u"oztextoption.tpl");
     m_bSkinLoaded = TRUE;
     CRect client;
@@ -232,7 +232,7 @@ void COptionDlg::PickColour(COLORREF& colour)
 
 LRESULT COptionDlg::OnOzKeyDown(WPARAM key, LPARAM)
 {
-    if (HWND colour = ::FindWindow(nullptr, u"colorselect")) {
+    if (HWND colour = ::FindWindow(nullptr, kColorSelectWindowName)) {
         ::PostMessage(colour, WM_OZ_KEYDOWN, key, 0);
         return 1;
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "AppVocabulary.h"
 #include "FileSource.h"
 #include "OptionDlg.h"
 #include "RegisteredMessages.h"
@@ -273,7 +274,7 @@ LRESULT COzTextWnd::OnOzKeyDown(WPARAM key, LPARAM)
         CheckStorage(code);
         return 1;
     }
-    for (const char16_t* dialog : {kDirSelectWindowName, u"option"}) {
+    for (const char16_t* dialog : {kDirSelectWindowName, kTextOptionWindowName}) {
         if (HWND window = ::FindWindow(nullptr, dialog)) {
             ::PostMessage(window, WM_OZ_KEYDOWN, key, 0);
             return 1;
@@ -379,7 +380,7 @@ void COzTextWnd::OnBtnClose()
 
 void COzTextWnd::OnClose()
 {
-    for (const char16_t* name : {kDirSelectWindowName, u"option", u"colorselect"})
+    for (const char16_t* name : {kDirSelectWindowName, kTextOptionWindowName, kColorSelectWindowName})
         if (HWND window = ::FindWindow(nullptr, name)) ::PostMessage(window, WM_CLOSE, 0, 0);
     OnBtnClose();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
@@ -52,7 +53,7 @@ const AfxDialogTemplates g_templates{
 // The box on the screen: a hidden one (an answered modeless box) takes no keys.
 HWND VisibleBox()
 {
-    const HWND box = ::FindWindow(nullptr, u"OzMessage");
+    const HWND box = ::FindWindow(nullptr, kMessageBoxWindowName);
     return box && ::IsWindowVisible(box) ? box : nullptr;
 }
 
@@ -745,7 +746,7 @@ void COzVideoDlg::OnStorageKey(WPARAM key)
 void COzVideoDlg::OnBackView(BOOL on)
 {
     if (on) {
-        if (::FindWindow(nullptr, u"progress") && !::FindWindow(nullptr, u"OzMessage")) {
+        if (::FindWindow(nullptr, kProgressWindowName) && !::FindWindow(nullptr, kMessageBoxWindowName)) {
             SetTimer(kBackViewRetryTimer, 200, nullptr);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
 #include "ShellCommon.h"
 #include "common.h"
@@ -386,7 +387,7 @@ void COzVideoWindow::OnTimer(UINT_PTR id)
 void COzVideoWindow::OnLButtonDown(UINT flags, CPoint point)
 {
     if (m_ScreenMode || point.y < 341) {
-        if (const HWND chooser = ::FindWindow(nullptr, u"OzSelectDlg")) {
+        if (const HWND chooser = ::FindWindow(nullptr, kDirSelectWindowName)) {
             ::SetForegroundWindow(chooser);
             return;
         }
@@ -396,7 +397,7 @@ void COzVideoWindow::OnLButtonDown(UINT flags, CPoint point)
 
 void COzVideoWindow::OnLButtonUp(UINT flags, CPoint point)
 {
-    if (const HWND chooser = ::FindWindow(nullptr, u"OzSelectDlg")) {
+    if (const HWND chooser = ::FindWindow(nullptr, kDirSelectWindowName)) {
         ::SetForegroundWindow(chooser);
         return;
     }
