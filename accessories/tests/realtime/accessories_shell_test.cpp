@@ -12,7 +12,7 @@
 #include "oz/base/utf.h"
 #include "ozkernel.h"
 #include "ozuser.h"
-#include "shipped_unit.h"
+#include "shipped_unit_test.h"
 
 namespace {
 
@@ -54,12 +54,8 @@ std::vector<std::u16string> PaneRows(const std::u16string& folder)
     return folders;
 }
 
-class AccessoriesThroughTheShell : public ::testing::Test {
+class AccessoriesThroughTheShell : public oz::layout::ShippedUnitTest {
 protected:
-    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
     void Tap(POINT at)
     {
         const DWORD last = m_lastTap;
@@ -132,7 +128,6 @@ protected:
         return text;
     }
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     DWORD m_lastTap = 0;
 };
 

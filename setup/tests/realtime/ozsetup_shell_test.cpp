@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AppVocabulary.h"
-#include "shipped_unit.h"
+#include "shipped_unit_test.h"
 
 namespace {
 
@@ -28,12 +28,8 @@ constexpr POINT kListSelected{300, 78}, kListEmpty{300, 340};
 // A part of the home screen that only the wallpaper paints (between the menu's rows).
 constexpr RECT kWallpaperStrip{0, 240, 800, 250};
 
-class OzSetupThroughTheShell : public ::testing::Test {
+class OzSetupThroughTheShell : public oz::layout::ShippedUnitTest {
 protected:
-    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
     // A tap beside the last one is moved aside: the same spot twice in a row is a double click,
     // which a skinned button takes as no press.
     void Tap(POINT at)
@@ -75,7 +71,6 @@ protected:
 
     uint32_t Stored(const char16_t* name) { return Control().GetNumber(u"OzSetup", name).value_or(999); }
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     POINT m_lastTap{-100, -100};
 };
 

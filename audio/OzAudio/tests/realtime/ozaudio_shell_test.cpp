@@ -6,7 +6,7 @@
 #include <string>
 
 #include "OpenFileRequest.h"
-#include "shipped_unit.h"
+#include "shipped_unit_test.h"
 
 namespace {
 
@@ -17,18 +17,8 @@ constexpr POINT kCloseKey{700 + 39, 406 + 32};
 // Beside the names of the list's first row (selected) and its seventh.
 constexpr POINT kListSelected{300, 78}, kListEmpty{300, 340};
 
-class OzAudioThroughTheShell : public ::testing::Test {
+class OzAudioThroughTheShell : public oz::layout::ShippedUnitTest {
 protected:
-    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
-    void Tap(POINT at)
-    {
-        Control().Tap(at.x, at.y);
-        ASSERT_TRUE(Control().Idle());
-    }
-
     // The stored path as a device path: the explorer keeps it without the leading "\\".
     std::u16string PlayedPath()
     {
@@ -51,8 +41,6 @@ protected:
         const uint64_t before = FramesHeard();
         return oz::layout::WaitUntil([&] { return FramesHeard() > before + 44100; });
     }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
 };
 
 TEST_F(OzAudioThroughTheShell, TheAudioIconAndThePlayKeyPlayTheDemoSet)

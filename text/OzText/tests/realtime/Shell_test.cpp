@@ -13,7 +13,7 @@
 
 #include "OzChooser.h"
 #include "ReferencePicture.h"
-#include "shipped_unit.h"
+#include "shipped_unit_test.h"
 #include "oz/base/utf.h"
 #include "oztestunit.h"
 #include "ozkernel.h"
@@ -80,18 +80,8 @@ std::vector<uint16_t> ScreenRegion(const oz::unitctl::ScreenPixels& screen, cons
     return pixels;
 }
 
-class OzTextThroughTheShell : public ::testing::Test {
+class OzTextThroughTheShell : public oz::layout::ShippedUnitTest {
 protected:
-    void SetUp() override { m_unit = oz::layout::BootShippedUnit(OZ_SHIP_MANIFEST); }
-
-    oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
-
-    void Tap(POINT at)
-    {
-        Control().Tap(at.x, at.y);
-        ASSERT_TRUE(Control().Idle());
-    }
-
     // Opens the row of that text in the chooser showing `folder`: a first tap selects it, a
     // second opens it.
     void OpenRow(const std::u16string& folder, const std::u16string& text)
@@ -107,8 +97,6 @@ protected:
 
     template <class Condition>
     static bool WaitFor(Condition condition) { return oz::layout::WaitUntil(condition); }
-
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
 };
 
 TEST_F(OzTextThroughTheShell, TheTextIconTheChooserAndAKoreanPageOfADemoBook)
