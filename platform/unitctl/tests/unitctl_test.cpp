@@ -83,7 +83,23 @@ TEST_F(UnitctlTest, EveryFailureSaysWhatHappened)
     // Root passes every permission check: the refused connection is one of another user's then.
     const bool root = ::geteuid() == 0;
     if (!root) std::filesystem::permissions(m_unit.Socket(), std::filesystem::perms::none);
-    const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", unitctl,
+    // Nobody must reach the program and its platform library, which a build under a folder only
+    // its owner may enter (a clone in `mktemp -d`) keeps from it: both go where anyone may read.
+    std::filesystem::path reachable;
+    if (root) {
+        char folder[] = "/tmp/unitctl-nobody-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        reachable = folder;
+        std::filesystem::permissions(reachable, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+        const auto built = UnitctlProgram();
+        std::filesystem::copy_file(built, reachable / "unitctl");
+        std::filesystem::copy_file(built.parent_path().parent_path() / "lib" / "libozplatform.so",
+                                   reachable / "libozplatform.so");
+    }
+    const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
+                                               "LD_LIBRARY_PATH=" + reachable.string(), (reachable / "unitctl").string(),
                                                "--socket", socket, "ping"};
     const struct {
         const char* what;
@@ -105,6 +121,7 @@ TEST_F(UnitctlTest, EveryFailureSaysWhatHappened)
         EXPECT_NE(result.err.find(c.says), std::string::npos) << c.what << ": " << result.err;
     }
     if (!root) std::filesystem::permissions(m_unit.Socket(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (!reachable.empty()) std::filesystem::remove_all(reachable);
 }
 
 TEST_F(UnitctlTest, AFullStoreIsSaidToBeFull)
