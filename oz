@@ -14,9 +14,9 @@ configure() {   # dir, extra cmake args...
 }
 
 build_main() {   # [targets...]: everything when none is named
-    local werror=OFF
-    [ -n "${CI:-}" ] && werror=ON
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_WERROR=$werror
+    # The same flags in and out of CI, so that the compile cache a developer's run warms also
+    # serves CI's fresh clone (warnings are errors in both).
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOZ_WERROR=ON
     cmake --build build -j "$jobs" ${1:+--target "$@"}
 }
 
