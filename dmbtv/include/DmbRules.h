@@ -29,9 +29,10 @@ int StoredChannel(long stored, int count);
 enum class ButtonLook { Normal, Current, Pushed, Empty };
 const char16_t* ChannelButtonImage(bool television, bool tpeg, ButtonLook look);
 
-// The title of a channel button: eight blanks, then one more and the label; when the button is
-// narrower than that title's width (`width` measures a text as the button draws it) plus 48, the
-// eight blanks, as many of the label's first 11 characters as fit with "..", and "..".
+// The title of a channel button: four blanks, then the label; when the button is narrower than
+// that title's width (`width` measures a text as the button draws it) plus 48, the blanks, as many
+// of the label's first and last characters as fit (the start taking the odd one) with ".." between
+// them.
 std::u16string ChannelTitle(const std::u16string& label, const std::function<int(const std::u16string&)>& width,
                             int buttonWidth);
 // Trailing blanks removed, as the channel table pads its labels.

@@ -51,11 +51,20 @@ std::u16string ChannelTitle(const std::u16string& label, const std::function<int
                             int buttonWidth)
 {
     constexpr int kMargin = 48;
-    const std::u16string indent(8, u' ');
+    // Clear of the television or radio mark at the button's left, and no more: the longest label
+    // a scan writes (16 bytes) then fits the skin's buttons whole, so different stations never
+    // share a title.
+    const std::u16string indent(4, u' ');
+    const auto fits = [&](const std::u16string& title) { return width(title) + kMargin <= buttonWidth; };
     // The blanks are drawn as the label is: the title as a whole must fit.
-    if (const std::u16string whole = indent + u" " + label; width(whole) + kMargin <= buttonWidth) return whole;
-    for (size_t length = std::min<size_t>(label.size(), 11); length > 0; --length)
-        if (std::u16string cut = indent + label.substr(0, length) + u".."; width(cut) + kMargin <= buttonWidth) return cut;
+    if (std::u16string whole = indent + label; fits(whole)) return whole;
+    // A longer label loses its middle: its start and its end, where the stations of one
+    // broadcaster differ, both show.
+    for (size_t kept = label.size() > 1 ? label.size() - 1 : 0; kept > 0; --kept) {
+        const size_t tail = kept / 2, head = kept - tail;
+        if (std::u16string cut = indent + label.substr(0, head) + u".." + label.substr(label.size() - tail); fits(cut))
+            return cut;
+    }
     return indent + u"..";
 }
 

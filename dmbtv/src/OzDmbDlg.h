@@ -105,6 +105,9 @@ private:
     void OnScanAsk();
     void OnScanPoll();
     void OnScanWait();
+    // The first start without a channel table: the scan is what the program shows.
+    void ShowFirstScan();
+    bool FirstScanRunning() const { return m_bFirstStart && m_bScanning; }
     // The scan's channels into the channel file, which is made when there is none.
     void SaveChannels();
     // Weak signal or failed tuning: the rescan, armed once until the signal is back.
@@ -150,5 +153,6 @@ private:
     bool m_bBackViewRecovery = false;   // the start-up chain runs again after a rear view
     bool m_bConfigLoaded = false;       // m_bDMB and m_Current hold a stored or chosen channel
     bool m_bRescanDue = false;          // the rescan came due behind the camera
+    bool m_bFirstScan = false;          // the start scanned first, shown on the normal screen
     CTsRecorder m_TsRecorder;
 };

@@ -39,6 +39,19 @@ void COzDmbDlg::DoScan()
     SetTimer(kTimerScanAsk, 10, nullptr);
 }
 
+void COzDmbDlg::ShowFirstScan()
+{
+    // The window is in front from here until the user leaves: the shell routes the back key and
+    // the arrows by its stack, so it is told now. Its load-complete waits for the scan's end,
+    // where the start completes. The scan is shown on the normal screen with the skin (drawn
+    // only now: it loaded after the first paint) and a page of empty slots.
+    m_bFirstScan = true;
+    m_nScreenMode = dmbtv::SCREEN_NORMAL;
+    ShowChannelPage(0);
+    SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, dmbtv::SCREEN_NORMAL);
+    Invalidate(FALSE);
+}
+
 void COzDmbDlg::On1002()
 {
     if (m_bDelay) return;

@@ -139,6 +139,7 @@ void COzDmbDlg::StartStep(UINT id)
         SetTimer(m_pDMB->LoadChannelList() ? kTimerStart + 4 : kTimerStart + 3, 1, nullptr);
         return;
     case 3:
+        if (m_bFirstStart) ShowFirstScan();
         SetTimer(kTimerScanAsk, 10, nullptr);
         return;
     case 4: {
@@ -197,15 +198,20 @@ void COzDmbDlg::FinishStart()
         KillTimer(kTimerTune);
         return;
     }
+    // The shell was told of the first scan, and a screen chosen during it (the navigation key,
+    // a tap) stays: the start completes where the user left the program.
+    const bool keepMode = m_bFirstScan && m_nScreenMode != dmbtv::SCREEN_NORMAL;
     CRect area;
-    if (m_pDMB && PictureArea(area)) m_pDMB->MoveVideoWindow(area);
+    if (m_pDMB && !keepMode && PictureArea(area)) m_pDMB->MoveVideoWindow(area);
     CCommon::SetAudioOutput(1);
     m_strCommand = CommandLine();
     Invalidate(TRUE);
     m_bInit = false;
     SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_DMB, 0);
     const bool navigation = ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) != nullptr;
-    if (m_strCommand == kArgRecovery) {
+    if (keepMode) {
+        // Each move during the scan told the shell.
+    } else if (m_strCommand == kArgRecovery) {
         SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
         SetMode(navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
     } else if (m_strCommand == kArgMultiMode) {

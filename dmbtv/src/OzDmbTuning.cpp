@@ -116,7 +116,9 @@ void COzDmbDlg::LockButtons()
 
 void COzDmbDlg::EndScanForChannel()
 {
-    if (!m_bScanning) return;
+    // Without a channel table there is nothing to tune: the scan, the first start's above all,
+    // goes on, or the start would never complete.
+    if (!m_bScanning || Count() == 0) return;
     m_pDMB->ScanEnd();
     KillTimer(kTimerScanPoll);
     m_bScanning = false;
@@ -254,8 +256,9 @@ BOOL COzDmbDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case 1002: On1002(); return TRUE;
     case 1004:
-        // The exit button, once the buttons are unlocked.
-        if (m_bDelay) return TRUE;
+        // The exit button, once the buttons are unlocked; during the first scan too, which keeps
+        // them locked until the start completes at its end.
+        if (m_bDelay && !FirstScanRunning()) return TRUE;
         m_bDelay = true;
         EndDialog(0);
         return TRUE;

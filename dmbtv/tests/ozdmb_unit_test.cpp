@@ -77,6 +77,24 @@ protected:
         std::ofstream(folder / "Rivor.ini") << "[Rivor]\nLoadEndDelay=" << delay << "\n";
     }
 
+    // A fresh flash without a channel file, the navigation program on the storage card where
+    // the shell starts it from (its load ends at once), and the shell up.
+    void StartFreshWithNavigationOnCard()
+    {
+        fs::remove(m_shell.Root() / "NAND Flash" / "dmb.chi");
+        m_shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+        fs::create_directories(m_shell.Root() / "SDMMC Card" / "Rivor");
+        m_shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", OZ_RIVOR);
+        NavigationLoadEnd("0");
+        m_shell.StartShell();
+    }
+    // The navigation program started by the shell, as its menu does.
+    void RunNavigation()
+    {
+        ASSERT_EQ(m_shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
+        ASSERT_TRUE(m_shell.WaitWindow(u"Rivor", false, 10));
+    }
+
     // Scans the air with a receiver of the test and saves the channel file, as a scan of OzDMB
     // leaves it.
     void ScanAndSave()
@@ -613,6 +631,101 @@ TEST_F(OzDmbStart, WithoutAnyChannelFileTheFirstScanMakesOne)
     ASSERT_TRUE(WaitLogged("started"));
     CBrodix reader;
     EXPECT_EQ(reader.LoadChannelList(), 1);
+}
+
+// A fresh flash's first start, through the shell's DMB key, alone and in front of the navigation
+// program: while the first scan runs the shell has OzDMB on top of its stack, the skin shows
+// with its buttons and empty channel slots, an arrow reaches it and leaves the scan running, and
+// the back key or the exit button ends it; the shell then shows what was in front before.
+TEST_F(OzDmbStart, TheFirstScanIsInFrontAndTheBackKeyOrTheExitButtonEndsIt)
+{
+    constexpr uint32_t kVkUp = 0x26, kVkDmb = 0x7D, kVkBack = 0x80;
+    ASSERT_NO_FATAL_FAILURE(StartFreshWithNavigationOnCard());
+    struct Case {
+        const char* what;
+        bool navigation, backKey;
+        const char16_t* before;
+    } cases[] = {{"back key", false, true, u"0;"},
+                 {"exit button", false, false, u"0;"},
+                 {"back key beside the navigation program", true, true, u"0;1;"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.navigation) {
+            ASSERT_NO_FATAL_FAILURE(RunNavigation());
+        }
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == c.before; }, 10))
+            << oz::ToUtf8(m_shell.AppState());
+        std::ofstream(m_shell.Root() / ".board" / "debug.log", std::ios::trunc).close();
+        m_shell.Control().Key(kVkDmb);
+        ASSERT_TRUE(WaitLogged("scan", 1));
+        ASSERT_TRUE(m_shell.Control().Idle());
+        EXPECT_EQ(m_shell.AppState(), std::u16string(c.before) + u"2;");
+        EXPECT_FALSE(m_shell.Visible(u"OzMain"));
+        EXPECT_TRUE(ScreenIs("first_scan", {kArea}));
+        // The arrow has no channel to go to yet: the scan goes on.
+        m_shell.Control().Key(kVkUp);
+        ASSERT_TRUE(m_shell.Control().Idle());
+        if (c.backKey)
+            m_shell.Control().Key(kVkBack);
+        else
+            m_shell.Control().Tap(442 + 50, 20);
+        ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 100));
+        EXPECT_TRUE(Logged(c.backKey ? "closed 1" : "closed 0"));
+        EXPECT_FALSE(Logged("scan found") || Logged("scan empty") || Logged("started"));
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == c.before; }, 10))
+            << oz::ToUtf8(m_shell.AppState());
+        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(c.navigation ? u"Rivor" : u"OzMain"); }, 10));
+        if (c.navigation) {
+            EXPECT_FALSE(m_shell.Visible(u"OzMain"));
+        }
+        // The next start scans again: no channel file was made.
+        EXPECT_FALSE(fs::exists(m_shell.Root() / "NAND Flash" / "dmb.chi"));
+        // The shell takes the DMB key again once OzDMB's close is 3 s behind it.
+        m_shell.Control().ClockAdvance(3500);
+        ASSERT_TRUE(m_shell.Control().Idle());
+    }
+}
+
+// The navigation key during the first scan puts the scan in its corner over the navigation
+// program, and the start that completes at the scan's end leaves it there.
+TEST_F(OzDmbStart, TheNavigationKeyDuringTheFirstScanPutsItInTheCornerWhereTheStartLeavesIt)
+{
+    constexpr uint32_t kVkNavigation = 0x7C, kVkDmb = 0x7D;
+    ASSERT_NO_FATAL_FAILURE(StartFreshWithNavigationOnCard());
+    ASSERT_NO_FATAL_FAILURE(RunNavigation());
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;1;"; }, 10));
+    m_shell.Control().Key(kVkDmb);
+    ASSERT_TRUE(WaitLogged("scan", 1));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    m_shell.Control().Key(kVkNavigation);
+    ASSERT_TRUE(WaitLogged("mode 2", 10));
+    ASSERT_TRUE(WaitLogged("started", 100));
+    ASSERT_TRUE(WaitLogged("tune 0 1", 10));
+    const std::vector<std::string> lines = DmbLines();
+    const auto lastMode =
+        std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) { return line.rfind("mode ", 0) == 0; });
+    ASSERT_NE(lastMode, lines.rend());
+    EXPECT_EQ(*lastMode, "mode 2");
+    EXPECT_EQ(m_shell.AppState(), u"0;1;2;");
+    EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"PIPMODE"), 2u);
+    EXPECT_TRUE(m_shell.Visible(u"Rivor"));
+}
+
+// Channel keys and taps during the first scan have no channel to tune: the scan goes on and the
+// start completes at its end.
+TEST_F(OzDmbStart, ChannelKeysAndTapsDuringTheFirstScanLeaveItRunning)
+{
+    constexpr uint32_t kVkDown = 0x28;
+    fs::remove(m_shell.Root() / "NAND Flash" / "dmb.chi");
+    m_shell.StartShell();
+    StartDmb();
+    ASSERT_TRUE(WaitLogged("scan", 1));
+    ASSERT_TRUE(m_shell.Control().Idle());
+    m_shell.Control().Key(kVkDown);
+    m_shell.Control().Tap(480 + 154, 52 + 22);
+    ASSERT_TRUE(WaitLogged("scan found", 100));
+    ASSERT_TRUE(WaitLogged("started"));
+    EXPECT_TRUE(WaitLogged("tune 0 1"));
 }
 
 // "DMBAutoScan" outside 1 .. 144 (here 0) is held to that range as the shell holds it: a failed

@@ -1,6 +1,11 @@
 // The DMB program's pure decisions as tables.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "DmbRules.h"
 
 namespace dmbtv {
@@ -58,36 +63,76 @@ TEST(DmbButtons, PicturesByKindTpegAndLook)
     for (const Case& c : cases) EXPECT_EQ(ChannelButtonImage(c.television, c.tpeg, c.look), c.image);
 }
 
-TEST(DmbButtons, TitlesThatDoNotFitTheirButtonAreCutToAtMostElevenCharactersAndTwoDots)
+// A monospaced font as the buttons' "굴림체": blanks and Latin letters half as wide as Hangul, so
+// a label is 13 pixels a byte of the receiver's code page.
+int MonospacedWidth(const std::u16string& text)
 {
-    // A monospaced font as the buttons' "굴림체": blanks and Latin letters half as wide as Hangul.
-    const auto width = [](const std::u16string& text) {
-        int pixels = 0;
-        for (const char16_t c : text) pixels += c < 0x80 ? 13 : 26;
-        return pixels;
-    };
-    const std::u16string indent(8, u' ');
+    int pixels = 0;
+    for (const char16_t c : text) pixels += c < 0x80 ? 13 : 26;
+    return pixels;
+}
+
+TEST(DmbButtons, TitlesStandClearOfTheMarkAndACutKeepsTheLabelsEnd)
+{
+    // Four blanks clear the television or radio mark at the button's left.
+    const std::u16string indent(4, u' ');
     struct Case {
         std::u16string label;
         int buttonWidth;
         std::u16string title;
     } cases[] = {
-        {u"누리 TV", 308, indent + u" 누리 TV"},
-        {u"가람", 117 + 52 + 48, indent + u" 가람"},  // the blanks, the label and 48 to spare fit
-        {u"가람", 117 + 52 + 47, indent + u"가.."},    // one pixel less does not, nor the label cut to two
-        // Sixteen letters are narrow enough beside 48 pixels, not beside the nine blanks too.
-        {u"ABCDEFGHIJKLMNOP", 308, indent + u"ABCDEFGHIJ.."},
-        {u"ABCDEFGHIJKLMN", 308, indent + u"ABCDEFGHIJ.."},
-        {u"ABCDEFGHIJKLMN", 321, indent + u"ABCDEFGHIJK.."},
-        {u"아주 긴 이름의 텔레비전 방송", 308, indent + u"아주 긴 이.."},
-        {u"아주 긴 이름의 텔레비전 방송", 500, indent + u"아주 긴 이름의 텔레.."},
+        {u"누리 TV", 308, indent + u"누리 TV"},
+        // Stations of one broadcaster apart by their last character.
+        {u"한빛 라디오1", 308, indent + u"한빛 라디오1"},
+        {u"한빛 라디오4", 308, indent + u"한빛 라디오4"},
+        // The longest labels a scan writes, 16 bytes, fit whole.
+        {u"가나다라마바사아", 308, indent + u"가나다라마바사아"},
+        {u"ABCDEFGHIJKLMNOP", 308, indent + u"ABCDEFGHIJKLMNOP"},
+        {u"솔빛 TV 제1방송", 308, indent + u"솔빛 TV 제1방송"},
+        // Longer ones lose their middle: the start and the end both show.
+        {u"한빛 라디오 제1방송", 308, indent + u"한빛 라..제1방송"},
+        {u"한빛 라디오 제2방송", 308, indent + u"한빛 라..제2방송"},
+        {u"아주 긴 이름의 텔레비전 방송", 308, indent + u"아주 긴..전 방송"},
+        {u"아주 긴 이름의 텔레비전 방송", 500, indent + u"아주 긴 이름의 텔레비전 방송"},
+        // The blanks, the label and 48 pixels to spare fit; one pixel less, not even a character
+        // beside the dots does.
+        {u"가람", 52 + 52 + 48, indent + u"가람"},
+        {u"가람", 52 + 52 + 47, indent + u".."},
         {u"가람", 100, indent + u".."},
+        {u"가", 100, indent + u".."},
+        {u"", 40, indent + u".."},
     };
     for (const Case& c : cases) {
-        const std::u16string title = ChannelTitle(c.label, width, c.buttonWidth);
+        const std::u16string title = ChannelTitle(c.label, MonospacedWidth, c.buttonWidth);
         EXPECT_EQ(title, c.title) << c.buttonWidth;
     }
     EXPECT_EQ(TrimRight(u"누리 FM   "), u"누리 FM");
+}
+
+// Every label a scan can write (at most 16 bytes, trimmed) gets a title of its own on the
+// skin's 308-pixel buttons.
+TEST(DmbButtons, DifferentLabelsNeverGiveOneTitle)
+{
+    const std::u16string letters[] = {u"가", u"나", u"라", u"오", u"A", u"B", u"1", u"2", u" "};
+    std::mt19937 random(7);
+    std::map<std::u16string, std::u16string> labelOfTitle;
+    std::vector<std::u16string> shared;  // titles given to two labels
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string label;
+        for (int bytes = 0;;) {
+            const std::u16string& letter = letters[random() % std::size(letters)];
+            bytes += letter[0] < 0x80 ? 1 : 2;
+            if (bytes > 16 || random() % 12 == 0) break;
+            label += letter;
+        }
+        label = TrimRight(label);
+        if (label.empty() || label.front() == u' ') continue;
+        const std::u16string title = ChannelTitle(label, MonospacedWidth, 308);
+        if (const auto [at, added] = labelOfTitle.emplace(title, label); !added && at->second != label)
+            shared.push_back(title);
+    }
+    EXPECT_GT(labelOfTitle.size(), 10000u);
+    EXPECT_EQ(shared.size(), 0u) << (shared.empty() ? "" : "e.g. " + ::testing::PrintToString(shared.front()));
 }
 
 TEST(DmbModes, TheModeKeyCyclesAndRemembersWhichWayItLeftTheNavigationProgram)
