@@ -1,7 +1,6 @@
 // The picture loader on a private unit root: decoding sizes and limits, placement in the box,
 // drawing, the view, rotation, the wallpaper file and every failure.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <stdlib.h>
 
@@ -19,6 +18,7 @@
 
 #include "bmp_file.h"
 #include "common.h"
+#include "jpeg_files.h"
 
 namespace {
 
@@ -44,34 +44,11 @@ ColourAt Solid(Rgb c)
 
 Bytes EncodeJpeg(int width, int height, const ColourAt& colour)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb p = colour(x, y);
-            std::copy(p.begin(), p.end(), row.begin() + 3 * x);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    const auto rgb = [&](int x, int y) {
+        const Rgb p = colour(x, y);
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    };
+    return oz::test::EncodeJpeg(width, height, rgb, 95);
 }
 
 Bytes EncodePng(int width, int height, const ColourAt& colour)

@@ -59,6 +59,8 @@ public:
 
     // Graph events, slides and labels.
     LONG OnGraphNotify(unsigned int wParam, LONG lParam);
+    // May run on a thread of the owner's choosing, so that the owner's window goes on answering
+    // while a picture decodes; never beside another DecodeMotBody or GetSLS of the instance.
     int DecodeMotBody();
     void GetSLS(unsigned char** pixels, unsigned long* bitsPerPixel);
     CString GetDLS();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "AniStatic.h"
 #include "AppDialog.h"
@@ -36,6 +37,7 @@ protected:
     LRESULT OnOzMain(WPARAM key, LPARAM lParam);
     LRESULT OnMesRun(WPARAM wParam, LPARAM lParam);
     LRESULT OnDmbSls(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSlideDecoded(WPARAM decoded, LPARAM lParam);
     LRESULT OnDmbDls(WPARAM wParam, LPARAM lParam);
     LRESULT OnMesLow(WPARAM wParam, LPARAM lParam);
     LRESULT OnMesHigh(WPARAM wParam, LPARAM lParam);
@@ -54,6 +56,9 @@ private:
     void StartStep(UINT id);
     void FinishStart();
     bool PictureArea(CRect& area);
+    // Slides (OzDmbStart.cpp).
+    void DecodeSlide();
+    void EndSlideDecoding();
     // Pages and tuning (OzDmbTuning.cpp).
     int Count();
     void ShowChannelPage(int page);
@@ -155,4 +160,9 @@ private:
     bool m_bRescanDue = false;          // the rescan came due behind the camera
     bool m_bFirstScan = false;          // the start scanned first, shown on the normal screen
     CTsRecorder m_TsRecorder;
+    // The receiver's slide decodes on this thread, one at a time; the result is posted back.
+    std::thread m_slideDecoder;
+    bool m_bSlideDecoding = false;  // a decode runs, its result not yet taken
+    bool m_bSlideDue = false;       // a slide came meanwhile: decoded once that one has ended
+    int m_nSlideChannel = -1;       // the channel whose slide is decoding
 };

@@ -1,6 +1,8 @@
 // The dialog's start-up: window, skin, the chain of one-shot timers from the receiver to the
 // first tuning, the final step that places the picture and tells the shell; painting, touches
 // and the receiver's notices.
+#include <system_error>
+
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
@@ -15,6 +17,8 @@ namespace {
 LPCTSTR const kTemplate = _T("\\NAND Flash\\skin\\OzDMB\\OzDMB.TPL");
 constexpr UINT kPictureArea = 1;
 constexpr UINT kSliderId = 1013;
+// The slide decoder's result: wParam 1 when the slide decoded.
+constexpr UINT WM_DMB_SLIDE_DECODED = WM_APP + 30;
 
 CString CommandLine()
 {
@@ -42,6 +46,7 @@ BEGIN_MESSAGE_MAP(COzDmbDlg, CAppDialog)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBRUN, OnMesRun)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBSLS, OnDmbSls)
+    ON_MESSAGE(WM_DMB_SLIDE_DECODED, OnSlideDecoded)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBDLS, OnDmbDls)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBLOW, OnMesLow)
     ON_REGISTERED_MESSAGE(WM_OZ_DMBHIGH, OnMesHigh)
@@ -53,6 +58,7 @@ COzDmbDlg::COzDmbDlg(CWnd* parent) : CAppDialog(IDD_OZDMB_DIALOG, parent) {}
 
 COzDmbDlg::~COzDmbDlg()
 {
+    EndSlideDecoding();
     delete m_pDMB;
 }
 
@@ -344,6 +350,7 @@ void COzDmbDlg::OnDestroy()
         if (m_bConfigLoaded) m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
         if (m_bSourceInit) m_pDMB->DeinitDMBLiveSource();
         m_bSourceInit = false;
+        EndSlideDecoding();
         delete m_pDMB;
         m_pDMB = nullptr;
     }
@@ -425,12 +432,57 @@ LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
 
 LRESULT COzDmbDlg::OnDmbSls(WPARAM, LPARAM)
 {
-    if (!m_pDMB || !m_pDMB->DecodeMotBody()) return 0;
-    unsigned char* pixels = nullptr;
-    unsigned long bits = 0;
-    m_pDMB->GetSLS(&pixels, &bits);
-    m_AniStatic.SetSLS(pixels, static_cast<int>(bits));
+    if (!m_pDMB) return 0;
+    // A slide that comes while one decodes is decoded once that one has ended, from the file as
+    // it is then: notices that come faster than slides decode cost one decode more, not one each.
+    if (m_bSlideDecoding) {
+        m_bSlideDue = true;
+        return 0;
+    }
+    DecodeSlide();
     return 0;
+}
+
+// The decode runs off this thread: a picture may take its time, and the window goes on answering
+// taps, keys and the shell meanwhile.
+void COzDmbDlg::DecodeSlide()
+{
+    EndSlideDecoding();
+    m_bSlideDue = false;
+    m_nSlideChannel = m_Current;
+    CBrodix* receiver = m_pDMB;
+    const HWND self = m_hWnd;
+    try {
+        m_slideDecoder = std::thread([receiver, self] {
+            const int decoded = receiver->DecodeMotBody();
+            ::PostMessage(self, WM_DMB_SLIDE_DECODED, static_cast<WPARAM>(decoded), 0);
+        });
+        m_bSlideDecoding = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: the slide is not shown, as one that does not decode.
+    }
+}
+
+LRESULT COzDmbDlg::OnSlideDecoded(WPARAM decoded, LPARAM)
+{
+    EndSlideDecoding();
+    if (!m_pDMB) return 0;
+    // A slide of the channel tuned before the one selected since is not shown.
+    if (decoded && m_nSlideChannel == m_Current) {
+        unsigned char* pixels = nullptr;
+        unsigned long bits = 0;
+        m_pDMB->GetSLS(&pixels, &bits);
+        m_AniStatic.SetSLS(pixels, static_cast<int>(bits));
+    }
+    if (m_bSlideDue) DecodeSlide();
+    return 0;
+}
+
+// Waits for a decode that runs; the receiver must not go before it has ended.
+void COzDmbDlg::EndSlideDecoding()
+{
+    if (m_slideDecoder.joinable()) m_slideDecoder.join();
+    m_bSlideDecoding = false;
 }
 
 LRESULT COzDmbDlg::OnDmbDls(WPARAM, LPARAM)

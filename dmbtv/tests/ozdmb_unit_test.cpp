@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,9 +18,12 @@
 
 #include "Brodix.h"
 #include "oz/unit/board_protocol.h"
+#include "jpeg_files.h"
 #include "oz/base/utf.h"
+#include "oz/gdi/jpeg_decoder.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -187,7 +191,8 @@ protected:
     // The demo air with 누리 FM's first label 3 s and its first slide 5 s after the sound starts,
     // and nothing after them: the still that follows the sound by a second empties both, so they
     // come after it and then stand. `quietNeighbour`: 가람 음악 sends neither slides nor labels.
-    void LoadStandingRadioAir(bool quietNeighbour = false)
+    // `laterSlides`: "ms file" lines of slides after the first, files in the air's folder.
+    void LoadStandingRadioAir(bool quietNeighbour = false, const std::vector<std::string>& laterSlides = {})
     {
         const fs::path air = m_shell.Root() / "standing_air";
         fs::create_directories(air);
@@ -204,7 +209,10 @@ protected:
                 const bool slide = line.rfind("slide = ", 0) == 0, dls = line.rfind("dls = ", 0) == 0;
                 if (neighbour && (slide || dls)) continue;
                 if (radio && slide) {
-                    if (line.rfind("slide = 0 ", 0) == 0) out << "slide = 5000" << line.substr(9) << "\n";
+                    if (line.rfind("slide = 0 ", 0) == 0) {
+                        out << "slide = 5000" << line.substr(9) << "\n";
+                        for (const std::string& later : laterSlides) out << "slide = " << later << "\n";
+                    }
                     continue;
                 }
                 if (radio && dls) {
@@ -456,6 +464,76 @@ TEST_F(OzDmbStart, ARadioServiceShowsItsSlidesLabelsAndSignalBars)
     const auto strong = bars();
     ASSERT_EQ(m_shell.Unit().Unitctl({"signal", "8A", "25"}).status, 0);
     EXPECT_TRUE(m_shell.WaitUntil([&] { return bars() != strong; }, 1000));
+}
+
+// A slide of valid JPEG whose one scan is repeated two hundred thousand times, just under the
+// 8 MiB a slide may have, would take a decoder more than a minute: it is refused within bounded
+// time, taps on OzDMB are answered while it comes, and the slide after it shows. A slide at the
+// scan limit still decodes, and a flood of notices for it keeps taps answered too.
+TEST_F(OzDmbStart, HostileSlidesAreDecodedInBoundedTimeAndTapsAreAnsweredWhileTheyCome)
+{
+    using namespace std::chrono_literals;
+    // 2048 x 2048, the largest slide taken; its luminance's AC scan is some 40 bytes.
+    const auto slide = [](uint32_t rgb, int scans) {
+        const auto flat = [rgb](int, int) { return rgb; };
+        return oz::test::RepeatScan(oz::test::EncodeJpeg(2048, 2048, flat, 90, oz::test::Progression::FullPrecision), 1,
+                                    scans);
+    };
+    const std::vector<uint8_t> hostile = slide(0x808080, 200000);
+    ASSERT_LT(hostile.size(), size_t{8} << 20);
+    ASSERT_GT(hostile.size(), size_t{7} << 20);
+    const fs::path air = m_shell.Root() / "standing_air";
+    fs::create_directories(air);
+    std::ofstream(air / "hostile.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(hostile.data()), static_cast<std::streamsize>(hostile.size()));
+    // Both slides of the demo air around it: the first (band 0xE04080), the hostile one 2 s later
+    // and the second (band 0x40A0E0) a second after that.
+    LoadStandingRadioAir(false, {"7000 hostile.jpg", "8000 nuri_fm_2.jpg"});
+    ASSERT_FALSE(HasFatalFailure());
+    StartOnChannelFile();
+    TapRadio();
+    m_shell.Control().ClockAdvance(1000);
+    ASSERT_TRUE(m_shell.Control().Idle());
+    ASSERT_TRUE(WaitSlideBand(0xE0, 0x40, 0x80)) << "first slide";
+    // The air keeps the unit clock: the clock moves in steps of a tenth of the second between
+    // the two slides.
+    const fs::path body = m_shell.Root() / "MotBody.dat";
+    ASSERT_TRUE(m_shell.WaitUntil(
+        [&] {
+            std::error_code error;
+            return fs::file_size(body, error) == hostile.size();
+        },
+        100))
+        << "the hostile slide never came";
+    // Taps on a bare spot of the top bar, between the exit button and the task bar, each to be
+    // taken within half a second of real time, until the second slide shows. Its decoding waits
+    // for the hostile one's, so it shows only once that one has ended.
+    bool late = false;
+    const auto tappedUntilSecond = [&] {
+        m_shell.Control().Tap(588, 20);
+        if (!m_shell.Control().Idle(500)) {
+            late = true;
+            return true;
+        }
+        return SlideBand(0x40, 0xA0, 0xE0);
+    };
+    const bool second = oz::test::WaitUntil(m_shell.Control(), 100, tappedUntilSecond, {.limit = 10s});
+    EXPECT_FALSE(late) << "a tap waited more than half a second";
+    EXPECT_TRUE(second) << "the slide after the hostile one did not show";
+
+    // A green slide of as many scans as a picture may have, and a hundred notices of it at once.
+    // Its luminance's AC scan read kJpegMostScans - 3 times makes kJpegMostScans in all.
+    const std::vector<uint8_t> atLimit = slide(0x20C040, oz::gdi::kJpegMostScans - 3);
+    const fs::path aside = m_shell.Root() / "MotBody.dat.test";
+    std::ofstream(aside, std::ios::binary)
+        .write(reinterpret_cast<const char*>(atLimit.data()), static_cast<std::streamsize>(atLimit.size()));
+    fs::rename(aside, body);
+    const HWND dmb = ::FindWindow(nullptr, u"VOVI");
+    for (int notice = 0; notice < 100; ++notice) ::PostMessage(dmb, ::RegisterWindowMessage(u"OZ:MSG:DMBSLS"), 0, 0);
+    m_shell.Control().Tap(588, 20);
+    EXPECT_TRUE(m_shell.Control().Idle(500)) << "the tap waited more than half a second behind the notices";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return SlideBand(0x20, 0xC0, 0x40); }, {.limit = 10s}))
+        << "the slide at the scan limit did not show";
 }
 
 // A tap in the first moment after the start, while the first television service's graph has

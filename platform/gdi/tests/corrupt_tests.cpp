@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "jpeg_files.h"
 #include "support.h"
 
 using namespace gdi_test;
@@ -74,6 +75,50 @@ TEST_F(GdiCorrupt, TruncatedJpegFailsInTheDecoderAndTheCodec)
     EXPECT_FALSE(decoder->ReadHeader(w, h));
     std::vector<std::byte> box(16);
     EXPECT_FALSE(decoder->Decode(box, 2, 2));
+}
+
+// A progressive file may repeat a scan without end, each repeat a pass over the whole picture:
+// a file of more scans than the limit, or one that refines a bit twice, is refused by the decoder
+// and by the codec alike; one of as many scans as the limit still decodes.
+TEST_F(GdiCorrupt, JpegBeyondTheScanLimitOrWithABogusProgressionIsRefused)
+{
+    using oz::test::Progression;
+    using oz::test::RepeatScan;
+    constexpr uint32_t kColour = 0x3080C0;
+    const auto flat = [](int, int) { return kColour; };
+    const std::vector<uint8_t> plain = oz::test::EncodeJpeg(256, 192, flat, 90, Progression::FullPrecision);
+    const std::vector<uint8_t> refining = oz::test::EncodeJpeg(256, 192, flat, 90, Progression::Refining);
+    const int plainScans = oz::test::ScanCount(plain), refiningScans = oz::test::ScanCount(refining);
+    ASSERT_EQ(plainScans, 4);
+    ASSERT_GT(refiningScans, 4);
+    // Repeating the luminance's AC scan k times in all gives plainScans - 1 + k scans.
+    const int most = oz::gdi::kJpegMostScans;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    } cases[] = {
+        {"the plain progression", plain, true},
+        {"as many scans as the limit", RepeatScan(plain, 1, most - plainScans + 1), true},
+        {"one scan more", RepeatScan(plain, 1, most - plainScans + 2), false},
+        {"ten thousand scans", RepeatScan(plain, 1, 10000), false},
+        {"the refining progression", refining, true},
+        {"its last refinement twice", RepeatScan(refining, refiningScans - 1, 2), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.what;
+        auto decoder = oz::gdi::JpegDecoder::Open(std::as_bytes(std::span(c.bytes)));
+        ASSERT_TRUE(decoder) << c.what;
+        decoder->SetOutput(oz::gdi::JpegOutput::Rgb24);
+        std::vector<std::byte> box(320 * 240 * 3);
+        EXPECT_EQ(decoder->Decode(box, 320, 240), c.taken) << c.what;
+        if (c.taken) {
+            const std::byte* middle = &box[(120 * 320 + 160) * 3];
+            EXPECT_NEAR(int(middle[0]), kColour >> 16, 8) << c.what;
+            EXPECT_NEAR(int(middle[2]), kColour & 0xFF, 8) << c.what;
+        }
+        EXPECT_EQ(SUCCEEDED(CreateAndDraw(c.bytes)), c.taken) << c.what;
+    }
 }
 
 TEST_F(GdiCorrupt, BmpWhoseHeaderLiesIsRefused)

@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include <gif_lib.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "jpeg_files.h"
 
 namespace gdi_test {
 
@@ -85,38 +86,8 @@ DibInfo MakeInfo(int width, int height, int bpp, uint32_t compression)
 
 std::vector<uint8_t> EncodeJpeg(int width, int height, const RgbAt& colour, int quality, bool progressive)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t v = colour(x, y);
-            row[3 * x] = static_cast<uint8_t>(v >> 16);
-            row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(v);
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
+    return oz::test::EncodeJpeg(width, height, colour, quality,
+                                progressive ? oz::test::Progression::Refining : oz::test::Progression::Baseline);
 }
 
 std::vector<uint8_t> EncodePng(int width, int height, const RgbAt& colour, bool alpha)

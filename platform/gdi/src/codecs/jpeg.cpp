@@ -28,9 +28,7 @@ bool RunJpeg(std::span<const uint8_t> data, bool decode, int& width, int& height
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kJpegWorkingMemory;
-    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    CreateJpegDecompress(cinfo, trap, data.data(), data.size());
     jpeg_read_header(&cinfo, TRUE);
     width = static_cast<int>(cinfo.image_width);
     height = static_cast<int>(cinfo.image_height);

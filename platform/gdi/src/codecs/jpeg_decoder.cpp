@@ -36,9 +36,7 @@ bool Header(std::span<const std::byte> file, int& width, int& height)
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kJpegWorkingMemory;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.data()), static_cast<unsigned long>(file.size()));
+    CreateJpegDecompress(cinfo, trap, reinterpret_cast<const unsigned char*>(file.data()), file.size());
     jpeg_read_header(&cinfo, TRUE);
     width = static_cast<int>(cinfo.image_width);
     height = static_cast<int>(cinfo.image_height);
@@ -72,9 +70,7 @@ bool DecodePlaced(std::span<const std::byte> file, JpegOutput output, std::byte*
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kJpegWorkingMemory;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.data()), static_cast<unsigned long>(file.size()));
+    CreateJpegDecompress(cinfo, trap, reinterpret_cast<const unsigned char*>(file.data()), file.size());
     jpeg_read_header(&cinfo, TRUE);
     const JpegPlacement place = PlaceInBox(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
                                            boxWidth, boxHeight);

@@ -12,7 +12,8 @@
 //   columns across; the rest of the box is not written.
 // The picture is decoded at the smallest scale M/8 whose size is at least w × h, then sampled
 // nearest-neighbour to exactly w × h. There is no limit on the picture's size; a corrupt or
-// truncated file makes ReadHeader or Decode fail, never the process.
+// truncated file makes ReadHeader or Decode fail, never the process, and so does a file beyond
+// kJpegMostScans scans or with a bogus progression (a scan that refines bits already refined).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,12 @@
 #include <span>
 
 namespace oz::gdi {
+
+// A progressive (or multi-scan) file is read scan by scan, each scan a pass over the whole
+// picture, and valid JPEG may repeat a scan without end: a file of a few hundred kilobytes could
+// hold the decoding thread for seconds. Encoders write about ten scans; beyond this many, every
+// JPEG decode of the platform (this decoder and the imaging codec) fails.
+inline constexpr int kJpegMostScans = 100;
 
 enum class JpegOutput {
     Rgb565,
