@@ -94,7 +94,8 @@ std::u16string_view DeleteFailureText(int error, const CString& path)
     if (error == ERROR_WRITE_PROTECT) return ozfile::kDeleteErrorText;
     // The medium of the path ("\SDMMC Card" of "\SDMMC Card\a.txt") went.
     const int end = path.Find(_T('\\'), 1);
-    if (::GetFileAttributes(end < 0 ? path : path.Left(end)) == INVALID_FILE_ATTRIBUTES) return ozfile::kMediumRemovedText;
+    if (::GetFileAttributes(end < 0 ? path : path.Left(end)) == INVALID_FILE_ATTRIBUTES)
+        return ozfile::kMediumRemovedText;
     if (error == ERROR_SHARING_VIOLATION) return ozfile::kDeleteInUseText;
     return ozfile::kDeleteFailedText;
 }

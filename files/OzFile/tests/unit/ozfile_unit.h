@@ -102,15 +102,17 @@ protected:
     // refills the list: an empty pane's box is answered, another medium is left again ("[..]").
     void OpenLeftUntil(const std::u16string& folder)
     {
-        ASSERT_TRUE(m_shell->WaitUntil([&] {
-            Tap(kOpenLeft);
-            if (Caption(5000) == folder) return true;
-            if (::FindWindow(nullptr, u"OzMessage"))
-                AnswerBox();
-            else if (Caption(5000) != u"\\")
+        ASSERT_TRUE(m_shell->WaitUntil(
+            [&] {
                 Tap(kOpenLeft);
-            return false;
-        }, 20));
+                if (Caption(5000) == folder) return true;
+                if (::FindWindow(nullptr, u"OzMessage"))
+                    AnswerBox();
+                else if (Caption(5000) != u"\\")
+                    Tap(kOpenLeft);
+                return false;
+            },
+            20));
     }
     // Whether a copy's temporary (a copy not yet complete) lies in a host folder.
     static bool HoldsTemporary(const fs::path& folder)
