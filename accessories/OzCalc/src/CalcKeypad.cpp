@@ -214,8 +214,9 @@ void CCalcKeypad::OnMemoryStore()
 void CCalcKeypad::OnMemoryRecall()
 {
     if (!m_bMemory) return;
-    // After "=" the memory starts a new first operand, as a digit does; as a second operand
-    // the next operator would read "5=3" as 5.
+    // After "=" the memory becomes the first operand (as a second operand the next operator
+    // would read "5=3" as 5) and stands as a result does: a digit starts a new number, an
+    // operator goes on from it.
     if (!m_strOperand1.empty() && !m_strOperator.empty() && m_strOperator != "=") {
         m_strOperand2 = m_strMemory;
         Show(m_strOperand2);
@@ -224,7 +225,7 @@ void CCalcKeypad::OnMemoryRecall()
     const bool afterEquals = m_strOperator == "=";
     ResetState();
     m_strOperand1 = m_strMemory;
-    if (!afterEquals) m_strOperator = "+";
+    m_strOperator = afterEquals ? "=" : "+";
     Show(m_strOperand1);
 }
 
@@ -241,14 +242,9 @@ void CCalcKeypad::OnMemoryAdd()
         m_strOperator = "=";
         return;
     }
-    if (value.empty()) {
-        // Nothing to add (after CE/C): the memory stays as it is.
-        m_display = "Error";
-        ResetState();
-        return;
-    }
     double result = 0;
-    if (EvaluateEntry(m_strMemory, "+", value, result)) {
+    // Nothing entered (after CE/C) is the 0 the blank display stands for.
+    if (EvaluateEntry(m_strMemory, "+", value.empty() ? "0" : value, result)) {
         m_strMemory = ResultText(result, false);
         m_memoryMark = "M";
     } else {

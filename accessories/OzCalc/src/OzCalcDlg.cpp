@@ -30,6 +30,8 @@ const AfxDialogTemplates g_templates{
       Key(1025, u"MODE")}},
 };
 
+const AfxIcons g_icons{IDR_MAINFRAME};
+
 CString Wide(const std::string& text) { return CString(std::u16string(text.begin(), text.end()).c_str()); }
 
 }  // namespace
@@ -40,13 +42,18 @@ BEGIN_MESSAGE_MAP(COzCalcDlg, CAppDialog)
     ON_REGISTERED_MESSAGE(WM_OZ_KEYDOWN, OnOzMain)
 END_MESSAGE_MAP()
 
-COzCalcDlg::COzCalcDlg(CWnd* parent) : CAppDialog(IDD_OZCALC_DIALOG, parent) {}
+COzCalcDlg::COzCalcDlg(CWnd* parent) : CAppDialog(IDD_OZCALC_DIALOG, parent)
+{
+    if (CWinApp* app = AfxGetApp()) m_hIcon = app->LoadIcon(IDR_MAINFRAME);
+}
 
 COzCalcDlg::~COzCalcDlg() { DeleteControls(); }
 
 BOOL COzCalcDlg::OnInitDialog()
 {
     SetWindowText(AppWindowNames[APP_CALC]);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     MoveWindow(0, 0, 800, 480);
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     CCommon::SetAudioOutput(1);

@@ -7,6 +7,7 @@
 #include "CalcKeypad.h"
 
 inline constexpr UINT IDD_OZCALC_DIALOG = 102;
+inline constexpr UINT IDR_MAINFRAME = 128;
 
 class COzCalcDlg : public CAppDialog {
 public:
@@ -33,6 +34,7 @@ private:
     void ShowKeypad();
     void PlaceDisplay(CCalcDisplay* display, UINT id, CDC* dc);
 
+    HICON m_hIcon = nullptr;
     CCalcDisplay* m_pDisplay = nullptr;
     CCalcDisplay* m_pMemoryMark = nullptr;
     BOOL m_bPlaceDisplays = FALSE;

@@ -95,8 +95,15 @@ const Sequence kSequences[] = {
     // After "=" the memory starts a new first operand (it used to become a second operand that
     // the next operator read as "5=3", giving 5).
     {{"3", "MS", "5", "=", "MR", "+", "1", "="}, "4"},
-    // M+ with nothing to add (after CE/C) shows "Error" and keeps the memory.
-    {{"5", "M+", "C", "M+"}, "Error", "5", "M"},
+    // A digit after MR starts a new number, as after "=": the recalled value is not typed on.
+    {{"1", "2", "MS", "MR", "5", "="}, "5", "12", "M"},
+    {{"5", "M+", "3", "M+", "MR", "2"}, "2", "8", "M"},
+    {{"5", "M+", "3", "M+", "MR", "2", "+", "1", "="}, "3", "8", "M"},
+    {{"1", "2", "MS", "MR", "+", "1", "="}, "13", "12", "M"},
+    // M+ with nothing entered (after CE/C) adds the blank display's 0: the memory stays as it is.
+    {{"5", "M+", "C", "M+"}, "", "5", "M"},
+    {{"9", "M+", "C", "M+"}, "", "9", "M"},
+    {{"9", "M+", "C", "M+", "MR", "+", "1", "="}, "10", "9", "M"},
     {{"5", "M+", "C", "M+", "2", "+", "MR", "="}, "7", "5", "M"},
 };
 

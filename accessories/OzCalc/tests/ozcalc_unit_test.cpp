@@ -69,6 +69,10 @@ TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)
     const HWND calc = StartCalc();
     ASSERT_NE(calc, nullptr);
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXECUTE 11 0") > 0, true);
+    // The program's icon is the window's big and small icon.
+    const LRESULT bigIcon = SendMessage(calc, WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(bigIcon, 0);
+    EXPECT_EQ(SendMessage(calc, WM_GETICON, ICON_SMALL, 0), bigIcon);
     EXPECT_EQ(Yellow(Display()), 0u);
 
     Type(calc, "12345");

@@ -88,6 +88,18 @@ bool MediumWent(const CString& source, const CString& target)
     return ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES || ::GetFileAttributes(target) == INVALID_FILE_ATTRIBUTES;
 }
 
+// Why a delete failed, as far as the user can act on it: the card's lock only when it is locked.
+std::u16string_view DeleteFailureText(int error, const CString& path)
+{
+    if (error == ERROR_WRITE_PROTECT) return ozfile::kDeleteErrorText;
+    // The medium of the path ("\SDMMC Card" of "\SDMMC Card\a.txt") went.
+    const int end = path.Find(_T('\\'), 1);
+    if (::GetFileAttributes(end < 0 ? path : path.Left(end)) == INVALID_FILE_ATTRIBUTES)
+        return ozfile::kMediumRemovedText;
+    if (error == ERROR_SHARING_VIOLATION) return ozfile::kDeleteInUseText;
+    return ozfile::kDeleteFailedText;
+}
+
 std::optional<std::uint64_t> FreeBytes(const CString& target)
 {
     ULARGE_INTEGER toCaller{}, total{}, totalFree{};
@@ -198,8 +210,8 @@ CString CFileExplorer::DeleteSelected()
     if (Box(ozfile::kDeleteQuestionText, MSGBOX_QUESTION) != IDOK) return _T("");
     const CString path = GetSelectedPath();
     const int index = GetCurSel();
-    if (RunShellOperation(FO_DELETE, path, _T("")) != 0) {
-        Box(ozfile::kDeleteErrorText, MSGBOX_CRITICAL);
+    if (const int error = RunShellOperation(FO_DELETE, path, _T("")); error != 0) {
+        Box(DeleteFailureText(error, path), MSGBOX_CRITICAL);
         // What could go went: the list shows what stays.
         Refresh();
         SelectAfterRefresh(index);

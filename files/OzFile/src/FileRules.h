@@ -62,8 +62,12 @@ inline constexpr std::u16string_view kMoveErrorText =
 // A copy or move that failed because its medium went: the removal is the cause, not a lock.
 inline constexpr std::u16string_view kMediumRemovedText = u"저장장치가 제거되었습니다.";
 inline constexpr std::u16string_view kDeleteQuestionText = u"삭제하시겠습니까?";
+// A delete refused by the card's lock.
 inline constexpr std::u16string_view kDeleteErrorText =
     u"삭제중 오류가 발생했습니다.\nSD Card Lock이 걸려있는지\n확인해주십시오.";
+// A delete that failed for another cause: a file another program holds open, or none known.
+inline constexpr std::u16string_view kDeleteInUseText = u"삭제중 오류가 발생했습니다.\n사용중인 파일이 있습니다.";
+inline constexpr std::u16string_view kDeleteFailedText = u"삭제중 오류가 발생했습니다.";
 inline constexpr std::u16string_view kMissingFilesText = u"실행에 필요한 화일이 없습니다.";
 
 }  // namespace ozfile

@@ -6,6 +6,7 @@
 #include "FileRules.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
+#include "StorageWatch.h"
 #include "Velvix.h"
 #include "common.h"
 
@@ -222,8 +223,18 @@ LRESULT OzFileDlg::OnOzKeyDown(WPARAM key, LPARAM)
     if (key == OZKEY_BACK) {
         SendMessage(WM_COMMAND, 1012, 0);
     } else if (key == OZKEY_SD_OUT) {
-        if (m_pLeft) m_pLeft->Clear();
-        if (m_pRight) m_pRight->Clear();
+        // The key and the card's folder going reach OzFile in either order. While the folder is
+        // still there the panes stay empty until the watcher sees it go; once it is gone the
+        // watcher's refill may have come already, and the storage list is shown now.
+        const DWORD card = ::GetFileAttributes(kSDCardFolder);
+        const bool cardStillThere = card != INVALID_FILE_ATTRIBUTES && (card & FILE_ATTRIBUTE_DIRECTORY);
+        for (CFileExplorer* pane : {m_pLeft, m_pRight}) {
+            if (!pane) continue;
+            if (cardStillThere)
+                pane->Clear();
+            else
+                pane->ShowRoot();
+        }
     }
     return 1;
 }

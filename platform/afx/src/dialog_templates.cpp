@@ -1,8 +1,9 @@
-// The program's dialog templates by resource id, and dialog units.
+// The program's resources by id (dialog templates and icons), and dialog units.
 #include <map>
 #include <mutex>
 
 #include "oz/afx/dialog.h"
+#include "oz/afx/winapp.h"
 
 namespace {
 
@@ -12,27 +13,49 @@ std::mutex& Lock()
     return lock;
 }
 
-// Nodes of a map never move, so a found template stays valid while the program runs.
-std::map<UINT, AFX_DLGTEMPLATE>& Table()
+// Nodes of a map never move, so a found resource stays valid while the program runs (and its
+// address may serve as its handle).
+template <class Resource>
+std::map<UINT, Resource>& Table()
 {
-    static std::map<UINT, AFX_DLGTEMPLATE> table;
+    static std::map<UINT, Resource> table;
     return table;
 }
+
+struct IconResource {
+    UINT id;
+};
 
 }  // namespace
 
 BOOL AfxRegisterDialogTemplate(const AFX_DLGTEMPLATE& dialogTemplate)
 {
     std::lock_guard guard(Lock());
-    Table().insert_or_assign(dialogTemplate.id, dialogTemplate);
+    Table<AFX_DLGTEMPLATE>().insert_or_assign(dialogTemplate.id, dialogTemplate);
     return TRUE;
 }
 
 const AFX_DLGTEMPLATE* AfxFindDialogTemplate(UINT id)
 {
     std::lock_guard guard(Lock());
-    const auto it = Table().find(id);
-    return it == Table().end() ? nullptr : &it->second;
+    const auto& table = Table<AFX_DLGTEMPLATE>();
+    const auto it = table.find(id);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+BOOL AfxRegisterIcon(UINT id)
+{
+    std::lock_guard guard(Lock());
+    Table<IconResource>().try_emplace(id, IconResource{id});
+    return TRUE;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    std::lock_guard guard(Lock());
+    auto& table = Table<IconResource>();
+    const auto it = table.find(id);
+    return it == table.end() ? nullptr : reinterpret_cast<HICON>(&it->second);
 }
 
 AFX_DLGTEMPLATE AfxDefaultDialogTemplate(UINT id)

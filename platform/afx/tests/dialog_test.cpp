@@ -1,5 +1,6 @@
 // Dialogs: the results of EndDialog with the owner disabled, a quit met inside the modal loop,
-// WM_CLOSE as Cancel, and data exchange (the loop keeping timers running is in realtime/).
+// WM_CLOSE as Cancel, data exchange (the loop keeping timers running is in realtime/), and the
+// program's icon.
 #include "dialog_template.h"
 #include "window_fixture.h"
 
@@ -127,6 +128,22 @@ TEST_F(Dialogs, ATemplateWithoutATableEntryIsAFullScreenPopup)
     EXPECT_EQ(rect, CRect(0, 0, 800, 480));
     EXPECT_TRUE(dialog.GetStyle() & WS_POPUP);
     dialog.DestroyWindow();
+}
+
+const AfxIcons g_icons{128};
+
+// A program's icon is one handle for its life, which its windows keep as big and small icon.
+TEST_F(Dialogs, AnIconResourceLoadsAsOneHandleThatTheWindowKeeps)
+{
+    CWinApp app;
+    const HICON icon = app.LoadIcon(128);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(app.LoadIcon(128), icon);
+    EXPECT_EQ(app.LoadIcon(129), nullptr) << "no such resource";
+    m_owner.SetIcon(icon, TRUE);
+    m_owner.SetIcon(icon, FALSE);
+    EXPECT_EQ(reinterpret_cast<HICON>(m_owner.SendMessage(WM_GETICON, ICON_BIG)), icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(m_owner.SendMessage(WM_GETICON, ICON_SMALL)), icon);
 }
 
 }  // namespace

@@ -91,13 +91,28 @@ DWORD ForEachEntry(const std::u16string& folder, Fn fn)
     return result;
 }
 
-DWORD DeleteTree(const std::u16string& path, bool folder)
+// The read-only attribute of an entry about to be deleted goes first, as the device's operation
+// without confirmation removes read-only entries like any other. A link's target is never
+// touched; a failure here leaves the delete to report why.
+void DropReadOnly(const std::u16string& path)
 {
+    const MappedPath mapped = MapPath(path);
+    struct stat st;
+    if (mapped.error != ERROR_SUCCESS || ::lstat(mapped.host.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+    const DWORD kept = attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY);
+    SetFileAttributesW(path.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+}
+
+DWORD DeleteTree(const std::u16string& path, bool folder, bool readOnlyToo)
+{
+    if (readOnlyToo) DropReadOnly(path);
     if (!folder) return DeleteFileW(path.c_str()) ? ERROR_SUCCESS : GetLastError();
     // Every entry is tried, so that one held file leaves the least behind; the first error counts.
     DWORD first = ERROR_SUCCESS;
     ForEachEntry(path, [&](const std::u16string& name, bool isFolder) {
-        const DWORD error = DeleteTree(Join(path, name), isFolder);
+        const DWORD error = DeleteTree(Join(path, name), isFolder, readOnlyToo);
         if (first == ERROR_SUCCESS) first = error;
         return ERROR_SUCCESS;
     });
@@ -243,18 +258,19 @@ DWORD Copy(const std::u16string& source, const std::u16string& targetFolder)
     return error != ERROR_SUCCESS ? error : copy.Finish();
 }
 
-DWORD Delete(const std::u16string& path)
+// Asked to confirm, the operation has nobody to ask whether a read-only entry may go: it stays.
+DWORD Delete(const std::u16string& path, bool readOnlyToo)
 {
     const MappedPath mapped = MapPath(path);
     if (mapped.error != ERROR_SUCCESS) return mapped.error;
     if (mapped.isRoot) return ERROR_ACCESS_DENIED;
     if (!mapped.exists) return MissingError(mapped);
-    return DeleteTree(path, IsFolderHost(mapped.host));
+    return DeleteTree(path, IsFolderHost(mapped.host), readOnlyToo);
 }
 
-DWORD Run(UINT function, const std::u16string& from, const std::u16string& to)
+DWORD Run(UINT function, const std::u16string& from, const std::u16string& to, FILEOP_FLAGS flags)
 {
-    return function == FO_COPY ? Copy(from, to) : Delete(from);
+    return function == FO_COPY ? Copy(from, to) : Delete(from, (flags & FOF_NOCONFIRMATION) != 0);
 }
 
 }  // namespace
@@ -266,6 +282,7 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation)
     if (!operation) return ERROR_INVALID_PARAMETER;
     operation->fAnyOperationsAborted = FALSE;
     const UINT function = operation->wFunc;
+    const FILEOP_FLAGS flags = operation->fFlags;
     const std::u16string from = SinglePath(operation->pFrom);
     const std::u16string to = function == FO_COPY ? SinglePath(operation->pTo) : std::u16string();
     if (from.empty() || (function != FO_COPY && function != FO_DELETE) || (function == FO_COPY && to.empty())) {
@@ -278,7 +295,7 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW operation)
     bool done = false;
     DWORD result = ERROR_SUCCESS;
     std::thread worker([&] {
-        const DWORD outcome = Run(function, from, to);
+        const DWORD outcome = Run(function, from, to, flags);
         const std::lock_guard<std::mutex> guard(lock);
         result = outcome;
         done = true;

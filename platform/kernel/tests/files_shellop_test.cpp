@@ -23,7 +23,10 @@ std::u16string List(std::u16string path)
     return path;
 }
 
-int Operate(UINT function, const std::u16string& from, const std::u16string& to = {})
+constexpr FILEOP_FLAGS kFileManagerFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+
+int Operate(UINT function, const std::u16string& from, const std::u16string& to = {},
+            FILEOP_FLAGS flags = kFileManagerFlags)
 {
     const std::u16string fromList = List(from);
     const std::u16string toList = List(to);
@@ -31,7 +34,7 @@ int Operate(UINT function, const std::u16string& from, const std::u16string& to 
     op.wFunc = function;
     op.pFrom = fromList.c_str();
     op.pTo = function == FO_COPY ? toList.c_str() : nullptr;
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+    op.fFlags = flags;
     return SHFileOperation(&op);
 }
 
@@ -156,6 +159,44 @@ TEST_F(ShellFileOperation, DeletesTreesAndReportsWhatStays)
     EXPECT_EQ(Operate(FO_DELETE, u"\\SDMMC Card\\음악"), 0);
     EXPECT_FALSE(Exists("SDMMC Card/음악"));
     EXPECT_NE(Operate(FO_DELETE, u"\\SDMMC Card\\음악"), 0);
+}
+
+// Without confirmation the operation removes read-only entries as any other (the file manager's
+// delete, which the user has confirmed); asked to confirm, it cannot ask anyone and keeps them.
+// A link's target keeps its attribute.
+TEST_F(ShellFileOperation, DeletesReadOnlyEntriesOnlyWithoutConfirmation)
+{
+    MakeFile("NAND Flash/kept.txt", "kept");
+    ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\kept.txt", FILE_ATTRIBUTE_READONLY));
+    struct Case {
+        const char* what;
+        std::u16string path;
+        FILEOP_FLAGS flags;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"a file, asking", u"\\SDMMC Card\\ro.txt", kFileManagerFlags & ~FOF_NOCONFIRMATION, false},
+        {"a folder, asking", u"\\SDMMC Card\\ro", kFileManagerFlags & ~FOF_NOCONFIRMATION, false},
+        {"a file", u"\\SDMMC Card\\ro.txt", kFileManagerFlags, true},
+        {"a read-only folder of read-only entries", u"\\SDMMC Card\\ro", kFileManagerFlags, true},
+    };
+    MakeFile("SDMMC Card/ro.txt", "read-only");
+    MakeFile("SDMMC Card/ro/inner/deep.txt", "read-only too");
+    MakeFolder("SDMMC Card/linked");
+    std::filesystem::create_symlink(Host("NAND Flash/kept.txt"), Host("SDMMC Card/linked/kept.txt"));
+    for (const char16_t* path : {u"\\SDMMC Card\\ro.txt", u"\\SDMMC Card\\ro\\inner\\deep.txt",
+                                 u"\\SDMMC Card\\ro\\inner", u"\\SDMMC Card\\ro"})
+        ASSERT_TRUE(SetFileAttributes(path, FILE_ATTRIBUTE_READONLY));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int result = Operate(FO_DELETE, c.path, {}, c.flags);
+        EXPECT_EQ(result == 0, c.gone) << result;
+        EXPECT_EQ(GetFileAttributes(c.path.c_str()) == INVALID_FILE_ATTRIBUTES, c.gone);
+    }
+    // Whatever becomes of a link, its target keeps its attribute and its bytes.
+    Operate(FO_DELETE, u"\\SDMMC Card\\linked");
+    EXPECT_EQ(GetFileAttributes(u"\\NAND Flash\\kept.txt"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadHost("NAND Flash/kept.txt"), "kept");
 }
 
 TEST_F(ShellFileOperation, LeftoverTemporariesAreNeverListed)

@@ -1,8 +1,8 @@
 // OzFile interrupted: the process killed in the middle of a folder move, the source medium pulled
 // in the middle of a copy or a move, a source another program holds open, a target medium that
-// fills up in the middle of a folder. The only copy of a
-// file is never lost, no file under its real name at the target is partial, and nothing
-// unfinished is reported as done.
+// fills up in the middle of a folder. The only copy of a file is never lost, no file under its
+// real name at the target is partial, and nothing unfinished is reported as done. Deletes that
+// fail say why, and a read-only file's does not fail.
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -199,6 +199,56 @@ TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShow
         EXPECT_FALSE(HoldsTemporary(Disk() / "backup"));
         m_shell->Reset();
     }
+}
+
+// A delete the user confirmed removes a read-only file, as the device's file operation without
+// confirmation does. One that truly fails says why: a file another program holds open, a locked
+// card (each box's picture compared with the reference's box alone).
+TEST_F(OzFileUnit, AConfirmedDeleteRemovesAReadOnlyFileAndAFailedOneSaysWhy)
+{
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    const fs::path card = m_shell->Root() / "SDMMC Card";
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
+    for (const char* name : {"ro.txt", "held.txt", "c.txt"}) std::ofstream(card / name, std::ios::binary) << name;
+    ASSERT_TRUE(::SetFileAttributes(u"\\SDMMC Card\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    const HANDLE held = ::CreateFile(u"\\SDMMC Card\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    StartFile();
+    Tap(kOpenLeft);  // the storage list: the card, then the disk
+    ASSERT_EQ(Caption(5000), u"\\SDMMC Card");
+    // The left pane's row of a file, by its title in the detail caption, in whatever order the
+    // finder lists the card; then its delete, confirmed.
+    const auto deleteFile = [&](const std::u16string& title) {
+        for (int i = 0; i < 4; ++i) Tap(kLeftUp);
+        for (int i = 0; i < 4 && Caption(5002).substr(0, title.size() + 1) != title + u" "; ++i) Tap(kLeftDown);
+        ASSERT_EQ(Caption(5002).substr(0, title.size() + 1), title + u" ");
+        Tap(kDeleteLeft);
+        AnswerBox();
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+    };
+    const auto saysWhy = [&](const char* reference) {
+        ASSERT_NE(::FindWindow(nullptr, u"OzMessage"), nullptr) << reference;
+        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, reference, {.area = kBox}));
+        AnswerBox();
+    };
+
+    deleteFile(u"ro");
+    EXPECT_EQ(::FindWindow(nullptr, u"OzMessage"), nullptr) << "no failure to report";
+    EXPECT_FALSE(fs::exists(card / "ro.txt"));
+
+    deleteFile(u"held");
+    saysWhy("delete_in_use");
+    ::CloseHandle(held);
+    EXPECT_TRUE(fs::exists(card / "held.txt"));
+
+    // The shell warns of the lock in a box of its own.
+    m_shell->Control().BoardInput(board::kBoardSdLock, true);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage"));
+    ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", true));
+    deleteFile(u"c");
+    saysWhy("delete_locked");
+    EXPECT_EQ(ReadHost(card / "c.txt"), "c.txt");
 }
 
 // The card a 100 KiB tmpfs, seen by this test's thread and the OzFile it starts (a private

@@ -98,6 +98,22 @@ protected:
         ::PostMessage(File(), KeyMessage(), key, 0);
         ASSERT_TRUE(m_shell->WaitUntil([&] { return !::IsWindow(box); }));
     }
+    // Opens the storage list's first row in the left pane until that is `folder`, as the watcher
+    // refills the list: an empty pane's box is answered, another medium is left again ("[..]").
+    void OpenLeftUntil(const std::u16string& folder)
+    {
+        ASSERT_TRUE(m_shell->WaitUntil(
+            [&] {
+                Tap(kOpenLeft);
+                if (Caption(5000) == folder) return true;
+                if (::FindWindow(nullptr, u"OzMessage"))
+                    AnswerBox();
+                else if (Caption(5000) != u"\\")
+                    Tap(kOpenLeft);
+                return false;
+            },
+            20));
+    }
     // Whether a copy's temporary (a copy not yet complete) lies in a host folder.
     static bool HoldsTemporary(const fs::path& folder)
     {

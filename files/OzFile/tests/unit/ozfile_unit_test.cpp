@@ -1,7 +1,13 @@
 // OzFile on a headless unit with the real shell, a manual clock and recording stand-ins for the
 // viewers: start-up, walking a folder, opening through the shell, copy and move into the other
-// pane, a close request during a slow move, the back key.
+// pane, a close request during a slow move, the card coming and going, the back key.
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
 #include "ozfile_unit.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -151,7 +157,7 @@ TEST_F(OzFileUnit, ALockedCardRefusesCopyMoveAndDeleteAndKeepsEveryFile)
         EXPECT_EQ(entry.path().filename(), "c.txt") << "nothing reaches a locked card";
 }
 
-TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
+TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThemWhileTheCardIsIn)
 {
     namespace board = oz::unit::board;
     StartFile();
@@ -165,7 +171,14 @@ TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
         ASSERT_EQ(Caption(5001), u"\\이동식디스크\\backup");
     };
     openBoth(0);
-    // The shell's card-out key, sent as its broadcast sends it: both panes empty, nothing opens.
+    // The card in: the storage list is back (once the watcher has seen it), the card first.
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    OpenLeftUntil(u"\\SDMMC Card");
+    Tap(kOpenLeft);  // "[..]"
+    openBoth(1);
+
+    // The card-out key while the card's folder is still there, as the shell's broadcast sends it:
+    // both panes empty, nothing opens, until the watcher sees the folder go.
     DWORD_PTR answer = 0;
     ASSERT_NE(::SendMessageTimeout(File(), KeyMessage(), OZKEY_SD_OUT, 0, SMTO_NORMAL, 5000, &answer), 0);
     EXPECT_EQ(Caption(5000), u"\\");
@@ -173,19 +186,87 @@ TEST_F(OzFileUnit, TheCardComingOrGoingSendsBothPanesHomeAndKey131EmptiesThem)
     Tap(kOpenLeft);
     AnswerBox();
     EXPECT_EQ(Caption(5000), u"\\");
-
-    // The card in: the storage list is back (once the watcher has seen it), the card first.
-    m_shell->Control().BoardInput(board::kBoardSdCard, true);
-    ASSERT_TRUE(m_shell->WaitUntil([&] {
-        Tap(kOpenLeft);
-        if (Caption(5000) == u"\\SDMMC Card") return true;
-        AnswerBox();
-        return false;
-    }, 20));
-    Tap(kOpenLeft);  // "[..]"
-    openBoth(1);
     m_shell->Control().BoardInput(board::kBoardSdCard, false);
-    EXPECT_TRUE(m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; }, 20));
+    OpenLeftUntil(u"\\이동식디스크");
+}
+
+// A hidden window of the test's own that counts the card-out keys the shell broadcasts: once it
+// has one, so has every program's queue (one broadcast reaches them all at once).
+class CardOutListener {
+public:
+    CardOutListener()
+    {
+        m_thread = std::thread([this] {
+            WNDCLASS windowClass{};
+            windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                if (message == KeyMessage() && wParam == OZKEY_SD_OUT) ++s_heard;
+                if (message == WM_DESTROY) ::PostQuitMessage(0);
+                return ::DefWindowProc(window, message, wParam, lParam);
+            };
+            windowClass.lpszClassName = u"OzFileTestCardOut";
+            ::RegisterClass(&windowClass);
+            const HWND window = ::CreateWindowEx(0, u"OzFileTestCardOut", u"card out", WS_POPUP, 0, 0, 10, 10,
+                                                 nullptr, nullptr, nullptr, nullptr);
+            m_window = window;
+            MSG msg;
+            while (window && ::GetMessage(&msg, nullptr, 0, 0) > 0) ::DispatchMessage(&msg);
+        });
+        oz::test::WaitUntil([&] { return m_window.load() != nullptr; });
+        s_heard = 0;
+    }
+    ~CardOutListener()
+    {
+        ::PostMessage(m_window, WM_CLOSE, 0, 0);
+        m_thread.join();
+    }
+    int Heard() const { return s_heard; }
+
+private:
+    static inline std::atomic<int> s_heard{0};
+    std::atomic<HWND> m_window{nullptr};
+    std::thread m_thread;
+};
+
+// After a card pull both panes show the storage list, whichever reaches OzFile first: the
+// watcher's refill or the shell's key 131. Each order is made certain by holding a process
+// still: the shell, so that its key comes after the refill; OzFile, so that the key waits in its
+// queue before the watcher can post.
+TEST_F(OzFileUnit, AfterACardPullBothPanesShowTheStorageListWhicheverOfTheRefillAndKey131ComesFirst)
+{
+    namespace board = oz::unit::board;
+    CardOutListener listener;
+    for (const bool refillFirst : {true, false}) {
+        SCOPED_TRACE(refillFirst ? "the refill first" : "the key first");
+        m_shell->Control().BoardInput(board::kBoardSdCard, true);
+        StartFile();
+        // The storage list: the card, then the disk. Both panes in a folder, so that the refill
+        // shows in their captions.
+        Tap(kOpenLeft);
+        Down(kRightDown, 1);
+        Tap(kOpenRight);
+        ASSERT_EQ(Caption(5000), u"\\SDMMC Card");
+        ASSERT_EQ(Caption(5001), u"\\이동식디스크");
+
+        DWORD file = 0;
+        ::GetWindowThreadProcessId(File(), &file);
+        const pid_t held = static_cast<pid_t>(refillFirst ? m_shell->ShellPid() : file);
+        ASSERT_EQ(::kill(held, SIGSTOP), 0);
+        const int heardBefore = listener.Heard();
+        m_shell->Control().BoardInput(board::kBoardSdCard, false);
+        const bool inOrder = refillFirst
+                                 ? m_shell->WaitUntil([&] { return Caption(5000) == u"\\" && Caption(5001) == u"\\"; })
+                                 : m_shell->WaitUntil([&] { return listener.Heard() > heardBefore; });
+        ::kill(held, SIGCONT);
+        ASSERT_TRUE(inOrder);
+        ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+
+        // The storage list holds the disk alone, in both panes.
+        OpenLeftUntil(u"\\이동식디스크");
+        Tap(kOpenRight);
+        EXPECT_EQ(Caption(5001), u"\\이동식디스크");
+        if (::FindWindow(nullptr, u"OzMessage")) AnswerBox();
+        m_shell->Reset();
+    }
 }
 
 TEST_F(OzFileUnit, ASecondStartLeavesTheRunningWindowAlone)

@@ -3,6 +3,8 @@
 // InitInstance and then the message loop, and returns ExitInstance's result.
 #pragma once
 
+#include <initializer_list>
+
 #include "oz/afx/wnd.h"
 
 class CWinApp : public CCmdTarget {
@@ -30,6 +32,20 @@ public:
     int m_nExitCode = 0;
 
     CWnd* GetMainWnd() const { return m_pMainWnd; }
+    // The program's icon resource `id` (AfxRegisterIcon), shared for the program's life and never
+    // destroyed; null when the program has no icon by that id.
+    HICON LoadIcon(UINT id) const;
+};
+
+// Icon resources: a program names the icons it has, from a static initialiser as its dialog
+// templates (`static AfxIcons s{128};`). Nothing on the unit draws an icon, so a resource is its
+// id alone; the handle stands for it wherever a window keeps its icons. Returns TRUE.
+BOOL AfxRegisterIcon(UINT id);
+struct AfxIcons {
+    AfxIcons(std::initializer_list<UINT> ids)
+    {
+        for (const UINT id : ids) AfxRegisterIcon(id);
+    }
 };
 
 CWinApp* AfxGetApp();

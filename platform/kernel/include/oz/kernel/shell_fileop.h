@@ -34,7 +34,9 @@ typedef SHFILEOPSTRUCTW* LPSHFILEOPSTRUCT;
 // file is written under a temporary name in its target folder, flushed, and takes its real name
 // only when complete, so a failure never leaves a partial file under a real name nor costs the
 // replaced file its bytes. A folder is never copied into itself or below itself. Lists of several
-// paths and the other functions are refused. 0 on success, non-zero on any failure.
+// paths and the other functions are refused. With FOF_NOCONFIRMATION a delete removes read-only
+// entries as any other; without it, there being nobody to ask, they stay and the delete fails.
+// 0 on success, non-zero (the error code) on any failure.
 //
 // The calling thread waits as a sent message waits: it handles messages other threads and
 // processes send to its windows, nothing else (posted messages and input wait for the end).
