@@ -11,17 +11,13 @@
 
 #include "oz/afx/control_defs.h"
 #include "ozuser.h"
-#include "standin_unit.h"
+#include "skinned_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Chooser {
-    const char* name;  // window and program file
-    const char* file;  // the built program
-    int appId;
-    std::u16string argument;
+struct Chooser : skinned_test::UnitProgram {
     std::vector<std::string> laid;  // files and folders (ending in "/") under the card
     POINT open;                     // the tap that opens the chooser
     POINT list;                     // the list's top left on the screen
@@ -35,26 +31,26 @@ struct Chooser {
 // template's font height (20) and the chooser's margin.
 const Chooser kChoosers[] = {
     // At the folder of the file read: "[..]", "[Sub]", start.txt; in Sub "[..]" and three files.
-    {"OzText", OZ_TEXT_PROGRAM, 9, u"\\SDMMC Card\\T\\start.txt",
+    {{"OzText", OZ_TEXT_PROGRAM, 9, u"\\SDMMC Card\\T\\start.txt"},
      {"T/start.txt", "T/Sub/a.txt", "T/Sub/b.txt", "T/Sub/c.txt"}, {68, 446}, {465, 92}, 41, 1, 4, 1},
     // At the photo folder: the row that chooses it, "[..]", "[Sub]"; in Sub two folders.
-    {"OzPhoto", OZ_PHOTO_PROGRAM, 5, u"", {"PHOTO/Sub/X/", "PHOTO/Sub/Y/"}, {288, 21}, {465, 96}, 42, 2, 4, 2},
+    {{"OzPhoto", OZ_PHOTO_PROGRAM, 5, u""}, {"PHOTO/Sub/X/", "PHOTO/Sub/Y/"}, {288, 21}, {465, 96}, 42, 2, 4, 2},
     // At the player's folder: "[..]", "[Sub]"; in Sub "[..]" and three films.
-    {"OzVideo", OZ_VIDEO_PROGRAM, 4, u"", {"VIDEO/Sub/a.avi", "VIDEO/Sub/b.avi", "VIDEO/Sub/c.avi"}, {480, 453},
+    {{"OzVideo", OZ_VIDEO_PROGRAM, 4, u""}, {"VIDEO/Sub/a.avi", "VIDEO/Sub/b.avi", "VIDEO/Sub/c.avi"}, {480, 453},
      {465, 92}, 42, 1, 4, 1},
     // At the card: "[..]", "[Sub]"; in Sub "[..]" and three memos.
-    {"OzDraw", OZ_DRAW_PROGRAM, 10, u"", {"Sub/a.emf", "Sub/b.emf", "Sub/c.emf"}, {200, 446}, {465, 97}, 42, 1, 4, 1},
+    {{"OzDraw", OZ_DRAW_PROGRAM, 10, u""}, {"Sub/a.emf", "Sub/b.emf", "Sub/c.emf"}, {200, 446}, {465, 97}, 42, 1, 4, 1},
 };
 
 void PrintTo(const Chooser& chooser, std::ostream* out) { *out << chooser.name; }
 
-class ChooserTaps : public oz::layout::StandInUnit, public ::testing::WithParamInterface<Chooser> {
+class ChooserTaps : public skinned_test::SkinnedUnit, public ::testing::WithParamInterface<Chooser> {
 protected:
     void SetUp() override
     {
         const Chooser& c = GetParam();
         StartUnit({OZ_SKINS_DIR,
-                   {{"\\NAND Flash\\" + std::string(c.name) + ".exe", c.file}},
+                   {{c.UnitPath(), c.file}},
                    [&c](const fs::path& root) {
                        const fs::path card = root / "SDMMC Card";
                        for (const std::string& entry : c.laid) {
@@ -98,9 +94,7 @@ protected:
 TEST_P(ChooserTaps, AFolderEnteredByTwoTapsSelectsItsFirstRowAndTheNextTapSelectsOnly)
 {
     const Chooser& c = GetParam();
-    Start(u"\\NAND Flash\\" + std::u16string(c.name, c.name + std::char_traits<char>::length(c.name)) + u".exe",
-          c.argument);
-    WaitLoaded(c.appId, 1);
+    StartProgram(c);
     // Past the buttons' lock of a start.
     Advance(2100);
     Tap(c.open);
