@@ -32,12 +32,24 @@ struct Chooser : skinned_test::UnitProgram {
 const Chooser kChoosers[] = {
     // At the folder of the file read: "[..]", "[Sub]", start.txt; in Sub "[..]" and three files.
     {{"OzText", OZ_TEXT_PROGRAM, 9, u"\\SDMMC Card\\T\\start.txt"},
-     {"T/start.txt", "T/Sub/a.txt", "T/Sub/b.txt", "T/Sub/c.txt"}, {68, 446}, {465, 92}, 41, 1, 4, 1},
+     {"T/start.txt", "T/Sub/a.txt", "T/Sub/b.txt", "T/Sub/c.txt"},
+     {68, 446},
+     {465, 92},
+     41,
+     1,
+     4,
+     1},
     // At the photo folder: the row that chooses it, "[..]", "[Sub]"; in Sub two folders.
     {{"OzPhoto", OZ_PHOTO_PROGRAM, 5, u""}, {"PHOTO/Sub/X/", "PHOTO/Sub/Y/"}, {288, 21}, {465, 96}, 42, 2, 4, 2},
     // At the player's folder: "[..]", "[Sub]"; in Sub "[..]" and three films.
-    {{"OzVideo", OZ_VIDEO_PROGRAM, 4, u""}, {"VIDEO/Sub/a.avi", "VIDEO/Sub/b.avi", "VIDEO/Sub/c.avi"}, {480, 453},
-     {465, 92}, 42, 1, 4, 1},
+    {{"OzVideo", OZ_VIDEO_PROGRAM, 4, u""},
+     {"VIDEO/Sub/a.avi", "VIDEO/Sub/b.avi", "VIDEO/Sub/c.avi"},
+     {480, 453},
+     {465, 92},
+     42,
+     1,
+     4,
+     1},
     // At the card: "[..]", "[Sub]"; in Sub "[..]" and three memos.
     {{"OzDraw", OZ_DRAW_PROGRAM, 10, u""}, {"Sub/a.emf", "Sub/b.emf", "Sub/c.emf"}, {200, 446}, {465, 97}, 42, 1, 4, 1},
 };
@@ -49,9 +61,7 @@ protected:
     void SetUp() override
     {
         const Chooser& c = GetParam();
-        StartUnit({OZ_SKINS_DIR,
-                   {{c.UnitPath(), c.file}},
-                   [&c](const fs::path& root) {
+        StartUnit({OZ_SKINS_DIR, {{c.UnitPath(), c.file}}, [&c](const fs::path& root) {
                        const fs::path card = root / "SDMMC Card";
                        for (const std::string& entry : c.laid) {
                            const fs::path path = card / fs::u8path(entry);

@@ -63,7 +63,8 @@ TEST(TileDrag, ADraggedTileShowsItsPictureOverTheOtherTilesAndKeepsItOnceDropped
     int differ = 0;
     for (int y = 0; y < kOldPlace.bottom - kOldPlace.top; ++y)
         for (int x = kBorder; x < kOldPlace.right - kOldPlace.left - kBorder; ++x)
-            differ += after.At(kNewPlace.left + x, kNewPlace.top + y) != before.At(kOldPlace.left + x, kOldPlace.top + y);
+            differ +=
+                after.At(kNewPlace.left + x, kNewPlace.top + y) != before.At(kOldPlace.left + x, kOldPlace.top + y);
     EXPECT_EQ(differ, 0) << "the normal picture at the new place";
 }
 
