@@ -172,6 +172,39 @@ TEST_F(OzPhotoTest, FirstStartStoresTheDefaultFolderShowsAPageAndTellsTheShellIt
     EXPECT_LT(exit, closed);
 }
 
+// Two taps on a thumbnail open the full view whether they come a second apart or quick enough to
+// be a double click: the first selects the slot, the second opens its picture.
+TEST_F(OzPhotoTest, TwoTapsOnAThumbnailOpenTheFullViewHoweverQuickTheSecondComes)
+{
+    Boot(kPictures / "test" / "thirteen");
+    const HWND photo = StartPhoto();
+    ASSERT_TRUE(PageShows({P, P, P, P, P, P}));
+    const HWND view = FindWindow(nullptr, u"fullview");
+    ASSERT_TRUE(view);
+    const POINT slot1{kThumbX[1] + 102, kThumbY[0] + 70};
+    for (const uint32_t gap : {1000u, 350u, 200u}) {
+        SCOPED_TRACE(std::to_string(gap) + " ms apart");
+        Advance(1000);
+        Control().Tap(slot1.x, slot1.y);
+        Settle();
+        ASSERT_TRUE(Selected(1));
+        ASSERT_FALSE(IsWindowVisible(view));
+        Advance(gap);
+        Control().Tap(slot1.x, slot1.y);
+        Settle();
+        // (Without it the back key below would end the viewer.)
+        ASSERT_TRUE(IsWindowVisible(view));
+        // Back on the page, slot 0 selected again.
+        Key(photo, OZKEY_BACK);
+        ASSERT_FALSE(IsWindowVisible(view));
+        ASSERT_TRUE(PageShows({P, P, P, P, P, P}));
+        Advance(1000);
+        Control().Tap(kThumbX[0] + 102, kThumbY[0] + 70);
+        Settle();
+        ASSERT_TRUE(Selected(0));
+    }
+}
+
 // The page and the full view each carry a task bar, and an audio update reaches each once,
 // whether the shell sends it to the page or broadcasts it: without an earphone a bar's reading
 // turns the earphone line off, one request a bar.

@@ -163,7 +163,9 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
         picture = m_bmpGray;
         pictureWidth = m_nGrayWidth;
         pictureHeight = m_nGrayHeight;
-    } else if (dragged) {
+    } else if (dragged && m_bmpMove.GetSafeHandle() && m_nMoveWidth > 0 && m_nMoveHeight > 0) {
+        // A button without a move picture goes on showing its normal one while it is dragged:
+        // the background piece alone would travel as a hole over the other buttons.
         picture = m_bmpMove;
         pictureWidth = m_nMoveWidth;
         pictureHeight = m_nMoveHeight;

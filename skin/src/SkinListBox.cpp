@@ -39,6 +39,7 @@ BEGIN_MESSAGE_MAP(CSkinListBox, CListBox)
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
+    ON_MESSAGE(LB_RESETCONTENT, OnResetContent)
     ON_CONTROL_REFLECT(LBN_SELCHANGE, OnSelchangeReflect)
 END_MESSAGE_MAP()
 
@@ -319,6 +320,15 @@ void CSkinListBox::OnLButtonUp(UINT flags, CPoint point)
         LbnSelchange(pointer, false);
     }
     if (*alive) CListBox::OnLButtonUp(flags, point);
+}
+
+LRESULT CSkinListBox::OnResetContent(WPARAM, LPARAM)
+{
+    // A press that empties the list (a tap that enters a folder refills it) belonged to the old
+    // rows: neither its moves nor its lift select among the new ones, or the row that comes to
+    // lie under the finger would be selected, and the next single tap would open it.
+    m_bTracking = FALSE;
+    return Default();
 }
 
 void CSkinListBox::OnLButtonDblClk(UINT, CPoint point)

@@ -271,6 +271,31 @@ TEST_F(SkinInput, ALongPressLiftsADraggableButtonThatFollowsEveryThirdMoveInside
     EXPECT_EQ(Ids(host.Commands()), std::vector<UINT>{3});
 }
 
+// A button whose template names no move picture goes on showing its normal picture while it is
+// dragged, drawn opaque or keyed on the background as its mode says.
+TEST_F(SkinInput, ADraggedButtonWithoutAMovePictureShowsItsNormalOne)
+{
+    for (const char16_t lucid : {u'0', u'1'}) {
+        SCOPED_TRACE(lucid == u'0' ? "opaque" : "keyed");
+        Host(u"paper:200,100,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+             u"button:10,10,50,50,,,0,1,0,0,0,n.bmp,p.bmp,," + std::u16string(1, lucid) + u",;\r\n");
+        OnHost([](CVelvix& skin) { skin.GetButton(1)->SetDraggable(true); });
+        Control().Press(30, 30);
+        Settle();
+        Advance(1000);
+        EXPECT_EQ(Screen(30, 30), Rgb565(kRed)) << "lifted";
+        for (int i = 0; i < 3; ++i) {
+            Control().Move(150, 60);
+            Settle();
+        }
+        EXPECT_EQ(Screen(150, 60), Rgb565(kRed)) << "moved with the finger";
+        EXPECT_EQ(Screen(30, 30), Rgb565(kWhite)) << "gone from its old place";
+        Control().Release(150, 60);
+        Settle();
+        m_host.reset();
+    }
+}
+
 TEST_F(SkinInput, TheClickSoundNeedsAnIndexAndTheButtonsConsent)
 {
     SkinHostThread& host = Host();

@@ -5,26 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ozuser.h"
+#include "skinned_program.h"
 #include "standin_support.h"
-#include "standin_unit.h"
 #include "wait_until.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Program {
-    const char* name;  // window and program file
-    const char* file;  // the built program
-    int appId;
-    std::u16string argument;
+struct Program : skinned_test::UnitProgram {
     std::vector<POINT> before;  // taps that bring the screen to where the button acts
     POINT button;
     std::vector<POINT> back;  // taps that undo two presses of the button, each alone
@@ -33,20 +28,20 @@ struct Program {
 // The generated skins' places.
 const Program kPrograms[] = {
     // The digit 1, and CE/C.
-    {"OzCalc", OZ_CALC_PROGRAM, 11, u"", {}, {89, 377}, {{705, 311}}},
+    {{"OzCalc", OZ_CALC_PROGRAM, 11, u""}, {}, {89, 377}, {{705, 311}}},
     // The card opened in the left pane; its down and up arrows.
-    {"OzFile", OZ_FILE_PROGRAM, 8, u"", {{48, 440}}, {360, 288}, {{360, 86}, {360, 86}}},
+    {{"OzFile", OZ_FILE_PROGRAM, 8, u""}, {{48, 440}}, {360, 288}, {{360, 86}, {360, 86}}},
     // The next and previous page keys.
-    {"OzSetup", OZ_SETUP_PROGRAM, 6, u"", {}, {540, 450}, {{260, 450}, {260, 450}}},
+    {{"OzSetup", OZ_SETUP_PROGRAM, 6, u""}, {}, {540, 450}, {{260, 450}, {260, 450}}},
     // A book of many pages; the next and previous page buttons.
-    {"OzText", OZ_TEXT_PROGRAM, 9, u"\\SDMMC Card\\Books\\사계절.txt", {}, {766, 321}, {{766, 135}, {766, 135}}},
+    {{"OzText", OZ_TEXT_PROGRAM, 9, u"\\SDMMC Card\\Books\\사계절.txt"}, {}, {766, 321}, {{766, 135}, {766, 135}}},
     // Thirteen pictures, three pages; the next and previous page buttons.
-    {"OzPhoto", OZ_PHOTO_PROGRAM, 5, u"", {}, {398, 452}, {{38, 452}, {38, 452}}},
+    {{"OzPhoto", OZ_PHOTO_PROGRAM, 5, u""}, {}, {398, 452}, {{38, 452}, {38, 452}}},
 };
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
-class QuickTaps : public oz::layout::StandInUnit, public ::testing::WithParamInterface<Program> {
+class QuickTaps : public skinned_test::SkinnedUnit, public ::testing::WithParamInterface<Program> {
 protected:
     void SetUp() override
     {
@@ -62,7 +57,7 @@ protected:
                                              oz::standin::Lay(root, "OzMessage");
                                          }};
         for (const Program& p : kPrograms)
-            layout.programs.emplace_back("\\NAND Flash\\" + std::string(p.name) + ".exe", p.file);
+            layout.programs.emplace_back(p.UnitPath(), p.file);
         StartUnit(layout);
     }
 
@@ -98,9 +93,7 @@ protected:
 TEST_P(QuickTaps, TwoTapsOnAButtonAFifthOfASecondApartActTwice)
 {
     const Program& p = GetParam();
-    const std::u16string file = u"\\NAND Flash\\" + std::u16string(p.name, p.name + std::strlen(p.name)) + u".exe";
-    HANDLE process = Start(file, p.argument);
-    WaitLoaded(p.appId, 1);
+    HANDLE process = StartProgram(p);
     const auto slowly = [&](const std::vector<POINT>& taps) {
         for (const POINT& at : taps) {
             Tap(at);

@@ -149,6 +149,13 @@ void CThumbnail::OnPaint()
     if (m_pImage->IsLoaded()) m_pImage->DrawScaled(paint.dc().m_hDC, 0, 0, paint.rect().Width(), paint.rect().Height());
 }
 
+LRESULT CThumbnail::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The second of two quick taps arrives as a double click: it is the second tap all the same,
+    // which opens the slot the first one selected.
+    return CPhotoCustom::WindowProc(SkinHostMessage(message), wParam, lParam);
+}
+
 void CThumbnail::OnLButtonDown(UINT flags, CPoint point)
 {
     // The rest of the tap must not reach the full view that may open under the finger.

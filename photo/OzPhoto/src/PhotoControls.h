@@ -36,6 +36,7 @@ public:
 
 protected:
     void ShowStock(LPCTSTR path);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint point);
     void OnTimer(UINT_PTR id);

@@ -63,6 +63,7 @@ protected:
     void OnMouseMove(UINT flags, CPoint point);
     void OnLButtonUp(UINT flags, CPoint point);
     void OnLButtonDblClk(UINT flags, CPoint point);
+    LRESULT OnResetContent(WPARAM wParam, LPARAM lParam);
     BOOL OnSelchangeReflect();
     DECLARE_MESSAGE_MAP()
 

@@ -210,7 +210,11 @@ void COzTextWnd::OnSliderDrag()
         slider->SetPos(0);
         return;
     }
+    // Moved to the page's own place, the thumb would leave the finger's position rounded down,
+    // and the lift, which reads the slider again, would turn the page back.
+    m_bSliderTurning = true;
     m_pTextView->GotoPage(oz::text::SliderPage(slider->GetPos(), m_nLastPage));
+    m_bSliderTurning = false;
 }
 
 void COzTextWnd::OnSliderRelease()
@@ -228,7 +232,7 @@ void COzTextWnd::OnSliderRelease()
 
 void COzTextWnd::SetScrollPage(int page)
 {
-    if (m_nLastPage < 1) return;
+    if (m_nLastPage < 1 || m_bSliderTurning) return;
     if (CSkinSlider* slider = m_pSkin->GetSlider(IDC_TEXT_SLIDER))
         slider->SetPos(oz::text::SliderPosition(page, m_nLastPage));
 }

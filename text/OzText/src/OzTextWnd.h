@@ -173,6 +173,8 @@ private:
     bool m_bPageStored = false;
     bool m_bOpening = false;
     bool m_bPageStoreDue = false;
+    // The page slider's drag is turning the page: the thumb stays under the finger.
+    bool m_bSliderTurning = false;
     // The page an opening file is to show once indexed (the stored one, or where the reader was).
     int m_nRestorePage = 0;
     // The page the store holds, as last read or written (-2: not known).

@@ -279,6 +279,42 @@ TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
     EXPECT_GT(*page, 20u);
 }
 
+// The page slider dragged past its right end shows page 99 × last / 100 (the slider reports 99
+// there), and the lift keeps that page: the thumb snaps to the page's place, 98 here.
+TEST_F(OzTextTest, PositionTheSliderDraggedPastItsEndKeepsItsPageWhenLifted)
+{
+    // One short line each, 15 lines a page: pages 0 to 186.
+    std::string lines;
+    for (int i = 0; i < 2800; ++i) lines += "line " + std::to_string(i) + "\n";
+    std::ofstream(Root() / "SDMMC Card" / "Books" / "lines.txt", std::ios::binary) << lines;
+    StartText(std::u16string(kBooks) + u"lines.txt");
+    Advance(1000);
+    // The slider lies from x 266 to 660 at y 424 to 468, its thumb (28 wide) at the left end.
+    Control().Press(280, 446);
+    Settle();
+    for (const int x : {450, 650, 790}) {
+        Control().Move(x, 446);
+        Settle();
+    }
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 184u) << "while dragged";
+    const auto thumbAt = [this] {
+        // The thumb's left edge: the first blue pixel of the row through the slider's middle
+        // (the track is grey).
+        const auto screen = Control().Screenshot();
+        for (int x = 266; x < 660; ++x) {
+            const uint16_t pixel = screen.At(x, 446);
+            if ((pixel & 31) > (pixel >> 11) + 8) return x;
+        }
+        return -1;
+    };
+    Control().Release(790, 446);
+    Settle();
+    Advance(1000);
+    EXPECT_EQ(StoredPage(), 184u) << "once lifted";
+    EXPECT_EQ(thumbAt(), 266 + (394 - 28) * 98 / 100);
+}
+
 TEST_F(OzTextTest, PositionSurvivesSigkill)
 {
     StoreFile(std::u16string(kBooks) + u"사계절.txt", 0);
