@@ -135,6 +135,11 @@ private:
     void SaveTrackChange();
     BOOL BuildRandomPool(BOOL force);
     void PlayCommand(bool byUser);
+    // Play/pause of the file the graph holds, with the play key's pictures and the bars.
+    void TogglePlayback();
+    // A pause the system asks for (camera, launcher, navigation loading, key 129) and its end.
+    void SystemPause();
+    void SystemResume();
     BOOL PrevPlayMP3();
     BOOL NextPlayMP3();
     BOOL OpenRowForChange(int row, bool wasPlaying, UINT retryMs);
@@ -143,6 +148,8 @@ private:
     void EndOfTrack();
     // Takes every pending event of the graph; whether its end of stream was among them.
     bool TakeEvents();
+    // The play command as the player gives it itself (the start-up's resume, a retry, a row
+    // opened), after what it is handling: it does not take over from a system pause.
     void PostSystemPlay();
 
     BOOL m_bBackView = FALSE;

@@ -528,6 +528,11 @@ void COzAudioDlg::PlayCommand(bool byUser)
     // The user's own play or pause takes over from a system pause: the end of the launcher,
     // the navigation's loading or the camera must not toggle it again.
     if (byUser) m_bForcePause = FALSE;
+    TogglePlayback();
+}
+
+void COzAudioDlg::TogglePlayback()
+{
     PlayMp3();
     if (!GetIsPlay()) {
         m_Spectrum.Reset();
@@ -535,6 +540,25 @@ void COzAudioDlg::PlayCommand(bool byUser)
         m_Spectrum.DrawBackground(&dc, m_rcSpectrum.left, m_rcSpectrum.top, m_rcSpectrum.right, m_rcSpectrum.bottom);
     }
     UpdatePlayButton();
+}
+
+// The system's pause and resume are the song's alone: the row under the list cursor ("[..]", a
+// folder, another song) is the user's business, and the play command's choices by row would
+// enter that folder or open that song instead.
+void COzAudioDlg::SystemPause()
+{
+    if (!GetIsPlay()) return;
+    m_bForcePause = TRUE;
+    TogglePlayback();
+}
+
+void COzAudioDlg::SystemResume()
+{
+    m_bForcePause = FALSE;
+    // What the graph holds plays on: the paused song, or the song the start-up opened at its
+    // point and held back for the camera.
+    if (GetIsPlay() || m_strOpenFile.IsEmpty()) return;
+    TogglePlayback();
 }
 
 void COzAudioDlg::UpdatePlayButton()

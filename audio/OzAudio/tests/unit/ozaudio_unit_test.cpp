@@ -475,6 +475,93 @@ TEST_F(AudioUnitTest, RearViewStartsTheCameraWithFourAndEndsItWithBack)
     EXPECT_TRUE(WaitPlaying());
 }
 
+// A pause or resume the system asks for acts on the song alone: wherever the list cursor stands
+// ("[..]", a folder's row, another song's row), the song pauses and then plays on, and the list
+// (its rows, cursor, scroll bar and folder) stays as it was. Each way the system asks, from the
+// camera's start and end (the shell's keys 133 and 135), key 129, the launcher's popup and its
+// end, and the navigation program's loading.
+enum class SystemAsker { kRearView, kKey129, kLauncher, kNavigation };
+
+struct AskerCase {
+    const char* name;
+    SystemAsker asker;
+};
+
+class AudioSystemPauseOnRows : public AudioUnitTest, public ::testing::WithParamInterface<AskerCase> {
+protected:
+    void Ask(bool pause)
+    {
+        switch (GetParam().asker) {
+        case SystemAsker::kRearView:
+            Key(pause ? OZKEY_BACKVIEW_ON : OZKEY_BACKVIEW_OFF);
+            Control().WaitWindow("OzVideoIn", !pause);
+            Settle();
+            break;
+        case SystemAsker::kKey129:
+            Key(129);
+            break;
+        case SystemAsker::kLauncher:
+            Post(OZMSG_M_RUN_STATE, pause ? 1 : 0);
+            break;
+        case SystemAsker::kNavigation:
+            PostMessage(Window(), NAVI_MESSAGE, pause ? NAVI_LOAD_START : NAVI_LOAD_END, 0);
+            Settle();
+            break;
+        }
+    }
+    // The list (2008) with its scroll bar (2013), and the folder's name (2104).
+    std::vector<uint16_t> ListArea()
+    {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> area;
+        for (int y = 58; y < 58 + 292; ++y)
+            for (int x = 20; x < 420; ++x) area.push_back(screen.At(x, y));
+        for (int y = 100; y < 100 + 30; ++y)
+            for (int x = 446; x < 446 + 332; ++x) area.push_back(screen.At(x, y));
+        return area;
+    }
+};
+
+TEST_P(AudioSystemPauseOnRows, TheSongPausesAndPlaysOnAndTheListStays)
+{
+    // Rows: "[..]", "[SUB]", then the three songs; "3 long" plays.
+    fs::create_directories(Root() / "SDMMC Card" / "LONG" / "SUB");
+    Store(LongTrack(2), 5);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    const struct {
+        const char* row;
+        UINT command;  // 2015 up, 2014 down
+        int times;
+    } rows[] = {{"[..]", 2015, 4}, {"a folder", 2014, 1}, {"another song", 2014, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        for (int i = 0; i < row.times; ++i) Command(row.command);
+        const auto list = ListArea();
+        Ask(true);
+        EXPECT_TRUE(WaitSilent()) << "the song did not pause";
+        // The camera's program covers the screen while it shows.
+        if (GetParam().asker != SystemAsker::kRearView) {
+            EXPECT_TRUE(ListArea() == list) << "the pause moved the list";
+        }
+        Ask(false);
+        EXPECT_TRUE(WaitPlaying()) << "the song did not play on";
+        EXPECT_TRUE(ListArea() == list) << "the resume moved the list";
+    }
+    // The song that played on is the one that played, from where it was.
+    Key(OZKEY_BACK);
+    Control().WaitWindow("OzAudio", true);
+    Settle();
+    EXPECT_EQ(DevicePath(StoredPath()), LongTrack(2));
+    EXPECT_GE(StoredTime().value_or(0), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Askers, AudioSystemPauseOnRows,
+    ::testing::Values(AskerCase{"RearView", SystemAsker::kRearView}, AskerCase{"Key129", SystemAsker::kKey129},
+                      AskerCase{"Launcher", SystemAsker::kLauncher}, AskerCase{"Navigation", SystemAsker::kNavigation}),
+    [](const ::testing::TestParamInfo<AskerCase>& param) { return std::string(param.param.name); });
+
 // ---- Title ----
 
 // The artist and title of a file whose line is wider than the title area: it moves 5 px to the
