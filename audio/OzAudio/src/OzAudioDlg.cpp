@@ -377,7 +377,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
         break;
     case OZKEY_USB_IN:
         CloseMessageBox();
-        OnBtnStop();
+        StopPlayback(true);
         SetTimer(TIMER_CLOSE_BOX, 4000, nullptr);
         SetTimer(TIMER_BOX_INSERTED, 0, nullptr);
         SetTimer(TIMER_RELOAD, 1500, nullptr);
@@ -385,7 +385,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
     case OZKEY_SD_OUT:
         CCommon::SetAudioOutput(0);
         CloseMessageBox();
-        if (m_nPlayState != STOP_STATE) OnBtnStop();
+        if (m_nPlayState != STOP_STATE) StopPlayback(true);
         SetTimer(TIMER_CLOSE_BOX, 6000, nullptr);
         SetTimer(TIMER_BOX_REMOVED, 0, nullptr);
         SetTimer(TIMER_RELOAD, 4000, nullptr);
@@ -394,7 +394,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
         break;
     case OZKEY_USB_OUT:
         CloseMessageBox();
-        if (m_nPlayState != STOP_STATE) OnBtnStop();
+        if (m_nPlayState != STOP_STATE) StopPlayback(true);
         SetTimer(TIMER_CLOSE_BOX, 6000, nullptr);
         SetTimer(TIMER_BOX_REMOVED, 0, nullptr);
         ClearDisplay();

@@ -108,6 +108,9 @@ private:
     void SetPlayPictures(bool pausePictures);
     void ClearDisplay();
     void OnStorageKey(WPARAM key);
+    // The stop button's stop, which starts the song over; `keepPoint`: the medium's, which keeps
+    // the point it stopped at.
+    void StopPlayback(bool keepPoint);
     void OnRearView(bool on);
     void SelectRow(int row);
     oz::audio::ListShape Shape() const;
@@ -195,6 +198,8 @@ private:
     int m_nPendingPercent = -1;  // a seek asked while the file was being opened
     // The file the graph holds (m_strPlayFile stays on the last one whose tag could be read).
     CString m_strOpenFile;
+    // A medium went while its song played: the stored song and point are kept until one opens.
+    BOOL m_bPointKept = FALSE;
     // This play-through's end has already moved the player on.
     BOOL m_bTrackEnded = FALSE;
 };

@@ -769,6 +769,72 @@ INSTANTIATE_TEST_SUITE_P(
                       StorageCase{"CardOutWhileOnDisk", kDiskFolder, OZKEY_SD_OUT, false, 0, 0}),
     [](const ::testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.name); });
 
+// The medium of a playing song pulled and put back: the song resumes where it was when the
+// medium went, as after a power cut, on the card and on the USB disk, also when the player was
+// closed (and stopped first) while the medium was out. The song was dragged on to 80 % just
+// before, so only the pull can have stored that point.
+struct PullCase {
+    const char* name;
+    uint32_t medium;  // oz::unit::board::kBoardSdCard or kBoardUsbDisk
+    const char* folder;
+    WPARAM out, in;
+    uint32_t reloadOutMs, reloadInMs;
+    bool closedWhileOut;
+};
+
+class AudioMediumPulled : public AudioUnitTest, public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(AudioMediumPulled, ThePutBackMediumResumesTheSongWhereItWas)
+{
+    const PullCase& c = GetParam();
+    const fs::path folder = Root() / c.folder / "HOUR";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone62min.mp3", folder / "62 min.mp3");
+    const std::u16string song = u"\\" + oz::ToUtf16(c.folder) + u"\\HOUR\\62 min.mp3";
+    Store(song, 10);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    Control().Press(16 + 10, 379);
+    Control().Move(16 + 768 * 80 / 100, 379);
+    Control().Release(16 + 768 * 80 / 100, 379);
+    Settle();
+    Advance(200);
+    ASSERT_EQ(StoredTime(), 10u) << "the point was written before the pull";
+
+    Control().BoardInput(c.medium, false);
+    Key(c.out);
+    Advance(c.reloadOutMs);
+    EXPECT_TRUE(WaitSilent());
+    Advance(6000);
+    if (c.closedWhileOut) {
+        Command(2001);
+        Key(OZKEY_BACK);
+        Control().WaitWindow("OzAudio", true);
+        Settle();
+        Control().BoardInput(c.medium, true);
+        StartAudio();
+    } else {
+        Control().BoardInput(c.medium, true);
+        Key(c.in);
+        Advance(c.reloadInMs);
+    }
+    ASSERT_TRUE(WaitPlaying()) << "the song did not come back";
+    const auto time = PauseAndReadTime();
+    ASSERT_TRUE(time);
+    EXPECT_GE(*time, 80u) << "resumed before the point";
+    EXPECT_LE(*time, 83u);
+    EXPECT_EQ(DevicePath(StoredPath()), song);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, AudioMediumPulled,
+    ::testing::Values(
+        PullCase{"Card", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000, false},
+        PullCase{"UsbDisk", oz::unit::board::kBoardUsbDisk, "이동식디스크", OZKEY_USB_OUT, OZKEY_USB_IN, 4500, 1500, false},
+        PullCase{"CardClosedWhileOut", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000,
+                 true}),
+    [](const ::testing::TestParamInfo<PullCase>& param) { return std::string(param.param.name); });
+
 // ---- Screens ----
 
 // Until its skin is in, the player shows its start picture, and it tells the shell it is starting
