@@ -198,6 +198,32 @@ TEST_F(AudioUnitTest, ATrackIsHeardToItsEnd)
     EXPECT_LE(FramesHeard(), 3.0 * 44100);
 }
 
+// The seek bar dragged to 69 % and held there across several of the position's polls before the
+// finger lets go, while the navigation program's loading pauses and resumes the song (which polls
+// again): the song goes on from 70 % (the release seeks one percent past the thumb), not from
+// where a poll had put the thumb.
+TEST_F(AudioUnitTest, TheSeekBarHeldAcrossPollsSeeksToWhereTheFingerLetGo)
+{
+    Store(LongTrack(0), 10);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    // The seek bar (2007): 768 x 26 at 16, 366.
+    const int at69 = 16 + 768 * 69 / 100 + 1;
+    Control().Press(16 + 10, 379);
+    Control().Move(at69, 379);
+    Settle();
+    PostMessage(Window(), NAVI_MESSAGE, NAVI_LOAD_START, 0);
+    Advance(400);
+    PostMessage(Window(), NAVI_MESSAGE, NAVI_LOAD_END, 0);
+    for (int poll = 0; poll < 8; ++poll) Advance(200);
+    Control().Release(at69, 379);
+    Settle();
+    const auto time = PauseAndReadTime();
+    ASSERT_TRUE(time);
+    EXPECT_GE(*time, 69u) << "the song went on from where a poll had put the thumb";
+    EXPECT_LE(*time, 73u);
+}
+
 // ---- Resume ----
 
 TEST_F(AudioUnitTest, ResumeStartsTheStoredFileAtItsPercent)
