@@ -135,6 +135,10 @@ void CSkinSlider::OnPaint()
 
 void CSkinSlider::SetPos(int position)
 {
+    // A thumb the finger has moved is the finger's until it lets go: a timer's position (a
+    // playing file's tick) would move it from under the finger, and the release would report the
+    // tick's position. The host's own answer to the move still places it.
+    if (m_bFingerHolds && !m_bAnsweringMove) return;
     m_nPos = position;
     velvix::RedrawSkinControl(*this);
 }
@@ -148,6 +152,7 @@ void CSkinSlider::OnLButtonDown(UINT, CPoint)
 {
     SetCapture();
     m_bDragging = true;
+    m_bFingerHolds = false;
 }
 
 void CSkinSlider::OnMouseMove(UINT, CPoint point)
@@ -160,15 +165,20 @@ void CSkinSlider::OnMouseMove(UINT, CPoint point)
     if (length <= 0) return;
     const int along = m_bVertical ? point.y : point.x;
     m_nPos = std::clamp(static_cast<int>(static_cast<int64_t>(along) * 100 / length), 0, 100);
+    m_bFingerHolds = true;
     const std::shared_ptr<bool> alive = m_pAlive;
+    m_bAnsweringMove = true;
     velvix::NotifySkinHost(*this, SKN_SLIDER_MOVE);
-    if (*alive) velvix::RedrawSkinControl(*this);
+    if (!*alive) return;
+    m_bAnsweringMove = false;
+    velvix::RedrawSkinControl(*this);
 }
 
 void CSkinSlider::OnLButtonUp(UINT, CPoint)
 {
     if (!m_bDragging) return;
     m_bDragging = false;
+    m_bFingerHolds = false;
     velvix::NotifySkinHost(*this, SKN_SLIDER_END);
     ::ReleaseCapture();
 }

@@ -338,13 +338,10 @@ LRESULT COzAudioDlg::OnOzMain(WPARAM key, LPARAM)
             SendMessage(WM_COMMAND, 2009, 0);
         break;
     case 129:
-        if (m_bForcePause && !m_bNaviLoad && !m_bBackView) {
-            m_bForcePause = FALSE;
-            PlayCommand(false);
-        } else if (GetIsPlay()) {
-            m_bForcePause = TRUE;
-            PlayCommand(false);
-        }
+        if (m_bForcePause && !m_bNaviLoad && !m_bBackView)
+            SystemResume();
+        else if (GetIsPlay())
+            SystemPause();
         break;
     case OZKEY_SD_IN:
     case OZKEY_USB_IN:
@@ -380,7 +377,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
         break;
     case OZKEY_USB_IN:
         CloseMessageBox();
-        OnBtnStop();
+        StopPlayback(true);
         SetTimer(TIMER_CLOSE_BOX, 4000, nullptr);
         SetTimer(TIMER_BOX_INSERTED, 0, nullptr);
         SetTimer(TIMER_RELOAD, 1500, nullptr);
@@ -388,7 +385,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
     case OZKEY_SD_OUT:
         CCommon::SetAudioOutput(0);
         CloseMessageBox();
-        if (m_nPlayState != STOP_STATE) OnBtnStop();
+        if (m_nPlayState != STOP_STATE) StopPlayback(true);
         SetTimer(TIMER_CLOSE_BOX, 6000, nullptr);
         SetTimer(TIMER_BOX_REMOVED, 0, nullptr);
         SetTimer(TIMER_RELOAD, 4000, nullptr);
@@ -397,7 +394,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
         break;
     case OZKEY_USB_OUT:
         CloseMessageBox();
-        if (m_nPlayState != STOP_STATE) OnBtnStop();
+        if (m_nPlayState != STOP_STATE) StopPlayback(true);
         SetTimer(TIMER_CLOSE_BOX, 6000, nullptr);
         SetTimer(TIMER_BOX_REMOVED, 0, nullptr);
         ClearDisplay();
@@ -411,10 +408,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
 void COzAudioDlg::OnRearView(bool on)
 {
     if (on) {
-        if (GetIsPlay()) {
-            m_bForcePause = TRUE;
-            PlayCommand(false);
-        }
+        if (GetIsPlay()) SystemPause();
         Execute(u"\\NAND Flash\\OzVideoIn.exe", u"4");
         m_bBackView = TRUE;
         return;
@@ -422,22 +416,15 @@ void COzAudioDlg::OnRearView(bool on)
     if (!m_bBackView) return;
     if (const HWND camera = ::FindWindow(nullptr, AppWindowNames[APP_VIDEOIN])) ::PostMessage(camera, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
     m_bBackView = FALSE;
-    if (m_bForcePause && !m_bNaviLoad) {
-        m_bForcePause = FALSE;
-        PlayCommand(false);
-    }
+    if (m_bForcePause && !m_bNaviLoad) SystemResume();
 }
 
 LRESULT COzAudioDlg::OnRunStateProc(WPARAM shown, LPARAM)
 {
     if (shown == 1) {
-        if (GetIsPlay() && !m_bForcePause) {
-            m_bForcePause = TRUE;
-            PostSystemPlay();
-        }
+        if (GetIsPlay() && !m_bForcePause) SystemPause();
     } else if (shown == 0 && m_bForcePause && !m_bNaviLoad && !m_bBackView) {
-        m_bForcePause = FALSE;
-        PostSystemPlay();
+        SystemResume();
     }
     return 0;
 }
@@ -447,17 +434,11 @@ LRESULT COzAudioDlg::OnNaviProc(WPARAM event, LPARAM)
     switch (event) {
     case NAVI_LOAD_START:
         m_bNaviLoad = TRUE;
-        if (GetIsPlay()) {
-            m_bForcePause = TRUE;
-            PlayMp3();
-        }
+        if (GetIsPlay()) SystemPause();
         break;
     case NAVI_LOAD_END:
         m_bNaviLoad = FALSE;
-        if (m_bForcePause && !m_bBackView) {
-            m_bForcePause = FALSE;
-            PlayMp3();
-        }
+        if (m_bForcePause && !m_bBackView) SystemResume();
         break;
     case NAVI_SOUND_START:
         SetVolume(-6000);

@@ -108,6 +108,9 @@ private:
     void SetPlayPictures(bool pausePictures);
     void ClearDisplay();
     void OnStorageKey(WPARAM key);
+    // The stop button's stop, which starts the song over; `keepPoint`: the medium's, which keeps
+    // the point it stopped at.
+    void StopPlayback(bool keepPoint);
     void OnRearView(bool on);
     void SelectRow(int row);
     oz::audio::ListShape Shape() const;
@@ -135,6 +138,11 @@ private:
     void SaveTrackChange();
     BOOL BuildRandomPool(BOOL force);
     void PlayCommand(bool byUser);
+    // Play/pause of the file the graph holds, with the play key's pictures and the bars.
+    void TogglePlayback();
+    // A pause the system asks for (camera, launcher, navigation loading, key 129) and its end.
+    void SystemPause();
+    void SystemResume();
     BOOL PrevPlayMP3();
     BOOL NextPlayMP3();
     BOOL OpenRowForChange(int row, bool wasPlaying, UINT retryMs);
@@ -143,6 +151,8 @@ private:
     void EndOfTrack();
     // Takes every pending event of the graph; whether its end of stream was among them.
     bool TakeEvents();
+    // The play command as the player gives it itself (the start-up's resume, a retry, a row
+    // opened), after what it is handling: it does not take over from a system pause.
     void PostSystemPlay();
 
     BOOL m_bBackView = FALSE;
@@ -188,6 +198,8 @@ private:
     int m_nPendingPercent = -1;  // a seek asked while the file was being opened
     // The file the graph holds (m_strPlayFile stays on the last one whose tag could be read).
     CString m_strOpenFile;
+    // A medium went while its song played: the stored song and point are kept until one opens.
+    BOOL m_bPointKept = FALSE;
     // This play-through's end has already moved the player on.
     BOOL m_bTrackEnded = FALSE;
 };

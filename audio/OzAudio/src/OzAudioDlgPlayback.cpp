@@ -99,6 +99,7 @@ BOOL COzAudioDlg::OpenFile(const CString& path)
     }
     if (FAILED(m_pSeeking->SetRate(1.0))) return FALSE;
     m_strOpenFile = path;
+    m_bPointKept = FALSE;
     if (!info.Read(path)) {
         if (m_pTitle) {
             m_pTitle->SetArtist(u"");
@@ -339,6 +340,9 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
 
 BOOL COzAudioDlg::SaveSettings(DWORD mask)
 {
+    // Until a song plays again, the stored one is the song whose medium went, at its point: a
+    // close or a stop meanwhile would store the list's fallback folder and the start instead.
+    if (m_bPointKept) mask &= ~3u;
     if ((mask & 1) && m_pExplorer) {
         // While a file plays or is paused, it is what resumes, wherever the cursor went.
         const CString path = m_nPlayState != STOP_STATE && !m_strOpenFile.IsEmpty() ? m_strOpenFile
@@ -443,12 +447,23 @@ void COzAudioDlg::OnSeekRelease()
     m_nPollTimer = SetTimer(TIMER_POLL, 200, nullptr);
 }
 
-void COzAudioDlg::OnBtnStop()
+void COzAudioDlg::OnBtnStop() { StopPlayback(false); }
+
+void COzAudioDlg::StopPlayback(bool keepPoint)
 {
     if (!m_pExplorer || m_pExplorer->GetCurSel() < 0) return;
+    // The song's medium going (or coming again) is no stop of the user's: the point it stood at is
+    // what the medium's return resumes, as a power cut's next start would.
+    if (keepPoint && m_nPlayState != STOP_STATE) {
+        SaveSettings(1 | 2);
+        m_bPointKept = TRUE;
+        // Nothing is left to resume here: the medium's return starts the song (or holds it
+        // for the camera) anew.
+        m_bForcePause = FALSE;
+    }
     StopMP3();
     if (m_nPlayState != STOP_STATE) return;
-    SaveSettings(2);
+    if (!keepPoint) SaveSettings(2);
     CClientDC dc(this);
     m_Spectrum.Reset();
     m_Spectrum.Paint(&dc, m_rcSpectrum.left, m_rcSpectrum.top, m_rcSpectrum.right, m_rcSpectrum.bottom);
@@ -528,6 +543,11 @@ void COzAudioDlg::PlayCommand(bool byUser)
     // The user's own play or pause takes over from a system pause: the end of the launcher,
     // the navigation's loading or the camera must not toggle it again.
     if (byUser) m_bForcePause = FALSE;
+    TogglePlayback();
+}
+
+void COzAudioDlg::TogglePlayback()
+{
     PlayMp3();
     if (!GetIsPlay()) {
         m_Spectrum.Reset();
@@ -535,6 +555,25 @@ void COzAudioDlg::PlayCommand(bool byUser)
         m_Spectrum.DrawBackground(&dc, m_rcSpectrum.left, m_rcSpectrum.top, m_rcSpectrum.right, m_rcSpectrum.bottom);
     }
     UpdatePlayButton();
+}
+
+// The system's pause and resume are the song's alone: the row under the list cursor ("[..]", a
+// folder, another song) is the user's business, and the play command's choices by row would
+// enter that folder or open that song instead.
+void COzAudioDlg::SystemPause()
+{
+    if (!GetIsPlay()) return;
+    m_bForcePause = TRUE;
+    TogglePlayback();
+}
+
+void COzAudioDlg::SystemResume()
+{
+    m_bForcePause = FALSE;
+    // What the graph holds plays on: the paused song, or the song the start-up opened at its
+    // point and held back for the camera.
+    if (GetIsPlay() || m_strOpenFile.IsEmpty()) return;
+    TogglePlayback();
 }
 
 void COzAudioDlg::UpdatePlayButton()

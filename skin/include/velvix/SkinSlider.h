@@ -24,7 +24,8 @@ public:
     bool LoadBackBmp();
     bool LoadThumbBmp();
     void Draw(CDC& dc);
-    // Stored without bounds; redraws at once.
+    // Stored without bounds; redraws at once. While the finger holds a thumb it has moved, only
+    // the host's answer to that move places it.
     void SetPos(int position);
     // The position, except that 100 reads as 99.
     int GetPos();
@@ -62,6 +63,9 @@ private:
     int m_bVertical = 0;
     int m_nPos = 0;
     bool m_bDragging = false;
+    // The finger has moved the thumb since it went down; the host is handling that move.
+    bool m_bFingerHolds = false;
+    bool m_bAnsweringMove = false;
     CRect m_rcSlider;
     unsigned int m_nID = 0;
     CString m_strTitle;

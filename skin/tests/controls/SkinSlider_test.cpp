@@ -98,6 +98,51 @@ TEST_F(SkinSlider, PressAndReleaseWithoutMovingSendsOnlyTheEnd)
     EXPECT_EQ(m_slider.GetPos(), 40) << "the thumb stays where it was";
 }
 
+// Once the finger has moved the thumb, the thumb is the finger's until it lets go: positions set
+// meanwhile (a playing file's ticks) neither move it nor change what the release leaves, while
+// the host's own answer to a move still places it. Before the finger moves, and after it let go,
+// a set position counts.
+TEST_F(SkinSlider, AThumbTheFingerHoldsStaysUnderItAgainstSetPos)
+{
+    Make(m_slider, m_rect, 20);
+    const int y = m_rect.top + 10;
+    // The thumb at 69 %: 180 pixels of travel, its left edge 124 pixels in.
+    const auto thumbAt69 = Join({Run(kTrackGrey, 124), Run(kThumbGrey, 20), Run(kTrackGrey, 56)});
+    m_slider.SetPos(10);
+    Press(m_rect.left + 30, y);
+    m_slider.SetPos(12);
+    EXPECT_EQ(m_slider.GetPos(), 12) << "a press alone leaves the thumb to the ticks";
+    Move(m_rect.left + 138, y);
+    ASSERT_EQ(m_slider.GetPos(), 69);
+    for (int tick : {31, 32, 33}) {
+        m_slider.SetPos(tick);
+        Drain();
+        EXPECT_EQ(m_slider.GetPos(), 69) << "tick " << tick;
+        EXPECT_EQ(Line(m_slider), thumbAt69) << "tick " << tick;
+    }
+    // The host reads the position when the release tells it.
+    int released = -1;
+    m_host.answer = [&](const Command& c) {
+        if (c.code == SKN_SLIDER_END) released = m_slider.GetPos();
+    };
+    Release(m_rect.left + 138, y);
+    EXPECT_EQ(released, 69);
+    EXPECT_EQ(Codes(), (std::vector<WORD>{SKN_SLIDER_MOVE, SKN_SLIDER_END}));
+    m_slider.SetPos(34);
+    EXPECT_EQ(m_slider.GetPos(), 34) << "the finger has gone";
+
+    // A host that answers every move by putting the thumb back at the start.
+    m_host.answer = [&](const Command& c) {
+        if (c.code == SKN_SLIDER_MOVE) m_slider.SetPos(0);
+    };
+    Press(m_rect.left + 30, y);
+    Move(m_rect.left + 138, y);
+    EXPECT_EQ(m_slider.GetPos(), 0);
+    EXPECT_EQ(Line(m_slider), Join({Run(kThumbGrey, 20), Run(kTrackGrey, 180)}));
+    Release(m_rect.left + 138, y);
+    m_host.answer = nullptr;
+}
+
 TEST_F(SkinSlider, ThumbStandsWhereThePositionPutsItAndSetPosTakesAnyValue)
 {
     Make(m_slider, m_rect, 20);

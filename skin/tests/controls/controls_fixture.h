@@ -33,10 +33,15 @@ class CTestHost : public CWnd {
 public:
     std::vector<Command> sent;
     std::vector<Command> reached;
+    // Called with every WM_COMMAND as it is sent, before the host handles it: the host's answer.
+    std::function<void(const Command&)> answer;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_COMMAND) sent.push_back(Command{LOWORD(wParam), HIWORD(wParam), lParam});
+        if (message == WM_COMMAND) {
+            sent.push_back(Command{LOWORD(wParam), HIWORD(wParam), lParam});
+            if (answer) answer(sent.back());
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
     // The codes of the commands, only those from `control` when it is given.

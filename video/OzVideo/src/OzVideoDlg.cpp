@@ -83,7 +83,7 @@ void CVideoTimeCtrl::Init(CVelvix* manager, CWnd* host, unsigned int id, CRect& 
 int CVideoTimeCtrl::OnCreate(LPCREATESTRUCT create)
 {
     if (CSkinCustom::OnCreate(create) == -1) return -1;
-    m_Font.CreateFont(20, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0x20, u"굴림");
+    m_Font.CreateFont(18, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0x20, u"굴림");
     return 0;
 }
 
@@ -105,7 +105,7 @@ void CVideoTimeCtrl::OnPaint()
     GetClientRect(&client);
     dc.FillSolidRect(&client, RGB(0x19, 0x20, 0x2A));
     BlitPictureFile(this, dc, kTimeBackground, client.Size());
-    DrawWhiteText(dc, m_Font, m_strTime, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawWhiteText(dc, m_Font, m_strTime, client, DT_CENTER);
 }
 
 CSkinCustom* CAppSkin::CreateCustom(UINT type)

@@ -198,6 +198,32 @@ TEST_F(AudioUnitTest, ATrackIsHeardToItsEnd)
     EXPECT_LE(FramesHeard(), 3.0 * 44100);
 }
 
+// The seek bar dragged to 69 % and held there across several of the position's polls before the
+// finger lets go, while the navigation program's loading pauses and resumes the song (which polls
+// again): the song goes on from 70 % (the release seeks one percent past the thumb), not from
+// where a poll had put the thumb.
+TEST_F(AudioUnitTest, TheSeekBarHeldAcrossPollsSeeksToWhereTheFingerLetGo)
+{
+    Store(LongTrack(0), 10);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    // The seek bar (2007): 768 x 26 at 16, 366.
+    const int at69 = 16 + 768 * 69 / 100 + 1;
+    Control().Press(16 + 10, 379);
+    Control().Move(at69, 379);
+    Settle();
+    PostMessage(Window(), NAVI_MESSAGE, NAVI_LOAD_START, 0);
+    Advance(400);
+    PostMessage(Window(), NAVI_MESSAGE, NAVI_LOAD_END, 0);
+    for (int poll = 0; poll < 8; ++poll) Advance(200);
+    Control().Release(at69, 379);
+    Settle();
+    const auto time = PauseAndReadTime();
+    ASSERT_TRUE(time);
+    EXPECT_GE(*time, 69u) << "the song went on from where a poll had put the thumb";
+    EXPECT_LE(*time, 73u);
+}
+
 // ---- Resume ----
 
 TEST_F(AudioUnitTest, ResumeStartsTheStoredFileAtItsPercent)
@@ -475,6 +501,93 @@ TEST_F(AudioUnitTest, RearViewStartsTheCameraWithFourAndEndsItWithBack)
     EXPECT_TRUE(WaitPlaying());
 }
 
+// A pause or resume the system asks for acts on the song alone: wherever the list cursor stands
+// ("[..]", a folder's row, another song's row), the song pauses and then plays on, and the list
+// (its rows, cursor, scroll bar and folder) stays as it was. Each way the system asks, from the
+// camera's start and end (the shell's keys 133 and 135), key 129, the launcher's popup and its
+// end, and the navigation program's loading.
+enum class SystemAsker { kRearView, kKey129, kLauncher, kNavigation };
+
+struct AskerCase {
+    const char* name;
+    SystemAsker asker;
+};
+
+class AudioSystemPauseOnRows : public AudioUnitTest, public ::testing::WithParamInterface<AskerCase> {
+protected:
+    void Ask(bool pause)
+    {
+        switch (GetParam().asker) {
+        case SystemAsker::kRearView:
+            Key(pause ? OZKEY_BACKVIEW_ON : OZKEY_BACKVIEW_OFF);
+            Control().WaitWindow("OzVideoIn", !pause);
+            Settle();
+            break;
+        case SystemAsker::kKey129:
+            Key(129);
+            break;
+        case SystemAsker::kLauncher:
+            Post(OZMSG_M_RUN_STATE, pause ? 1 : 0);
+            break;
+        case SystemAsker::kNavigation:
+            PostMessage(Window(), NAVI_MESSAGE, pause ? NAVI_LOAD_START : NAVI_LOAD_END, 0);
+            Settle();
+            break;
+        }
+    }
+    // The list (2008) with its scroll bar (2013), and the folder's name (2104).
+    std::vector<uint16_t> ListArea()
+    {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> area;
+        for (int y = 58; y < 58 + 292; ++y)
+            for (int x = 20; x < 420; ++x) area.push_back(screen.At(x, y));
+        for (int y = 100; y < 100 + 30; ++y)
+            for (int x = 446; x < 446 + 332; ++x) area.push_back(screen.At(x, y));
+        return area;
+    }
+};
+
+TEST_P(AudioSystemPauseOnRows, TheSongPausesAndPlaysOnAndTheListStays)
+{
+    // Rows: "[..]", "[SUB]", then the three songs; "3 long" plays.
+    fs::create_directories(Root() / "SDMMC Card" / "LONG" / "SUB");
+    Store(LongTrack(2), 5);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    const struct {
+        const char* row;
+        UINT command;  // 2015 up, 2014 down
+        int times;
+    } rows[] = {{"[..]", 2015, 4}, {"a folder", 2014, 1}, {"another song", 2014, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        for (int i = 0; i < row.times; ++i) Command(row.command);
+        const auto list = ListArea();
+        Ask(true);
+        EXPECT_TRUE(WaitSilent()) << "the song did not pause";
+        // The camera's program covers the screen while it shows.
+        if (GetParam().asker != SystemAsker::kRearView) {
+            EXPECT_TRUE(ListArea() == list) << "the pause moved the list";
+        }
+        Ask(false);
+        EXPECT_TRUE(WaitPlaying()) << "the song did not play on";
+        EXPECT_TRUE(ListArea() == list) << "the resume moved the list";
+    }
+    // The song that played on is the one that played, from where it was.
+    Key(OZKEY_BACK);
+    Control().WaitWindow("OzAudio", true);
+    Settle();
+    EXPECT_EQ(DevicePath(StoredPath()), LongTrack(2));
+    EXPECT_GE(StoredTime().value_or(0), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Askers, AudioSystemPauseOnRows,
+    ::testing::Values(AskerCase{"RearView", SystemAsker::kRearView}, AskerCase{"Key129", SystemAsker::kKey129},
+                      AskerCase{"Launcher", SystemAsker::kLauncher}, AskerCase{"Navigation", SystemAsker::kNavigation}),
+    [](const ::testing::TestParamInfo<AskerCase>& param) { return std::string(param.param.name); });
+
 // ---- Title ----
 
 // The artist and title of a file whose line is wider than the title area: it moves 5 px to the
@@ -681,6 +794,72 @@ INSTANTIATE_TEST_SUITE_P(
                       StorageCase{"CardInWhileOnDisk", kDiskFolder, OZKEY_SD_IN, false, 0, 0},
                       StorageCase{"CardOutWhileOnDisk", kDiskFolder, OZKEY_SD_OUT, false, 0, 0}),
     [](const ::testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.name); });
+
+// The medium of a playing song pulled and put back: the song resumes where it was when the
+// medium went, as after a power cut, on the card and on the USB disk, also when the player was
+// closed (and stopped first) while the medium was out. The song was dragged on to 80 % just
+// before, so only the pull can have stored that point.
+struct PullCase {
+    const char* name;
+    uint32_t medium;  // oz::unit::board::kBoardSdCard or kBoardUsbDisk
+    const char* folder;
+    WPARAM out, in;
+    uint32_t reloadOutMs, reloadInMs;
+    bool closedWhileOut;
+};
+
+class AudioMediumPulled : public AudioUnitTest, public ::testing::WithParamInterface<PullCase> {};
+
+TEST_P(AudioMediumPulled, ThePutBackMediumResumesTheSongWhereItWas)
+{
+    const PullCase& c = GetParam();
+    const fs::path folder = Root() / c.folder / "HOUR";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone62min.mp3", folder / "62 min.mp3");
+    const std::u16string song = u"\\" + oz::ToUtf16(c.folder) + u"\\HOUR\\62 min.mp3";
+    Store(song, 10);
+    StartAudio();
+    ASSERT_TRUE(WaitPlaying());
+    Control().Press(16 + 10, 379);
+    Control().Move(16 + 768 * 80 / 100, 379);
+    Control().Release(16 + 768 * 80 / 100, 379);
+    Settle();
+    Advance(200);
+    ASSERT_EQ(StoredTime(), 10u) << "the point was written before the pull";
+
+    Control().BoardInput(c.medium, false);
+    Key(c.out);
+    Advance(c.reloadOutMs);
+    EXPECT_TRUE(WaitSilent());
+    Advance(6000);
+    if (c.closedWhileOut) {
+        Command(2001);
+        Key(OZKEY_BACK);
+        Control().WaitWindow("OzAudio", true);
+        Settle();
+        Control().BoardInput(c.medium, true);
+        StartAudio();
+    } else {
+        Control().BoardInput(c.medium, true);
+        Key(c.in);
+        Advance(c.reloadInMs);
+    }
+    ASSERT_TRUE(WaitPlaying()) << "the song did not come back";
+    const auto time = PauseAndReadTime();
+    ASSERT_TRUE(time);
+    EXPECT_GE(*time, 80u) << "resumed before the point";
+    EXPECT_LE(*time, 83u);
+    EXPECT_EQ(DevicePath(StoredPath()), song);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, AudioMediumPulled,
+    ::testing::Values(
+        PullCase{"Card", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000, false},
+        PullCase{"UsbDisk", oz::unit::board::kBoardUsbDisk, "이동식디스크", OZKEY_USB_OUT, OZKEY_USB_IN, 4500, 1500, false},
+        PullCase{"CardClosedWhileOut", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000,
+                 true}),
+    [](const ::testing::TestParamInfo<PullCase>& param) { return std::string(param.param.name); });
 
 // ---- Screens ----
 

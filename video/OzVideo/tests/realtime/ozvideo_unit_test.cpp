@@ -544,6 +544,34 @@ TEST_F(OzVideoUnit, TheNavigationVoiceLowersTheVideosSound)
     EXPECT_NEAR(decibels(again, quiet), 40, 5) << again << " " << quiet;
 }
 
+// The seek bar dragged to 69 % and held there across several of the window's ticks before the
+// finger lets go: the video goes on from 69 % of its minute (41 s), not from where a tick had put
+// the thumb. The second the controller stores at its close is the last tick's.
+TEST_F(OzVideoUnit, TheSeekBarHeldAcrossTicksSeeksToWhereTheFingerLetGo)
+{
+    StartPlayingDemo();
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    // The seek bar (1006): 570 x 34 at 10, 392.
+    constexpr int kY = 392 + 17;
+    const int at69 = 10 + 570 * 69 / 100 + 1;
+    m_unit.Control().Press(10 + 12, kY);
+    m_unit.Control().Move(at69, kY);
+    for (int tick = 0; tick < 3; ++tick) {
+        m_unit.Control().ClockAdvance(1000);
+        ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    }
+    m_unit.Control().Release(at69, kY);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    // A tick after the seek: its second is what the close stores.
+    m_unit.Control().ClockAdvance(1000);
+    ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Control().Idle(200); }));
+    ASSERT_NO_FATAL_FAILURE(CloseVideo());
+    const auto time = PlayedTime();
+    ASSERT_TRUE(time);
+    EXPECT_GE(*time, 41u) << "the video went on from where a tick had put the thumb";
+    EXPECT_LE(*time, 45u);
+}
+
 // The settings program's full-screen and dual-display updates reach the board's renderer as its
 // own calls; the dual display is on by default, the picture fitted (aspect mode 1).
 TEST_F(OzVideoUnit, OptionUpdatesMakeTheRenderersCalls)
