@@ -219,6 +219,10 @@ void CAppManager::StartApp(int id, const CString& args)
         if (!loaded) BoundedBroadcast(NAVI_MESSAGE, NAVI_LOAD_START, 0);
     }
     if (dialog->m_pSkin) dialog->m_pSkin->SaveButtonPosition(CString(kMenuTemplate));
+    // OzDMB takes the receiver over: the TPEG window lets it go first and stops its own rescan
+    // and retry timers, which would otherwise scan and retune behind the picture.
+    if (id == APP_DMB && !FindAppWindow(APP_DMB))
+        BoundedSend(FindNamedWindow(kTpegShellName), WM_OZ_M_TPEG_COMMAND, TPEG_COMMAND_END, 0);
     Execute(path.c_str(), args.IsEmpty() ? nullptr : args.GetString());
 }
 
