@@ -19,6 +19,10 @@ constexpr LPCTSTR kMenuTemplate = u"\\NAND Flash\\skin\\OzMain\\OzMain.TPL";
 constexpr DWORD kCloseLimitMs = 10000;
 constexpr UINT kCloseWatchMs = 500;
 constexpr UINT kPipFrontDelayMs = 300;
+// A launcher bar just started has its window by then.
+constexpr DWORD kLauncherStartMs = 500;
+// "OZ:MSG:M_RUN_SHOW": the bar and its popup leave the screen.
+constexpr LPARAM kRunShowHide = 1;
 
 void PlaceWindow(HWND window, HWND where)
 {
@@ -219,7 +223,27 @@ void CAppManager::StartApp(int id, const CString& args)
         if (!loaded) BoundedBroadcast(NAVI_MESSAGE, NAVI_LOAD_START, 0);
     }
     if (dialog->m_pSkin) dialog->m_pSkin->SaveButtonPosition(CString(kMenuTemplate));
+    // OzDMB takes the receiver over: the TPEG window lets it go first and stops its own rescan
+    // and retry timers, which would otherwise scan and retune behind the picture.
+    if (id == APP_DMB && !FindAppWindow(APP_DMB))
+        BoundedSend(FindNamedWindow(kTpegShellName), WM_OZ_M_TPEG_COMMAND, TPEG_COMMAND_END, 0);
     Execute(path.c_str(), args.IsEmpty() ? nullptr : args.GetString());
+}
+
+void CAppManager::RivorReExe()
+{
+    const std::u16string navi = AppExePath(APP_NAVI);
+    if (!FileExists(navi)) {
+        BoundedBroadcast(NAVI_MESSAGE, NAVI_EXIT, 0);
+        return;
+    }
+    if (!FindAppWindow(APP_RUN)) {
+        Execute(AppExePath(APP_RUN).c_str(), u"");
+        ::Sleep(kLauncherStartMs);
+    }
+    BoundedSend(FindAppWindow(APP_RUN), ::RegisterWindowMessage(OZMSG_M_RUN_SHOW), 0, kRunShowHide);
+    BoundedBroadcast(NAVI_MESSAGE, NAVI_LOAD_START, 0);
+    Execute(navi.c_str(), nullptr);
 }
 
 void CAppManager::OnPipFront()

@@ -32,6 +32,9 @@ public:
     void OnPipFront();
     int GetPipMode(int id) const;
     void ClosePopupWindows();
+    // Starts the navigation program again with the launcher bar put away, or tells everyone it
+    // has gone when its file is missing. Needs nothing of the dialog.
+    void RivorReExe();
 
     // The rear view begins and ends (AppBackView.cpp). The waits for a closing program and for
     // OzDMB's window are bounded; past them the decision is taken as if the wait were over.

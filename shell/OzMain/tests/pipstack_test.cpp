@@ -3,6 +3,7 @@
 // only the shell moves the windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -20,11 +21,8 @@ namespace {
 // Whether OzDMB logged a line that starts with `what`.
 bool DmbLogged(const ShellUnit& shell, std::string_view what)
 {
-    std::ifstream in(shell.Root() / ".board" / "debug.log");
-    for (std::string line; std::getline(in, line);)
-        if (const size_t at = line.find("[OZDMB] "); at != std::string::npos && line.compare(at + 8, what.size(), what) == 0)
-            return true;
-    return false;
+    const auto lines = shell.DmbLog();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(what, 0) == 0; });
 }
 
 // The navigation program comes forward ("OZ:MSG:ACTIVE" (1, 2), sent) over OzDMB: stacked above

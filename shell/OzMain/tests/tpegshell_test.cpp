@@ -16,6 +16,7 @@
 #include "Brodix.h"
 #include "BrodixOwner.h"
 #include "TpegRequest.h"
+#include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,14 @@ namespace {
 
 constexpr DWORD kTune = 0xB9002014;
 constexpr DWORD kScan = 0xB900200C;
+// The keys OzDMB is asked for and tuned with.
+constexpr uint32_t kDownKey = 0x28, kDmbKey = 0x7D, kOkKey = 0x7E;
+
+std::string FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 // The kinds the air's events go out as; the others are only acknowledged.
 const std::map<int, int> kKinds = {{6124, 1},  {6125, 21}, {6126, 31}, {6128, 41}, {6129, 11},
@@ -278,8 +287,7 @@ TEST_F(TpegShellTest, TheRescanOfAWeakSignalSavesTheChannelFileAndTunesAgain)
 {
     ScanAndSave();
     const fs::path file = m_shell.Root() / "NAND Flash" / "dmb.chi";
-    std::ifstream saved(file, std::ios::binary);
-    const std::string scanned((std::istreambuf_iterator<char>(saved)), {});
+    const std::string scanned = FileBytes(file);
     m_shell.StartShell();
     EXPECT_EQ(::GetWindow(::FindWindow(nullptr, kTpegShellName), GW_OWNER), m_shell.Shell());
     StartRivor();
@@ -295,9 +303,7 @@ TEST_F(TpegShellTest, TheRescanOfAWeakSignalSavesTheChannelFileAndTunesAgain)
     // The next status after the scan's end saves the list and tunes the TPEG service.
     const uint64_t scanning = m_shell.Control().LastLogSequence();
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, scanning) > 0; }, 3000));
-    std::ifstream written(file, std::ios::binary);
-    const std::string rescanned((std::istreambuf_iterator<char>(written)), {});
-    EXPECT_TRUE(rescanned == scanned) << "the saved list is the scanned one";
+    EXPECT_TRUE(FileBytes(file) == scanned) << "the saved list is the scanned one";
     const size_t from = Rivor().size();
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg data", from) && LastStatus(from) == 1; }, 500));
 }
@@ -405,6 +411,132 @@ TEST_F(TpegShellTest, ANavigationProgramThatHangsHoldsTheShellNoLongerThanTheSen
     EXPECT_TRUE(m_shell.WaitUntil([&] { return Requests(kTune, after) > 0; }, 100));
     EXPECT_EQ(Count("tpeg data"), 1u);
 }
+
+// The ways OzDMB is asked for while the navigation program is served: the home menu's button
+// (the navigation program running beside the menu), the DMB key, the launcher bar's button, the
+// restart that brings back the navigation program and then OzDMB, and the navigation program's
+// multi mode.
+enum class DmbStart { HomeMenu, DmbKey, LauncherBar, NavigationThenDmb, MultiMode };
+
+struct DmbStartCase {
+    const char* name;
+    DmbStart how;
+    const char* mode;  // the screen mode OzDMB starts in there
+};
+
+class TpegShellDmbStart : public TpegShellTest, public ::testing::WithParamInterface<DmbStartCase> {
+protected:
+    // The channels OzDMB tuned, in order, with the shell's answer ("3 1").
+    std::vector<std::string> Tunes() const
+    {
+        std::vector<std::string> tunes;
+        for (const std::string& line : m_shell.DmbLog())
+            if (line.rfind("tune ", 0) == 0) tunes.push_back(line.substr(5));
+        return tunes;
+    }
+    // Asks for the TPEG status as the navigation program does, on its behalf (the answer goes to
+    // it).
+    void AskStatusForRivor()
+    {
+        COPYDATASTRUCT request{static_cast<ULONG_PTR>(TpegRequest::ReqTpegStatus), 0, nullptr};
+        ::SendMessage(::FindWindow(nullptr, kTpegShellName), WM_COPYDATA,
+                      reinterpret_cast<WPARAM>(::FindWindow(nullptr, u"Rivor")), reinterpret_cast<LPARAM>(&request));
+    }
+};
+
+// The navigation program on a weak TPEG ensemble, which arms the TPEG window's rescan; then OzDMB
+// and a television service elsewhere. The shell ends the TPEG service before OzDMB starts, which
+// stops the window's timers: long past the rescan period nothing scans behind the picture and
+// the channel file keeps the weak ensemble's services.
+TEST_P(TpegShellDmbStart, TheTpegServiceEndsBeforeTheDmbProgramStartsAndNothingRescansBehindIt)
+{
+    ScanAndSave();
+    const fs::path file = m_shell.Root() / "NAND Flash" / "dmb.chi";
+    const std::string scanned = FileBytes(file);
+    m_shell.LayAt("\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
+    m_shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
+    const fs::path card = m_shell.Root() / "SDMMC Card" / "Rivor";
+    fs::create_directories(card);
+    m_shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", OZ_RIVOR);
+    std::ofstream(card / "Rivor.ini") << "[Rivor]\nLoadEndDelay=100\n";
+    m_shell.Unit().Unitctl({"signal", "8A", "5"});
+    const auto weak = [&] { return LastStatus() == 0; };
+
+    switch (GetParam().how) {
+    case DmbStart::HomeMenu:
+        m_shell.StartShell();
+        StartRivor();
+        ASSERT_TRUE(m_shell.WaitUntil(weak, 500));
+        m_shell.Control().Key(kDownKey);
+        m_shell.Control().Key(kOkKey);
+        break;
+    case DmbStart::DmbKey:
+    case DmbStart::LauncherBar:
+    case DmbStart::MultiMode:
+        m_shell.StartShell();
+        ASSERT_EQ(m_shell.Send(OZMSG_M_RUN_EXECUTE, APP_NAVI), 1);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg request OPEN"); }, 50));
+        ASSERT_TRUE(m_shell.WaitUntil(weak, 500));
+        if (GetParam().how == DmbStart::DmbKey) {
+            m_shell.Control().Key(kDmbKey);
+        } else if (GetParam().how == DmbStart::LauncherBar) {
+            ASSERT_EQ(m_shell.Send(OZMSG_M_RUN_EXECUTE, APP_DMB), 1);
+        } else {
+            ::PostMessage(::FindWindow(nullptr, u"Rivor"), NAVI_MULTIMODE_REQ, 1, 0);
+            ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("multimode request 1"); }));
+            Advance(3000);
+        }
+        break;
+    case DmbStart::NavigationThenDmb:
+        m_shell.Control().SetNumber(u"OZSETUP", u"StartMode", 4);
+        m_shell.StartShell();
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("tpeg request OPEN"); }, 10));
+        // Its own first request falls on the tick that starts OzDMB, 5 s after its load end:
+        // asked once before, the rescan is armed first, as on a unit that asked earlier.
+        AskStatusForRivor();
+        ASSERT_TRUE(weak());
+        Advance(5000);
+        break;
+    }
+
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return !Tunes().empty(); }, 100)) << "OzDMB tuned";
+    const auto lines = m_shell.DmbLog();
+    const auto mode =
+        std::find_if(lines.begin(), lines.end(), [](const auto& line) { return line.rfind("mode ", 0) == 0; });
+    ASSERT_NE(mode, lines.end());
+    EXPECT_EQ(*mode, GetParam().mode) << "started the way asked";
+    // A television service on another ensemble, by the channel keys.
+    const std::string garam = std::to_string(IndexOf(u"가람 TV")) + " 1";
+    while (Tunes().back() != garam) {
+        Advance(1000);  // past the buttons' lock
+        const size_t tuned = Tunes().size();
+        ASSERT_LT(tuned, 10u);
+        m_shell.Control().Key(kDownKey);
+        ASSERT_TRUE(m_shell.WaitUntil([&] { return Tunes().size() > tuned; }, 10));
+    }
+    // The picture runs (decoded in real time): no tuning watchdog of OzDMB's own is left.
+    ASSERT_TRUE(m_shell.WaitUntil([&] { return m_shell.DmbLog().back() == "running"; }, 100));
+
+    const uint64_t watching = m_shell.Control().LastLogSequence();
+    const size_t tunes = Tunes().size();
+    for (int minute = 0; minute < 10; ++minute) Advance(60000);
+    // Any scan of the rescan would have run its course within the next minute.
+    for (int second = 0; second < 60; ++second) Advance(1000);
+    EXPECT_EQ(Requests(kScan, watching), 0u) << "a scan behind the picture";
+    EXPECT_EQ(Requests(kTune, watching), 0u);
+    EXPECT_EQ(Tunes().size(), tunes);
+    EXPECT_TRUE(FileBytes(file) == scanned) << "the channel file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(TpegShell, TpegShellDmbStart,
+                         ::testing::Values(DmbStartCase{"HomeMenu", DmbStart::HomeMenu, "mode 0"},
+                                           DmbStartCase{"DmbKey", DmbStart::DmbKey, "mode 0"},
+                                           DmbStartCase{"LauncherBar", DmbStart::LauncherBar, "mode 0"},
+                                           DmbStartCase{"NavigationThenDmb", DmbStart::NavigationThenDmb, "mode 2"},
+                                           DmbStartCase{"MultiMode", DmbStart::MultiMode, "mode 5"}),
+                         [](const ::testing::TestParamInfo<DmbStartCase>& item) {
+                             return std::string(item.param.name);
+                         });
 
 }  // namespace
 }  // namespace ozmain::test

@@ -90,10 +90,15 @@ public:
     // on, and how many of them start with `prefix`.
     std::vector<std::string> RivorLog(size_t from = 0) const;
     size_t RivorCount(std::string_view prefix, size_t from = 0) const;
+    // OzDMB's debug-log lines (without "[OZDMB] "), from line `from` of its own on.
+    std::vector<std::string> DmbLog(size_t from = 0) const;
 
     bool Visible(const char16_t* title) const;
 
 private:
+    // The unit's debug-log lines that start with `tag`, without it, from the `from`th on.
+    std::vector<std::string> DebugLines(std::string_view tag, size_t from) const;
+
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
     HANDLE m_shell = nullptr;
     DWORD m_shellPid = 0;

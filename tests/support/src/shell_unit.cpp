@@ -258,18 +258,22 @@ size_t ShellUnit::Count(std::string_view window, std::string_view what, size_t f
     return count;
 }
 
-std::vector<std::string> ShellUnit::RivorLog(size_t from) const
+std::vector<std::string> ShellUnit::DebugLines(std::string_view tag, size_t from) const
 {
     std::ifstream log(Root() / ".board" / "debug.log");
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(log, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind("[RIVOR]", 0) == 0) lines.push_back(line.substr(7));
+        if (line.rfind(tag, 0) == 0) lines.push_back(line.substr(tag.size()));
     }
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(std::min(from, lines.size())));
     return lines;
 }
+
+std::vector<std::string> ShellUnit::RivorLog(size_t from) const { return DebugLines("[RIVOR]", from); }
+
+std::vector<std::string> ShellUnit::DmbLog(size_t from) const { return DebugLines("[OZDMB] ", from); }
 
 size_t ShellUnit::RivorCount(std::string_view prefix, size_t from) const
 {

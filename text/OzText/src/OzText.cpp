@@ -13,6 +13,10 @@ namespace {
 // How long a new instance started with a path waits for the one it replaces to close.
 constexpr auto kOldInstanceWait = std::chrono::seconds(10);
 
+// Registered with the unit's names at start, as the reader always has, though no program of the
+// unit sends or handles it.
+[[maybe_unused]] const UINT g_commandBroadcast = ::RegisterWindowMessage(u"OZ_COMMAND_MSG_BROADCAST");
+
 class COzTextApp : public COzWinApp {
 public:
     BOOL InitInstance() override

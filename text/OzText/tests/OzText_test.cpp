@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "AppVocabulary.h"
+#include "oz/unitctl/raw_client.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "reference_screen.h"
@@ -116,6 +117,22 @@ TEST_F(OzTextTest, LifeWithoutStoredFile)
     GetWindowRect(window, &r);
     EXPECT_EQ(r.right - r.left, 800);
     EXPECT_EQ(r.bottom - r.top, 480);
+}
+
+// The reader registers "OZ_COMMAND_MSG_BROADCAST" with its names at start (no program of the unit
+// sends or handles it), as the unit's names show to a program that asks for them after it.
+TEST_F(OzTextTest, TheReaderRegistersItsCommandBroadcastNameAtStart)
+{
+    const auto registered = [this] {
+        auto asking = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        const auto names =
+            asking.Call<oz::unit::MessageRegisterLearnReply>(oz::unit::MessageRegisterLearn{"OZ:MSG:KEYDOWN"});
+        return std::any_of(names.known.begin(), names.known.end(),
+                           [](const auto& name) { return name.name == "OZ_COMMAND_MSG_BROADCAST"; });
+    };
+    ASSERT_FALSE(registered()) << "before the reader";
+    StartText();
+    EXPECT_TRUE(registered());
 }
 
 TEST_F(OzTextTest, LifeStoredFileReopensAtItsPageAndClosingRunsOnce)
