@@ -92,7 +92,7 @@ public:
     int m_nScreenMode = -1;
     BOOL m_bMainActive = TRUE;
     BOOL m_bExtraOpen = FALSE;
-    // A key put the open extra menu away to start a program (or the camera) itself.
+    // A key put the open extra menu away to start a program itself.
     BOOL m_bExtraLeftForKey = FALSE;
     BOOL m_bServiceClose = FALSE;
     BOOL m_bPhotoFull = FALSE;
