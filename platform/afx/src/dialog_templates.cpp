@@ -1,8 +1,9 @@
-// The program's dialog templates by resource id, and dialog units.
+// The program's resources by id (its dialog templates and its icons), and dialog units.
 #include <map>
 #include <mutex>
 
 #include "oz/afx/dialog.h"
+#include "oz/afx/winapp.h"
 
 namespace {
 
@@ -19,7 +20,28 @@ std::map<UINT, AFX_DLGTEMPLATE>& Table()
     return table;
 }
 
+// The same for an icon: its node's value is its handle while the program runs.
+std::map<UINT, int>& Icons()
+{
+    static std::map<UINT, int> icons;
+    return icons;
+}
+
 }  // namespace
+
+BOOL AfxRegisterIconResource(UINT id)
+{
+    std::lock_guard guard(Lock());
+    Icons().try_emplace(id, 0);
+    return TRUE;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const
+{
+    std::lock_guard guard(Lock());
+    const auto it = Icons().find(id);
+    return it == Icons().end() ? nullptr : reinterpret_cast<HICON>(&it->second);
+}
 
 BOOL AfxRegisterDialogTemplate(const AFX_DLGTEMPLATE& dialogTemplate)
 {

@@ -129,5 +129,16 @@ TEST_F(Dialogs, ATemplateWithoutATableEntryIsAFullScreenPopup)
     dialog.DestroyWindow();
 }
 
+// A program's icons are its own resources by id, one handle each at every load.
+TEST(IconResources, AreTheProgramsOwnById)
+{
+    static const AfxIconResources icons{7301};
+    CWinApp app;
+    const HICON icon = app.LoadIcon(7301);
+    EXPECT_NE(icon, nullptr);
+    EXPECT_EQ(app.LoadIcon(7301), icon);
+    EXPECT_EQ(app.LoadIcon(7302), nullptr);
+}
+
 }  // namespace
 }  // namespace oz::afx::test

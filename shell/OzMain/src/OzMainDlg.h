@@ -22,6 +22,7 @@ class KeyWindows;
 }
 
 inline constexpr UINT IDD_OZMAIN_DIALOG = 102;
+inline constexpr UINT IDR_MAINFRAME = 128;
 inline constexpr UINT WM_RUN_MENU_APP = 12024;
 
 // The timers of the dialog (ids are their own periods' names on the unit). The key rules start
@@ -119,6 +120,8 @@ public:
     CAppManager m_AppManager;
     CTaskBar m_TaskBar;
     CTpegShellWnd m_TpegShellWnd;
+    // The application icon, the dialog's big and small icon.
+    HICON m_hIcon = nullptr;
 
 protected:
     void OnPaint();

@@ -3,6 +3,8 @@
 // InitInstance and then the message loop, and returns ExitInstance's result.
 #pragma once
 
+#include <initializer_list>
+
 #include "oz/afx/wnd.h"
 
 class CWinApp : public CCmdTarget {
@@ -30,6 +32,22 @@ public:
     int m_nExitCode = 0;
 
     CWnd* GetMainWnd() const { return m_pMainWnd; }
+    // The program's icon of this resource id; null when the program has no such icon.
+    HICON LoadIcon(UINT id) const;
+};
+
+// ---- Icons ------------------------------------------------------------------------------------
+// A program's icon resources are its own small table of ids, as its dialog templates are. Nothing
+// on the unit draws an icon: an icon is the handle of its resource, the same at every load, which
+// the windows keep (WM_SETICON).
+// Adds an icon resource to the program's table (usable from static initialisers). Returns TRUE.
+BOOL AfxRegisterIconResource(UINT id);
+// Registers icon resources from a static initialiser: `static AfxIconResources s{128};`
+struct AfxIconResources {
+    AfxIconResources(std::initializer_list<UINT> ids)
+    {
+        for (const UINT id : ids) AfxRegisterIconResource(id);
+    }
 };
 
 CWinApp* AfxGetApp();
