@@ -180,8 +180,10 @@ int main(int argc, char** argv)
     windowClass.lpfnWndProc = Procedure;
     windowClass.lpszClassName = u"StandIn";
     if (!RegisterClass(&windowClass)) return 1;
-    HWND window = CreateWindowEx(0, u"StandIn", g_window.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr,
-                                 nullptr, nullptr, nullptr);
+    // The launcher bar starts hidden, as the real one does: the shell's keys go to it while it shows.
+    const DWORD visible = g_window == AppWindowNames[APP_RUN] ? 0 : WS_VISIBLE;
+    HWND window = CreateWindowEx(0, u"StandIn", g_window.c_str(), WS_POPUP | visible, 0, 0, 800, 480, nullptr, nullptr,
+                                 nullptr, nullptr);
     if (!window) return 1;
     UpdateWindow(window);
     if (SpeaksLifeProtocol()) {

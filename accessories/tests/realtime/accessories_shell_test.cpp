@@ -91,15 +91,6 @@ protected:
         Tap(item);
     }
 
-    std::vector<uint16_t> Region(const RECT& r)
-    {
-        const auto screen = Control().Screenshot();
-        std::vector<uint16_t> pixels;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) pixels.push_back(screen.At(x, y));
-        return pixels;
-    }
-
     // The writing area shows white ink.
     bool PadShowsInk()
     {

@@ -60,15 +60,6 @@ protected:
         ASSERT_TRUE(Control().Idle());
     }
 
-    std::vector<uint16_t> Pixels(const RECT& rect)
-    {
-        const auto screen = Control().Screenshot();
-        std::vector<uint16_t> out;
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x) out.push_back(screen.At(x, y));
-        return out;
-    }
-
     uint32_t Stored(const char16_t* name) { return Control().GetNumber(u"OzSetup", name).value_or(999); }
 
     POINT m_lastTap{-100, -100};
@@ -76,19 +67,19 @@ protected:
 
 TEST_F(OzSetupThroughTheShell, TheWallpaperRowRepaintsTheHomeScreen)
 {
-    const auto before = Pixels(kWallpaperStrip);
+    const auto before = Region(kWallpaperStrip);
     OpenSetup(0);
     Tap(RightArrow(1));
     EXPECT_EQ(Stored(u"ScreenSaver"), 1u);
     CloseSetup();
-    EXPECT_NE(Pixels(kWallpaperStrip), before) << "the home screen kept the first wallpaper";
+    EXPECT_NE(Region(kWallpaperStrip), before) << "the home screen kept the first wallpaper";
 
     // Round to the first again: the same picture as before.
     OpenSetup(0);
     Tap(LeftArrow(1));
     EXPECT_EQ(Stored(u"ScreenSaver"), 0u);
     CloseSetup();
-    EXPECT_EQ(Pixels(kWallpaperStrip), before);
+    EXPECT_EQ(Region(kWallpaperStrip), before);
 }
 
 TEST_F(OzSetupThroughTheShell, TheOutputRowChangesOzVolsOutputButton)
@@ -99,7 +90,7 @@ TEST_F(OzSetupThroughTheShell, TheOutputRowChangesOzVolsOutputButton)
     auto outputButton = [&] {
         ::SendMessage(vol, show, 1, 0);
         EXPECT_TRUE(Control().Idle());
-        return Pixels(kVolOutputButton);
+        return Region(kVolOutputButton);
     };
     OpenSetup(2);
     const auto both = outputButton();  // the fresh route: speaker and transmitter
@@ -125,12 +116,12 @@ TEST_F(OzSetupThroughTheShell, OzVolsOutputButtonShowsOnTheAudioPage)
     ASSERT_NE(vol, nullptr);
     OpenSetup(2);
     constexpr RECT kOutputValue{356, 56, 700, 116};
-    const auto both = Pixels(kOutputValue);
+    const auto both = Region(kOutputValue);
     ::SendMessage(vol, ::RegisterWindowMessage(OZMSG_M_VOLUME_SHOW), 1, 0);
     ASSERT_TRUE(Control().Idle());
     Tap({(kVolOutputButton.left + kVolOutputButton.right) / 2, (kVolOutputButton.top + kVolOutputButton.bottom) / 2});
     ASSERT_TRUE(oz::layout::WaitUntil([&] { return Stored(u"Output") == 0u; })) << "OzVol kept the route";
-    EXPECT_TRUE(oz::layout::WaitUntil([&] { return Pixels(kOutputValue) != both; })) << "OzSetup still shows both";
+    EXPECT_TRUE(oz::layout::WaitUntil([&] { return Region(kOutputValue) != both; })) << "OzSetup still shows both";
     ASSERT_TRUE(Control().Idle());
     Tap(RightArrow(0));
     EXPECT_EQ(Stored(u"Output"), 1u);
@@ -151,7 +142,7 @@ TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
         return screen.At(kListSelected.x, kListSelected.y) != screen.At(kListEmpty.x, kListEmpty.y);
     }));
     ASSERT_TRUE(Control().Idle());
-    const auto normal = Pixels(kAudioEqPicture);
+    const auto normal = Region(kAudioEqPicture);
     Tap(kAudioClose);
     Control().WaitWindow("OzAudio", true);
     ASSERT_TRUE(Control().Idle());
@@ -163,7 +154,7 @@ TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
 
     startPlayer();
     EXPECT_TRUE(oz::layout::WaitUntil([&] {
-        return Pixels(kAudioEqPicture) != normal;
+        return Region(kAudioEqPicture) != normal;
     })) << "the player kept showing the first preset";
 }
 

@@ -16,6 +16,7 @@ namespace {
 const AfxDialogTemplates g_mainTemplates{
     {IDD_OZMAIN_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, AppWindowNames[APP_MAIN], nullptr, 0, {}},
 };
+const AfxIconResources g_mainIcons{IDR_MAINFRAME};
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl";
 constexpr LPCTSTR kCalibrationTool = u"\\Windows\\TClaunch.exe";
@@ -73,7 +74,10 @@ KeySequence::Code ServiceCode()
 
 COzMainDlg* ShellDialog() { return static_cast<COzMainDlg*>(AfxGetMainWnd()); }
 
-COzMainDlg::COzMainDlg() : CSkinMenuDlg(IDD_OZMAIN_DIALOG) {}
+COzMainDlg::COzMainDlg() : CSkinMenuDlg(IDD_OZMAIN_DIALOG)
+{
+    if (const CWinApp* app = AfxGetApp()) m_hIcon = app->LoadIcon(IDR_MAINFRAME);
+}
 
 COzMainDlg::~COzMainDlg() { delete m_pSkin; }
 
@@ -114,6 +118,8 @@ END_MESSAGE_MAP()
 BOOL COzMainDlg::OnInitDialog()
 {
     SetWindowText(AppWindowNames[APP_MAIN]);
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, 800, 480, SWP_NOZORDER | SWP_SHOWWINDOW);
 
     Execute(kVolumeProgram, u"");

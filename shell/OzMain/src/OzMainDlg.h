@@ -22,6 +22,7 @@ class KeyWindows;
 }
 
 inline constexpr UINT IDD_OZMAIN_DIALOG = 102;
+inline constexpr UINT IDR_MAINFRAME = 128;
 inline constexpr UINT WM_RUN_MENU_APP = 12024;
 
 // The timers of the dialog (ids are their own periods' names on the unit). The key rules start
@@ -92,7 +93,7 @@ public:
     int m_nScreenMode = -1;
     BOOL m_bMainActive = TRUE;
     BOOL m_bExtraOpen = FALSE;
-    // A key put the open extra menu away to start a program (or the camera) itself.
+    // A key put the open extra menu away to start a program itself.
     BOOL m_bExtraLeftForKey = FALSE;
     BOOL m_bServiceClose = FALSE;
     BOOL m_bPhotoFull = FALSE;
@@ -119,6 +120,8 @@ public:
     CAppManager m_AppManager;
     CTaskBar m_TaskBar;
     CTpegShellWnd m_TpegShellWnd;
+    // The application icon, the dialog's big and small icon.
+    HICON m_hIcon = nullptr;
 
 protected:
     void OnPaint();

@@ -51,9 +51,12 @@ void COzMainDlg::ExecuteApp(int id, const CString& args)
         m_bMainActive = FALSE;
         COzExtraDlg extra(this);
         const INT_PTR result = extra.DoModal();
-        // A key that closed the menu to start a program has already given the screen away
-        // (the program it started may not have reported yet): the menu stays behind it.
-        const bool leftForKey = m_bExtraLeftForKey || m_AppManager.GetTopApp() != APP_MAIN;
+        // A key that closed the menu to start a program has given the screen away (the program
+        // may not have reported yet), and a program that came to the front meanwhile has hidden
+        // the menu: it stays behind them. Otherwise the home menu is the screen in front again,
+        // whatever the stack holds (a program that never answered its close) and whatever showed
+        // over it for a while (the rear view's camera, which never enters the stack).
+        const bool leftForKey = m_bExtraLeftForKey || !IsWindowVisible();
         if (result == 0) {
             m_AppManager.RunApp(extra.m_nSelectApp, args);
             UpdateWindow();

@@ -133,6 +133,7 @@ KeyState COzMainDlg::GatherKeyState(uint32_t id, const KeyWindows& windows) cons
     s.volumeVisible = windows.Visible(KeyWindows::Volume);
     s.extraExists = windows.Exists(KeyWindows::Extra);
     s.lcdPopupVisible = windows.Visible(KeyWindows::LcdPopup);
+    s.runVisible = windows.Visible(KeyWindows::Run);
     s.runExists = windows.Exists(KeyWindows::Run);
     s.top = m_AppManager.GetTopApp();
     s.screenMode = m_nScreenMode;
@@ -268,7 +269,6 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         CMessageDlg::OzMessageBox(CString(kCardLockedText), kWriteProtectBoxType, nullptr);
         break;
     case KeyOp::BackView:
-        if (m_bExtraOpen && a != 0) m_bExtraLeftForKey = TRUE;
         BackViewSwitch(a != 0);
         break;
     case KeyOp::SetStartDmb: m_bStartDMB = TRUE; break;

@@ -49,7 +49,8 @@ TEST(HotkeyRules, RegistersEveryKeyedIdOnceWithItsKey)
         EXPECT_EQ(std::count_if(kHotkeys.begin(), kHotkeys.end(), [&](auto k) { return k.id == eventOnly; }), 0);
     for (const auto& key : kHotkeys) {
         EXPECT_EQ(std::count_if(kHotkeys.begin(), kHotkeys.end(), [&](auto k) { return k.id == key.id; }), 1);
-        EXPECT_EQ(std::count_if(kHotkeys.begin(), kHotkeys.end(), [&](auto k) { return k.virtualKey == key.virtualKey; }), 1);
+        EXPECT_EQ(
+            std::count_if(kHotkeys.begin(), kHotkeys.end(), [&](auto k) { return k.virtualKey == key.virtualKey; }), 1);
     }
 }
 
@@ -102,6 +103,8 @@ TEST(HotkeyRules, TheTargetFollowsWhatHasTheUsersAttention)
     extra.extraExists = true;
     KeyState popup = Program(3);
     popup.lcdPopupVisible = true;
+    KeyState bar = Program(3);
+    bar.runVisible = true;
     KeyState naviDmb = Program(1);
     naviDmb.screenMode = 5;
     naviDmb.voviExists = naviDmb.audioExists = true;
@@ -114,6 +117,7 @@ TEST(HotkeyRules, TheTargetFollowsWhatHasTheUsersAttention)
         {"visible overlay", overlay, KeyTarget::Volume},
         {"extra menu", extra, KeyTarget::Extra},
         {"brightness popup", popup, KeyTarget::Run},
+        {"the launcher bar, its popup gone", bar, KeyTarget::Run},
         {"Rivor with VOVI in mode 5", naviDmb, KeyTarget::Vovi},
         {"Rivor in mode 5 without VOVI: the next rule", naviNoDmb, KeyTarget::Audio},
         {"Rivor alone", naviAlone, KeyTarget::TopApp},
@@ -138,6 +142,8 @@ TEST(HotkeyRules, EachKeyActsOnceOnThePressAndTheReleaseOnlyWhereItsHoldMatters)
     held.screenOffTimerRunning = true;
     KeyState slide = program;
     slide.slideDialog = true;
+    KeyState launcherOverNavi = Program(1);
+    launcherOverNavi.lcdPopupVisible = launcherOverNavi.runExists = true;
     struct Row {
         const char* what;
         KeyState state;
@@ -160,13 +166,17 @@ TEST(HotkeyRules, EachKeyActsOnceOnThePressAndTheReleaseOnlyWhereItsHoldMatters)
         {"Enter as a hot key only serves a slide", slide, HK_MENU, HotPress(0x0D), {{Op::SlideOk}}},
         {"Enter's release does nothing", slide, HK_MENU, HotRelease(0x0D), {}},
         {"power press", program, HK_POWER, kComponentPress, {{Op::StartTimer, 5000, 2000}}},
-        {"power short release", held, HK_POWER, kComponentRelease,
+        {"power short release",
+         held,
+         HK_POWER,
+         kComponentRelease,
          {{Op::KillTimer, 5000}, {Op::ToggleMute}, {Op::ShowVolume}}},
         {"power release after the screen went", program, HK_POWER, kComponentRelease, {}},
         {"F5", program, HK_F5, kPress, {{Op::PulseLine56}}},
         {"earphone out", program, HK_EARPHONE_OUT, kPress, {{Op::WriteEarphone, 0}, {Op::AudioUpdate, 1, 0}}},
         {"back to a program", program, HK_BACK, kPress, {{Op::Click}, {Op::Post, 128}}},
         {"back with Rivor on top", Program(1), HK_BACK, kPress, {{Op::Click}, {Op::NaviKey, -1}}},
+        {"back with the launcher open over Rivor", launcherOverNavi, HK_BACK, kPress, {{Op::Click}, {Op::Post, 128}}},
         {"card out", program, HK_SD_OUT, kPress, {{Op::Broadcast, 131}}},
         {"card locked", program, HK_SD_LOCKED, kPress, {{Op::WriteProtectBox}}},
         {"F23", program, HK_F23, kPress, {{Op::Broadcast, 134}}},
@@ -189,12 +199,18 @@ TEST(HotkeyRules, VolumeKeysStopAtTheLimitsAndOnlyLiftAMuteThere)
         std::vector<E> effects;
     };
     const Row rows[] = {
-        {7, false, HK_VOL_UP, {{Op::Click}, {Op::ShowVolume}, {Op::WriteVolume, 8}, {Op::AudioUpdate, 0, 8}, {Op::VolumeToOzVol, 8}}},
+        {7,
+         false,
+         HK_VOL_UP,
+         {{Op::Click}, {Op::ShowVolume}, {Op::WriteVolume, 8}, {Op::AudioUpdate, 0, 8}, {Op::VolumeToOzVol, 8}}},
         {11, true, HK_VOL_UP, {{Op::Click}, {Op::ShowVolume}, {Op::ToggleMute}}},
         {11, false, HK_VOL_UP, {{Op::Click}, {Op::ShowVolume}}},
         {0, false, HK_VOL_DOWN, {{Op::Click}, {Op::ShowVolume}}},
         {0, true, HK_VOL_DOWN, {{Op::Click}, {Op::ShowVolume}, {Op::ToggleMute}}},
-        {250, false, HK_VOL_DOWN, {{Op::Click}, {Op::ShowVolume}, {Op::WriteVolume, 10}, {Op::AudioUpdate, 0, 10}, {Op::VolumeToOzVol, 10}}},
+        {250,
+         false,
+         HK_VOL_DOWN,
+         {{Op::Click}, {Op::ShowVolume}, {Op::WriteVolume, 10}, {Op::AudioUpdate, 0, 10}, {Op::VolumeToOzVol, 10}}},
         {5, true, HK_VOL_UP_QUIET, {{Op::WriteVolume, 6}, {Op::VolumeBroadcast, 6}, {Op::VolumeToOzVol, 6}}},
         {11, false, HK_VOL_UP_QUIET, {{Op::VolumeBroadcast, 11}, {Op::VolumeToOzVol, 11}}},
         {0, false, HK_VOL_DOWN_QUIET, {{Op::VolumeBroadcast, 0}, {Op::VolumeToOzVol, 0}}},
@@ -295,7 +311,8 @@ TEST(KeySequenceTable, ArmsInTheMenuResetsOnMistakesAndCompletesOnTheScanKey)
         {"a repeated digit resets", {{a, true, 1}, {b, true, 2}, {b, true, 0}}},
         {"the first digit again resets", {{a, true, 1}, {a, true, 0}}},
         {"a foreign digit resets", {{a, true, 1}, {other, true, 0}}},
-        {"scan early keeps the progress", {{a, true, 1}, {b, true, 2}, {10, true, 2}, {c, true, 3}, {d, true, 4}, {10, true, 0, true}}},
+        {"scan early keeps the progress",
+         {{a, true, 1}, {b, true, 2}, {10, true, 2}, {c, true, 3}, {d, true, 4}, {10, true, 0, true}}},
         {"a tick with progress keeps it", {{a, true, 1}, {-1, true, 1}, {b, true, 2}, {-1, true, 2}, {c, true, 3}}},
         {"a tick without progress fails", {{a, true, 1}, {-1, true, 1}, {-1, true, 0}, {b, true, 0}}},
     };
@@ -360,7 +377,9 @@ TEST(HotkeyRules, AKeyLooksUpOnlyTheWindowsItsRuleReadsAndDecidesAsWithAllOfThem
         {"arrow on the shown volume", overlay, HK_DOWN, {"volumeVisible"}},
         {"ok to the box", box, HK_OK, {"messageBox"}},
         {"arrow beside the picture", naviDmb, HK_UP, {"volumeVisible", "extraExists", "lcdPopupVisible", "voviExists"}},
-        {"dmb beside the picture", naviDmb, HK_DMB,
+        {"dmb beside the picture",
+         naviDmb,
+         HK_DMB,
          {"volumeVisible", "extraExists", "lcdPopupVisible", "voviExists", "slideDialog", "rivorExists"}},
     };
     for (const auto& row : rows) {

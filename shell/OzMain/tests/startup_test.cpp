@@ -198,6 +198,16 @@ TEST(Startup, ASecondShellHandsOverAndEnds)
     EXPECT_EQ(shells, 1u);
 }
 
+// The shell's window carries the application icon as its big and its small icon.
+TEST(Startup, TheShellsWindowCarriesTheApplicationIcon)
+{
+    ShellUnit shell(kNoPrograms);
+    shell.StartShell();
+    const LRESULT big = ::SendMessage(shell.Shell(), WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(big, 0);
+    EXPECT_EQ(::SendMessage(shell.Shell(), WM_GETICON, ICON_SMALL, 0), big);
+}
+
 TEST(Startup, AWindowOfAnotherProgramTitledLikeTheShellDoesNotKeepItFromRunning)
 {
     ShellUnit shell(kNoPrograms);

@@ -227,6 +227,12 @@ LRESULT CLauncherWnd::OnKeyDown(WPARAM wParam, LPARAM)
         RequestRun(name);
         break;
     }
+    case OZKEY_BACK:
+        // Back puts the open launcher away, and nothing else: the program below stays.
+        if (!IsWindowVisible() && !m_LcdDlg.IsWindowVisible()) break;
+        HideBarAndPopup();
+        NotifyHidden();
+        break;
     default: break;
     }
     return 0;

@@ -86,9 +86,7 @@ TEST_F(OzRunTest, ShowModesPlaceTheBarAndThePopup)
         Place bar, popup;
     };
     const Case cases[] = {
-        {0, {true, 0, 0}, {true, 0, 40}},
-        {1, {false, 0, 0}, {false, 0, 0}},
-        {2, {true, 0, 0}, {false, 0, 0}},
+        {0, {true, 0, 0}, {true, 0, 40}},   {1, {false, 0, 0}, {false, 0, 0}}, {2, {true, 0, 0}, {false, 0, 0}},
         {3, {false, 0, 0}, {true, 682, 0}},  // the bar, hidden by 1 before, is not touched
         {4, {true, 0, 0}, {true, 682, 0}},
     };
@@ -192,6 +190,27 @@ TEST_F(OzRunTest, KeysMoveTheSelectionAndOkRequestsItOnlyOnThePage)
     Key(OZKEY_OK);
     EXPECT_EQ(Requests(), requests);
     EXPECT_TRUE(Visible("OzRun"));
+}
+
+// Back puts the open launcher away and tells the players, as a chosen program does; with the
+// launcher hidden it does nothing.
+TEST_F(OzRunTest, BackPutsTheOpenLauncherAway)
+{
+    StartStandIn("OzAudio", u"\\NAND Flash\\OzAudio.exe");
+    StartRun(u"0;3;");
+    const std::string gone = Msg(OZMSG_M_RUN_STATE, 0, 0);
+    for (const int mode : {4, 2, 3}) {
+        SCOPED_TRACE(mode);
+        ShowMode(mode);
+        const size_t told = Count("OzAudio", gone);
+        Key(OZKEY_BACK);
+        EXPECT_FALSE(Visible("OzRun"));
+        EXPECT_FALSE(Visible("OzLCDControl"));
+        EXPECT_EQ(Count("OzAudio", gone), told + 1);
+    }
+    Key(OZKEY_BACK);
+    EXPECT_EQ(Count("OzAudio", gone), 3u);
+    EXPECT_EQ(Requests(), 0u);
 }
 
 TEST_F(OzRunTest, PopupAsksTheShellAndTellsSetup)

@@ -117,7 +117,8 @@ HWND ImpostorWindow(const char16_t* title);
 // the pixel just inside the button's corner, against the selected look position 1 has at
 // start.
 bool MenuSelected(ShellUnit& shell, int position);
-// The positions drawn selected.
-std::vector<int> SelectedPositions(ShellUnit& shell);
+// The positions drawn selected, on any unit that shows the home menu with the generated skin.
+std::vector<int> SelectedPositions(oz::unitctl::UnitControl& control);
+inline std::vector<int> SelectedPositions(ShellUnit& shell) { return SelectedPositions(shell.Control()); }
 
 }  // namespace ozmain::test

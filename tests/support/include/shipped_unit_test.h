@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "shipped_unit.h"
 
@@ -21,6 +23,16 @@ protected:
     {
         Control().Tap(at.x, at.y);
         ASSERT_TRUE(Control().Idle());
+    }
+
+    // The screen's pixels in a rectangle, row by row.
+    std::vector<uint16_t> Region(const RECT& r)
+    {
+        const auto screen = Control().Screenshot();
+        std::vector<uint16_t> pixels;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) pixels.push_back(screen.At(x, y));
+        return pixels;
     }
 
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;

@@ -317,9 +317,9 @@ bool MenuSelected(ShellUnit& shell, int position)
     return IsSelectedFace(screen.At(kButtonCorner[position].x + kInset, kButtonCorner[position].y + kInset));
 }
 
-std::vector<int> SelectedPositions(ShellUnit& shell)
+std::vector<int> SelectedPositions(oz::unitctl::UnitControl& control)
 {
-    const auto screen = shell.Control().Screenshot();
+    const auto screen = control.Screenshot();
     std::vector<int> selected;
     for (int position = 1; position <= 7; ++position)
         if (IsSelectedFace(screen.At(kButtonCorner[position].x + kInset, kButtonCorner[position].y + kInset)))

@@ -173,7 +173,8 @@ KeyTarget ChooseTarget(const KeyState& s)
 {
     if (s.volumeVisible) return KeyTarget::Volume;
     if (s.extraExists) return KeyTarget::Extra;
-    if (s.lcdPopupVisible) return KeyTarget::Run;
+    // The open launcher has the keys: its popup, or its bar that stayed when the popup went.
+    if (s.lcdPopupVisible || s.runVisible) return KeyTarget::Run;
     if (s.top == APP_NAVI && (s.screenMode == 2 || s.screenMode == 5) && s.voviExists) return KeyTarget::Vovi;
     // Without "VOVI" beside it the next rule decides.
     if (s.top == APP_NAVI && s.audioExists) return KeyTarget::Audio;
@@ -316,7 +317,8 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
     }
     case HK_BACK:
         add(KeyOp::Click);
-        if (s.top == APP_NAVI)
+        // Back puts the open launcher away first, over the navigation program too.
+        if (s.top == APP_NAVI && d.target != KeyTarget::Run)
             add(KeyOp::NaviKey, NAVIKEYCODE_CLOSE);
         else
             add(KeyOp::Post, OZKEY_BACK);

@@ -136,6 +136,7 @@ struct KeyState {
     WindowFact volumeVisible = false;
     WindowFact extraExists = false;  // the window "extra"
     WindowFact lcdPopupVisible = false;
+    WindowFact runVisible = false;  // the launcher bar "OzRun" is on the screen
     WindowFact runExists = false;
     int top = -1;  // top of the application stack, -1 when empty
     int screenMode = -1;
