@@ -140,6 +140,7 @@ inline constexpr bool OnlyFromTheWindowSystem(uint32_t msg)
         return false;
     }
 }
+
 // A receiver is hung when it has left something unread this long and is not waiting in a send.
 inline constexpr uint32_t kHungAfterMs = 5000;
 
