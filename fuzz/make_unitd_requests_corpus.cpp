@@ -300,6 +300,17 @@ int main(int argc, char** argv)
         .Add(MessageReply{2, 1, {}}, 0)
         .Add(MessageSend{kBroadcast, 0x000C, 0, kMadeUp, {}, 0, kNoTimeout}, 1)    // passes Rivor over
         .Save(dir / "pointer-messages");
+    // The messages of a window's life, which no program gives: posted and sent from another
+    // process (client 2) and from the window's own (client 1), to the window and to everybody.
+    Input(ws)
+        .Add(TopLevel("OzMain"), 0)
+        .Add(MessagePost{Handle(0), 0, 0x0002, 0, 0}, 2)   // WM_DESTROY
+        .Add(MessagePost{kBroadcast, 0, 0x0082, 0, 0}, 2)  // WM_NCDESTROY
+        .Add(MessagePost{0, 100, 0x0002, 0, 0}, 1)         // to the thread
+        .Add(MessageSend{Handle(0), 0x0002, 0, 0, {}, 0, kNoTimeout}, 2)
+        .Add(MessageSend{kBroadcast, 0x0110, 0, 0, {}, 0, 100}, 1)  // WM_INITDIALOG
+        .Add(MessagePost{Handle(0), 0, 0x8001, 1, 2}, 2)
+        .Save(dir / "life-messages");
     // A thread that never reads what comes with descriptors, then one that reads as it goes.
     Input hoard(ws);
     for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("hoard"), 0);

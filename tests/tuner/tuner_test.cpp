@@ -3,6 +3,7 @@
 // unitctl sets, requests of one process that do not wait for each other, several threads and
 // processes on the one tuner, and the packet data paced into the callers' buffers.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -372,6 +373,33 @@ TEST_F(TunerTest, ABadAirIsRefusedAndTheOldOneKept)
     const auto refused = m_unit.Unitctl({"air", "load", m_unit.Scratch().string()});
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("air.txt:4"), std::string::npos) << refused.err;
+    EXPECT_NE(AirText().find("8A 181280000 \"Nuri\" level 55"), std::string::npos) << AirText();
+}
+
+// The files the tuner reads for a request are regular files of a bounded size, opened without
+// waiting: a FIFO nobody writes or a device as the description, or as a file of the air swapped
+// in after it was loaded, is refused at once, and the unit goes on serving with the air it had.
+TEST_F(TunerTest, AFileOfTheAirThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const auto hostile = m_unit.Scratch() / "hostile";
+    std::filesystem::create_directories(hostile);
+    const auto description = hostile / "air.txt";
+    const std::function<void()> lays[] = {
+        [&] { ASSERT_EQ(::mkfifo(description.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_symlink("/dev/zero", description); },
+    };
+    for (const auto& lay : lays) {
+        std::filesystem::remove(description);
+        lay();
+        const auto refused = m_unit.Unitctl({"air", "load", hostile.string()});
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.err.find("no regular file"), std::string::npos) << refused.err;
+    }
+    // The scan of 9A answers the raw report, which is now a FIFO.
+    std::filesystem::remove(m_air / "raw.bin");
+    ASSERT_EQ(::mkfifo((m_air / "raw.bin").c_str(), 0600), 0);
+    EXPECT_FALSE(Scan(k9A));
+    EXPECT_TRUE(Scan(k8A));
     EXPECT_NE(AirText().find("8A 181280000 \"Nuri\" level 55"), std::string::npos) << AirText();
 }
 

@@ -309,6 +309,29 @@ TEST_F(Messages, DestroyingAnotherProcessesWindowRunsItsHandlers)
     EXPECT_EQ(peer.Wait(), 0) << "its WM_DESTROY quit its message loop";
 }
 
+// The messages of a window's life come from the window system alone: another process's post or
+// send of one is refused, and the window lives on and is served until it is destroyed, which
+// runs its handlers.
+TEST_F(Messages, AnotherProcessCannotPostOrSendTheMessagesOfAWindowsLife)
+{
+    auto& peer = Start("kept", {"--title", "OzMain", "--hidden"});
+    const HWND window = Await(peer, "OzMain");
+    for (const UINT message : {WM_DESTROY, WM_NCDESTROY, WM_INITDIALOG}) {
+        SCOPED_TRACE(message);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(PostMessage(window, message, 0, 0));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(SendMessageTimeout(window, message, 0, 0, SMTO_NORMAL, 5000, nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(SendMessage(window, kMsgSum, 40, 2), 42) << "the window is served";
+    EXPECT_FALSE(peer.Has("destroy"));
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_NE(peer.WaitForPrefix("destroy"), "");
+    EXPECT_EQ(peer.Wait(), 0);
+}
+
 TEST_F(Messages, PostedTimerMessageCallsOnlyAProcedureOfTheThreadsOwnTimers)
 {
     // Another process posts a WM_TIMER whose lParam is no procedure at all: the receiver lives,

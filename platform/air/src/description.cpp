@@ -2,7 +2,6 @@
 // with the line it is on; the air is built aside and handed out only once the whole file is read.
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -269,6 +268,8 @@ private:
         const fs::path path = air_.folder / fs::path(std::u8string(name.begin(), name.end()));
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) Refuse(line, "missing file " + path.string());
+        if (fs::file_size(path, ec) > kMaxMediaBytes)
+            Refuse(line, "the file " + path.string() + " is larger than 64 MiB");
         return path;
     }
 
@@ -331,16 +332,10 @@ std::variant<Air, LoadError> ParseAir(std::string_view text, const std::filesyst
 
 std::variant<Air, LoadError> LoadAir(const std::filesystem::path& folder) {
     const fs::path file = folder / kDescriptionName;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return LoadError{file.string() + ":0", "cannot read the description"};
-    std::string text;
-    text.reserve(4096);
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxDescriptionBytes) break;
-    }
-    return ParseAir(text, folder);
+    std::string error;
+    const auto bytes = ReadRegularFile(file, kMaxDescriptionBytes, error);
+    if (!bytes) return LoadError{file.string() + ":0", "cannot read the description: " + error};
+    return ParseAir(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), folder);
 }
 
 }  // namespace oz::air

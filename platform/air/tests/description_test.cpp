@@ -24,6 +24,8 @@ protected:
         Write("tpeg.pkt", std::string(96, '\0'));
         Write("report.bin", std::string(kFicReportBytes, '\1'));
         Write("short.bin", std::string(kFicReportBytes - 1, '\1'));
+        Write("huge.ts", "");
+        fs::resize_file(folder_ / "huge.ts", kMaxMediaBytes + 1);  // a hole: no room taken
     }
     void TearDown() override { fs::remove_all(folder_); }
 
@@ -167,6 +169,7 @@ TEST_F(AirFolder, BadDescriptionsAreRefusedAtTheirLine) {
         {"missing media", kEnsemble + "[service]\nlabel = S\nkind = tv\nid = 1\nsubchannel = 1\nbitrate = 9\n"
                                       "!media = nowhere.ts\n", "missing file"},
         {"missing slide", kEnsemble + Service(1) + "!slide = 0 nowhere.jpg\n", "missing file"},
+        {"media over 64 MiB", kEnsemble + "[service]\nkind = tv\n!media = huge.ts\n", "larger than 64 MiB"},
         {"raw report of the wrong size", "[ensemble 8A]\nlabel = A\nlevel = 1\n!raw-report = short.bin\n", "11872"},
         {"level 101", "[ensemble 8A]\nlabel = A\n!level = 101\n", "0 to 100"},
         {"level not a number", "[ensemble 8A]\nlabel = A\n!level = 5x\n", "not a number"},

@@ -85,17 +85,19 @@ std::shared_ptr<MappingObject> MapFile(HANDLE file, uint64_t size, bool writable
             return nullptr;
         }
         size = length;
-    } else if (size > length) {
-        // A mapping larger than its file grows the file first; a larger file keeps its length.
-        // The new blocks are taken now: a page the medium has no room for would otherwise fault
-        // when it is first touched. Without the room the file keeps its length.
-        if (!writable) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        }
-        if (const int error = ::posix_fallocate(fd, static_cast<off_t>(length), static_cast<off_t>(size - length));
-            error != 0) {
-            [[maybe_unused]] const int kept = ::ftruncate(fd, static_cast<off_t>(length));
+    } else if (size > length && !writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    // A mapping larger than its file grows the file first; a larger file keeps its length. What
+    // a writable mapping covers gets its blocks now, the growth and any hole of a sparse file:
+    // a page the medium has no room for would otherwise fault when it is first written.
+    // Without the room the file keeps its length.
+    if (writable) {
+        if (const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size)); error != 0) {
+            if (size > length) {
+                [[maybe_unused]] const int kept = ::ftruncate(fd, static_cast<off_t>(length));
+            }
             SetLastError(ErrorFromErrno(error));
             return nullptr;
         }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -73,22 +74,28 @@ SharedBlock::Joined SharedBlock::Join(const std::filesystem::path& path, std::si
     const bool alone = LockByte(fd.Get(), kHolderByte, F_WRLCK, false);
     if (!alone && errno != EAGAIN && errno != EACCES) return Fail(ErrorFromErrno(errno));
 
+    // The file's blocks are taken before the block is touched: a page the medium has no room
+    // for would otherwise fault when it is first written. The blocks a former holder had are
+    // kept, so an object once made is had again on a full medium.
     std::size_t mapped = size;
-    if (alone) {
-        // Whatever a former holder left is garbage now: start from zeros.
-        if (::ftruncate(fd.Get(), 0) != 0 || ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0)
-            return Fail(ErrorFromErrno(errno));
-    } else {
+    if (!alone) {
         struct stat st = {};
         if (::fstat(fd.Get(), &st) != 0) return Fail(ErrorFromErrno(errno));
         if (st.st_size <= 0) return Fail(ERROR_INVALID_DATA);
         mapped = static_cast<std::size_t>(st.st_size);
     }
+    if (const int failed = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(mapped)); failed != 0)
+        return Fail(ErrorFromErrno(failed));
+    if (alone && ::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) return Fail(ErrorFromErrno(errno));
 
     void* base = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
     if (base == MAP_FAILED) return Fail(ErrorFromErrno(errno));
     auto block = std::make_unique<SharedBlock>(Key(), std::move(fd), base, mapped);
-    if (alone && initialise) initialise(block->Bytes());
+    if (alone) {
+        // Whatever a former holder left is garbage now: start from zeros.
+        std::ranges::fill(block->Bytes(), std::byte{0});
+        if (initialise) initialise(block->Bytes());
+    }
 
     // From here on this descriptor is a holder: a shared claim (replacing the exclusive one of a
     // first holder) that the kernel gives back when the descriptor closes.

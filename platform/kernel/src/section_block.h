@@ -28,7 +28,8 @@ public:
 
     // Joins the block in the file at `path` (created when missing). When nobody holds it, it
     // becomes `size` zero bytes on which `initialise` (may be empty) runs; otherwise it keeps the
-    // size and contents its holders gave it.
+    // size and contents its holders gave it. Its blocks on the medium are taken first: on a
+    // medium without room for them it is refused (ERROR_DISK_FULL), never a fault when touched.
     static Joined Join(const std::filesystem::path& path, std::size_t size, const Initialiser& initialise);
 
     struct Key {

@@ -1,22 +1,23 @@
 // File mappings: files grown (never shrunk) to the mapped size, shared memory by name, views.
-#include <sys/mount.h>
-#include <sched.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ozkernel.h"
+#include "oz/kernel/unit_section.h"
+#include "small_medium.h"
 #include "sync_unit.h"
 
 namespace {
 
 using oz::kernel::testing::PrivateUnit;
 using Handle = oz::kernel::testing::OwnedHandle;
+using oz::test::SmallMedium;
 
 class Mappings : public ::testing::Test {
 protected:
@@ -69,17 +70,10 @@ TEST_F(Mappings, ShortFileGrowsToTheMappedSizeKeepingItsBytes)
 // when touched; the mapping is refused instead and the file keeps its length.
 TEST_F(Mappings, AShortFileOnAFullMediumIsNotGrownAndTheMappingIsRefused)
 {
-    const std::filesystem::path flash = m_unit.Root() / "NAND Flash";
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", flash.c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << std::strerror(errno);
+    const SmallMedium flash(m_unit.Root() / "NAND Flash", "size=64k");
+    if (!flash.Mounted()) GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << flash.Why();
     WriteHostFile(100, 'a');
-    {
-        std::ofstream filler(flash / "filler", std::ios::binary);
-        const std::string block(4096, 'f');
-        while (filler << block << std::flush) {
-        }
-    }
+    flash.Fill();
     {
         Handle file(OpenForMapping());
         ASSERT_NE(file.Get(), INVALID_HANDLE_VALUE);
@@ -87,7 +81,71 @@ TEST_F(Mappings, AShortFileOnAFullMediumIsNotGrownAndTheMappingIsRefused)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     }
     EXPECT_EQ(std::filesystem::file_size(HostFile()), 100u);
-    ::umount2(flash.c_str(), MNT_DETACH);
+}
+
+// The whole unit root a small tmpfs with no room left: a named object or a writable mapping
+// whose blocks cannot be had is refused, for the caller's fallback, rather than faulting when
+// first written; an object made while there was room is had again, since it keeps its blocks;
+// once there is room every one is made.
+TEST_F(Mappings, OnAFullMediumNamedObjectsAndMappingsAreRefusedNotFaulted)
+{
+    const SmallMedium root(m_unit.Root(), "size=256k");
+    if (!root.Mounted()) GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << root.Why();
+    std::filesystem::create_directories(m_unit.Root() / "NAND Flash");
+    const auto mutex = [](const char16_t* name) {
+        Handle held(CreateMutex(nullptr, FALSE, name));
+        return held.Get() != nullptr && WaitForSingleObject(held, 0) == WAIT_OBJECT_0 && ReleaseMutex(held);
+    };
+    ASSERT_TRUE(mutex(u"OZ:MUTEX:KEPT"));  // made, then let go by its last holder
+    WriteHostFile(0, 0);
+    ASSERT_EQ(::truncate(HostFile().c_str(), 65536), 0);  // its length, no blocks
+    const auto filler = root.Fill();
+
+    struct Case {
+        const char* what;
+        std::function<bool()> use;
+        bool withoutRoom;
+    };
+    const Case cases[] = {
+        {"a new named mutex", [&] { return mutex(u"OZ:MUTEX:NEW"); }, false},
+        {"a named mutex made before", [&] { return mutex(u"OZ:MUTEX:KEPT"); }, true},
+        {"a library section",
+         [] {
+             auto* bytes = static_cast<char*>(oz::kernel::AttachSharedSection("Full", 8192));
+             if (!bytes) return false;
+             bytes[8191] = 1;
+             return oz::kernel::DetachSharedSection(bytes);
+         },
+         false},
+        {"named memory",
+         [] {
+             Handle memory(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 8192, u"OZ:FULL"));
+             auto* view = memory.Get() ? static_cast<char*>(MapViewOfFile(memory, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+             if (!view) return false;
+             view[8191] = 1;
+             return UnmapViewOfFile(view) != FALSE;
+         },
+         false},
+        {"a file with holes mapped at its length",
+         [] {
+             Handle file(OpenForMapping());
+             Handle mapping(CreateFileMapping(file, nullptr, PAGE_READWRITE, 0, 0, nullptr));
+             auto* view = mapping.Get() ? static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+             if (!view) return false;
+             view[65535] = 'Z';
+             return UnmapViewOfFile(view) != FALSE;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(c.use(), c.withoutRoom) << c.what;
+        if (!c.withoutRoom) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL)) << c.what;
+        }
+    }
+    std::filesystem::remove(filler);
+    for (const Case& c : cases) EXPECT_TRUE(c.use()) << c.what << ", once there is room";
 }
 
 TEST_F(Mappings, LongFileIsNeverShortened)

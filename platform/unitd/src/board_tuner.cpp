@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "board_drivers.h"
 #include "oz/air/tuner_view.h"
@@ -52,14 +51,8 @@ std::string Hex(uint32_t value)
 
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return {};
-    const auto size = static_cast<std::streamoff>(file.tellg());
-    if (size <= 0) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
-    return bytes;
+    std::string error;
+    return air::ReadRegularFile(path, air::kMaxMediaBytes, error).value_or(std::vector<uint8_t>{});
 }
 
 Tuner::Tuner(ClockPage& clock) : m_clock(clock) {}

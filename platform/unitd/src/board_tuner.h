@@ -98,7 +98,8 @@ private:
     uint32_t m_nextSession = 1;
 };
 
-// A whole file's bytes; empty when it cannot be read.
+// A file of the air, read whole for a request: empty when it is no regular file (never waited
+// for), is larger than air::kMaxMediaBytes or cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
 
 class TunerDriver final : public DeviceDriver {

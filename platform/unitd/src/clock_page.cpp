@@ -56,6 +56,9 @@ std::unique_ptr<ClockPage> ClockPage::InMemory(bool manual)
     if (memory == MAP_FAILED) return nullptr;
     auto* page = static_cast<unit::ClockPage*>(memory);
     Fill(*page, manual);
+    // No other process sees this page: real time is the host's monotonic clock itself, as a
+    // process that finds no page keeps it, so that both tell one time.
+    page->originNs = 0;
     return std::unique_ptr<ClockPage>(new ClockPage(page, manual, {}));
 }
 

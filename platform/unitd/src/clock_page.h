@@ -17,7 +17,9 @@ class ClockPage {
 public:
     // Creates (or replaces) the page file at `path`. Nothing with `error` set on failure.
     static std::unique_ptr<ClockPage> Create(const std::filesystem::path& path, bool manual, std::string& error);
-    // A page in anonymous memory, for the fuzz target and tests of unitd's parts.
+    // A page in anonymous memory, which no other process sees: for a board folder without room
+    // for the page, the fuzz target and tests of unitd's parts. Its real time is the host's
+    // monotonic clock, the one the programs keep without a page.
     static std::unique_ptr<ClockPage> InMemory(bool manual);
     ~ClockPage();
     ClockPage(const ClockPage&) = delete;

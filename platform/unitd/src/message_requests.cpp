@@ -29,7 +29,9 @@ void WindowSystem::PostTo(const Window& w, uint32_t msg, uint64_t wParam, int64_
 void WindowSystem::Handle(const ClientState& c, const Header& h, const MessagePost& m)
 {
     uint32_t error = 0;
-    if (CarriesPointer(m.msg)) {
+    if (OnlyFromTheWindowSystem(m.msg)) {
+        error = kErrorAccessDenied;
+    } else if (CarriesPointer(m.msg)) {
         // What it points to lives only as long as a send.
         error = kErrorMessageSyncOnly;
     } else if (m.hwnd == kBroadcast) {
@@ -79,6 +81,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, MessageSend& m)
     // The result carries the request's id as a reply would.
     const auto failNow = [&](uint32_t error) { m_out.Message(c.serial, MessageSendResult{0, error, {}}, h.id); };
     if (peer.sending >= kMaxSendsPerConnection) return failNow(kErrorNotEnoughMemory);
+    if (OnlyFromTheWindowSystem(m.msg)) return failNow(kErrorAccessDenied);
     std::vector<uint32_t> targets;
     const bool broadcast = m.hwnd == kBroadcast;
     if (broadcast) {

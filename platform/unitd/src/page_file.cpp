@@ -23,8 +23,10 @@ void* CreatePageFile(const std::filesystem::path& path, size_t size, const std::
         error = "cannot create the " + name + " page " + temporary + ": " + std::strerror(errno);
         return nullptr;
     }
-    if (::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0) {
-        error = "cannot size the " + name + " page: " + std::string(std::strerror(errno));
+    // Its blocks are taken before the page is touched: a page the medium has no room for would
+    // otherwise take its room only when written through the mapping, and fault there.
+    if (const int failed = ::posix_fallocate(fd.Get(), 0, static_cast<off_t>(size)); failed != 0) {
+        error = "no room for the " + name + " page: " + std::string(std::strerror(failed));
         ::unlink(temporary.c_str());
         return nullptr;
     }

@@ -11,7 +11,7 @@ namespace oz::unitd {
 
 // Creates (or replaces) the page file at `path`, `size` bytes, mapped shared and read-write.
 // `fill` writes the page before it takes its name, so no reader sees it half made. Null with
-// `error` set on failure.
+// `error` set on failure, also when the medium has no room for the page's blocks.
 void* CreatePageFile(const std::filesystem::path& path, size_t size, const std::function<void(void*)>& fill,
                      std::string& error);
 

@@ -103,7 +103,13 @@ bool Server::Start(const Options& options, std::string& error)
     ::signal(SIGPIPE, SIG_IGN);
 
     m_clock = ClockPage::Create(*board / unit::kClockFileName, options.manualClock, error);
-    if (!m_clock) return false;
+    if (!m_clock) {
+        // A full medium does not stop the unit: its programs, finding no page, keep the host's
+        // time, and unitd keeps the same.
+        LogLine(error + "; the programs keep the host's time");
+        m_clock = ClockPage::InMemory(options.manualClock);
+        if (!m_clock) return false;
+    }
     std::unique_ptr<display::Presenter> presenter;
     if (options.headless) {
         presenter = std::make_unique<display::HeadlessPresenter>();

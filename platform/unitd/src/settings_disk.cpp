@@ -166,10 +166,12 @@ std::optional<SettingsDisk> SettingsDisk::Open(const std::filesystem::path& fold
         error = Errno("cannot read " + journalFile.string());
         return std::nullopt;
     }
-    if (writeWhole) {
-        if (!disk.WriteWhole(values, error)) return std::nullopt;
-    } else if (!disk.m_journal && !disk.StartJournal(error)) {
-        return std::nullopt;
+    // A medium without room for them does not keep the store from serving what it read: the
+    // next write is of the whole store, refused while there is no room.
+    std::string writeError;
+    if (writeWhole ? !disk.WriteWhole(values, writeError) : !disk.m_journal && !disk.StartJournal(writeError)) {
+        LogLine("the settings store serves what it read, unwritten: " + writeError);
+        disk.m_unsure = true;
     }
     return disk;
 }

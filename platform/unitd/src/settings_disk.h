@@ -24,7 +24,8 @@ public:
     // Loads the folder's store and journal into `values`, which hold at most `maxValues`. A
     // damaged store or journal is kept aside as "settings.corrupt-N" and what could be read of
     // it is kept; a write cut short by a kill is dropped. Nothing, with `error` set, when the
-    // folder cannot be read or written.
+    // folder cannot be read or a damaged file cannot be kept aside; a folder without room for
+    // the files to be written loads, and writes are refused until there is room.
     static std::optional<SettingsDisk> Open(const std::filesystem::path& folder, size_t maxValues,
                                             SettingMap& values, std::string& error);
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include "server_log.h"
 #include "settings_disk.h"
 #include "settings_page.h"
 #include "settings_writer.h"
@@ -26,6 +27,7 @@ std::optional<SettingsStore> SettingsStore::Load(const std::filesystem::path& fo
     }
     std::string pageError;
     store.m_page = SettingsPage::Create(folder / unit::settings::kPageFileName, pageError);
+    if (!store.m_page) LogLine(pageError + "; the programs ask each time");
     return store;
 }
 

@@ -35,9 +35,10 @@ public:
     ~SettingsStore();
 
     // Loads the store of a board folder (empty when there is none yet). A damaged file is kept
-    // aside as "settings.corrupt-N". Nothing, with `error` set, when the folder cannot be read
-    // or written. The store shares its generation through the folder's settings page, which
-    // moves before any change is answered; without the page the programs simply ask each time.
+    // aside as "settings.corrupt-N". Nothing, with `error` set, when the folder cannot be read;
+    // without room on its medium it loads and refuses writes until there is room. The store
+    // shares its generation through the folder's settings page, which moves before any change
+    // is answered; without the page the programs simply ask each time.
     static std::optional<SettingsStore> Load(const std::filesystem::path& folder, std::string& error);
 
     // Among the acknowledged values.

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "setting_values.h"
+#include "small_medium.h"
 #include "settings_store.h"
 
 namespace oz::unitd {
@@ -163,6 +164,45 @@ TEST_F(SettingsStoreTest, AFailedWriteLeavesTheStoreAsItWasAndTheNextWriteMendsT
     const auto back = Load();
     EXPECT_EQ(back.Values().size(), 3u);
     EXPECT_EQ(*back.Find(u"S", u"x"), Number(4));
+}
+
+// The board folder a small tmpfs with no room left (a private mount namespace of this test's
+// thread), holding a store written before or nothing yet: the store loads and serves what it
+// holds; a write that finds no room is refused and changes nothing, one that still fits is
+// kept; once there is room writes are taken again, and a reload has every acknowledged value.
+TEST_F(SettingsStoreTest, OnAFullMediumTheStoreLoadsAndRefusesWritesLosingNothing)
+{
+    const oz::test::SmallMedium medium(m_folder, "size=64k");
+    if (!medium.Mounted()) GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << medium.Why();
+    const std::u16string text(255, u'x');
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "a store written before" : "nothing yet");
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder)) std::filesystem::remove_all(entry);
+        if (written) {
+            auto store = Load();
+            ASSERT_EQ(store.Write(u"S", u"v", Number(1)), SettingsStore::WriteResult::Stored);
+        }
+        const auto filler = medium.Fill();
+        std::vector<std::u16string> stored;
+        {
+            auto store = Load();
+            EXPECT_EQ(store.Find(u"S", u"v") != nullptr, written);
+            auto result = SettingsStore::WriteResult::Stored;
+            for (int i = 0; i < 100 && result == SettingsStore::WriteResult::Stored; ++i) {
+                const std::u16string name = u"t" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+                result = store.Write(u"S", name, Text(text));
+                if (result == SettingsStore::WriteResult::Stored) stored.push_back(name);
+            }
+            ASSERT_EQ(result, SettingsStore::WriteResult::Failed);
+            EXPECT_EQ(store.Values().size(), stored.size() + (written ? 1 : 0)) << "the refused write is not served";
+        }
+        auto again = Load();
+        EXPECT_EQ(again.Values().size(), stored.size() + (written ? 1 : 0));
+        for (const auto& name : stored) EXPECT_NE(again.Find(u"S", name), nullptr);
+        std::filesystem::remove(filler);
+        ASSERT_EQ(again.Write(u"S", u"w", Number(2)), SettingsStore::WriteResult::Stored);
+        EXPECT_EQ(Load().Values().size(), stored.size() + (written ? 2 : 1));
+    }
 }
 
 TEST_F(SettingsStoreTest, AStoreWrittenBeforeTheJournalLoadsAndKeepsItsValues)

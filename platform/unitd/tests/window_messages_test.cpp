@@ -90,23 +90,24 @@ TEST_F(WindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksT
         uint32_t msg;
         bool pointer;
         bool copied;  // its data travels as a copy to another process; no other message has one
+        bool life = false;  // the window system's alone, taken from no program at all
     };
     const Case cases[] = {
-        {"WM_CREATE", 0x0001, true, false},          {"WM_SETTEXT", 0x000C, true, true},
-        {"WM_GETTEXT", 0x000D, true, true},          {"WM_SETTINGCHANGE", 0x001A, true, false},
-        {"WM_GETMINMAXINFO", 0x0024, true, false},   {"WM_DRAWITEM", 0x002B, true, false},
-        {"WM_MEASUREITEM", 0x002C, true, false},     {"WM_DELETEITEM", 0x002D, true, false},
-        {"WM_COMPAREITEM", 0x0039, true, false},     {"WM_WINDOWPOSCHANGING", 0x0046, true, false},
+        {"WM_CREATE", 0x0001, true, false, true},     {"WM_SETTEXT", 0x000C, true, true},
+        {"WM_GETTEXT", 0x000D, true, true},           {"WM_SETTINGCHANGE", 0x001A, true, false},
+        {"WM_GETMINMAXINFO", 0x0024, true, false},    {"WM_DRAWITEM", 0x002B, true, false},
+        {"WM_MEASUREITEM", 0x002C, true, false},      {"WM_DELETEITEM", 0x002D, true, false},
+        {"WM_COMPAREITEM", 0x0039, true, false},      {"WM_WINDOWPOSCHANGING", 0x0046, true, false},
         {"WM_WINDOWPOSCHANGED", 0x0047, true, false}, {"WM_COPYDATA", 0x004A, true, true},
-        {"WM_NOTIFY", 0x004E, true, false},          {"WM_HELP", 0x0053, true, false},
-        {"WM_STYLECHANGING", 0x007C, true, false},   {"WM_STYLECHANGED", 0x007D, true, false},
-        {"WM_NCCREATE", 0x0081, true, false},        {"WM_NCCALCSIZE", 0x0083, true, false},
-        {"WM_GETDLGCODE", 0x0087, true, false},      {"EM_GETSEL", 0x00B0, true, false},
-        {"EM_REPLACESEL", 0x00C2, true, false},      {"LB_ADDSTRING", 0x0180, true, false},
-        {"LB_INSERTSTRING", 0x0181, true, false},    {"LB_GETTEXT", 0x0189, true, false},
-        {"LB_SELECTSTRING", 0x018C, true, false},    {"LB_FINDSTRING", 0x018F, true, false},
-        {"LB_GETITEMRECT", 0x0198, true, false},     {"LB_FINDSTRINGEXACT", 0x01A2, true, false},
-        {"WM_CLOSE", 0x0010, false, false},          {"a program's own", 0x8001, false, false},
+        {"WM_NOTIFY", 0x004E, true, false},           {"WM_HELP", 0x0053, true, false},
+        {"WM_STYLECHANGING", 0x007C, true, false},    {"WM_STYLECHANGED", 0x007D, true, false},
+        {"WM_NCCREATE", 0x0081, true, false, true},   {"WM_NCCALCSIZE", 0x0083, true, false},
+        {"WM_GETDLGCODE", 0x0087, true, false},       {"EM_GETSEL", 0x00B0, true, false},
+        {"EM_REPLACESEL", 0x00C2, true, false},       {"LB_ADDSTRING", 0x0180, true, false},
+        {"LB_INSERTSTRING", 0x0181, true, false},     {"LB_GETTEXT", 0x0189, true, false},
+        {"LB_SELECTSTRING", 0x018C, true, false},     {"LB_FINDSTRING", 0x018F, true, false},
+        {"LB_GETITEMRECT", 0x0198, true, false},      {"LB_FINDSTRINGEXACT", 0x01A2, true, false},
+        {"WM_CLOSE", 0x0010, false, false},           {"a program's own", 0x8001, false, false},
     };
     auto receiver = Client(100);
     auto sameProcess = Client(101);
@@ -135,9 +136,9 @@ TEST_F(WindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksT
             SCOPED_TRACE(std::string(c.name) + (other ? " from another process" : " from the same process"));
             RawClient& sender = other ? otherProcess : sameProcess;
             const auto posted = sender.Call<MessagePostReply>(MessagePost{w, 0, c.msg, 0, kMadeUp}).error;
-            EXPECT_EQ(posted, c.pointer ? kErrorMessageSyncOnly : 0u);
+            EXPECT_EQ(posted, c.life ? kErrorAccessDenied : c.pointer ? kErrorMessageSyncOnly : 0u);
             EXPECT_EQ(receiver.Drain<MessagePosted>().size(), c.pointer ? 0u : 1u);
-            EXPECT_EQ(delivered(sender, SendTo(w, c.msg, 0, kMadeUp)), !c.pointer || !other);
+            EXPECT_EQ(delivered(sender, SendTo(w, c.msg, 0, kMadeUp)), !c.life && (!c.pointer || !other));
             MessageSend copy = SendTo(w, c.msg, 0, 0, {'o', 0, 'k', 0});
             copy.flags = kSendMarshalled;
             EXPECT_EQ(delivered(sender, copy), c.copied);
@@ -151,6 +152,44 @@ TEST_F(WindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksT
     receiver.Send(MessageReply{incoming->sendId, 1, {}});
     EXPECT_EQ(sameProcess.Take<MessageSendResult>()->error, 0u);
     EXPECT_TRUE(otherProcess.Drain<MessageIncoming>().empty());
+}
+
+// The messages of a window's life come only from the window system, in the window's own thread
+// (WM_CREATE and WM_NCCREATE, which carry a pointer besides, are in the table above): no
+// program's post or send of one is taken, to a window, a thread or everybody, and the window's
+// process and the hostile one are served as before.
+TEST_F(WindowTest, TheMessagesOfAWindowsLifeAreTakenFromNoProgram)
+{
+    auto shell = Client(100);
+    auto sameProcess = Client(101);
+    auto hostile = ClientOfAnotherProcess(200);
+    const uint32_t main = Create(shell, TopLevel("OzMain", 0, 0, 800, 480));
+    const uint32_t run = Create(shell, TopLevel("OzRun", 0, 0, 0, 0, 0));
+    const std::pair<const char*, uint32_t> lifeMessages[] = {
+        {"WM_DESTROY", 0x0002}, {"WM_NCDESTROY", 0x0082}, {"WM_INITDIALOG", 0x0110}};
+    for (const auto& [name, msg] : lifeMessages) {
+        for (RawClient* sender : {&sameProcess, &hostile}) {
+            SCOPED_TRACE(std::string(name) + (sender == &hostile ? " from another process" : " from the same process"));
+            for (const auto& [hwnd, tid] : {std::pair{main, 0u}, {kBroadcast, 0u}, {0u, 100u}}) {
+                EXPECT_EQ(sender->Call<MessagePostReply>(MessagePost{hwnd, tid, msg, 0, 0}).error, kErrorAccessDenied);
+            }
+            for (const uint32_t target : {main, kBroadcast}) {
+                sender->Send(SendTo(target, msg));
+                const auto refused = sender->Drain<MessageSendResult>();
+                ASSERT_EQ(refused.size(), 1u);
+                EXPECT_EQ(refused.front().error, kErrorAccessDenied);
+            }
+            EXPECT_TRUE(shell.Drain<MessagePosted>().empty());
+            EXPECT_TRUE(shell.Drain<MessageIncoming>().empty());
+        }
+    }
+    ASSERT_EQ(hostile.Call<MessagePostReply>(MessagePost{main, 0, 0x8001, 1, 2}).error, 0u);
+    EXPECT_EQ(shell.Drain<MessagePosted>().size(), 1u);
+    hostile.Send(SendTo(run, 0x8002));
+    const auto incoming = shell.Take<MessageIncoming>();
+    ASSERT_TRUE(incoming);
+    shell.Send(MessageReply{incoming->sendId, 7, {}});
+    EXPECT_EQ(hostile.Take<MessageSendResult>()->result, 7);
 }
 
 TEST_F(WindowTest, SendsThatCallBackAcrossThreeProcessesAllComeHome)

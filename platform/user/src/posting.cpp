@@ -12,6 +12,10 @@ namespace {
 
 BOOL Post(HWND window, DWORD thread, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (oz::unit::OnlyFromTheWindowSystem(message)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     // A pointer would point into the poster's memory long after it moved on.
     if (IsPointerMessage(message)) {
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);

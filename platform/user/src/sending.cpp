@@ -57,11 +57,12 @@ void HandleSend(ThreadContext& context, const unit::MessageIncoming& in)
         ReceivedData data;
         const bool marshalled = (in.flags & unit::kSendMarshalled) != 0;
         // A pointer is followed only when it is this process's own; from anywhere else only the
-        // copies of the marshalled messages are.
-        const bool deliver =
-            marshalled ? (!IsPointerMessage(in.msg) || unit::MarshalledAcrossProcesses(in.msg)) &&
-                             data.Unpack(in.msg, static_cast<WPARAM>(in.wParam), in.payload)
-                       : !IsPointerMessage(in.msg) || in.senderPid == GetCurrentProcessId();
+        // copies of the marshalled messages are. The window system gives a window the messages
+        // of its life itself, never through a send.
+        const bool deliver = !unit::OnlyFromTheWindowSystem(in.msg) &&
+                             (marshalled ? (!IsPointerMessage(in.msg) || unit::MarshalledAcrossProcesses(in.msg)) &&
+                                               data.Unpack(in.msg, static_cast<WPARAM>(in.wParam), in.payload)
+                                         : !IsPointerMessage(in.msg) || in.senderPid == GetCurrentProcessId());
         if (deliver) {
             const auto original = static_cast<LPARAM>(in.lParam);
             const LPARAM lParam = marshalled ? data.Pointer(original) : original;
@@ -191,6 +192,11 @@ LRESULT SendAny(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     }
     if (!IsBroadcast(window) && OwnedByCallingThread(window))
         return Direct(ThreadContext::Existing(), window, message, wParam, lParam, ok);
+    // Only a window's own thread is handed the messages of its life, by the window system.
+    if (unit::OnlyFromTheWindowSystem(message)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
     ThreadContext* context = ThreadContext::Connected();
     if (!context) return 0;
     LRESULT result = 0;

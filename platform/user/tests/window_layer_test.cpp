@@ -232,9 +232,9 @@ TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
     const uint32_t wire = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
     // Addresses that mean nothing here: following one ends the process.
     constexpr int64_t kMadeUp = 0x10;
-    const UINT pointerMessages[] = {WM_SETTEXT,  WM_GETTEXT,          WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGING,
-                                    WM_DRAWITEM, WM_MEASUREITEM,      WM_COPYDATA,         WM_NCCALCSIZE,
-                                    WM_NOTIFY,   WM_STYLECHANGED,     WM_CREATE,           WM_HELP};
+    const UINT pointerMessages[] = {WM_SETTEXT,  WM_GETTEXT,      WM_WINDOWPOSCHANGED, WM_WINDOWPOSCHANGING,
+                                    WM_DRAWITEM, WM_MEASUREITEM,  WM_COPYDATA,         WM_NCCALCSIZE,
+                                    WM_NOTIFY,   WM_STYLECHANGED, WM_STYLECHANGING,    WM_HELP};
     std::vector<uint32_t> postErrors, sendErrors;
     LRESULT copied = 0;
     std::thread hostile([&] {

@@ -85,8 +85,17 @@ struct LoadError {
 };
 
 inline constexpr const char* kDescriptionName = "air.txt";
+// The most a file the description names may hold: a playing stream is kept in memory whole.
+inline constexpr uintmax_t kMaxMediaBytes = uintmax_t{64} << 20;
 
-// Reads FOLDER/air.txt; every named media file must exist. Nothing of a refused air is kept.
+// The bytes of FILE, a regular file of at most MAX_BYTES, read whole. It is opened without
+// waiting, so a FIFO or a device in its place is refused at once, never waited for. Nothing,
+// with `error` set ("no regular file", "larger than N bytes", or why it cannot be read), else.
+std::optional<std::vector<uint8_t>> ReadRegularFile(const std::filesystem::path& file, uintmax_t maxBytes,
+                                                    std::string& error);
+
+// Reads FOLDER/air.txt; every named media file must exist, a regular file of at most
+// kMaxMediaBytes. Nothing of a refused air is kept.
 std::variant<Air, LoadError> LoadAir(const std::filesystem::path& folder);
 // The same from text (media names resolved against FOLDER), for tests and fuzzing.
 std::variant<Air, LoadError> ParseAir(std::string_view text, const std::filesystem::path& folder);

@@ -122,6 +122,25 @@ inline constexpr bool CarriesPointer(uint32_t msg)
     }
 }
 inline constexpr bool MarshalledAcrossProcesses(uint32_t msg) { return msg == 0x000C || msg == 0x000D || msg == 0x004A; }
+
+// The messages of a window's life: the window system calls the window's procedure with them
+// itself, in the window's own thread, as it creates the window, a dialog or destroys the window.
+// None comes from a program, posted or sent: a window handed one would begin or end a life it
+// has not, and take its process's state with it.
+inline constexpr bool OnlyFromTheWindowSystem(uint32_t msg)
+{
+    switch (msg) {
+    case 0x0001:  // WM_CREATE
+    case 0x0002:  // WM_DESTROY
+    case 0x0081:  // WM_NCCREATE
+    case 0x0082:  // WM_NCDESTROY
+    case 0x0110:  // WM_INITDIALOG
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A receiver is hung when it has left something unread this long and is not waiting in a send.
 inline constexpr uint32_t kHungAfterMs = 5000;
 
