@@ -16,7 +16,7 @@ namespace {
 const AfxDialogTemplates g_mainTemplates{
     {IDD_OZMAIN_DIALOG, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, AppWindowNames[APP_MAIN], nullptr, 0, {}},
 };
-const AfxIconResources g_mainIcons{IDR_MAINFRAME};
+const AfxIcons g_mainIcons{IDR_MAINFRAME};
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl";
 constexpr LPCTSTR kCalibrationTool = u"\\Windows\\TClaunch.exe";
