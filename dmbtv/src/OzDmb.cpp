@@ -1,9 +1,9 @@
 // OzDMB, the television and radio program: one instance; a second start raises the running one
 // and tells the shell it is active again.
+#include "AppVocabulary.h"
 #include "OzDmbDlg.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 #include "ozcom.h"
 

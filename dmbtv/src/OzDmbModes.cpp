@@ -1,11 +1,11 @@
 // The screen modes: the skinned screen, full screen, the small window over the navigation
 // program and the area beside its multi layout; the mode key, the full-screen button and the
 // taps that lead from one to the other.
+#include "AppVocabulary.h"
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 #include "oz/base/utf.h"
 

@@ -1,10 +1,10 @@
 // The navigation program's events: its voice and load mute the program's sound, its load end
 // moves the picture beside it on a channel that feeds it TPEG, its multi-mode requests and its
 // exit, and the panel at its right that narrows the full-screen picture.
+#include "AppState.h"
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
-#include "ShellCommon.h"
 #include "common.h"
 #include "oz/base/utf.h"
 

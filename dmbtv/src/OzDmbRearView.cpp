@@ -1,9 +1,9 @@
 // The rear view: OzDMB gives its live source and the screen to OzVideoIn while the gear is in
 // reverse, and rebuilds its picture on the same channel afterwards.
+#include "AppVocabulary.h"
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 namespace {

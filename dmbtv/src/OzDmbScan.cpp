@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "AppVocabulary.h"
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "TpegRequest.h"
 #include "common.h"
 

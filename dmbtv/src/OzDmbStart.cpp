@@ -3,11 +3,11 @@
 // and the receiver's notices.
 #include <system_error>
 
+#include "AppVocabulary.h"
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "TpegRequest.h"
 #include "common.h"
 #include "oz/base/utf.h"

@@ -1,10 +1,10 @@
 // Channel pages, the channel buttons and arrows, and the tuning: the shell's "TPEGSHELL" sets the
 // channel (its receiver owns the tuner), this program's receiver then starts the live graph.
+#include "AppVocabulary.h"
 #include "DmbRules.h"
 #include "DmbTimers.h"
 #include "OzDmbDlg.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "TpegRequest.h"
 #include "common.h"
 #include "oz/base/utf.h"

@@ -1,8 +1,8 @@
 // OzSetup, the settings program: one instance; a second start brings the running one to the front.
+#include "AppVocabulary.h"
 #include "OzSetupDlg.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "ozcom.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 namespace {

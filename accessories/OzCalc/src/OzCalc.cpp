@@ -1,9 +1,9 @@
 // OzCalc, the calculator: one instance; a second start brings the running one to the front.
+#include "AppVocabulary.h"
 #include "OzCalcDlg.h"
 #include "OzUtil.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "ozcom.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "OzCalcDlg.h"
 
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 namespace {

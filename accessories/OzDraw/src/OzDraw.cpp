@@ -2,10 +2,10 @@
 // the front, with a path it replaces it.
 #include <memory>
 
+#include "AppVocabulary.h"
 #include "OzDrawWnd.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "ozcom.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "common.h"
 #include "OzChooser.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "ozkernel.h"
 
 namespace {

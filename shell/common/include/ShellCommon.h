@@ -1,7 +1,9 @@
-// The shell's library (OzShellCommon): starting programs and checking their files, the
-// navigation keys, and the storage watcher, with the application vocabulary they speak.
-// Programs include it for both; a file that needs only the vocabulary includes Common's
-// AppVocabulary.h, AppState.h, OpenFileRequest.h or TpegRequest.h alone.
+// The shell's side in one header: the shell's library (OzShellCommon, ShellProcess.h: starting
+// programs and checking their files, the navigation keys) with what of Common the shell speaks
+// beside it (the application vocabulary, the application stack, the WM_COPYDATA requests and the
+// storage watcher). The shell's programs include it (or ShellProcess.h alone); any other
+// program includes the Common headers it uses (AppVocabulary.h, AppState.h, OpenFileRequest.h,
+// TpegRequest.h, StorageWatch.h) and does not link the shell's library.
 #pragma once
 
 #include "AppVocabulary.h"

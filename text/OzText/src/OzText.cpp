@@ -2,10 +2,10 @@
 #include <chrono>
 #include <thread>
 
+#include "AppVocabulary.h"
 #include "OzTextWnd.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "ozcom.h"
 
 namespace {

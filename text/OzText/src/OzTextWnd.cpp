@@ -7,7 +7,6 @@
 #include "FileSource.h"
 #include "OptionDlg.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 namespace {

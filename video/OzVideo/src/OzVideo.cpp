@@ -1,9 +1,9 @@
 // OzVideo, the video player's controller: no argument restores the last file, a file argument
 // plays that file in its folder's list.
+#include "AppVocabulary.h"
 #include "OzVideoDlg.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "VideoWindows.h"
 #include "ozcom.h"
 

@@ -6,7 +6,6 @@
 #include "AppVocabulary.h"
 #include "OzUtil.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "VideoRules.h"
 #include "VideoWindows.h"
 #include "common.h"

@@ -1,9 +1,9 @@
 // OzVideoIn, the board's video input: "4" shows the rear camera for the shell's rear view,
 // "RECOVERY" restarts it after the shell's restart, no argument shows the AV input.
+#include "AppVocabulary.h"
 #include "OzVideoInDlg.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 #include "ozcom.h"
 

@@ -1,8 +1,7 @@
 #include "OzVideoInDlg.h"
 
-
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 namespace {

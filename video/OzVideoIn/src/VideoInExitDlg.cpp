@@ -1,7 +1,7 @@
 #include "VideoInExitDlg.h"
 
+#include "AppVocabulary.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 BEGIN_MESSAGE_MAP(CVideoInExitDlg, CDialog)

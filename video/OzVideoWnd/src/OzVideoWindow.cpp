@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "AppState.h"
 #include "AppVocabulary.h"
 #include "RegisteredMessages.h"
-#include "ShellCommon.h"
 #include "common.h"
 
 namespace {

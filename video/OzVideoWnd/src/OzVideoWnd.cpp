@@ -2,9 +2,9 @@
 // it replaces any older "VUDARU" and lives as long as its window.
 #include <memory>
 
+#include "AppVocabulary.h"
 #include "OzVideoWindow.h"
 #include "OzWinApp.h"
-#include "ShellCommon.h"
 #include "ozcom.h"
 
 namespace {
