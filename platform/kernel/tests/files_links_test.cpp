@@ -173,6 +173,7 @@ TEST_F(FilesLinks, NoFileFunctionReadsOrWritesWhatALinkNames)
         return file == INVALID_HANDLE_VALUE ? error : static_cast<DWORD>(ERROR_SUCCESS);
     };
     const auto result = [](BOOL ok) -> DWORD { return ok ? ERROR_SUCCESS : GetLastError(); };
+    DWORD handle = 0;
     const char16_t* secret = u"\\SDMMC Card\\secret.txt";
     struct Case {
         const char* what;
@@ -197,6 +198,7 @@ TEST_F(FilesLinks, NoFileFunctionReadsOrWritesWhatALinkNames)
         {"move a folder link", result(MoveFile(u"\\SDMMC Card\\linked", u"\\Moved")), ERROR_ACCESS_DENIED},
         {"move through", result(MoveFile(u"\\SDMMC Card\\linked\\keep.txt", u"\\NAND Flash\\moved.txt")),
          ERROR_PATH_NOT_FOUND},
+        {"version", result(GetFileVersionInfoSize(secret, &handle) != 0), ERROR_ACCESS_DENIED},
         {"attributes", result(SetFileAttributes(secret, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)),
          ERROR_ACCESS_DENIED},
         {"folder through", result(CreateDirectory(u"\\SDMMC Card\\linked\\made", nullptr)), ERROR_PATH_NOT_FOUND},
