@@ -25,7 +25,8 @@ FILETIME FromStatx(const statx_timestamp& t)
 void Fill(const struct statx& stx, EntryInfo& info)
 {
     info.mode = stx.stx_mode;
-    info.size = S_ISDIR(stx.stx_mode) ? 0 : stx.stx_size;
+    // A folder has no size of its own, and a link holds nothing the unit may read.
+    info.size = S_ISDIR(stx.stx_mode) || S_ISLNK(stx.stx_mode) ? 0 : stx.stx_size;
     info.lastWriteTime = FromStatx(stx.stx_mtime);
     info.lastAccessTime = FromStatx(stx.stx_atime);
     // Without a birth time the last write is the best lower bound the host keeps.
@@ -60,6 +61,18 @@ bool InspectPath(const std::string& hostPath, EntryInfo& info)
         return false;
     Fill(stx, info);
     info.attributes = SynthesiseAttributes(info.mode, ReadKeptBits(hostPath));
+    return true;
+}
+
+bool InspectEntry(const std::string& hostPath, EntryInfo& info)
+{
+    struct statx stx;
+    if (::statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
+        return false;
+    Fill(stx, info);
+    // A link keeps no bits of its own (the host reads a link's extended attributes from what it names).
+    info.attributes = SynthesiseAttributes(info.mode, S_ISLNK(info.mode) ? std::nullopt : ReadKeptBits(hostPath));
     return true;
 }
 

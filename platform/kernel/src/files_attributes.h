@@ -25,8 +25,11 @@ struct EntryInfo {
     mode_t mode = 0;
 };
 
-// Both fail with errno set.
+// All fail with errno set. InspectPath describes what a link names (the root's own entries, the
+// media, may be links); InspectEntry describes a link as the plain entry it is below them
+// (MappedPath::link), never what it names.
 bool InspectPath(const std::string& hostPath, EntryInfo& info);
+bool InspectEntry(const std::string& hostPath, EntryInfo& info);
 bool InspectFd(int fd, EntryInfo& info);
 
 DWORD SynthesiseAttributes(mode_t mode, std::optional<DWORD> keptBits);

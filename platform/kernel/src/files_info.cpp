@@ -23,7 +23,8 @@ DWORD Inspect(LPCWSTR fileName, EntryInfo& info)
     const MappedPath mapped = MapPath(oz::WideView(fileName));
     if (mapped.error != ERROR_SUCCESS) return mapped.error;
     if (!mapped.exists) return MissingError(mapped);
-    if (!InspectPath(mapped.host, info)) return errno == ENOENT ? MissingError(mapped) : ErrorFromErrno(errno);
+    const bool found = mapped.link ? InspectEntry(mapped.host, info) : InspectPath(mapped.host, info);
+    if (!found) return errno == ENOENT ? MissingError(mapped) : ErrorFromErrno(errno);
     // The root is the device's root folder, whatever the host keeps beside it.
     if (mapped.isRoot) info.attributes = FILE_ATTRIBUTE_DIRECTORY;
     return ERROR_SUCCESS;
@@ -63,6 +64,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
     if (mapped.error != ERROR_SUCCESS) return Fail(mapped.error);
     if (mapped.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (!mapped.exists) return Fail(MissingError(mapped));
+    // The host would change the mode of what a link names: a link has no attributes to set.
+    if (mapped.link) return Fail(ERROR_ACCESS_DENIED);
     if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
     struct stat st;
     if (::stat(mapped.host.c_str(), &st) != 0) return Fail(errno == ENOENT ? MissingError(mapped) : ErrorFromErrno(errno));
@@ -82,7 +85,7 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
 {
     const MappedPath mapped = MapPath(directoryName ? oz::WideView(directoryName) : std::u16string_view(u"\\"));
     if (mapped.error != ERROR_SUCCESS) return Fail(mapped.error);
-    if (!mapped.exists) return Fail(ERROR_PATH_NOT_FOUND);
+    if (!mapped.exists || mapped.link) return Fail(ERROR_PATH_NOT_FOUND);  // a link's target may lie anywhere
     struct statvfs vfs;
     if (::statvfs(mapped.host.c_str(), &vfs) != 0) return FailWithErrno();
     const uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;

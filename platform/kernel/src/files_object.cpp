@@ -104,6 +104,8 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD acces
     if (mapped.error != ERROR_SUCCESS) return Refuse(mapped.error);
     if (mapped.isRoot) return Refuse(ERROR_ACCESS_DENIED);
     if (!mapped.parentExists) return Refuse(ERROR_PATH_NOT_FOUND);
+    // What a link names may lie outside the unit root: it is neither read nor written.
+    if (mapped.link) return Refuse(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
     if (mapped.exists) {
         struct stat st;
         if (::stat(mapped.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Refuse(ERROR_ACCESS_DENIED);

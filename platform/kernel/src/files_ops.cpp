@@ -53,6 +53,8 @@ BOOL DeleteFileW(LPCWSTR fileName)
     if (mapped.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (!mapped.exists) return Fail(MissingError(mapped));
     if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
+    // A link goes as itself, whatever it names; no handle holds one open (none is ever opened).
+    if (mapped.link) return Result(::unlink(mapped.host.c_str()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno));
     struct stat st;
     if (::stat(mapped.host.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
@@ -70,6 +72,9 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName)
     if (to.error != ERROR_SUCCESS) return Fail(to.error);
     if (from.isRoot || to.isRoot) return Fail(ERROR_ACCESS_DENIED);
     if (!from.exists) return Fail(MissingError(from));
+    // The unit makes no link anywhere, and so moves none: moved among the root's own entries one
+    // would be followed, and moved to another medium it would be copied from what it names.
+    if (from.link) return Fail(ERROR_ACCESS_DENIED);
     if (!to.parentExists) return Fail(ERROR_PATH_NOT_FOUND);
     for (const std::string* host : {&from.host, &to.host})
         if (const DWORD locked = RefuseWriteTo(*host); locked != ERROR_SUCCESS) return Fail(locked);

@@ -23,11 +23,13 @@ using oz::unit::files::DirStream;
 namespace {
 
 // A search's matches, taken when it starts and sorted; each is looked at when it is handed
-// out, so an entry removed meanwhile is skipped rather than reported stale.
+// out, so an entry removed meanwhile is skipped rather than reported stale. A link is reported as
+// what it names only among the root's own entries (a medium mounted by a link); below them it is
+// a plain entry, never a folder a scan would enter.
 class Search final : public KernelObject {
 public:
-    Search(std::string folder, std::vector<std::string> names)
-        : m_folder(std::move(folder)), m_names(std::move(names))
+    Search(std::string folder, std::vector<std::string> names, bool followLinks)
+        : m_folder(std::move(folder)), m_names(std::move(names)), m_followLinks(followLinks)
     {
     }
 
@@ -36,7 +38,8 @@ public:
         while (m_next < m_names.size()) {
             const std::string& name = m_names[m_next++];
             EntryInfo info;
-            if (!InspectPath(m_folder + "/" + name, info)) continue;
+            const std::string path = m_folder + "/" + name;
+            if (!(m_followLinks ? InspectPath(path, info) : InspectEntry(path, info))) continue;
             Fill(name, info, data);
             return true;
         }
@@ -60,6 +63,7 @@ private:
 
     std::string m_folder;
     std::vector<std::string> m_names;
+    bool m_followLinks;
     size_t m_next = 0;
 };
 
@@ -90,6 +94,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData)
 
     std::string folder;
     std::vector<std::string> names;
+    bool followLinks;
     if (!HasWildcards(leaf)) {
         const MappedPath mapped = MapPath(oz::WideView(fileName));  // a file named with "\" at its end is refused
         if (mapped.error != ERROR_SUCCESS) return Refuse(mapped.error);
@@ -98,13 +103,15 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData)
         const size_t slash = mapped.host.rfind('/');
         folder = mapped.host.substr(0, slash);
         names.push_back(mapped.host.substr(slash + 1));
+        followLinks = !mapped.link;
     } else {
         for (char16_t c : leaf)
             if (c != u'*' && c != u'?' && IsRefusedInName(c)) return Refuse(ERROR_INVALID_NAME);
         const MappedPath mapped = MapPath(folderPart);
         if (mapped.error != ERROR_SUCCESS) return Refuse(mapped.error);
-        if (!mapped.exists || !IsFolder(mapped.host)) return Refuse(ERROR_PATH_NOT_FOUND);
+        if (!mapped.exists || mapped.link || !IsFolder(mapped.host)) return Refuse(ERROR_PATH_NOT_FOUND);
         folder = mapped.host;
+        followLinks = mapped.isRoot;
         DirStream dir(folder);
         if (!dir.Valid()) return Refuse(ErrorFromErrno(errno));
         while (const char* entry = dir.Next()) {
@@ -115,7 +122,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData)
         std::sort(names.begin(), names.end());
     }
 
-    auto search = std::make_shared<Search>(std::move(folder), std::move(names));
+    auto search = std::make_shared<Search>(std::move(folder), std::move(names), followLinks);
     if (!search->Next(*findFileData)) return Refuse(ERROR_FILE_NOT_FOUND);
     HANDLE handle = RegisterObject(std::move(search));
     if (!handle) return INVALID_HANDLE_VALUE;

@@ -106,13 +106,18 @@ private:
             DirStream dir(current);
             while (const char* entry = dir.Next()) {
                 anyEntry = true;
-                if (current == m_top && m_atRoot && IsBoardFolderName(entry)) continue;
+                const bool rootEntry = current == m_top && m_atRoot;
+                if (rootEntry && IsBoardFolderName(entry)) continue;
                 const std::string child = current + "/" + entry;
+                // Only the root's own entries (the media) are followed where they are links; a
+                // link below them is no folder of the unit, and what it names is not watched.
                 struct stat st;
-                if (::stat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+                if ((rootEntry ? ::stat(child.c_str(), &st) : ::lstat(child.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode))
+                    continue;
                 if (!seen.insert({st.st_dev, st.st_ino}).second) continue;
                 // A folder past the watch limit stays unwatched rather than failing the rest.
-                const int wd = ::inotify_add_watch(m_inotify.Get(), child.c_str(), Mask());
+                const int wd =
+                    ::inotify_add_watch(m_inotify.Get(), child.c_str(), Mask() | (rootEntry ? 0 : IN_DONT_FOLLOW));
                 if (wd < 0) continue;
                 m_folders[wd] = child;
                 pending.push_back(child);
@@ -186,7 +191,9 @@ private:
             const std::string path = found->second + "/" + name;
             if (mask & IN_MOVED_FROM) ForgetBelow(path);
             if (mask & (IN_CREATE | IN_MOVED_TO)) {
-                const int wd = ::inotify_add_watch(m_inotify.Get(), path.c_str(), Mask());
+                const bool rootEntry = watch == m_topWatch && m_atRoot;
+                const int wd =
+                    ::inotify_add_watch(m_inotify.Get(), path.c_str(), Mask() | (rootEntry ? 0 : IN_DONT_FOLLOW));
                 if (wd >= 0) {
                     m_folders[wd] = path;
                     // Entries made in the new folder before its watch existed are changes too.
@@ -222,7 +229,7 @@ HANDLE FindFirstChangeNotificationW(LPCWSTR pathName, BOOL watchSubtree, DWORD n
     const MappedPath mapped = MapPath(oz::WideView(pathName));
     if (mapped.error != ERROR_SUCCESS) return Refuse(mapped.error);
     struct stat st;
-    if (!mapped.exists || ::stat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!mapped.exists || mapped.link || ::stat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Refuse(ERROR_PATH_NOT_FOUND);
 
     UniqueFd inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));

@@ -59,7 +59,7 @@ private:
 
 std::shared_ptr<ProcessObject> ProcessObject::Start(std::u16string_view devicePath, std::u16string_view parameters)
 {
-    const auto host = HostPath(devicePath);
+    const auto host = ProgramPath(devicePath);
     if (!host) return Fail(ERROR_FILE_NOT_FOUND);
     struct stat st = {};
     if (::stat(host->c_str(), &st) != 0) return Fail(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);

@@ -73,6 +73,16 @@ bool IsFolderHost(const std::string& host)
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The folder a mapped path names: a link is none (MappedPath::link), whatever it names.
+bool IsFolder(const MappedPath& mapped) { return !mapped.link && IsFolderHost(mapped.host); }
+
+// The same for an entry of a folder below the root's own entries.
+bool IsFolderEntry(const std::string& host)
+{
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Runs fn for each entry of a device folder (name, is folder); stops at the first failure.
 template <class Fn>
 DWORD ForEachEntry(const std::u16string& folder, Fn fn)
@@ -122,7 +132,10 @@ DWORD DeleteTree(const std::u16string& path, bool folder, bool readOnlyToo)
 
 // A copy of one file or tree. Its files are written under temporary names in batches that take
 // their real names together once flushed, the batches growing so that a large tree costs few
-// flushes while a small one shows its first files soon.
+// flushes while a small one shows its first files soon. A link in the tree is left out (the unit
+// makes no link, and what one names may lie outside the unit root, or be the tree itself); the
+// rest is copied and the copy then fails, so that the caller knows it is not the whole tree and
+// a move keeps its source.
 class TreeCopy {
 public:
     TreeCopy(const std::string& source, const std::string& targetFolder)
@@ -162,7 +175,13 @@ public:
         return m_batch.Commit();
     }
 
-    DWORD Finish() { return m_batch.Commit(); }
+    void LeaveOutLink() { m_leftOut = true; }
+
+    DWORD Finish()
+    {
+        const DWORD error = m_batch.Commit();
+        return error != ERROR_SUCCESS ? error : m_leftOut ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : ERROR_SUCCESS;
+    }
 
 private:
     static constexpr size_t kMaxBatch = 4096;
@@ -171,6 +190,7 @@ private:
     CopyOptions m_options;
     CopyBatch m_batch{true};
     size_t m_limit = 16;
+    bool m_leftOut = false;
 };
 
 bool NameTheDeviceCanHold(std::u16string_view name)
@@ -186,7 +206,7 @@ DWORD CopyFolder(const std::u16string& source, const std::u16string& target, Tre
     if (!CreateDirectoryW(target.c_str(), nullptr)) {
         const DWORD error = GetLastError();
         const MappedPath to = MapPath(target);
-        if (error != ERROR_ALREADY_EXISTS || to.error != ERROR_SUCCESS || !IsFolderHost(to.host)) return error;
+        if (error != ERROR_ALREADY_EXISTS || to.error != ERROR_SUCCESS || !IsFolder(to)) return error;
     }
     const MappedPath from = MapPath(source);
     if (from.error != ERROR_SUCCESS) return from.error;
@@ -204,7 +224,11 @@ DWORD CopyFolder(const std::u16string& source, const std::u16string& target, Tre
     for (const std::string& name : names) {
         const std::string fromHost = from.host + "/" + name;
         struct stat st;
-        if (::stat(fromHost.c_str(), &st) != 0) continue;
+        if (::lstat(fromHost.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            copy.LeaveOutLink();
+            continue;
+        }
         const std::u16string wide = oz::ToUtf16(name);
         if (!NameTheDeviceCanHold(wide)) return ERROR_INVALID_NAME;
         const std::string* stored = there.Find(name);
@@ -212,8 +236,8 @@ DWORD CopyFolder(const std::u16string& source, const std::u16string& target, Tre
         DWORD error;
         if (S_ISDIR(st.st_mode)) {
             error = CopyFolder(Join(source, wide), Join(target, wide), copy);
-        } else if (stored && IsFolderHost(toHost)) {
-            error = ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file
+        } else if (stored && IsFolderEntry(toHost)) {
+            error = ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file (a link is, as a file is)
         } else {
             error = copy.File(fromHost, toHost);
         }
@@ -229,6 +253,7 @@ DWORD Copy(const std::u16string& source, const std::u16string& targetFolder)
     if (from.error != ERROR_SUCCESS) return from.error;
     if (from.isRoot) return ERROR_ACCESS_DENIED;
     if (!from.exists) return MissingError(from);
+    if (from.link) return ERROR_ACCESS_DENIED;  // see TreeCopy
     const MappedPath folder = MapPath(targetFolder);
     if (folder.error != ERROR_SUCCESS) return folder.error;
     if (folder.isRoot) return ERROR_ACCESS_DENIED;  // the root holds the media, nothing else
@@ -252,7 +277,7 @@ DWORD Copy(const std::u16string& source, const std::u16string& targetFolder)
         // Mapped again: the folder may have been made just now.
         const MappedPath file = MapPath(target);
         if (file.error != ERROR_SUCCESS) return file.error;
-        if (IsFolderHost(file.host)) return ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file
+        if (IsFolder(file)) return ERROR_ALREADY_EXISTS;  // a folder is never replaced by a file
         error = copy.File(from.host, file.host);
     }
     return error != ERROR_SUCCESS ? error : copy.Finish();
@@ -265,7 +290,7 @@ DWORD Delete(const std::u16string& path, bool readOnlyToo)
     if (mapped.error != ERROR_SUCCESS) return mapped.error;
     if (mapped.isRoot) return ERROR_ACCESS_DENIED;
     if (!mapped.exists) return MissingError(mapped);
-    return DeleteTree(path, IsFolderHost(mapped.host), readOnlyToo);
+    return DeleteTree(path, IsFolder(mapped), readOnlyToo);
 }
 
 DWORD Run(UINT function, const std::u16string& from, const std::u16string& to, FILEOP_FLAGS flags)

@@ -133,6 +133,12 @@ std::optional<std::vector<unsigned char>> BlockOfPath(LPCWSTR fileName)
         SetLastError(mapped.error != ERROR_SUCCESS ? mapped.error : files::MissingError(mapped));
         return std::nullopt;
     }
+    // A link is read only as the program it names, as starting it would read it (development
+    // roots and test units lay the built programs so); no other file is read through one.
+    if (mapped.link && ::access(mapped.host.c_str(), X_OK) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
     const int fd = ::open(mapped.host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         FailWithErrno();

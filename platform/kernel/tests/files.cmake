@@ -8,6 +8,7 @@ oz_test(ozkernel_files_tests
     SOURCES
         ${OZKERNEL_FILES_TEST_DIR}/files_paths_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_find_test.cpp
+        ${OZKERNEL_FILES_TEST_DIR}/files_links_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_io_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_ops_test.cpp
         ${OZKERNEL_FILES_TEST_DIR}/files_share_test.cpp

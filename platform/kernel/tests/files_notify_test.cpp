@@ -9,10 +9,6 @@
 namespace oz::kernel::testing {
 namespace {
 
-// Long enough never to end a wait that should succeed; a wait that must not succeed uses 0
-// (the host queues each change before the call that made it returns).
-constexpr DWORD kPatience = 30000;
-
 class FilesNotify : public UnitRootTest {
 protected:
     void SetUp() override

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,24 @@ std::vector<std::string> Tree(const std::filesystem::path& folder)
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        names.push_back(std::filesystem::relative(it->path(), folder).string());
+        names.push_back(it->path().lexically_relative(folder).string());  // a link as itself
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The result of `operation` run in a child process, or nothing when it has not ended within
+// `seconds` (the child is then ended): an operation that walks without end fails the test rather
+// than hanging it.
+std::optional<int> EndsWithin(unsigned seconds, const std::function<int()>& operation)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(seconds);
+        ::_exit(operation() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
 }
 
 class ShellFileOperation : public UnitRootTest {
@@ -253,6 +270,87 @@ TEST_F(ShellFileOperation, AFullMediumKeepsTheReplacedFileAndTheSource)
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here (unshare or mount refused)";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failure bits " << WEXITSTATUS(status);
     EXPECT_EQ(ReadHost("SDMMC Card/big.bin"), std::string(256 * 1024, 'n'));
+}
+
+// Links laid on a card from the host side (the device has none) are entries of their own: a
+// delete removes the link and never what it names, also for links to the folder that holds them
+// or to its parent.
+TEST_F(ShellFileOperation, DeletesALinkAsItselfNeverWhatItNames)
+{
+    MakeOutsideFile("keep.txt", "outside data");
+    MakeOutsideFile("sub/deep.txt", "deep");
+    MakeLink("SDMMC Card/linked", Outside());
+    MakeFile("SDMMC Card/holder/own.txt", "own");
+    MakeLink("SDMMC Card/holder/folder", Outside("sub"));
+    MakeLink("SDMMC Card/holder/file.txt", Outside("keep.txt"));
+    MakeLink("SDMMC Card/holder/self", ".");
+    MakeLink("SDMMC Card/holder/up", "..");
+    const auto outside = Tree(Outside());
+    const auto card = Tree(Host("SDMMC Card"));
+
+    for (const char16_t* path : {u"\\SDMMC Card\\linked", u"\\SDMMC Card\\holder"}) {
+        SCOPED_TRACE(ToUtf8(path));
+        const auto result = EndsWithin(20, [&] { return Operate(FO_DELETE, path); });
+        ASSERT_TRUE(result) << "the delete did not end";
+        EXPECT_EQ(*result, 0);
+    }
+    EXPECT_FALSE(Exists("SDMMC Card/linked"));
+    EXPECT_FALSE(Exists("SDMMC Card/holder"));
+    EXPECT_EQ(Tree(Outside()), outside);
+    EXPECT_EQ(Read(Outside("keep.txt")), "outside data");
+    EXPECT_EQ(Read(Outside("sub/deep.txt")), "deep");
+    std::vector<std::string> rest;
+    std::copy_if(card.begin(), card.end(), std::back_inserter(rest),
+                 [](const std::string& name) { return !name.starts_with("holder") && name != "linked"; });
+    EXPECT_EQ(Tree(Host("SDMMC Card")), rest);
+}
+
+// A copy never takes a link along, neither as a link nor as what it names: a tree holding links
+// to itself and its parent is copied to an end, with its real entries only, and the refusal is
+// reported. A link is never copied, nor copied into, nor merged with a folder; a file copied
+// onto a link's name replaces the link alone.
+TEST_F(ShellFileOperation, NeverCopiesALinkNorThroughOne)
+{
+    MakeFile("SDMMC Card/loop/b.txt", "b");
+    MakeFile("SDMMC Card/loop/deeper/c.txt", "c");
+    MakeLink("SDMMC Card/loop/self", ".");
+    MakeLink("SDMMC Card/loop/up", "..");
+    MakeLink("SDMMC Card/loop/deeper/top", "..");
+    MakeLink("SDMMC Card/loop/also b.txt", "b.txt");
+    const auto looped = EndsWithin(20, [] { return Operate(FO_COPY, u"\\SDMMC Card\\loop", u"\\이동식디스크"); });
+    ASSERT_TRUE(looped) << "the copy did not end";
+    EXPECT_NE(*looped, 0) << "links were left out";
+    EXPECT_EQ(Tree(Host("이동식디스크")),
+              (std::vector<std::string>{"loop", "loop/b.txt", "loop/deeper", "loop/deeper/c.txt"}));
+
+    MakeOutsideFile("keep.txt", "outside data");
+    MakeLink("SDMMC Card/secret.txt", Outside("keep.txt"));
+    MakeLink("SDMMC Card/linked", Outside());
+    MakeFile("NAND Flash/linked/x.txt", "x");
+    MakeFile("NAND Flash/secret.txt", "replaces the link");
+    struct Case {
+        const char* what;
+        std::u16string from;
+        std::u16string to;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a link to a file outside", u"\\SDMMC Card\\secret.txt", u"\\이동식디스크\\new", false},
+        {"a link to a folder outside", u"\\SDMMC Card\\linked", u"\\이동식디스크\\new", false},
+        {"into a linked folder", u"\\SDMMC Card\\memo0.emf", u"\\SDMMC Card\\linked", false},
+        {"below a linked folder", u"\\SDMMC Card\\memo0.emf", u"\\SDMMC Card\\linked\\sub", false},
+        {"a folder onto a link", u"\\NAND Flash\\linked", u"\\SDMMC Card", false},
+        {"a file onto a link", u"\\NAND Flash\\secret.txt", u"\\SDMMC Card", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Operate(FO_COPY, c.from, c.to) == 0, c.ok);
+        EXPECT_FALSE(Exists("이동식디스크/new"));
+        EXPECT_EQ(Tree(Outside()), (std::vector<std::string>{"keep.txt"}));
+        EXPECT_EQ(Read(Outside("keep.txt")), "outside data");
+    }
+    EXPECT_EQ(ReadHost("SDMMC Card/secret.txt"), "replaces the link");
+    EXPECT_TRUE(std::filesystem::is_symlink(Host("SDMMC Card/linked")));
 }
 
 }  // namespace

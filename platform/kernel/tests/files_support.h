@@ -14,6 +14,10 @@
 
 namespace oz::kernel::testing {
 
+// Long enough never to end a wait for a change that should come; a wait for one that must not
+// come uses 0 (the host queues each change before the call that made it returns).
+inline constexpr DWORD kPatience = 30000;
+
 class UnitRootTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,34 +39,57 @@ protected:
                                          std::filesystem::perm_options::add, ec);
         }
         std::filesystem::remove_all(m_root, ec);
+        std::filesystem::remove_all(Outside(), ec);
     }
 
     const std::filesystem::path& Root() const { return m_root; }
     std::filesystem::path Host(const std::string& relative) const { return m_root / std::filesystem::path(relative); }
 
     void MakeFolder(const std::string& relative) const { std::filesystem::create_directories(Host(relative)); }
-    void MakeFile(const std::string& relative, const std::string& content = {}) const
+    void MakeFile(const std::string& relative, const std::string& content = {}) const { Lay(Host(relative), content); }
+    std::string ReadHost(const std::string& relative) const { return Read(Host(relative)); }
+    bool Exists(const std::string& relative) const
+    {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(Host(relative), ec));
+    }
+
+    // A host folder beside the unit root, which a link laid in the root may name: nothing the
+    // unit does may read, write, list or remove what lies there.
+    std::filesystem::path Outside(const std::string& relative = {}) const
+    {
+        std::filesystem::path outside = m_root;
+        outside += "-outside";
+        return relative.empty() ? outside : outside / std::filesystem::path(relative);
+    }
+    // Lays a link in the root at `relative` naming `target` as it stands (absolute or relative).
+    void MakeLink(const std::string& relative, const std::filesystem::path& target) const
     {
         std::filesystem::create_directories(Host(relative).parent_path());
-        std::FILE* out = std::fopen(Host(relative).c_str(), "wb");
-        ASSERT_NE(out, nullptr) << relative;
+        std::filesystem::create_symlink(target, Host(relative));
+    }
+    void MakeOutsideFile(const std::string& relative, const std::string& content) const
+    {
+        Lay(Outside(relative), content);
+    }
+
+    static void Lay(const std::filesystem::path& file, const std::string& content)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << file;
         ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), out), content.size());
         std::fclose(out);
     }
-    std::string ReadHost(const std::string& relative) const
+    static std::string Read(const std::filesystem::path& file)
     {
         std::string content;
-        std::FILE* in = std::fopen(Host(relative).c_str(), "rb");
+        std::FILE* in = std::fopen(file.c_str(), "rb");
         if (!in) return content;
         char buffer[4096];
         for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) content.append(buffer, n);
         std::fclose(in);
         return content;
-    }
-    bool Exists(const std::string& relative) const
-    {
-        std::error_code ec;
-        return std::filesystem::exists(std::filesystem::symlink_status(Host(relative), ec));
     }
 
 private:

@@ -137,6 +137,25 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether one of the folders between the root's own entry and the last component of `names`
+// (stored spellings, below `root`) is a link, which no device path passes through.
+bool PassesThroughLink(const std::string& root, const std::vector<std::string>& names)
+{
+    if (names.size() < 3) return false;
+    std::string host = root + "/" + names.front();
+    for (size_t i = 1; i + 1 < names.size(); ++i) {
+        host.append("/").append(names[i]);
+        if (IsLink(host)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 FoldedNames FoldedNames::Read(const std::string& folder)
@@ -240,8 +259,10 @@ MappedPath MapPath(std::u16string_view devicePath)
     exact.append("/").append(names.back());
     struct stat st;
     if (::lstat(exact.c_str(), &st) == 0) {
-        // A file used as a folder: "\MotBody.dat\".
-        if (result.trailingSeparator && !IsDirectory(exact)) return Refused(ERROR_PATH_NOT_FOUND);
+        if (PassesThroughLink(root, names)) return Refused(ERROR_PATH_NOT_FOUND);
+        result.link = names.size() > 1 && S_ISLNK(st.st_mode);
+        // A file used as a folder, "\MotBody.dat\", and so a link.
+        if (result.trailingSeparator && (result.link || !IsDirectory(exact))) return Refused(ERROR_PATH_NOT_FOUND);
         result.host = std::move(exact);
         result.exists = result.parentExists = true;
         return result;
@@ -251,6 +272,7 @@ MappedPath MapPath(std::u16string_view devicePath)
         const std::string parent = exact.substr(0, parentLength);
         const timespec before = Now();
         if (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (PassesThroughLink(root, names)) return Refused(ERROR_PATH_NOT_FOUND);
             result.parentExists = true;
             const auto stored = MatchIgnoringCase(parent, st, before, names.back());
             if (!stored) {
@@ -258,7 +280,9 @@ MappedPath MapPath(std::u16string_view devicePath)
                 return result;
             }
             result.host = parent + "/" + *stored;
-            if (result.trailingSeparator && !IsDirectory(result.host)) return Refused(ERROR_PATH_NOT_FOUND);
+            result.link = names.size() > 1 && IsLink(result.host);
+            if (result.trailingSeparator && (result.link || !IsDirectory(result.host)))
+                return Refused(ERROR_PATH_NOT_FOUND);
             result.exists = true;
             return result;
         }
@@ -273,8 +297,11 @@ MappedPath MapPath(std::u16string_view devicePath)
         if (existing) {
             if (auto stored = LookUp(host, name)) {
                 host += "/" + *stored;
-                // A file used as a folder: "\MotBody.dat\x", or "\MotBody.dat\".
-                if ((!last || result.trailingSeparator) && !IsDirectory(host)) return Refused(ERROR_PATH_NOT_FOUND);
+                const bool link = i > 0 && IsLink(host);
+                // A file used as a folder, "\MotBody.dat\x" or "\MotBody.dat\", and so a link.
+                if ((!last || result.trailingSeparator) && (link || !IsDirectory(host)))
+                    return Refused(ERROR_PATH_NOT_FOUND);
+                if (last) result.link = link;
                 continue;
             }
             existing = false;
@@ -289,6 +316,13 @@ MappedPath MapPath(std::u16string_view devicePath)
 }  // namespace files
 
 std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath)
+{
+    files::MappedPath mapped = files::MapPath(devicePath);
+    if (mapped.error != ERROR_SUCCESS || mapped.link) return std::nullopt;
+    return std::filesystem::path(std::move(mapped.host));
+}
+
+std::optional<std::filesystem::path> ProgramPath(std::u16string_view devicePath)
 {
     files::MappedPath mapped = files::MapPath(devicePath);
     if (mapped.error != ERROR_SUCCESS) return std::nullopt;

@@ -62,7 +62,7 @@ void BootProgram::Tick(uint64_t nowMs, bool ended)
 void BootProgram::Launch(uint64_t nowMs)
 {
     const std::string name = ToUtf8(m_devicePath);
-    const auto host = unit::HostPath(m_devicePath);
+    const auto host = unit::ProgramPath(m_devicePath);
     struct stat st = {};
     if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         LogLine("boot: no program at " + name);

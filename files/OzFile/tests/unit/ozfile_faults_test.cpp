@@ -2,7 +2,7 @@
 // in the middle of a copy or a move, a source another program holds open, a target medium that
 // fills up in the middle of a folder. The only copy of a file is never lost, no file under its
 // real name at the target is partial, and nothing unfinished is reported as done. Deletes that
-// fail say why, and a read-only file's does not fail.
+// fail say why, and a read-only file's does not fail. A link on the card is deleted as itself.
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -302,6 +302,41 @@ TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
         m_shell->Reset();
     }
     ::umount2(card.c_str(), MNT_DETACH);
+}
+
+// A link laid on the card from the host side (the device has none) naming a host folder outside
+// the unit: OzFile lists it as a plain entry, and the confirmed delete of that row removes the
+// link alone, with no failure to report; the folder it names keeps every file.
+TEST_F(OzFileUnit, DeletingALinkOnTheCardLeavesWhatItNamesWhole)
+{
+    m_shell->Control().BoardInput(board::kBoardSdCard, true);
+    const fs::path card = m_shell->Root() / "SDMMC Card";
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
+    struct Outside {
+        fs::path path;
+        ~Outside()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } outside{m_shell->Root().string() + "-outside"};
+    fs::create_directories(outside.path / "album");
+    std::ofstream(outside.path / "keep.txt", std::ios::binary) << "outside";
+    std::ofstream(outside.path / "album" / "deep.txt", std::ios::binary) << "deep";
+    fs::create_directory_symlink(outside.path, card / "linked");
+
+    StartFile();
+    Tap(kOpenLeft);  // the storage list's first row, the card: "[..]", then the link
+    ASSERT_EQ(Caption(5000), u"\\SDMMC Card");
+    Down(kLeftDown, 1);
+    Tap(kDeleteLeft);
+    AnswerBox();
+    ASSERT_TRUE(m_shell->WaitUntil([&] { return m_shell->Control().Idle(50); }, 20));
+    EXPECT_EQ(::FindWindow(nullptr, u"OzMessage"), nullptr) << "no failure to report";
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(card / "linked")));
+    EXPECT_EQ(ReadHost(outside.path / "keep.txt"), "outside");
+    EXPECT_EQ(ReadHost(outside.path / "album" / "deep.txt"), "deep");
 }
 
 }  // namespace

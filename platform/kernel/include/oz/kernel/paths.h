@@ -6,5 +6,6 @@
 namespace oz::kernel {
 
 using unit::HostPath;
+using unit::ProgramPath;
 
 }  // namespace oz::kernel

@@ -20,11 +20,17 @@ std::filesystem::path UnitRoot();
 inline constexpr const char* kBoardFolderName = ".board";
 
 // Maps a device path ("\NAND Flash\skin\OzMain\OzMain.tpl", "SDMMC Card\AUDIO\", "\\*.*") to a
-// host path under the unit root. Existing components are matched without regard to case and
-// take the stored spelling; components that do not exist yet keep the caller's spelling.
-// Returns nothing for a path that cannot be mapped (the board's folder, a component that
-// names an existing file as if it were a folder, ...).
+// host path under the unit root, for reading or writing what it names. Existing components are
+// matched without regard to case and take the stored spelling; components that do not exist yet
+// keep the caller's spelling. Returns nothing for a path that cannot be mapped (the board's
+// folder, a component that names an existing file as if it were a folder, a link: see
+// MappedPath::link).
 std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath);
+
+// The host path of a program to start: as HostPath, but the last component may be a link, which
+// the start follows. Development roots and test units lay the built programs so; a program is
+// run, never read or written through the path.
+std::optional<std::filesystem::path> ProgramPath(std::u16string_view devicePath);
 
 }  // namespace oz::unit
 
@@ -42,6 +48,14 @@ struct MappedPath {
     bool exists = false;       // every component exists (the last one may be any kind of entry)
     bool parentExists = false; // the folder that holds (or would hold) the last component exists
     bool trailingSeparator = false;
+    // The last component is a link below the root's own entries. The device has no links: one
+    // laid there from the host side (a card's folder holding them) is an entry of its own that
+    // holds nothing, listed as a plain entry, deleted as itself, and never read, written, entered
+    // or watched through, so that nothing outside the unit root is reached by way of it. A path
+    // never passes through such a link (ERROR_PATH_NOT_FOUND, as for a file used as a folder).
+    // The root's own entries, the media, are the board's: one may be a link, which is followed
+    // (a medium mounted from elsewhere).
+    bool link = false;
 };
 
 // Maps a device path. Existing components take their stored spelling (an exact match first,
