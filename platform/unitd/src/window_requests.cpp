@@ -195,9 +195,10 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
         reply.error = kErrorInvalidWindowHandle;
         return Reply(c, h, reply);
     }
-    // The process that asks for a size pays for the surface it calls for. Another program's
-    // window is not enlarged at its owner's cost: a size its asker cannot pay for is refused
-    // and nothing changes (its owner's own is kept, the window then going without a surface).
+    // The process that asks for a size pays for the surface it calls for, so that no program
+    // enlarges another's windows at the owner's cost: a size another program cannot pay for is
+    // refused and nothing changes. The owner's own size always holds; past its share the window
+    // goes without a surface.
     const auto asker = static_cast<uint32_t>(c.pid);
     if (!(m.flags & kSwpNoSize) && asker != w->pid && !CanPay(*w, m.cx, m.cy, asker)) {
         reply.error = kErrorNotEnoughMemory;
