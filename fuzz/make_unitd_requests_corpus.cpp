@@ -38,6 +38,12 @@ public:
         m_bytes.insert(m_bytes.end(), packet.begin(), packet.end());
         return *this;
     }
+    // A packet too short for a header: unitd cuts the client off, as it goes when it ends.
+    Input& Garbage(uint8_t client)
+    {
+        m_bytes.insert(m_bytes.end(), {client, 3, 0, 1, 2, 3});
+        return *this;
+    }
     void Save(const std::filesystem::path& file) const
     {
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(m_bytes.data()),
@@ -285,6 +291,32 @@ int main(int argc, char** argv)
         .Add(VideoPictureHide{}, 1)
         .Add(Screenshot{}, 2)
         .Save(dir / "video-pictures");
+    // Shares (clients 0 and 1 are threads of one process, client 2 another process): a process
+    // has one picture of the largest size, and the plane no more than it holds.
+    constexpr int32_t kLargest = board::kMaxVideoPictureSide;
+    Input(ws)
+        .Add(VideoPictureOpen{kLargest, kLargest}, 0)
+        .Add(VideoPictureOpen{kLargest, kLargest}, 1)
+        .Add(VideoPictureOpen{kLargest, kLargest}, 1)
+        .Add(VideoPictureOpen{kLargest, kLargest}, 2)
+        .Add(VideoPictureOpen{720, 480}, 1)
+        .Add(VideoPictureShow{0, {0, 0, 800, 480}}, 2)
+        .Save(dir / "picture-shares");
+    // Another process sizes the shell's hidden windows and pays for them, until it is refused; a
+    // window of the shell left without a surface takes no touch; the payer goes.
+    constexpr uint32_t kSizeOnly = kSwpNoMove | kSwpNoZOrder | kSwpNoActivate;
+    Input(ws)
+        .Add(TopLevel("OzMain"), 0)
+        .Add(WindowCreate{"Dialog", "hidden", 0, 0, 0, 0, 0, 0, 0, 10, 10}, 0)
+        .Add(WindowCreate{"Dialog", "hidden", 0, 0, 0, 0, 0, 0, 0, 10, 10}, 1)
+        .Add(WindowSetPos{Handle(1), 0, 0, 0, 4096, 1500, kSizeOnly}, 2)
+        .Add(WindowSetPos{Handle(2), 0, 0, 0, 4096, 1500, kSizeOnly}, 2)
+        .Add(WindowCreate{"Dialog", "late", kStyleVisible, 0, 0, 0, 0, 0, 0, 4096, 1000}, 0)
+        .Add(TouchInject{kTouchDown, 30, 30}, 2)
+        .Add(TouchInject{kTouchUp, 30, 30}, 2)
+        .Garbage(2)
+        .Add(WindowSetPos{Handle(1), 0, 0, 0, 10, 10, kSizeOnly}, 0)
+        .Save(dir / "surface-payers");
     // Pointers: clients 0 and 1 are threads of one process, client 2 another process.
     constexpr int64_t kMadeUp = 0x10;
     Input(ws)

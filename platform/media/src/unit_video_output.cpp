@@ -125,7 +125,9 @@ void UnitVideoOutput::Lost()
 bool UnitVideoOutput::FitBuffer(int width, int height)
 {
     if (m_buffer.pixels != nullptr && m_buffer.width == width && m_buffer.height == height) return true;
-    if (width == m_refusedWidth && height == m_refusedHeight) return false;
+    if (width == m_refusedWidth && height == m_refusedHeight && std::chrono::steady_clock::now() < m_refusedUntil) {
+        return false;
+    }
     if (!Connected()) return false;
     ReleaseBuffer();
     unit::VideoPictureOpenReply reply;
@@ -135,9 +137,12 @@ bool UnitVideoOutput::FitBuffer(int width, int height)
     }
     std::vector<unit::UniqueFd> fds = m_connection.TakeDescriptors();
     if (reply.error != 0 || fds.size() != 1) {
-        // Too large a picture, or a unit short of memory: this size is not shown.
+        // Too large a picture: this size is not shown. A unit short of memory may have room
+        // again once other programs let go of theirs: the size is asked for again after a pause.
         m_refusedWidth = width;
         m_refusedHeight = height;
+        m_refusedUntil = reply.error == unit::kErrorNotEnoughMemory ? std::chrono::steady_clock::now() + kRetryPause
+                                                                    : std::chrono::steady_clock::time_point::max();
         return false;
     }
     const size_t size = static_cast<size_t>(reply.stride) * static_cast<size_t>(height);

@@ -60,6 +60,7 @@ private:
     Buffer m_buffer;
     int m_refusedWidth = 0;  // a size the unit took no buffer for
     int m_refusedHeight = 0;
+    std::chrono::steady_clock::time_point m_refusedUntil{};  // when it is asked for again
     PictureArea m_area;
     bool m_destinationSet = false;
     RECT m_destination{0, 0, 0, 0};

@@ -3,12 +3,18 @@
 // video plane at that window's place, so that screenshots show the file's frames. The first
 // picture's event comes once the plane holds it; taps on the picture reach the message drain;
 // the plane lets go when the graph stops, hides its window or ends.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "media_fixture.h"
+#include "oz/unit/board_protocol.h"
+#include "oz/unit/window_protocol.h"
+#include "oz/unitctl/raw_client.h"
 #include "ozuser.h"
 #include "unit_video_output.h"
 
@@ -236,6 +242,36 @@ TEST_F(OzMediaUnitPicture, ThePlaneLetsGoWhenTheGraphStopsHidesTheWindowOrEnds)
     Settle();
     EXPECT_EQ(RendererWindows(), 0u);
     EXPECT_EQ(Screen().At(57, y), kBlack) << "released";
+}
+
+// Other programs hold the plane's whole memory: the picture is refused, and tried again, so that
+// it shows once they have gone.
+TEST_F(OzMediaUnitPicture, APictureRefusedForWantOfMemoryIsHadOnceThereIsRoomAgain)
+{
+    std::vector<unitctl::RawClient> hogs;
+    for (uint32_t tid = 1; tid <= 2; ++tid) {
+        hogs.push_back(unitctl::RawClient::OfAnotherProcess(m_unit.Socket(), tid));
+        const auto reply = hogs.back().Call<unit::VideoPictureOpenReply>(
+            unit::VideoPictureOpen{unit::board::kMaxVideoPictureSide, unit::board::kMaxVideoPictureSide});
+        ASSERT_EQ(reply.error, 0u);
+    }
+    const auto ours = [&] {
+        const auto stamps = m_unit.Control().PlaneStamps();
+        return std::any_of(stamps.begin(), stamps.end(), [](const unit::PlaneStamp& p) {
+            return p.showing && p.pid == static_cast<uint32_t>(::getpid());
+        });
+    };
+    UnitVideoOutput output;
+    std::vector<std::byte> pixels(size_t{64} * 48 * 2, std::byte{0xFF});
+    const VideoFrame frame{64, 48, 128, pixels, 0};
+    output.ShowFrame(frame);
+    EXPECT_FALSE(ours()) << "no room for it";
+
+    hogs.clear();
+    EXPECT_TRUE(oz::test::WaitUntil([&] {
+        output.ShowFrame(frame);
+        return ours();
+    }));
 }
 
 // The placement the picture takes inside its area.

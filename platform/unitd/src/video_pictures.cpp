@@ -87,29 +87,45 @@ bool VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t 
 }
 
 VideoPictures::VideoPictures(size_t budget)
-    : m_budget(budget), m_plane(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0)
+    : m_budget(budget), m_share(std::min(budget, kShare)), m_plane(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0)
 {
 }
 
-uint32_t VideoPictures::Open(uint64_t connection, int32_t width, int32_t height, unit::UniqueFd& fd, uint32_t& stride)
+uint32_t VideoPictures::Open(uint64_t connection, uint32_t pid, int32_t width, int32_t height, unit::UniqueFd& fd,
+                             uint32_t& stride)
 {
     using unit::board::kMaxVideoPictureSide;
     if (width < 1 || height < 1 || width > kMaxVideoPictureSide || height > kMaxVideoPictureSide) {
         return unit::kErrorInvalidParameter;
     }
     Picture& picture = m_pictures[connection];
+    picture.pid = pid;
     const size_t old = picture.buffer ? picture.buffer->Bytes() * 2 : 0;
     const size_t bytes = static_cast<size_t>((width * 2 + 3) / 4 * 4) * static_cast<size_t>(height) * 2;
-    if (m_bytes - old + bytes > m_budget) return unit::kErrorNotEnoughMemory;
+    // The connection's last buffer is its process's too.
+    const auto paid = m_bytesOf.find(pid);
     std::string error;
-    auto buffer = Surface::Create(width, height, error);
-    if (!buffer) {
-        LogLine("no video picture buffer: " + error);
+    std::unique_ptr<Surface> buffer;
+    if (m_bytes - old + bytes > m_budget) {
+        error = "the plane's memory is used up";
+    } else if ((paid == m_bytesOf.end() ? 0 : paid->second) - old + bytes > m_share) {
+        error = "its program's share of the plane's memory is used up";
+    } else {
+        buffer = Surface::Create(width, height, error);
+    }
+    unit::UniqueFd shared = buffer ? buffer->Share() : unit::UniqueFd();
+    if (!shared) {
+        // Said once until a picture is had again: a refused renderer asks again and again.
+        if (!picture.refused) {
+            LogLine("no video picture of " + std::to_string(width) + " x " + std::to_string(height) + " for pid " +
+                    std::to_string(pid) + ": " + (error.empty() ? "it cannot be shared" : error));
+        }
+        picture.refused = true;
         return unit::kErrorNotEnoughMemory;
     }
-    unit::UniqueFd shared = buffer->Share();
-    if (!shared) return unit::kErrorNotEnoughMemory;
+    picture.refused = false;
     m_bytes = m_bytes - old + bytes;
+    Count(pid, old, bytes);
     picture.buffer = std::move(buffer);
     stride = static_cast<uint32_t>(picture.buffer->Stride());
     fd = std::move(shared);
@@ -207,6 +223,13 @@ void VideoPictures::Blacken(const display::Rect& r)
     }
 }
 
+void VideoPictures::Count(uint32_t pid, size_t gone, size_t added)
+{
+    size_t& paid = m_bytesOf[pid];
+    paid = paid - gone + added;
+    if (paid == 0) m_bytesOf.erase(pid);
+}
+
 void VideoPictures::Hide(uint64_t connection, std::vector<display::Rect>& damage)
 {
     if (const auto it = m_pictures.find(connection); it != m_pictures.end()) Clear(it->second, true, damage);
@@ -217,7 +240,11 @@ void VideoPictures::Forget(uint64_t connection, std::vector<display::Rect>& dama
     const auto it = m_pictures.find(connection);
     if (it == m_pictures.end()) return;
     Clear(it->second, true, damage);
-    if (it->second.buffer) m_bytes -= it->second.buffer->Bytes() * 2;
+    if (it->second.buffer) {
+        const size_t bytes = it->second.buffer->Bytes() * 2;
+        m_bytes -= bytes;
+        Count(it->second.pid, bytes, 0);
+    }
     m_pictures.erase(it);
     if (m_pictures.empty()) {
         m_wide = {};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "oz/display/geometry.h"
+#include "oz/unit/board_protocol.h"
 #include "oz/unit/unique_fd.h"
 #include "surface.h"
 
@@ -25,6 +26,12 @@ class VideoPictures {
 public:
     // Bytes that all picture buffers together may take (each is held twice, as surfaces are).
     static constexpr size_t kDefaultBudget = size_t{128} << 20;
+    // What the pictures of one process together may take: one of the largest size. However many
+    // connections a program opens, the rest of the budget stays for the others, room for the
+    // rear camera's picture many times over.
+    static constexpr size_t kShare = static_cast<size_t>(unit::board::kMaxVideoPictureSide) * 2 *
+                                     static_cast<size_t>(unit::board::kMaxVideoPictureSide) * 2;
+    static_assert(kShare * 2 <= kDefaultBudget);
     // Placements remembered, for tests and benchmarks that look back: the newest ended ones
     // beside every one still on the plane.
     static constexpr size_t kPlacementsKept = 64;
@@ -56,9 +63,11 @@ public:
 
     // Every call below adds the screen rectangles whose pixels it changed to `damage`.
 
-    // A buffer of width × height pixels for the connection, in place of its last one. 0 with
-    // the descriptor and the stride (bytes), or the error.
-    uint32_t Open(uint64_t connection, int32_t width, int32_t height, unit::UniqueFd& fd, uint32_t& stride);
+    // A buffer of width × height pixels for the connection (of process `pid`), in place of its
+    // last one. 0 with the descriptor and the stride (bytes), or the error: the one for a lack
+    // of memory (the unit's, or the process's share) is worth trying again later.
+    uint32_t Open(uint64_t connection, uint32_t pid, int32_t width, int32_t height, unit::UniqueFd& fd,
+                  uint32_t& stride);
     // Scales the buffer's picture to `target` (screen coordinates, anywhere) and shows the part
     // that lies within `seen` (on the screen) in place of what the connection showed before;
     // `window` is where it is shown (0: the screen itself). 0, or the error, and then nothing
@@ -79,6 +88,8 @@ public:
 
 private:
     struct Picture {
+        uint32_t pid = 0;      // of the connection
+        bool refused = false;  // its last buffer asked for was refused
         std::unique_ptr<Surface> buffer;
         uint32_t window = 0;
         display::Rect shown;  // on the screen
@@ -93,13 +104,17 @@ private:
     void Clear(Picture& picture, bool ends, std::vector<display::Rect>& damage);
     void Blacken(const display::Rect& r);
     void End(Picture& picture);
+    // A change of the bytes the process's pictures take.
+    void Count(uint32_t pid, size_t gone, size_t added);
     Placement* Current(const Picture& picture);
 
     uint64_t m_lastPlacement = 0;
     std::deque<Placement> m_placements;
 
     size_t m_budget;
+    size_t m_share;
     size_t m_bytes = 0;
+    std::map<uint32_t, size_t> m_bytesOf;  // by pid
     std::map<uint64_t, Picture> m_pictures;
     std::vector<uint16_t> m_plane;
     // Kept between pictures, so a picture's scaling touches no fresh pages: the source widened

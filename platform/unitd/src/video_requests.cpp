@@ -48,7 +48,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const VideoPict
 {
     UniqueFd fd;
     uint32_t stride = 0;
-    const uint32_t error = m_pictures.Open(c.serial, m.width, m.height, fd, stride);
+    const uint32_t error = m_pictures.Open(c.serial, static_cast<uint32_t>(c.pid), m.width, m.height, fd, stride);
     Reply(c, h, VideoPictureOpenReply{error, stride}, std::move(fd));
 }
 

@@ -39,6 +39,7 @@ struct Window {
     uint32_t lastFocus = 0;   // top-levels: the window of theirs that had the focus last
     bool destroyAsked = false;
     std::unique_ptr<Surface> surface;
+    uint32_t payer = 0;  // the process whose share its surface counts in: whose request made it
 
     bool Visible() const { return (style & unit::kStyleVisible) != 0; }
     bool Enabled() const { return (style & unit::kStyleDisabled) == 0; }

@@ -258,6 +258,9 @@ uint32_t WindowRegistry::WindowAt(int64_t x, int64_t y, bool& disabledTopLevel) 
     for (const uint32_t h : m_topLevels) {
         const Window* top = Find(h);
         if (!top || !top->Visible() || !top->Holds(x - top->rect.x, y - top->rect.y)) continue;
+        // A window without the surface it draws into is not on the screen: what is seen there
+        // takes the touch.
+        if (!top->surface) continue;
         if (!top->Enabled()) {
             disabledTopLevel = true;
             return top->handle;
@@ -270,7 +273,7 @@ uint32_t WindowRegistry::WindowAt(int64_t x, int64_t y, bool& disabledTopLevel) 
             for (const uint32_t c : at->children) {
                 const Window* child = Find(c);
                 if (!child || !child->Visible() || !child->Holds(localX - child->rect.x, localY - child->rect.y)) continue;
-                if (child->TransparentToHits()) continue;
+                if (child->TransparentToHits() || (child->pid != at->pid && !child->surface)) continue;
                 if (!child->Enabled()) break;  // the parent takes what a disabled child would
                 localX -= child->rect.x;
                 localY -= child->rect.y;

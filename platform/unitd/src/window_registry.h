@@ -60,7 +60,8 @@ public:
     // The window and every window above it in the tree are enabled.
     bool EnabledWithAncestors(uint32_t handle) const;
     // The window under a screen point: the topmost visible top-level window whose shape holds
-    // it, then its deepest visible child there. A disabled child leaves the point to its parent.
+    // it, then its deepest visible child there. A disabled child leaves the point to its parent;
+    // a window without the surface it would draw into (none to be had) is passed by.
     // `disabledTopLevel` tells when the top-level window found is disabled (input takes none).
     uint32_t WindowAt(int64_t x, int64_t y, bool& disabledTopLevel) const;
 

@@ -55,7 +55,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowCre
         m_windows.Link(*w, 0, true);
         for (const uint32_t moved : m_windows.KeepOwnedAbove()) Changed(moved, kChangedZOrder);
     }
-    FitSurface(*w);
+    FitSurface(*w, w->pid);
     DamageWindow(*w);
     Report(c, w->handle);
     reply.state = StateOf(*w);
@@ -157,7 +157,7 @@ uint32_t WindowSystem::Place(Window& w, uint32_t insertAfter)
     return bits;
 }
 
-void WindowSystem::Move(Window& w, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags)
+void WindowSystem::Move(Window& w, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags, uint32_t payer)
 {
     uint32_t bits = 0;
     if (!(flags & kSwpNoMove) && (w.rect.x != x || w.rect.y != y)) {
@@ -170,7 +170,7 @@ void WindowSystem::Move(Window& w, int32_t x, int32_t y, int32_t cx, int32_t cy,
         w.rect.width = size.width;
         w.rect.height = size.height;
         bits |= kChangedSized;
-        if (FitSurface(w)) bits |= kChangedSurface;
+        if (FitSurface(w, payer)) bits |= kChangedSurface;
     }
     Changed(w.handle, bits);
 }
@@ -195,9 +195,18 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
         reply.error = kErrorInvalidWindowHandle;
         return Reply(c, h, reply);
     }
+    // The process that asks for a size pays for the surface it calls for, so that no program
+    // enlarges another's windows at the owner's cost: a size another program cannot pay for is
+    // refused and nothing changes. The owner's own size always holds; past its share the window
+    // goes without a surface.
+    const auto asker = static_cast<uint32_t>(c.pid);
+    if (!(m.flags & kSwpNoSize) && asker != w->pid && !CanPay(*w, m.cx, m.cy, asker)) {
+        reply.error = kErrorNotEnoughMemory;
+        return Reply(c, h, reply);
+    }
     DamageWindow(*w);
     if (!(m.flags & kSwpNoZOrder)) Changed(w->handle, Place(*w, m.insertAfter));
-    Move(*w, m.x, m.y, m.cx, m.cy, m.flags);
+    Move(*w, m.x, m.y, m.cx, m.cy, m.flags, asker);
     if (m.flags & kSwpShowWindow) SetVisible(*w, true);
     if (m.flags & kSwpHideWindow) SetVisible(*w, false);
     DamageWindow(*w);
@@ -377,10 +386,12 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
     if (parent) w->owner = 0;
     m_windows.Link(*w, m.parent, true);
     uint32_t bits = reply.oldParent != m.parent ? kChangedParent | kChangedZOrder : kChangedZOrder;
-    if (FitSurface(*w)) bits |= kChangedSurface;
+    // Whoever moves it pays for the surfaces the move calls for.
+    const auto asker = static_cast<uint32_t>(c.pid);
+    if (FitSurface(*w, asker)) bits |= kChangedSurface;
     // Children of other processes below it may now share its process, or no longer.
     for (const uint32_t ch : w->children) {
-        if (Window* child = m_windows.Find(ch); child && FitSurface(*child)) Changed(ch, kChangedSurface);
+        if (Window* child = m_windows.Find(ch); child && FitSurface(*child, asker)) Changed(ch, kChangedSurface);
     }
     for (const uint32_t moved : m_windows.KeepOwnedAbove()) Changed(moved, kChangedZOrder);
     if (m_foreground == w->handle && !w->TopLevel()) m_foreground = m_windows.TopLevelOf(w->handle);

@@ -82,58 +82,92 @@ UniqueFd WindowSystem::SurfaceFor(const ClientState& requester, const Window& ta
     return target.surface->Share();
 }
 
-bool WindowSystem::WantsSurface(const Window& w) const
+WindowSystem::Extent WindowSystem::SurfaceExtent(const Window& w, int32_t width, int32_t height) const
 {
-    if (w.rect.width <= 0 || w.rect.height <= 0) return false;
-    if (w.TopLevel()) return true;
-    // A child draws into its parent's surface when both are of one process.
-    const Window* parent = m_windows.Find(w.parent);
-    return parent && parent->pid != w.pid;
+    if (width <= 0 || height <= 0) return {};
+    if (!w.TopLevel()) {
+        // A child draws into its parent's surface when both are of one process.
+        const Window* parent = m_windows.Find(w.parent);
+        if (!parent || parent->pid == w.pid) return {};
+    }
+    return {std::min(width, Surface::kMaxSide), std::min(height, Surface::kMaxSide)};
 }
 
-bool WindowSystem::FitSurface(Window& w)
+const char* WindowSystem::NoRoom(const Window& w, Extent size, uint32_t payer) const
 {
-    if (!WantsSurface(w)) {
+    const size_t old = w.surface ? w.surface->Bytes() : 0;
+    const size_t bytes = static_cast<size_t>((size.width * 2 + 3) / 4 * 4) * static_cast<size_t>(size.height);
+    if (m_surfaceBytes - old + bytes > m_surfaceBudget) return "the unit's surface memory is used up";
+    const auto it = m_surfaceBytesOf.find(payer);
+    const size_t paid = (it == m_surfaceBytesOf.end() ? 0 : it->second) - (w.payer == payer ? old : 0);
+    if (paid + bytes <= m_surfaceShare) return nullptr;
+    return payer == w.pid ? "its program's share of the surface memory is used up"
+                          : "the share of the program that sized it is used up";
+}
+
+bool WindowSystem::CanPay(const Window& w, int32_t width, int32_t height, uint32_t payer) const
+{
+    if (std::max(width, 0) == w.rect.width && std::max(height, 0) == w.rect.height) return true;  // no new surface
+    const Extent size = SurfaceExtent(w, width, height);
+    if (size.width == 0) return true;
+    if (w.surface && w.surface->Width() == size.width && w.surface->Height() == size.height) return true;
+    return NoRoom(w, size, payer) == nullptr;
+}
+
+bool WindowSystem::FitSurface(Window& w, uint32_t payer)
+{
+    const Extent size = SurfaceExtent(w, w.rect.width, w.rect.height);
+    if (size.width == 0) {
         if (!w.surface) return false;
-        CountSurface(w, w.surface->Bytes(), 0);
+        CountSurface(w, w.surface->Bytes(), 0, payer);
         w.surface.reset();
         return true;
     }
-    const int width = std::min(w.rect.width, Surface::kMaxSide);
-    const int height = std::min(w.rect.height, Surface::kMaxSide);
-    if (w.surface && w.surface->Width() == width && w.surface->Height() == height) return false;
+    if (w.surface && w.surface->Width() == size.width && w.surface->Height() == size.height) return false;
     const size_t old = w.surface ? w.surface->Bytes() : 0;
-    const size_t bytes = static_cast<size_t>((width * 2 + 3) / 4 * 4) * static_cast<size_t>(height);
     std::unique_ptr<Surface> surface;
     std::string error;
-    const auto ofProcess = m_surfaceBytesOf.find(w.pid);
-    const size_t processBytes = ofProcess == m_surfaceBytesOf.end() ? 0 : ofProcess->second;
-    if (m_surfaceBytes - old + bytes > m_surfaceBudget) {
-        error = "the unit's surface memory is used up";
-    } else if (processBytes - old + bytes > m_surfaceShare) {
-        error = "its program's share of the surface memory is used up";
+    if (const char* why = NoRoom(w, size, payer)) {
+        error = why;
     } else {
-        surface = Surface::Create(width, height, error);
+        surface = Surface::Create(size.width, size.height, error);
     }
     if (!surface) {
         LogLine("window " + std::to_string(w.handle) + " gets no surface: " + error);
         const bool had = static_cast<bool>(w.surface);
-        CountSurface(w, old, 0);
+        CountSurface(w, old, 0, payer);
         w.surface.reset();
         return had;
     }
     if (w.surface) surface->Inherit(*w.surface);
-    CountSurface(w, old, bytes);
+    CountSurface(w, old, surface->Bytes(), payer);
     w.surface = std::move(surface);
     return true;
 }
 
-void WindowSystem::CountSurface(const Window& w, size_t gone, size_t added)
+void WindowSystem::CountSurface(Window& w, size_t gone, size_t added, uint32_t payer)
 {
     m_surfaceBytes = m_surfaceBytes - gone + added;
-    size_t& ofProcess = m_surfaceBytesOf[w.pid];
-    ofProcess = ofProcess - gone + added;
-    if (ofProcess == 0) m_surfaceBytesOf.erase(w.pid);
+    if (gone != 0) {
+        size_t& paid = m_surfaceBytesOf[w.payer];
+        paid -= gone;
+        if (paid == 0) m_surfaceBytesOf.erase(w.payer);
+    }
+    if (added != 0) m_surfaceBytesOf[payer] += added;
+    w.payer = payer;
+}
+
+void WindowSystem::PayerGone(uint32_t pid)
+{
+    const auto it = m_surfaceBytesOf.find(pid);
+    if (it == m_surfaceBytesOf.end()) return;
+    // What it paid for other programs' windows stays in the unit's total, but in no share: a
+    // later process with its pid starts with nothing paid.
+    m_surfaceBytesOf[kGonePayer] += it->second;
+    m_surfaceBytesOf.erase(it);
+    m_windows.ForEach([&](Window& w) {
+        if (w.payer == pid) w.payer = kGonePayer;
+    });
 }
 
 display::Rect WindowSystem::VisibleBounds(const Window& w) const
@@ -213,7 +247,7 @@ void WindowSystem::Forget(Window& w)
     if (m_focus == w.handle) m_focus = 0;
     if (m_capture == w.handle) m_capture = 0;
     if (m_touch.lastDownWindow == w.handle) m_touch.lastDownWindow = 0;
-    if (w.surface) CountSurface(w, w.surface->Bytes(), 0);
+    if (w.surface) CountSurface(w, w.surface->Bytes(), 0, w.payer);
     if (const auto it = m_peers.find(w.connection); it != m_peers.end() && it->second.windows > 0) --it->second.windows;
     m_changes.erase(w.handle);
     m_windows.Unlink(w);
@@ -314,7 +348,10 @@ void WindowSystem::Disconnected(uint64_t serial)
     m_hotKeys.DropConnection(serial);
     std::erase_if(m_idleWaiters, [&](const IdleWaiter& w) { return w.connection == serial; });
     std::erase_if(m_windowWaiters, [&](const WindowWaiter& w) { return w.connection == serial; });
+    const pid_t pid = peer->second.client.pid;
     m_peers.erase(serial);
+    if (std::none_of(m_peers.begin(), m_peers.end(), [&](const auto& p) { return p.second.client.pid == pid; }))
+        PayerGone(static_cast<uint32_t>(pid));
     Report(ClientState{}, 0);
 }
 

@@ -198,16 +198,31 @@ private:
     void Report(const ClientState& requester, uint32_t target);
     // The new surface of `target` for the requester's reply, when it owns it and got one.
     unit::UniqueFd SurfaceFor(const ClientState& requester, const Window& target, uint32_t bits) const;
-    bool WantsSurface(const Window& w) const;
-    // Gives the window the surface its size and place call for; true when that changed it.
-    bool FitSurface(Window& w);
-    // Counts a change of the window's surface bytes, in the unit's total and its process's.
-    void CountSurface(const Window& w, size_t gone, size_t added);
+    struct Extent {
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // The surface the window calls for at width × height where it is in the tree (0 × 0: none).
+    Extent SurfaceExtent(const Window& w, int32_t width, int32_t height) const;
+    // Why `payer` cannot have a surface of that size for the window in place of the one it has;
+    // null when it can.
+    const char* NoRoom(const Window& w, Extent size, uint32_t payer) const;
+    // Whether `payer` can pay for the surface the window calls for at width × height.
+    bool CanPay(const Window& w, int32_t width, int32_t height, uint32_t payer) const;
+    // Gives the window the surface its size and place call for, paid for by the process
+    // `payer` (the one whose request called for it); true when that changed the surface.
+    bool FitSurface(Window& w, uint32_t payer);
+    // Counts a change of the window's surface bytes in the unit's total and in the share of the
+    // process that pays for it: `gone` from the one that paid, `added` to `payer`.
+    void CountSurface(Window& w, size_t gone, size_t added, uint32_t payer);
+    // The process has no connection left: what it paid for counts in no share any more.
+    void PayerGone(uint32_t pid);
     void DamageWindow(const Window& w);
     display::Rect VisibleBounds(const Window& w) const;
     // Moves the window in the z-order as SetWindowPos's insert-after says; returns its change bits.
     uint32_t Place(Window& w, uint32_t insertAfter);
-    void Move(Window& w, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags);
+    // A new size's surface is paid for by `payer`.
+    void Move(Window& w, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags, uint32_t payer);
     void SetVisible(Window& w, bool visible);
     uint32_t ApplyStyle(Window& w, uint32_t style);
     void Forget(Window& w);
@@ -266,7 +281,9 @@ private:
     size_t m_surfaceBytes = 0;
     size_t m_surfaceBudget;
     size_t m_surfaceShare;  // of one process
-    std::map<uint32_t, size_t> m_surfaceBytesOf;  // by pid
+    // By the pid that pays; kGonePayer for what processes that have gone paid for.
+    std::map<uint32_t, size_t> m_surfaceBytesOf;
+    static constexpr uint32_t kGonePayer = 0;
 
     uint32_t m_foreground = 0;
     uint32_t m_focus = 0;

@@ -232,6 +232,41 @@ TEST_F(VideoPlaneTest, ARendererThatGoesAwayLeavesBlack)
     EXPECT_EQ(Screen({&player}).At(400, 240), kBlack);
 }
 
+// One program that opens the largest pictures on connection after connection runs out of its
+// own share of the plane's memory; the rear camera's picture of another program is still had,
+// and once the hog has gone its memory is had again.
+TEST_F(VideoPlaneTest, OneProgramGetsOnlyItsShareOfThePlanesMemoryAndTheCamerasPictureIsHad)
+{
+    SetLayer3(true);
+    auto player = Client(100);
+    const auto keys = Painted(player, TopLevel("Keys", 0, 0, 800, 480), kKey);
+    {
+        std::vector<std::unique_ptr<Renderer>> hog;
+        int had = 0;
+        for (uint32_t tid = 101; tid < 105; ++tid) {
+            hog.push_back(std::make_unique<Renderer>(Client(tid)));
+            const uint32_t error = hog.back()->Open(board::kMaxVideoPictureSide, board::kMaxVideoPictureSide);
+            if (error == 0) {
+                ++had;
+            } else {
+                EXPECT_EQ(error, kErrorNotEnoughMemory);
+            }
+        }
+        EXPECT_EQ(had, 1) << "a picture of the largest size, and no more";
+
+        Renderer camera(ClientOfAnotherProcess(300));
+        ASSERT_EQ(camera.Open(720, 480), 0u);
+        camera.Paint(kWhite, kWhite);
+        ASSERT_EQ(camera.Show(0, {0, 0, 800, 480}), 0u);
+        EXPECT_EQ(Screen({&player, &camera.Client()}).At(400, 240), kWhite);
+    }
+    // Two programs of the largest pictures fill the plane's memory together.
+    Renderer first(ClientOfAnotherProcess(400));
+    Renderer second(ClientOfAnotherProcess(401));
+    EXPECT_EQ(first.Open(board::kMaxVideoPictureSide, board::kMaxVideoPictureSide), 0u);
+    EXPECT_EQ(second.Open(board::kMaxVideoPictureSide, board::kMaxVideoPictureSide), 0u) << "the hog's memory is free";
+}
+
 // What a client may get wrong: refused with an error, the connection kept, nothing shown.
 TEST_F(VideoPlaneTest, BadSizesAndRectanglesAreRefusedAndChangeNothing)
 {

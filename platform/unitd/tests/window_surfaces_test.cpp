@@ -81,6 +81,58 @@ TEST_F(SurfaceTest, OneProcessThatAsksForHugeSurfacesRunsOutAloneAndTheOthersSti
     EXPECT_NE(m_unit.LogText().find("gets no surface"), std::string::npos);
 }
 
+// Any process may size any window, but the process that asks pays for the surface: another
+// program that enlarges the shell's hidden windows runs out of its own share and is refused,
+// and the shell's menu still gets its surface. A window left without one (its own program's
+// share used up) is not drawn and takes no touch: the touch goes to what is seen there.
+TEST_F(SurfaceTest, TheProcessThatSizesAWindowPaysForItsSurfaceAndAWindowWithoutOneTakesNoTouch)
+{
+    auto shell = ClientOfAnotherProcess(100);
+    auto hostile = ClientOfAnotherProcess(200);
+    uint32_t menu = 0;
+    const auto home = Painted(shell, TopLevel("OzMain", 0, 0, 800, 480), kBlue, &menu);
+    std::vector<uint32_t> hidden;
+    for (int i = 0; i < 16; ++i) hidden.push_back(Create(shell, TopLevel("hidden", 0, 0, 10, 10, 0)));
+
+    // Bent on it, the other program takes what it can: window after window, the largest size
+    // that still comes with a surface.
+    constexpr uint32_t kSizeOnly = kSwpNoMove | kSwpNoZOrder | kSwpNoActivate;
+    for (const uint32_t h : hidden) {
+        for (int height = 4096; height >= 1; height /= 2) {
+            const auto reply = hostile.Call<WindowSetPosReply>(WindowSetPos{h, 0, 0, 0, 4096, height, kSizeOnly});
+            if (reply.error == 0 && reply.state.surfaceHeight == height) break;
+        }
+    }
+    const uint32_t last = Create(shell, TopLevel("hidden", 0, 0, 10, 10, 0));
+    EXPECT_EQ(SetPos(hostile, last, 0, kSizeOnly, 0, 0, 4096, 4096), kErrorNotEnoughMemory)
+        << "its own share is used up";
+    const auto kept = Info(hostile, last).state;
+    EXPECT_EQ(kept.cx, 10) << "a refused size changes nothing";
+    EXPECT_EQ(kept.surfaceWidth, 10);
+
+    uint32_t extra = 0;
+    const auto extraMenu =
+        Painted(shell, TopLevel("extra", 211, 30, 168, 364, kStyleVisible, kExStyleTopmost), kGreen, &extra);
+    EXPECT_EQ(Screen({&shell}).At(295, 147), kGreen) << "the shell's menu is drawn";
+    EXPECT_EQ(At(shell, 295, 147), extra);
+
+    // The shell enlarges its own windows: it pays itself, and a window it makes then is left
+    // without a surface, neither drawn nor touched.
+    for (const uint32_t h : hidden) SetPos(shell, h, 0, kSizeOnly, 0, 0, 4096, 4096);
+    UniqueFd none;
+    const auto late =
+        shell.Call<WindowCreateReply>(TopLevel("late", 400, 300, 4096, 4096, kStyleVisible, kExStyleTopmost), &none);
+    ASSERT_EQ(late.error, 0u);
+    ASSERT_FALSE(none) << "the shell's own share is used up";
+    EXPECT_EQ(Screen({&shell}).At(500, 400), kBlue);
+    EXPECT_EQ(At(shell, 500, 400), menu);
+    shell.DropEvents();
+    m_unit.Control().Tap(500, 400);
+    const auto down = shell.Take<InputEvent>();
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->hwnd, menu);
+}
+
 TEST_F(SurfaceTest, FlushedPixelsShowInZOrderWithRegionsAndTheColourKey)
 {
     auto back = Client(100);

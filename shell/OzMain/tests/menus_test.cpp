@@ -9,6 +9,7 @@
 
 #include "AppVocabulary.h"
 #include "oz/base/utf.h"
+#include "oz/unitctl/raw_client.h"
 #include "shell_screens.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,14 @@ constexpr POINT kExtraItem[6] = {{295, 93}, {295, 147}, {295, 201}, {295, 255}, 
 void KeyToExtra(WPARAM key)
 {
     ::SendMessage(::FindWindow(nullptr, u"extra"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0);
+}
+
+// The extra menu opened, or put away, by a tap, and the unit settled after it.
+bool TapExtraMenu(ShellUnit& shell, bool open)
+{
+    const POINT at = open ? kMenuButton[7] : kExtraItem[5];
+    shell.Control().Tap(at.x, at.y);
+    return shell.WaitWindow(u"extra", !open) && shell.Control().Idle();
 }
 
 TEST(Menus, ATapMovesTheHighlightAndStartsThroughTheConflictStep)
@@ -152,6 +161,54 @@ TEST(Menus, TheExtraMenuByTouchAndByKeys)
     shell.Control().Key(0x28);
     ASSERT_TRUE(shell.Control().Idle());
     EXPECT_EQ(SelectedPositions(shell), std::vector<int>{1});
+}
+
+// Another program enlarges the shell's hidden windows as far as it can, to take the shell's share
+// of the surface memory. It pays for them itself: the extra menu still gets its surface and is
+// drawn, and once it is put away a tap on the DMB button starts the DMB program.
+TEST(Menus, AnotherProgramThatEnlargesTheShellsHiddenWindowsLeavesTheExtraMenuDrawn)
+{
+    ShellUnit shell;
+    shell.StartShell();
+    ASSERT_TRUE(TapExtraMenu(shell, true));
+    const auto drawn = shell.Control().Screenshot();
+    ASSERT_TRUE(TapExtraMenu(shell, false));
+
+    auto hostile = oz::unitctl::RawClient::OfAnotherProcess(shell.Unit().Socket(), 1);
+    const auto resize = [&](uint32_t hwnd, int height) {
+        const auto reply = hostile.Call<oz::unit::WindowSetPosReply>(
+            oz::unit::WindowSetPos{hwnd, 0, 0, 0, 4096, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE});
+        return reply.error == 0 && reply.state.surfaceHeight == height;
+    };
+    size_t enlarged = 0;
+    for (const auto& w : shell.Control().Windows()) {
+        if (w.pid != shell.ShellPid() || w.depth != 0 || w.visible) continue;
+        // The largest size that still comes with a surface, to the last row.
+        int fits = 0;
+        for (int low = 1, high = 4096; low <= high;) {
+            const int height = (low + high) / 2;
+            if (resize(w.hwnd, height)) {
+                fits = height;
+                low = height + 1;
+            } else {
+                high = height - 1;
+            }
+        }
+        if (fits > 0 && resize(w.hwnd, fits)) ++enlarged;
+    }
+    ASSERT_GE(enlarged, 1u) << "the shell has hidden windows to enlarge";
+
+    ASSERT_TRUE(TapExtraMenu(shell, true));
+    const auto now = shell.Control().Screenshot();
+    int differ = 0;
+    for (int y = 30; y < 394; ++y)
+        for (int x = 211; x < 379; ++x) differ += now.At(x, y) != drawn.At(x, y);
+    EXPECT_EQ(differ, 0) << "the extra menu is drawn as before";
+    ASSERT_TRUE(TapExtraMenu(shell, false));
+    const size_t mark = shell.LogSize();
+    shell.Control().Tap(kMenuButton[2].x, kMenuButton[2].y);
+    EXPECT_TRUE(shell.WaitLogged("VOVI", "start \"\"", mark));
+    EXPECT_EQ(shell.Count("OzFile", "start \"\"", mark), 0u);
 }
 
 // The hardware keys work the open extra menu: up wraps to its last item, OK runs it, BACK puts the

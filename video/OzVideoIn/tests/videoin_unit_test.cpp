@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
+#include "oz/unit/window_protocol.h"
+#include "oz/unitctl/raw_client.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
 
@@ -167,6 +171,49 @@ TEST(VideoInRearView, ACameraThatComesAfterTheGearIsNotCoveredByTheNoSignalAnima
     unit.Control().BoardInput(kBoardCamera, true);
     ASSERT_TRUE(unit.WaitUntil([&] { return CameraMarker(unit) >= 0; }, 10));
     ExpectUncoveredThenGearOff(unit);
+}
+
+// Programs that hold the video plane's memory: one that takes all it can, on connection after
+// connection, still leaves the camera its picture; when two fill the plane, the camera's refused
+// picture is asked for again and shows once they have gone.
+TEST(VideoInRearView, ProgramsHoldingThePlanesMemoryLeaveTheCameraItsPictureOrItComesOnceTheyGo)
+{
+    ShellUnit unit(ozmain::test::kNoPrograms);
+    LayVideoIn(unit);
+    unit.StartShell();
+    unit.Control().BoardInput(kBoardCamera, true);
+    constexpr int32_t kLargest = oz::unit::board::kMaxVideoPictureSide;
+    const auto rearView = [&](const std::function<void()>& whileOn) {
+        Gear(unit, true);
+        ASSERT_TRUE(unit.WaitUntil([&] { return unit.Visible(u"OzVideoIn"); }, 10));
+        whileOn();
+        EXPECT_TRUE(unit.WaitUntil([&] { return CameraMarker(unit) >= 0; }, 10));
+        unit.Control().ClockAdvance(kDebounceMs);
+        unit.Control().BoardInput(kBoardGear, false);
+        ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
+    };
+    {
+        std::vector<oz::unitctl::RawClient> hog;
+        for (uint32_t tid = 1; tid <= 4; ++tid) {
+            hog.emplace_back(unit.Unit().Socket(), tid);
+            hog.back().Call<oz::unit::VideoPictureOpenReply>(oz::unit::VideoPictureOpen{kLargest, kLargest});
+        }
+        rearView([] {});
+    }
+    std::vector<oz::unitctl::RawClient> hogs;
+    for (uint32_t tid = 1; tid <= 2; ++tid) {
+        hogs.push_back(oz::unitctl::RawClient::OfAnotherProcess(unit.Unit().Socket(), tid));
+        ASSERT_EQ(
+            hogs.back().Call<oz::unit::VideoPictureOpenReply>(oz::unit::VideoPictureOpen{kLargest, kLargest}).error,
+            0u);
+    }
+    // The hogs go only once the camera's picture has been refused.
+    const size_t logged = unit.Unit().LogText().size();
+    rearView([&] {
+        EXPECT_TRUE(unit.WaitUntil(
+            [&] { return unit.Unit().LogText().find("no video picture of 720 x 480", logged) != std::string::npos; }));
+        hogs.clear();
+    });
 }
 
 TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
