@@ -17,10 +17,18 @@
 namespace {
 
 using namespace oz::unit;
+namespace b = oz::unit::board;
 
+// The fuzz target's mode bits.
 constexpr uint8_t kGreet = 1;
 constexpr uint8_t kWindowThreads = 2;
 constexpr uint8_t kManualClock = 4;
+constexpr uint8_t kWindowSystem = kGreet | kWindowThreads;
+
+// The board's devices beside "TBT0:" (settings::kDevice) and the display (board::kDisplayDevice).
+constexpr const char* kCodec = "I2S1:";
+constexpr const char* kRemote = "RMC0:";
+constexpr const char* kVideoInput = "VIP0:";
 
 // The fuzz target's first window gets this handle: slot 0, generation 1; the next ones count up.
 constexpr uint32_t Handle(uint32_t n) { return n | (1u << 16); }
@@ -100,119 +108,144 @@ WindowCreate Child(uint32_t parent, int32_t id, int32_t x)
     return {"STATIC", "", kStyleChild | kStyleVisible, 0, 0, id, parent, x, 10, 50, 50};
 }
 
-}  // namespace
+// ---- The conversation ----
 
-int main(int argc, char** argv)
+Input HelloPing() { return Input(0).Add(Hello{kProtocolVersion, 100, 1, 100}).Add(Ping{}); }
+
+Input DeviceOpens() { return Input(kGreet).Add(DeviceOpen{settings::kDevice}).Add(DeviceOpen{"XYZ9:"}); }
+
+Input SettingNumber()
 {
-    if (argc != 2) {
-        std::fputs("usage: make_unitd_requests_corpus DIR\n", stderr);
-        return 2;
-    }
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
-    Input(0).Add(Hello{kProtocolVersion, 100, 1, 100}).Add(Ping{}).Save(dir / "hello-ping");
-    Input(kGreet).Add(DeviceOpen{"TBT0:"}).Add(DeviceOpen{"XYZ9:"}).Save(dir / "device-open");
-    Input(kGreet)
+    return Input(kGreet)
         .Add(Setting(settings::kWriteCode, 4, 7, {}, 4))
-        .Add(Setting(settings::kReadCode, 4, 0, {}, settings::kReplySize))
-        .Save(dir / "setting-number");
-    Input(kGreet)
+        .Add(Setting(settings::kReadCode, 4, 0, {}, settings::kReplySize));
+}
+
+Input SettingString()
+{
+    return Input(kGreet)
         .Add(Setting(settings::kWriteCode, 1, 0, u"0;3;", 4))
-        .Add(Setting(settings::kReadCode, 1, 0, {}, settings::kReplySize))
-        .Save(dir / "setting-string");
-    Input(kGreet)
-        .Add(FailInject{"TBT0:", settings::kReadCode, 1, 0})
+        .Add(Setting(settings::kReadCode, 1, 0, {}, settings::kReplySize));
+}
+
+Input FailAndLog()
+{
+    return Input(kGreet)
+        .Add(FailInject{settings::kDevice, settings::kReadCode, 1, 0})
         .Add(Setting(settings::kReadCode, 4, 0, {}, settings::kReplySize))
-        .Add(LogRead{"TBT0:", 0})
-        .Save(dir / "fail-and-log");
-    Input(kGreet).Add(DeviceRequest{"TBT0:", 0xE2002428, {45, 0, 0, 0}, 0}).Add(Shutdown{}).Save(dir / "other-code-shutdown");
-    Input(kGreet).Add(Pong{}).Save(dir / "reply-from-client");
+        .Add(LogRead{settings::kDevice, 0});
+}
 
-    const uint8_t ws = kGreet | kWindowThreads;
+Input OtherCodeShutdown()
+{
+    return Input(kGreet).Add(DeviceRequest{settings::kDevice, b::kLineRead, {45, 0, 0, 0}, 0}).Add(Shutdown{});
+}
 
-    // ---- The board's drivers and messages ----
-    Input(kGreet)
-        .Add(Words("TBT0:", 0xE2002404, {98100}))         // FM transmitter on at a frequency
-        .Add(Words("TBT0:", 0xE200240C, {3}))             // its level
-        .Add(Words("TBT0:", 0xE2002408, {}))              // and off
-        .Add(Words("TBT0:", 0xE2002430, {84}))            // a line on
-        .Add(Words("TBT0:", 0xE200242C, {84}))            // and off
-        .Add(Words("TBT0:", 0xE2002430, {93}))            // an input line: refused
-        .Add(Words("TBT0:", 0xE2002428, {45}))            // a line read in place
-        .Add(Words("TBT0:", 0xE2002434, {80}))            // backlight
-        .Add(Words("TBT0:", 0xE2002438, {0}))             // output enables
-        .Add(Words("TBT0:", 0xE2002448, {1}))
-        .Add(Words("TBT0:", 0xE2002444, {0x155}))         // the board value
-        .Add(Words("TBT0:", 0xE2002440, {0}))
-        .Add(Words("TBT0:", 0xE2002474, {}))              // video source 1, then 0
-        .Add(Words("TBT0:", 0xE2002478, {}))
-        .Add(BoardStateRead{})
-        .Save(dir / "board-lines");
-    Input(kGreet)
-        .Add(DeviceOpen{"I2S1:"})
+Input ReplyFromClient() { return Input(kGreet).Add(Pong{}); }
+
+// ---- The board's drivers and messages ----
+
+Input BoardLines()
+{
+    const std::string board = settings::kDevice;
+    return Input(kGreet)
+        .Add(Words(board, b::kFmFrequency, {98100}))  // FM transmitter on at a frequency
+        .Add(Words(board, b::kFmLevel, {3}))          // its level
+        .Add(Words(board, b::kFmOff, {}))             // and off
+        .Add(Words(board, b::kLineOn, {84}))          // a line on
+        .Add(Words(board, b::kLineOff, {84}))         // and off
+        .Add(Words(board, b::kLineOn, {93}))          // an input line: refused
+        .Add(Words(board, b::kLineRead, {45}))        // a line read in place
+        .Add(Words(board, b::kBacklight, {80}))
+        .Add(Words(board, b::kOutputEnable, {0}))
+        .Add(Words(board, b::kOutputEnable2, {1}))
+        .Add(Words(board, b::kBoardValueWrite, {0x155}))
+        .Add(Words(board, b::kBoardValueRead, {0}))
+        .Add(Words(board, b::kVideoSource1, {}))
+        .Add(Words(board, b::kVideoSource0, {}))
+        .Add(BoardStateRead{});
+}
+
+Input CodecAndMixer()
+{
+    return Input(kGreet)
+        .Add(DeviceOpen{kCodec})
         .Add(Number(u"OZEQUALIZER", u"DB BAND13", 20))
         .Add(Number(u"OZEQUALIZER", u"HZ BAND13", 2))
-        .Add(Words("I2S1:", 0xF0002014, {1}))             // mode
-        .Add(Words("I2S1:", 0xF0002010, {7, 0x0400}))     // volume
-        .Add(Words("I2S1:", 0xF0002010, {9, 0x0800}))     // FM line on
-        .Add(Words("I2S1:", 0xF000200C, {5, 7680}))
-        .Add(Words("I2S1:", 0xF0002050, {0, 3}))          // equaliser preset 3
+        .Add(Words(kCodec, b::kCodecI2sMode, {1}))
+        .Add(Words(kCodec, b::kCodecRegisterHigh, {7, 0x0400}))  // volume
+        .Add(Words(kCodec, b::kCodecRegisterHigh, {9, 0x0800}))  // FM line on
+        .Add(Words(kCodec, b::kCodecRegisterLow, {5, 7680}))
+        .Add(Words(kCodec, b::kCodecEqualizer, {0, 3}))  // preset 3
         .Add(SoundWrite{1, 22050, 2, "\\NAND Flash\\Sound\\ClickSound1.wav", Pcm()})
-        .Add(Words("I2S1:", 0xF0002018, {1}))             // mute
+        .Add(Words(kCodec, b::kCodecMute, {1}))
         .Add(SoundWrite{1, 22050, 2, "again", Pcm()})
-        .Add(Words("I2S1:", 0xF0002004, {}))              // codec command
+        .Add(Words(kCodec, b::kCodecCommand, {}))
         .Add(SoundWrite{2, 1000, 3, "a format no codec takes", Pcm()})
         .Add(SoundPost{3, 44100, 2, "posted", Pcm(), 0, {}})
         .Add(SoundPost{3, 1000, 3, "a format no codec takes", Pcm(), 0, {}})
-        .Add(SoundSinkRead{1})
-        .Save(dir / "codec-and-mixer");
-    Input(kGreet)
-        .Add(Words("RMC0:", 0xE3002404, {0}))             // the audio switch off
+        .Add(SoundSinkRead{1});
+}
+
+Input SwitchAndVideoInput()
+{
+    return Input(kGreet)
+        .Add(Words(kRemote, b::kRemoteEnable, {0}))  // the audio switch off
         .Add(SoundWrite{1, 44100, 1, "silenced", Pcm()})
-        .Add(Words("VIP0:", 0xE0032640, {0x88}, 4))       // camera status
-        .Add(BoardInput{board::kBoardCamera, 0, 1})
-        .Add(Words("VIP0:", 0xE0032640, {0x88}, 4))
-        .Add(Words("VIP0:", 0xE0032624, {4}))             // rear view
-        .Add(Words("VIP0:", 0xE0032624, {2}))             // no such mode
-        .Add(SoundSinkRead{0})
-        .Save(dir / "switch-and-video-input");
-    Input(kGreet)
-        .Add(Words(board::kDisplayDevice, 0xE0042934, {0, 1, 1}))  // layer 0 of display 1 on
-        .Add(Words(board::kDisplayDevice, 0xE0042934, {3, 1, 1}))
-        .Add(Words(board::kDisplayDevice, 0xE004294C, {0, 2, 1}))  // dual display
-        .Add(Words(board::kDisplayDevice, 0xE0042920, {0, 0, 1, 1}))
-        .Add(Words(board::kDisplayDevice, 0xE0042954, {0, 0, 1, 2}))
-        .Add(Words(board::kDisplayDevice, 0xE0042914, {1, 2}))
-        .Add(Words(board::kDisplayDevice, board::kEscapeLayerCreate, {0, 0, 1, 0, 0, 0, 720, 150, 0, 0, 0, 0}, 48))
-        .Add(Words(board::kDisplayDevice, 0xE0042990, {0, 1, 0, 0, 330, 720, 480, 0, 1}))
-        .Add(Words(board::kDisplayDevice, 0xE0042990, {0, 1, 0, 0, 330, 720, 480, 0, 2}))
-        .Add(Words(board::kDisplayDevice, board::kEscapeLayerBuffer, {}, 8))
+        .Add(Words(kVideoInput, b::kVipStatus, {b::kVipStatusQuery}, 4))
+        .Add(BoardInput{b::kBoardCamera, 0, 1})
+        .Add(Words(kVideoInput, b::kVipStatus, {b::kVipStatusQuery}, 4))
+        .Add(Words(kVideoInput, b::kVipMode, {4}))  // rear view
+        .Add(Words(kVideoInput, b::kVipMode, {2}))  // no such mode
+        .Add(SoundSinkRead{0});
+}
+
+Input DisplayEscapes()
+{
+    const std::string display = b::kDisplayDevice;
+    return Input(kGreet)
+        .Add(Words(display, b::kEscapeEnable, {0, 1, 1}))  // layer 0 of display 1 on
+        .Add(Words(display, b::kEscapeEnable, {3, 1, 1}))
+        .Add(Words(display, b::kEscapeDual, {0, 2, 1}))
+        .Add(Words(display, b::kEscapeCursorFirst, {0, 0, 1, 1}))
+        .Add(Words(display, b::kEscapeCursorSecond, {0, 0, 1, 2}))
+        .Add(Words(display, b::kEscapeSpare, {1, 2}))
+        .Add(Words(display, b::kEscapeLayerCreate, {0, 0, 1, 0, 0, 0, 720, 150, 0, 0, 0, 0}, 48))
+        .Add(Words(display, b::kEscapeLayerPlace, {0, 1, 0, 0, 330, 720, 480, 0, 1}))
+        .Add(Words(display, b::kEscapeLayerPlace, {0, 1, 0, 0, 330, 720, 480, 0, 2}))
+        .Add(Words(display, b::kEscapeLayerBuffer, {}, 8))
         .Add(OverlayMap{})
         .Add(Screenshot{})
-        .Add(Words(board::kDisplayDevice, board::kEscapeLayerCreate, {0, 0, 1, 0, 0, 0, 0x80000000, 1, 0, 0, 0, 0}, 48))
-        .Add(Words(board::kDisplayDevice, 0xE0042990, {0, 1, 0, 0x7FFFFF9B, 0, 0x8000026B, 150, 0, 1}))
-        .Add(Words(board::kDisplayDevice, 0xE0042934, {0, 0, 1}))
-        .Add(IdleWait{0})
-        .Save(dir / "display-escapes");
-    Input(ws)
+        .Add(Words(display, b::kEscapeLayerCreate, {0, 0, 1, 0, 0, 0, 0x80000000, 1, 0, 0, 0, 0}, 48))
+        .Add(Words(display, b::kEscapeLayerPlace, {0, 1, 0, 0x7FFFFF9B, 0, 0x8000026B, 150, 0, 1}))
+        .Add(Words(display, b::kEscapeEnable, {0, 0, 1}))
+        .Add(IdleWait{0});
+}
+
+Input BoardInputs()
+{
+    return Input(kWindowSystem)
         .Add(TopLevel("OzMain"), 0)
         .Add(HotKeyRegister{Handle(0), 0x2085, 0, 0x85}, 0)  // what the reverse gear presses
-        .Add(BoardInput{board::kBoardGear, 0, 1}, 1)
-        .Add(BoardInput{board::kBoardGear, 0, 0}, 1)
-        .Add(BoardInput{board::kBoardEarphone, 0, 1}, 1)
-        .Add(BoardInput{board::kBoardSdCard, 0, 0}, 1)
-        .Add(BoardInput{board::kBoardSdCard, 0, 1}, 1)
-        .Add(BoardInput{board::kBoardSdLock, 0, 1}, 1)
-        .Add(BoardInput{board::kBoardUsbDisk, 0, 0}, 1)
-        .Add(BoardInput{board::kBoardUsbDisk, 0, 1}, 1)
-        .Add(BoardInput{board::kBoardLine, 88, 1}, 1)
-        .Add(BoardInput{board::kBoardLine, 300, 1}, 1)
-        .Add(BoardInput{99, 0, 1}, 1)
-        .Add(BoardStateRead{}, 2)
-        .Save(dir / "board-inputs");
+        .Add(BoardInput{b::kBoardGear, 0, 1}, 1)
+        .Add(BoardInput{b::kBoardGear, 0, 0}, 1)
+        .Add(BoardInput{b::kBoardEarphone, 0, 1}, 1)
+        .Add(BoardInput{b::kBoardSdCard, 0, 0}, 1)
+        .Add(BoardInput{b::kBoardSdCard, 0, 1}, 1)
+        .Add(BoardInput{b::kBoardSdLock, 0, 1}, 1)
+        .Add(BoardInput{b::kBoardUsbDisk, 0, 0}, 1)
+        .Add(BoardInput{b::kBoardUsbDisk, 0, 1}, 1)
+        .Add(BoardInput{b::kBoardLine, 88, 1}, 1)
+        .Add(BoardInput{b::kBoardLine, 300, 1}, 1)
+        .Add(BoardInput{99, 0, 1}, 1)  // no such input
+        .Add(BoardStateRead{}, 2);
+}
 
-    // ---- The window system ----
-    Input(ws)
+// ---- The window system ----
+
+Input Windows()
+{
+    return Input(kWindowSystem)
         .Add(TopLevel("OzMain"), 0)
         .Add(Child(Handle(0), 1, 10), 0)
         .Add(Child(Handle(0), 2, 40), 1)  // a child of another process: its own surface
@@ -230,9 +263,12 @@ int main(int argc, char** argv)
         .Add(WindowChildren{0}, 1)
         .Add(WindowInfo{Handle(1)}, 1)
         .Add(WindowList{0}, 2)
-        .Add(WindowDestroyed{Handle(0)}, 0)
-        .Save(dir / "windows");
-    Input(ws)
+        .Add(WindowDestroyed{Handle(0)}, 0);
+}
+
+Input Messages()
+{
+    return Input(kWindowSystem)
         .Add(TopLevel("A"), 0)
         .Add(TopLevel("B"), 1)
         .Add(MessageSend{Handle(1), 0x8000, 1, 2, {}, 0, 1000}, 0)
@@ -245,9 +281,12 @@ int main(int argc, char** argv)
         .Add(MessagePost{kBroadcast, 0, 8590, 1, 2}, 2)
         .Add(MessagePost{0, 101, 0x400, 0, 0}, 2)
         .Add(MessageRegister{oz::ToUtf8(OZMSG_KEYDOWN)}, 1)  // a name the programs register
-        .Add(MessageRegister{"oz:msg:keydown"}, 2)
-        .Save(dir / "messages");
-    Input(ws | kManualClock)
+        .Add(MessageRegister{"oz:msg:keydown"}, 2);
+}
+
+Input TheInput()
+{
+    return Input(kWindowSystem | kManualClock)
         .Add(TopLevel("OzMain"), 0)
         .Add(HotKeyRegister{Handle(0), 0x2021, kModKeyUp, 0x79}, 0)
         .Add(HotKeyRegister{Handle(0), 0x2022, 0, 0x79}, 1)
@@ -266,9 +305,12 @@ int main(int argc, char** argv)
         .Add(TouchInject{kTouchUp, 31, 31}, 2)
         .Add(InputState{kVkLButton}, 1)
         .Add(FocusGet{}, 1)
-        .Add(HotKeyUnregister{Handle(0), 0x2021}, 0)
-        .Save(dir / "input");
-    Input(ws | kManualClock)
+        .Add(HotKeyUnregister{Handle(0), 0x2021}, 0);
+}
+
+Input SurfacesAndControl()
+{
+    return Input(kWindowSystem | kManualClock)
         .Add(TopLevel("Painted"), 0)
         .Add(SurfaceFlush{Handle(0), {{0, 0, 200, 100}, {-5, -5, 10, 10}}}, 0)
         .Add(SoundPost{1, 44100, 2, "a buffer with its frame", Pcm(), Handle(0), {{0, 0, 40, 40}, {190, 90, 20, 20}}}, 0)
@@ -277,9 +319,12 @@ int main(int argc, char** argv)
         .Add(WindowWait{"Painted", 0, 1000}, 2)
         .Add(WindowWait{"Painted", 1, 0}, 2)
         .Add(Screenshot{}, 2)
-        .Add(ClockAdvance{16}, 2)
-        .Save(dir / "surfaces-and-control");
-    Input(ws)
+        .Add(ClockAdvance{16}, 2);
+}
+
+Input VideoPictures()
+{
+    return Input(kWindowSystem)
         .Add(TopLevel("VUDARU"), 0)
         .Add(VideoPictureOpen{4, 2}, 1)
         .Add(VideoPictureShow{Handle(0), {0, 0, 400, 300}}, 1)
@@ -289,23 +334,29 @@ int main(int argc, char** argv)
         .Add(WindowDestroyed{Handle(0)}, 0)
         .Add(VideoPictureShow{Handle(0), {0, 0, 10, 10}}, 1)
         .Add(VideoPictureHide{}, 1)
-        .Add(Screenshot{}, 2)
-        .Save(dir / "video-pictures");
-    // Shares (clients 0 and 1 are threads of one process, client 2 another process): a process
-    // has one picture of the largest size, and the plane no more than it holds.
-    constexpr int32_t kLargest = board::kMaxVideoPictureSide;
-    Input(ws)
+        .Add(Screenshot{}, 2);
+}
+
+// Shares (clients 0 and 1 are threads of one process, client 2 another process): a process has
+// one picture of the largest size, and the plane no more than it holds.
+Input PictureShares()
+{
+    constexpr int32_t kLargest = b::kMaxVideoPictureSide;
+    return Input(kWindowSystem)
         .Add(VideoPictureOpen{kLargest, kLargest}, 0)
         .Add(VideoPictureOpen{kLargest, kLargest}, 1)
         .Add(VideoPictureOpen{kLargest, kLargest}, 1)
         .Add(VideoPictureOpen{kLargest, kLargest}, 2)
         .Add(VideoPictureOpen{720, 480}, 1)
-        .Add(VideoPictureShow{0, {0, 0, 800, 480}}, 2)
-        .Save(dir / "picture-shares");
-    // Another process sizes the shell's hidden windows and pays for them, until it is refused; a
-    // window of the shell left without a surface takes no touch; the payer goes.
+        .Add(VideoPictureShow{0, {0, 0, 800, 480}}, 2);
+}
+
+// Another process sizes the shell's hidden windows and pays for them, until it is refused; a
+// window of the shell left without a surface takes no touch; the payer goes.
+Input SurfacePayers()
+{
     constexpr uint32_t kSizeOnly = kSwpNoMove | kSwpNoZOrder | kSwpNoActivate;
-    Input(ws)
+    return Input(kWindowSystem)
         .Add(TopLevel("OzMain"), 0)
         .Add(WindowCreate{"Dialog", "hidden", 0, 0, 0, 0, 0, 0, 0, 10, 10}, 0)
         .Add(WindowCreate{"Dialog", "hidden", 0, 0, 0, 0, 0, 0, 0, 10, 10}, 1)
@@ -315,39 +366,91 @@ int main(int argc, char** argv)
         .Add(TouchInject{kTouchDown, 30, 30}, 2)
         .Add(TouchInject{kTouchUp, 30, 30}, 2)
         .Garbage(2)
-        .Add(WindowSetPos{Handle(1), 0, 0, 0, 10, 10, kSizeOnly}, 0)
-        .Save(dir / "surface-payers");
-    // Pointers: clients 0 and 1 are threads of one process, client 2 another process.
+        .Add(WindowSetPos{Handle(1), 0, 0, 0, 10, 10, kSizeOnly}, 0);
+}
+
+// Pointers: clients 0 and 1 are threads of one process, client 2 another process.
+Input PointerMessages()
+{
     constexpr int64_t kMadeUp = 0x10;
-    Input(ws)
+    return Input(kWindowSystem)
         .Add(TopLevel("OzMain"), 0)
         .Add(TopLevel("Rivor"), 2)
-        .Add(MessagePost{Handle(0), 0, 0x000C, 0, kMadeUp}, 2)                      // WM_SETTEXT posted
-        .Add(MessagePost{kBroadcast, 0, 0x0047, 0, kMadeUp}, 1)                     // WM_WINDOWPOSCHANGED
-        .Add(MessageSend{Handle(0), 0x000D, 64, kMadeUp, {}, 0, kNoTimeout}, 2)     // WM_GETTEXT raw
+        .Add(MessagePost{Handle(0), 0, 0x000C, 0, kMadeUp}, 2)                         // WM_SETTEXT posted
+        .Add(MessagePost{kBroadcast, 0, 0x0047, 0, kMadeUp}, 1)                        // WM_WINDOWPOSCHANGED
+        .Add(MessageSend{Handle(0), 0x000D, 64, kMadeUp, {}, 0, kNoTimeout}, 2)        // WM_GETTEXT raw
         .Add(MessageSend{Handle(0), 0x002B, 1, kMadeUp, {}, kSendMarshalled, 100}, 2)  // WM_DRAWITEM "copied"
-        .Add(MessageSend{Handle(0), 0x000D, 64, kMadeUp, {}, 0, kNoTimeout}, 1)     // the same process
+        .Add(MessageSend{Handle(0), 0x000D, 64, kMadeUp, {}, 0, kNoTimeout}, 1)        // the same process
         .Add(MessageReply{1, 0, {}}, 0)
         .Add(MessageSend{Handle(0), 0x000C, 0, 0, {'o', 0, 'k', 0}, kSendMarshalled, kNoTimeout}, 2)
         .Add(MessageReply{2, 1, {}}, 0)
-        .Add(MessageSend{kBroadcast, 0x000C, 0, kMadeUp, {}, 0, kNoTimeout}, 1)    // passes Rivor over
-        .Save(dir / "pointer-messages");
-    // The messages of a window's life, which no program gives: posted and sent from another
-    // process (client 2) and from the window's own (client 1), to the window and to everybody.
-    Input(ws)
+        .Add(MessageSend{kBroadcast, 0x000C, 0, kMadeUp, {}, 0, kNoTimeout}, 1);  // passes Rivor over
+}
+
+// The messages of a window's life, which no program gives: posted and sent from another process
+// (client 2) and from the window's own (client 1), to the window and to everybody.
+Input LifeMessages()
+{
+    return Input(kWindowSystem)
         .Add(TopLevel("OzMain"), 0)
         .Add(MessagePost{Handle(0), 0, 0x0002, 0, 0}, 2)   // WM_DESTROY
         .Add(MessagePost{kBroadcast, 0, 0x0082, 0, 0}, 2)  // WM_NCDESTROY
         .Add(MessagePost{0, 100, 0x0002, 0, 0}, 1)         // to the thread
         .Add(MessageSend{Handle(0), 0x0002, 0, 0, {}, 0, kNoTimeout}, 2)
         .Add(MessageSend{kBroadcast, 0x0110, 0, 0, {}, 0, 100}, 1)  // WM_INITDIALOG
-        .Add(MessagePost{Handle(0), 0, 0x8001, 1, 2}, 2)
-        .Save(dir / "life-messages");
-    // A thread that never reads what comes with descriptors, then one that reads as it goes.
-    Input hoard(ws);
+        .Add(MessagePost{Handle(0), 0, 0x8001, 1, 2}, 2);
+}
+
+// A thread that never reads what comes with descriptors, then one that reads as it goes.
+Input DescriptorHoard()
+{
+    Input hoard(kWindowSystem);
     for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("hoard"), 0);
     hoard.Add(Ping{}, 1);
     for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("reads"), 0x80 | 1);
-    hoard.Save(dir / "descriptor-hoard");
+    return hoard;
+}
+
+// Every seed by its file name: a new seed is a writer above and a row here.
+struct Seed {
+    const char* file;
+    Input (*write)();
+};
+constexpr Seed kSeeds[] = {
+    {"hello-ping", HelloPing},
+    {"device-open", DeviceOpens},
+    {"setting-number", SettingNumber},
+    {"setting-string", SettingString},
+    {"fail-and-log", FailAndLog},
+    {"other-code-shutdown", OtherCodeShutdown},
+    {"reply-from-client", ReplyFromClient},
+    {"board-lines", BoardLines},
+    {"codec-and-mixer", CodecAndMixer},
+    {"switch-and-video-input", SwitchAndVideoInput},
+    {"display-escapes", DisplayEscapes},
+    {"board-inputs", BoardInputs},
+    {"windows", Windows},
+    {"messages", Messages},
+    {"input", TheInput},
+    {"surfaces-and-control", SurfacesAndControl},
+    {"video-pictures", VideoPictures},
+    {"picture-shares", PictureShares},
+    {"surface-payers", SurfacePayers},
+    {"pointer-messages", PointerMessages},
+    {"life-messages", LifeMessages},
+    {"descriptor-hoard", DescriptorHoard},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fputs("usage: make_unitd_requests_corpus DIR\n", stderr);
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    for (const Seed& seed : kSeeds) seed.write().Save(dir / seed.file);
     return 0;
 }

@@ -98,6 +98,13 @@ public:
     static BOOL SetDisplayEscape14(DWORD first, DWORD second);
     static LONG SetVideoThreadPriority(BOOL restore);
 
+    // ---- Programs ----
+    // Starts a program file with its parameter string (given to it as one argument), without
+    // the system's error messages: the one way the unit's programs start each other. With
+    // `process`, *process takes the started program's handle, for the caller to close, or null.
+    // FALSE when it did not start, with the reason in GetLastError.
+    static BOOL StartProgram(LPCWSTR file, LPCWSTR parameters, HANDLE* process = nullptr);
+
     CCommon() = delete;
 };
 

@@ -18,9 +18,6 @@ LPCTSTR const NAVIGATION_PROGRAM = _T("\\SDMMC Card\\Rivor\\Rivor.exe");
 constexpr DWORD BRIGHTNESS_OUT_DEFAULT = 4;
 constexpr DWORD BRIGHTNESS_IN_DEFAULT = 2;
 
-// The device's size of its program-start block; the platform takes it as it stands.
-constexpr DWORD SHELL_EXECUTE_INFO_SIZE = 60;
-
 DWORD ReadNumber(LPCTSTR name, DWORD fallback)
 {
     DWORD value = fallback;
@@ -98,11 +95,5 @@ void CTaskBar::CycleOutput(BOOL backward)
 BOOL CTaskBar::RunProgram(LPCTSTR file, LPCTSTR parameters)
 {
     if (file && wcscmp(file, NAVIGATION_PROGRAM) == 0) CCommon::SetGPIO(LINE_NAVIGATION, 0);
-    SHELLEXECUTEINFO info{};
-    info.cbSize = SHELL_EXECUTE_INFO_SIZE;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = file;
-    info.lpParameters = parameters;
-    info.nShow = SW_SHOW;
-    return ShellExecuteEx(&info) ? TRUE : FALSE;
+    return CCommon::StartProgram(file, parameters);
 }

@@ -33,16 +33,8 @@ public:
         }
         auto window = std::make_unique<COzDrawWnd>();
         window->SetStartPath(argument);
-        if (!window->CreateEx(0x80000000, nullptr, AppWindowNames[APP_DRAW], WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, nullptr, 0))
-            return FALSE;
-        AdoptMainWindow(std::move(window));
-        return TRUE;
-    }
-
-    int ExitInstance() override
-    {
-        DestroyMainWindow();
-        return COzWinApp::ExitInstance();
+        return CreateMainWindow(std::move(window), 0x80000000, AppWindowNames[APP_DRAW], WS_CHILD | WS_VISIBLE,
+                                CRect(0, 0, 0, 0));
     }
 };
 

@@ -1,17 +1,9 @@
 // COzAudioDlg's two calls out of the player: starting a program file, and the shell's mode selection.
 #include "OzAudioDlg.h"
 #include "RegisteredMessages.h"
+#include "common.h"
 
-BOOL COzAudioDlg::Execute(LPCWSTR file, LPCWSTR parameters)
-{
-    SHELLEXECUTEINFO info{};
-    info.cbSize = 60;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = file;
-    info.lpParameters = parameters;
-    info.nShow = SW_SHOW;
-    return ::ShellExecuteEx(&info) != 0;
-}
+BOOL COzAudioDlg::Execute(LPCWSTR file, LPCWSTR parameters) { return CCommon::StartProgram(file, parameters); }
 
 LRESULT COzAudioDlg::OnBtnMode()
 {

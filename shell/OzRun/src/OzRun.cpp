@@ -16,17 +16,8 @@ public:
             return FALSE;
         }
         ::CoInitializeEx(nullptr, 0);
-        auto window = std::make_unique<CLauncherWnd>();
-        if (!window->CreateEx(WS_EX_TOPMOST, nullptr, AppWindowNames[APP_RUN], WS_CHILD, CRect(0, 0, 0, 0), nullptr, 0))
-            return FALSE;
-        AdoptMainWindow(std::move(window));
-        return TRUE;
-    }
-
-    int ExitInstance() override
-    {
-        DestroyMainWindow();
-        return COzWinApp::ExitInstance();
+        return CreateMainWindow(std::make_unique<CLauncherWnd>(), WS_EX_TOPMOST, AppWindowNames[APP_RUN], WS_CHILD,
+                                CRect(0, 0, 0, 0));
     }
 };
 

@@ -25,12 +25,6 @@ public:
         AdoptMainWindow(std::move(dialog));
         return TRUE;
     }
-
-    int ExitInstance() override
-    {
-        DestroyMainWindow();
-        return COzWinApp::ExitInstance();
-    }
 };
 
 COzVolApp theApp;

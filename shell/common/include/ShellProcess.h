@@ -7,7 +7,7 @@
 #include "ozafx.h"
 
 // Starts the program file with the parameter string (null or empty: no argument) and returns
-// without waiting. TRUE when it started.
+// without waiting (CCommon::StartProgram). TRUE when it started.
 BOOL Execute(LPCWSTR file, LPCWSTR parameters);
 
 // TRUE when the program's file exists (7, OzVideoIn, without looking). Otherwise shows the

@@ -1,8 +1,8 @@
 // Starting programs and the navigation program's keys.
 #include "ShellProcess.h"
 
-
 #include "FileFinder.h"
+#include "common.h"
 #include "OzUtil.h"
 
 namespace {
@@ -25,16 +25,7 @@ constexpr NaviKey kNaviKeys[10] = {
 
 }  // namespace
 
-BOOL Execute(LPCWSTR file, LPCWSTR parameters)
-{
-    SHELLEXECUTEINFO info{};
-    info.cbSize = 60;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = file;
-    info.lpParameters = parameters;
-    info.nShow = SW_SHOW;
-    return ShellExecuteEx(&info);
-}
+BOOL Execute(LPCWSTR file, LPCWSTR parameters) { return CCommon::StartProgram(file, parameters); }
 
 void HideIfShown(CWnd& window)
 {

@@ -42,16 +42,8 @@ public:
         ::CoInitializeEx(nullptr, 0);
         auto window = std::make_unique<COzTextWnd>();
         window->SetStartPath(argument);
-        if (!window->CreateEx(0x80000000, nullptr, AppWindowNames[APP_TEXT], WS_CHILD | WS_VISIBLE, 0, 26, 0, 0, nullptr, 0))
-            return FALSE;
-        AdoptMainWindow(std::move(window));
-        return TRUE;
-    }
-
-    int ExitInstance() override
-    {
-        DestroyMainWindow();
-        return COzWinApp::ExitInstance();
+        return CreateMainWindow(std::move(window), 0x80000000, AppWindowNames[APP_TEXT], WS_CHILD | WS_VISIBLE,
+                                CRect(0, 26, 0, 26));
     }
 };
 

@@ -25,14 +25,9 @@ BOOL StartVideoWindow(LPCTSTR arguments)
         ::CloseHandle(process);
         return true;
     });
-    SHELLEXECUTEINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = u"\\NAND Flash\\OzVideoWnd.exe";
-    info.lpParameters = arguments;
-    info.nShow = SW_SHOW;
-    if (!::ShellExecuteEx(&info)) return FALSE;
-    if (info.hProcess) started.push_back(info.hProcess);
+    HANDLE process = nullptr;
+    if (!CCommon::StartProgram(u"\\NAND Flash\\OzVideoWnd.exe", arguments, &process)) return FALSE;
+    if (process) started.push_back(process);
     return TRUE;
 }
 

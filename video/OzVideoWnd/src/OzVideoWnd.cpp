@@ -23,26 +23,10 @@ public:
             CCommon::Trace(u"[OzVideoWnd] no file to play\r\n");
             return FALSE;
         }
-        m_pWindow = std::make_unique<COzVideoWindow>(*args);
         CWnd* owner = CWnd::FromHandle(::FindWindow(nullptr, AppWindowNames[APP_VIDEO]));
-        if (!m_pWindow->CreateEx(0, nullptr, kVideoWindowName, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 350), owner, 0)) {
-            m_pWindow.reset();
-            return FALSE;
-        }
-        m_pMainWnd = m_pWindow.get();
-        return TRUE;
+        return CreateMainWindow(std::make_unique<COzVideoWindow>(*args), 0, kVideoWindowName, WS_CHILD | WS_VISIBLE,
+                                CRect(0, 0, 800, 350), owner);
     }
-
-    int ExitInstance() override
-    {
-        if (m_pWindow && m_pWindow->m_hWnd) m_pWindow->DestroyWindow();
-        m_pMainWnd = nullptr;
-        m_pWindow.reset();
-        return COzWinApp::ExitInstance();
-    }
-
-private:
-    std::unique_ptr<COzVideoWindow> m_pWindow;
 };
 
 COzVideoWndApp theApp;
