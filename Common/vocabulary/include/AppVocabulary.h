@@ -120,9 +120,6 @@ struct OzSetting {
 #include "OzSettings.def"
 #undef OZ_SETTING
 #undef OZ_SETTINGS_SECTION
-// The old names of SETTING_MAIN_APPSTATE, until every program reads it by its name.
-inline constexpr const char16_t* kAppStateSection = SETTING_MAIN_APPSTATE.section;
-inline constexpr const char16_t* kAppStateName = SETTING_MAIN_APPSTATE.name;
 
 // The picture-in-picture values of the programs that show their picture in a window over
 // another: its mode (read by the shell to order the stack), and the window's corner and size
