@@ -34,7 +34,7 @@ oz::unitctl::TestUnit& Unit()
         auto u = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
         u->UseInThisProcess();
         const DWORD volume = 12;
-        CCommon::WriteSetting(_T("OzSetup"), _T("Volume"), 4, &volume);
+        CCommon::WriteSetting(SETTING_SETUP_VOLUME.In(SETTINGS_SECTION_SETUP_MIXED_CASE), 4, &volume);
         return u;
     }();
     return *unit;
@@ -45,7 +45,7 @@ void BM_ReadSetting(benchmark::State& state)
     Unit();
     DWORD volume = 0;
     for (auto _ : state) {
-        if (!CCommon::ReadSetting(_T("OZSETUP"), _T("Volume"), 4, &volume)) state.SkipWithError("read failed");
+        if (!CCommon::ReadSetting(SETTING_SETUP_VOLUME, 4, &volume)) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(volume);
     }
 }
@@ -136,7 +136,7 @@ void BM_ReadSettingAgainstProcessPingPong(benchmark::State& state)
     for (auto _ : state) {
         uint64_t self = oz::bench::ThreadRunNs(), peer = oz::bench::ProcessRunNs(unitd);
         auto start = Clock::now();
-        for (int i = 0; i < kBlock; ++i) ok = ok && CCommon::ReadSetting(_T("OZSETUP"), _T("Volume"), 4, &volume);
+        for (int i = 0; i < kBlock; ++i) ok = ok && CCommon::ReadSetting(SETTING_SETUP_VOLUME, 4, &volume);
         readUs.push_back(Micros(Clock::now() - start) / kBlock);
         readerNs += oz::bench::ThreadRunNs() - self;
         unitdNs += oz::bench::ProcessRunNs(unitd) - peer;

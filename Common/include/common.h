@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "ozbase.h"
+#include "AppVocabulary.h"
 #include "FileFinder.h"
 #include "DibSection.h"
 #include "ImageLoader.h"
@@ -43,6 +44,15 @@ public:
     // Stores one value (a DWORD for type 4, else a zero-terminated string). Returns the
     // driver's answer, 0 when nothing was stored.
     static DWORD WriteSetting(LPCTSTR section, LPCTSTR name, int type, const void* value);
+    // The same for a value of OzSettings.def.
+    static BOOL ReadSetting(const OzSetting& setting, int type, void* buffer)
+    {
+        return ReadSetting(setting.section, setting.name, type, buffer);
+    }
+    static DWORD WriteSetting(const OzSetting& setting, int type, const void* value)
+    {
+        return WriteSetting(setting.section, setting.name, type, value);
+    }
 
     // ---- Board, audio and input ----
     // Lines of "TBT0:". GetGPIO reads 0 when the request fails, except the card-detect line 45,

@@ -266,7 +266,7 @@ DWORD ButtonSoundSetting()
     const auto mark = oz::kernel::CurrentSettingsMark();
     if (!mark || mark != readAt) {
         DWORD n = 1;
-        CCommon::ReadSetting(_T("OZSETUP"), _T("Button Sound"), 4, &n);
+        CCommon::ReadSetting(SETTING_SETUP_BUTTON_SOUND, 4, &n);
         number = n;
         readAt = mark;
     }

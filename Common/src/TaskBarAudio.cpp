@@ -8,7 +8,6 @@
 
 namespace {
 
-LPCTSTR const SETUP = _T("OZSETUP");
 constexpr int NUMBER = 4;
 
 constexpr DWORD LINE_EARPHONE_PATH = 84;
@@ -18,10 +17,10 @@ LPCTSTR const NAVIGATION_PROGRAM = _T("\\SDMMC Card\\Rivor\\Rivor.exe");
 constexpr DWORD BRIGHTNESS_OUT_DEFAULT = 4;
 constexpr DWORD BRIGHTNESS_IN_DEFAULT = 2;
 
-DWORD ReadNumber(LPCTSTR name, DWORD fallback)
+DWORD ReadNumber(const OzSetting& setting, DWORD fallback)
 {
     DWORD value = fallback;
-    CCommon::ReadSetting(SETUP, name, NUMBER, &value);
+    CCommon::ReadSetting(setting, NUMBER, &value);
     return value;
 }
 
@@ -30,11 +29,11 @@ DWORD ReadNumber(LPCTSTR name, DWORD fallback)
 TaskBarAudioSettings CTaskBar::ReadAudioSettings()
 {
     TaskBarAudioSettings settings;
-    settings.output = ReadNumber(_T("Output"), settings.output);
-    settings.earphone = ReadNumber(_T("earphone"), settings.earphone);
-    settings.mute = ReadNumber(_T("Mute"), settings.mute);
-    settings.volume = ReadNumber(_T("Volume"), settings.volume);
-    settings.avOut = ReadNumber(_T("AVOut"), settings.avOut);
+    settings.output = ReadNumber(SETTING_SETUP_OUTPUT, settings.output);
+    settings.earphone = ReadNumber(SETTING_SETUP_EARPHONE, settings.earphone);
+    settings.mute = ReadNumber(SETTING_SETUP_MUTE, settings.mute);
+    settings.volume = ReadNumber(SETTING_SETUP_VOLUME, settings.volume);
+    settings.avOut = ReadNumber(SETTING_SETUP_AVOUT, settings.avOut);
     return settings;
 }
 
@@ -79,16 +78,16 @@ void CTaskBar::ApplyAudioState()
 void CTaskBar::ApplyBrightness(BOOL external)
 {
     m_bExternalPower = external != FALSE;
-    const DWORD level = m_bExternalPower ? ReadNumber(_T("BrightnessOut"), BRIGHTNESS_OUT_DEFAULT)
-                                         : ReadNumber(_T("BrightnessIn"), BRIGHTNESS_IN_DEFAULT);
+    const DWORD level = m_bExternalPower ? ReadNumber(SETTING_SETUP_BRIGHTNESS_OUT, BRIGHTNESS_OUT_DEFAULT)
+                                         : ReadNumber(SETTING_SETUP_BRIGHTNESS_IN, BRIGHTNESS_IN_DEFAULT);
     // A level outside the table takes its nearest end rather than reading past it.
     CCommon::SetBacklight(CCommon::BacklightValue(static_cast<int>(static_cast<int32_t>(level))));
 }
 
 void CTaskBar::CycleOutput(BOOL backward)
 {
-    const DWORD output = TaskBarNextOutput(ReadNumber(_T("Output"), TASKBAR_OUTPUT_FM_SPEAKER), backward);
-    CCommon::WriteSetting(SETUP, _T("Output"), NUMBER, &output);
+    const DWORD output = TaskBarNextOutput(ReadNumber(SETTING_SETUP_OUTPUT, TASKBAR_OUTPUT_FM_SPEAKER), backward);
+    CCommon::WriteSetting(SETTING_SETUP_OUTPUT, NUMBER, &output);
     UpdateAudioState();
 }
 

@@ -60,7 +60,7 @@ void CTaskBar::DrawBitmapCell(CDC* dc, LPCTSTR path, int x, int y, int cellX, in
 void CTaskBar::DrawVolume(CDC* dc)
 {
     DWORD stored = 9;
-    CCommon::ReadSetting(_T("OZSETUP"), _T("Volume"), 4, &stored);
+    CCommon::ReadSetting(SETTING_SETUP_VOLUME, 4, &stored);
     const TaskBarFigureLayout layout = TaskBarFigureDigits(TaskBarVolumeFigure(TaskBarVolumeLevel(stored)));
     for (int i = 0; i < layout.count; ++i) {
         const TaskBarFigureDigit& d = layout.digits[i];

@@ -136,7 +136,7 @@ void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
     oz::unitctl::TestUnit unit(options);
     unit.UseInThisProcess();
     const DWORD first = 1;
-    CCommon::WriteSetting(u"OZSETUP", u"Button Sound", 4, &first);
+    CCommon::WriteSetting(SETTING_SETUP_BUTTON_SOUND, 4, &first);
     for (auto _ : state) {
         auto begin = KeyClock::now();
         CCommon::PlayClickSound();

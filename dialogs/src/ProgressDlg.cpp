@@ -83,7 +83,7 @@ void CProgressDlg::DoDataExchange(CDataExchange*) {}
 int CProgressDlg::IsParentTop()
 {
     WCHAR stack[kStackBytes / sizeof(WCHAR)] = {};
-    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, stack)) wcscpy(stack, _T("0;"));
+    if (!CCommon::ReadSetting(SETTING_MAIN_APPSTATE, 1, stack)) wcscpy(stack, _T("0;"));
     // The buffer's last unit stays 0 whatever the store gave.
     stack[std::size(stack) - 1] = 0;
     // The last entry as written: a damaged one names no parent, rather than the one below it.

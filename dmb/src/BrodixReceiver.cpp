@@ -229,9 +229,9 @@ void CBrodix::SetVolume(unsigned long volume)
 int CBrodix::LoadConfig(int& mode, unsigned long& channel)
 {
     DWORD value = 0;
-    if (!CCommon::ReadSetting(u"OZDMB", u"DMBMODE", REG_DWORD, &value)) return 0;
+    if (!CCommon::ReadSetting(SETTING_DMB_MODE, REG_DWORD, &value)) return 0;
     mode = static_cast<int>(value);
-    if (!CCommon::ReadSetting(u"OZDMB", u"CChannel", REG_DWORD, &value)) return 0;
+    if (!CCommon::ReadSetting(SETTING_DMB_CHANNEL, REG_DWORD, &value)) return 0;
     channel = value;
     return 1;
 }
@@ -239,9 +239,9 @@ int CBrodix::LoadConfig(int& mode, unsigned long& channel)
 int CBrodix::SaveConfig(int mode, unsigned long channel)
 {
     const DWORD modeValue = static_cast<DWORD>(mode);
-    if (!CCommon::WriteSetting(u"OZDMB", u"DMBMODE", REG_DWORD, &modeValue)) return 0;
+    if (!CCommon::WriteSetting(SETTING_DMB_MODE, REG_DWORD, &modeValue)) return 0;
     const DWORD channelValue = static_cast<DWORD>(channel);
-    return CCommon::WriteSetting(u"OZDMB", u"CChannel", REG_DWORD, &channelValue) ? 1 : 0;
+    return CCommon::WriteSetting(SETTING_DMB_CHANNEL, REG_DWORD, &channelValue) ? 1 : 0;
 }
 
 unsigned long CBrodix::GetSignal() { return SharedLoad(Shared().nSignal); }

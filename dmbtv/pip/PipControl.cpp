@@ -23,16 +23,6 @@ CPipControl::CPipControl() = default;
 
 CPipControl::~CPipControl() { SavePos(&nPipPos, &ReduceStep); }
 
-const char16_t* CPipControl::Section() const
-{
-    switch (m_nOwnerKind) {
-    case APP_DMB: return u"OZDMB";
-    case APP_VIDEO: return u"OzVideo";
-    case APP_VIDEOIN: return u"OZVIDEOIN";
-    default: return nullptr;
-    }
-}
-
 void CPipControl::Attach(CWnd* owner, int kind)
 {
     m_pOwner = owner;
@@ -182,21 +172,21 @@ void CPipControl::MoveToPos(int index, BOOL wait)
 
 void CPipControl::LoadPos(int* pos, int* step)
 {
-    const char16_t* section = Section();
-    if (!section) return;
+    const PipSettings* pip = PipSettingsOf(m_nOwnerKind);
+    if (!pip) return;
     // A stored value beyond the tables would index past them: it starts in corner 0 at full size.
     DWORD value = 0;
-    if (CCommon::ReadSetting(section, u"PIPPOS", REG_DWORD, &value)) *pos = value <= 3 ? static_cast<int>(value) : 0;
-    if (CCommon::ReadSetting(section, u"REDUCESTEP", REG_DWORD, &value)) *step = value <= 2 ? static_cast<int>(value) : 0;
+    if (CCommon::ReadSetting(pip->corner, REG_DWORD, &value)) *pos = value <= 3 ? static_cast<int>(value) : 0;
+    if (CCommon::ReadSetting(pip->size, REG_DWORD, &value)) *step = value <= 2 ? static_cast<int>(value) : 0;
 }
 
 void CPipControl::SavePos(int* pos, int* step)
 {
-    const char16_t* section = Section();
-    if (!section) return;
+    const PipSettings* pip = PipSettingsOf(m_nOwnerKind);
+    if (!pip) return;
     const DWORD corner = static_cast<DWORD>(*pos), size = static_cast<DWORD>(*step);
-    CCommon::WriteSetting(section, u"PIPPOS", REG_DWORD, &corner);
-    CCommon::WriteSetting(section, u"REDUCESTEP", REG_DWORD, &size);
+    CCommon::WriteSetting(pip->corner, REG_DWORD, &corner);
+    CCommon::WriteSetting(pip->size, REG_DWORD, &size);
 }
 
 void CPipControl::Save() { SavePos(&nPipPos, &ReduceStep); }

@@ -42,7 +42,6 @@ public:
 
 private:
     bool Multi() const { return m_nOwnerMode == 5; }
-    const char16_t* Section() const;
     void Attach(CWnd* owner, int kind);
 
     CRect m_rtPos[5];

@@ -17,7 +17,7 @@ public:
             if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) {
                 // Never written before the first screen-mode change: the normal screen, 0.
                 DWORD pipMode = 0;
-                if (!CCommon::ReadSetting(u"OZDMB", u"PIPMODE", REG_DWORD, &pipMode)) pipMode = 0;
+                if (!CCommon::ReadSetting(SETTING_DMB_PIPMODE, REG_DWORD, &pipMode)) pipMode = 0;
                 ::PostMessage(shell, WM_OZ_ACTIVE, APP_DMB, static_cast<LPARAM>(pipMode));
             }
             ::SetWindowPos(running, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

@@ -152,19 +152,19 @@ BOOL COzDmbDlg::SetReqMultiMode(int start)
 void COzDmbDlg::SavePIPMode(int mode)
 {
     const DWORD value = static_cast<DWORD>(mode);
-    CCommon::WriteSetting(u"OZDMB", u"PIPMODE", REG_DWORD, &value);
+    CCommon::WriteSetting(SETTING_DMB_PIPMODE, REG_DWORD, &value);
 }
 
 int COzDmbDlg::LoadStartMultiMode()
 {
     DWORD value = 0;
-    return CCommon::ReadSetting(u"OZDMB", u"STARTMULTIMODE", REG_DWORD, &value) && value != 0 ? 1 : 0;
+    return CCommon::ReadSetting(SETTING_DMB_STARTMULTIMODE, REG_DWORD, &value) && value != 0 ? 1 : 0;
 }
 
 void COzDmbDlg::SaveStartMultiMode(int value)
 {
     const DWORD stored = static_cast<DWORD>(value);
-    CCommon::WriteSetting(u"OZDMB", u"STARTMULTIMODE", REG_DWORD, &stored);
+    CCommon::WriteSetting(SETTING_DMB_STARTMULTIMODE, REG_DWORD, &stored);
 }
 
 void COzDmbDlg::OnModeKey()
@@ -236,7 +236,7 @@ LRESULT COzDmbDlg::OnChangeMode(WPARAM, LPARAM)
 bool COzDmbDlg::IsDualDisplay()
 {
     DWORD value = 1;
-    return !CCommon::ReadSetting(u"OZSETUP", u"DualDisplay", REG_DWORD, &value) || value != 0;
+    return !CCommon::ReadSetting(SETTING_SETUP_DUAL_DISPLAY, REG_DWORD, &value) || value != 0;
 }
 
 void COzDmbDlg::SecondDisplay(bool on)

@@ -15,7 +15,7 @@ constexpr long kSilent = -10000;
 
 void SetVolume(CBrodix* dmb, long volume) { dmb->SetVolume(static_cast<unsigned long>(volume)); }
 
-void WriteScreenMode(DWORD mode) { CCommon::WriteSetting(u"OZDMB", u"ScreenMode", REG_DWORD, &mode); }
+void WriteScreenMode(DWORD mode) { CCommon::WriteSetting(SETTING_DMB_SCREEN_MODE, REG_DWORD, &mode); }
 
 }  // namespace
 
@@ -112,7 +112,7 @@ void COzDmbDlg::MultiModeMessage(LPARAM argument)
 bool COzDmbDlg::ReadAppState()
 {
     WCHAR stored[1024] = u"0;";
-    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, stored)) return false;
+    if (!CCommon::ReadSetting(SETTING_MAIN_APPSTATE, 1, stored)) return false;
     return TopAppState(stored) == APP_DMB;
 }
 
@@ -135,7 +135,7 @@ LRESULT COzDmbDlg::OnNipproc(WPARAM width, LPARAM)
         // The same panel again.
     } else if (const int narrowed = dmbtv::NarrowedWidth(panel); narrowed > 0) {
         DWORD nip = 1;
-        if (!CCommon::ReadSetting(u"OZSETUP", u"NIP", REG_DWORD, &nip)) nip = 1;
+        if (!CCommon::ReadSetting(SETTING_SETUP_NIP, REG_DWORD, &nip)) nip = 1;
         if (nip == 0) {
             CCommon::SetAudioOutput(1);
             return 1;

@@ -153,7 +153,7 @@ void COzDmbDlg::ArmRescan()
 {
     if (!m_bSignalLow) {
         DWORD count = 1;
-        const bool stored = CCommon::ReadSetting(u"OZDMB", u"DMBAutoScan", REG_DWORD, &count);
+        const bool stored = CCommon::ReadSetting(SETTING_DMB_AUTOSCAN, REG_DWORD, &count);
         SetTimer(kTimerRescan, AutoScanPeriodMs(stored ? std::optional<uint32_t>(count) : std::nullopt), nullptr);
     }
     m_bSignalLow = true;

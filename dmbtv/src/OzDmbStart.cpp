@@ -222,7 +222,7 @@ void COzDmbDlg::FinishStart()
         SetMode(navigation ? dmbtv::SCREEN_PIP : dmbtv::SCREEN_NORMAL);
     } else if (m_strCommand == kArgMultiMode) {
         const DWORD multi = dmbtv::SCREEN_MULTIMODE;
-        CCommon::WriteSetting(u"OZDMB", u"ScreenMode", REG_DWORD, &multi);
+        CCommon::WriteSetting(SETTING_DMB_SCREEN_MODE, REG_DWORD, &multi);
         if (navigation) SendToShell(WM_OZ_APP_EXECUTE, APP_DMB, dmbtv::SCREEN_MULTIMODE);
         SetMode(dmbtv::SCREEN_MULTIMODE);
     } else {

@@ -429,8 +429,9 @@ LRESULT COzSetupDlg::OnAudioUpdate(WPARAM wParam, LPARAM)
     // copy here would move the route by itself at every (2, 0) the shell sends.
     if (wParam == 2 && m_bSkinLoaded) {
         CommonStore store;
+        const StoredValue* route = FindStored(POS_OUTPUT);
         int output = 0;
-        if (store.Read(u"OzSetup", u"Output", output)) m_Table.values[POS_OUTPUT] = output;
+        if (store.Read(route->section, route->name, output)) m_Table.values[POS_OUTPUT] = output;
         if (m_nPage == PAGE_AUDIO) ShowValue(0, m_Table.ShownIndex(POS_OUTPUT));
     }
     UpdateTaskBar();

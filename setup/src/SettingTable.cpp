@@ -26,7 +26,13 @@ __attribute__((format(printf, 1, 2))) std::u16string Format(const char* format, 
     return Widen(buffer);
 }
 
-const char16_t* const kSetup = u"OzSetup";
+// The settings program has always spelled its own section "OzSetup".
+consteval OzSetting Own(const OzSetting& setting) { return setting.In(SETTINGS_SECTION_SETUP_MIXED_CASE); }
+
+constexpr StoredValue Row(int position, const OzSetting& setting, int fallback)
+{
+    return {position, setting.section, setting.name, fallback};
+}
 
 }  // namespace
 
@@ -85,22 +91,22 @@ void CSettingPage::AddRow(const CSettingRow& row)
 const std::vector<StoredValue>& StoredValues()
 {
     static const std::vector<StoredValue> values = {
-        {POS_BRIGHTNESS, kSetup, u"BrightnessOut", 4},
-        {POS_SCREENSAVER, kSetup, u"ScreenSaver", 0},
-        {POS_NIP, kSetup, u"NIP", 1},
-        {POS_SLIDETIME, u"OzPhoto", u"SlideTime", 1},
-        {POS_DUALDISPLAY, kSetup, u"DualDisplay", 1},
-        {POS_FULLSCREEN, kSetup, u"FullScreen", 0},
-        {POS_OUTPUT, kSetup, u"Output", 2},
-        {POS_FMT_FREQUENCY, kSetup, u"FMT frequency", 107900},
-        {POS_FMT_LEVEL, kSetup, u"FMT level", 1},
-        {POS_EQUALIZER, u"OZAUDIO", u"EQUALIZER", 0},
-        {POS_AVOUT, kSetup, u"AVOut", 0},
-        {POS_BUTTON_SOUND, kSetup, u"Button Sound", 1},
-        {POS_STYLUS, kSetup, u"Stylus", 0},
-        {POS_REINPUT, kSetup, u"ReInputTime", 1000},
-        {POS_REPEAT, kSetup, u"RepeatTime", 100},
-        {POS_STARTMODE, kSetup, u"StartMode", 0},
+        Row(POS_BRIGHTNESS, Own(SETTING_SETUP_BRIGHTNESS_OUT), 4),
+        Row(POS_SCREENSAVER, Own(SETTING_SETUP_SCREENSAVER), 0),
+        Row(POS_NIP, Own(SETTING_SETUP_NIP), 1),
+        Row(POS_SLIDETIME, SETTING_PHOTO_SLIDE_TIME, 1),
+        Row(POS_DUALDISPLAY, Own(SETTING_SETUP_DUAL_DISPLAY), 1),
+        Row(POS_FULLSCREEN, Own(SETTING_SETUP_FULL_SCREEN), 0),
+        Row(POS_OUTPUT, Own(SETTING_SETUP_OUTPUT), 2),
+        Row(POS_FMT_FREQUENCY, Own(SETTING_SETUP_FMT_FREQUENCY), 107900),
+        Row(POS_FMT_LEVEL, Own(SETTING_SETUP_FMT_LEVEL), 1),
+        Row(POS_EQUALIZER, SETTING_AUDIO_EQUALIZER, 0),
+        Row(POS_AVOUT, Own(SETTING_SETUP_AVOUT), 0),
+        Row(POS_BUTTON_SOUND, Own(SETTING_SETUP_BUTTON_SOUND), 1),
+        Row(POS_STYLUS, Own(SETTING_SETUP_STYLUS), 0),
+        Row(POS_REINPUT, Own(SETTING_SETUP_REINPUT_TIME), 1000),
+        Row(POS_REPEAT, Own(SETTING_SETUP_REPEAT_TIME), 100),
+        Row(POS_STARTMODE, Own(SETTING_SETUP_START_MODE), 0),
     };
     return values;
 }

@@ -118,7 +118,7 @@ void ExpectButtons(CVelvix& skin, const std::vector<UINT>& ids, const Item* item
 TEST_F(OzMainSkin, HomeMenuHoldsItsSevenPositionsTheModeButtonAndClearsTheTaskBar)
 {
     CVelvix skin(nullptr);
-    // The shell loads it as "OzMain.tpl" and writes it back as "OzMain.TPL": one file.
+    // The shell reads and writes it as "OzMain.TPL"; the file is "OzMain.tpl": one file.
     ASSERT_TRUE(skin.Load(u"\\NAND Flash\\skin\\OzMain\\OzMain.TPL"));
     EXPECT_EQ(skin.GetRect(), CRect(0, 0, 800, 480));
     // The shell's task bar lies at 634,-1 - 799,41 over the menu.

@@ -1,8 +1,8 @@
 // The words every program of the unit shares: application numbers, their window names and
 // program files, the names of the popups one program looks up in another, the registered message
-// names (listed in OzMessages.def), the codes carried by AUDIOUPDATE and KEYDOWN, the start
-// arguments and the navigation program's fixed messages. No window header: parsers, fuzz targets
-// and tests use it alone.
+// names (listed in OzMessages.def), the values of the settings store (listed in OzSettings.def),
+// the codes carried by AUDIOUPDATE and KEYDOWN, the start arguments and the navigation program's
+// fixed messages. No window header: parsers, fuzz targets and tests use it alone.
 #pragma once
 
 #include <cstdint>
@@ -89,8 +89,68 @@ inline constexpr char16_t kArgMultiMode[] = u"MULTIMODE";
 inline constexpr char16_t kArgBackView[] = u"4";
 
 // ---- Settings -------------------------------------------------------------------------------
-inline constexpr char16_t kAppStateSection[] = u"OZMAIN";
-inline constexpr char16_t kAppStateName[] = u"APPSTATE";
+// True when two spellings name one section of the settings store, which folds ASCII letters to
+// one case and compares every other unit as it is.
+constexpr bool IsSameSettingsSection(const char16_t* a, const char16_t* b)
+{
+    const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    for (; *a != 0 && *b != 0; ++a, ++b)
+        if (fold(*a) != fold(*b)) return false;
+    return *a == *b;
+}
+
+// One value of the settings store (listed in OzSettings.def): its section, spelled as its programs
+// pass it (the upper-case spelling where some pass another), and its name.
+struct OzSetting {
+    const char16_t* section;
+    const char16_t* name;
+
+    // The same value under another spelling of its section, for a program that has always passed
+    // that one. A spelling of another section does not compile.
+    consteval OzSetting In(const char16_t* spelling) const
+    {
+        if (!IsSameSettingsSection(section, spelling)) throw "a spelling of another section";
+        return {spelling, name};
+    }
+};
+
+#define OZ_SETTINGS_SECTION(NAME, spelling) inline constexpr char16_t SETTINGS_SECTION_##NAME[] = spelling;
+#define OZ_SETTING(NAME, SECTION, name, meaning) \
+    inline constexpr OzSetting SETTING_##NAME{SETTINGS_SECTION_##SECTION, name};
+#include "OzSettings.def"
+#undef OZ_SETTING
+#undef OZ_SETTINGS_SECTION
+
+// The picture-in-picture values of the programs that show their picture in a window over
+// another: its mode (read by the shell to order the stack), and the window's corner and size
+// (kept by the picture's window). Each as its programs spell it.
+struct PipSettings {
+    AppId app;
+    OzSetting mode;
+    OzSetting corner;
+    OzSetting size;
+};
+inline constexpr PipSettings kPipSettings[] = {
+    {APP_DMB, SETTING_DMB_PIPMODE, SETTING_DMB_PIPPOS, SETTING_DMB_REDUCESTEP},
+    {APP_VIDEO, SETTING_VIDEO_PIPMODE, SETTING_VIDEO_PIPPOS, SETTING_VIDEO_REDUCESTEP},
+    {APP_VIDEOIN, SETTING_VIDEOIN_PIPMODE, SETTING_VIDEOIN_PIPPOS, SETTING_VIDEOIN_REDUCESTEP},
+};
+// A row's three values lie in one program's section: the shell and the picture window read one
+// program's picture.
+static_assert([] {
+    for (const PipSettings& row : kPipSettings)
+        if (!IsSameSettingsSection(row.mode.section, row.corner.section) ||
+            !IsSameSettingsSection(row.mode.section, row.size.section))
+            return false;
+    return true;
+}());
+// The row of `app`; null for a program without a picture window.
+constexpr const PipSettings* PipSettingsOf(AppId app)
+{
+    for (const PipSettings& row : kPipSettings)
+        if (row.app == app) return &row;
+    return nullptr;
+}
 
 // ---- AUDIOUPDATE wParam ---------------------------------------------------------------------
 enum AudioUpdateType : int32_t {

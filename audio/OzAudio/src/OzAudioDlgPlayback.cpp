@@ -17,7 +17,6 @@ using namespace oz::audio;
 
 namespace {
 
-constexpr LPCTSTR kSection = u"OZAUDIO";
 constexpr LPCTSTR kDefaultPath = u"SDMMC Card\\AUDIO\\";
 constexpr long kNormalVolume = -2000;
 
@@ -28,8 +27,8 @@ void Release(T*& pointer)
     pointer = nullptr;
 }
 
-BOOL ReadNumber(LPCTSTR name, DWORD& value) { return CCommon::ReadSetting(kSection, name, 4, &value); }
-void WriteNumber(LPCTSTR name, DWORD value) { CCommon::WriteSetting(kSection, name, 4, &value); }
+BOOL ReadNumber(const OzSetting& setting, DWORD& value) { return CCommon::ReadSetting(setting, 4, &value); }
+void WriteNumber(const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); }
 
 }  // namespace
 
@@ -286,15 +285,15 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
 {
     m_nPlayMethod = m_nRepeatMode = m_nEqPreset = 0;
     DWORD value = 0;
-    if (ReadNumber(u"METHOD PLAY", value)) {
+    if (ReadNumber(SETTING_AUDIO_METHOD_PLAY, value)) {
         SetPlayMethod(static_cast<int>(value));
         UpdatePlayMethodButton();
     }
-    if (ReadNumber(u"METHOD REPEAT", value)) {
+    if (ReadNumber(SETTING_AUDIO_METHOD_REPEAT, value)) {
         SetRepeatMode(static_cast<int>(value));
         UpdateRepeatButton();
     }
-    if (ReadNumber(u"EQUALIZER", value)) {
+    if (ReadNumber(SETTING_AUDIO_EQUALIZER, value)) {
         SetEqPreset(static_cast<int>(value));
         UpdateEqImage();
         CCommon::SetEqualizer(0, static_cast<DWORD>(m_nEqPreset));
@@ -316,7 +315,8 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
         CString path;
         {
             std::vector<WCHAR> buffer(1024, 0);
-            if (CCommon::ReadSetting(kSection, u"PLAYED PATH", 1, buffer.data())) path = buffer.data();
+            if (CCommon::ReadSetting(SETTING_AUDIO_PLAYED_PATH, 1, buffer.data()))
+                path = buffer.data();
             else path = kDefaultPath;
         }
         m_pExplorer->OpenPath(path);
@@ -324,7 +324,7 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
         m_nMP3ListCount = m_pExplorer->GetCount();
         SelectRow(m_nMP3ListIndex);
         DWORD percent = 0;
-        if (ReadNumber(u"PLAYED TIME", percent) && OpenFile(m_pExplorer->GetSelectedPath())) {
+        if (ReadNumber(SETTING_AUDIO_PLAYED_TIME, percent) && OpenFile(m_pExplorer->GetSelectedPath())) {
             SeekPercent(static_cast<int>(percent));
             if (m_pSeekSlider) m_pSeekSlider->SetPos(static_cast<int>(percent));
             m_nSavedPercent = static_cast<int>(percent);
@@ -348,17 +348,17 @@ BOOL COzAudioDlg::SaveSettings(DWORD mask)
         const CString path = m_nPlayState != STOP_STATE && !m_strOpenFile.IsEmpty() ? m_strOpenFile
                              : m_pExplorer->IsSelectedFolder()                     ? m_pExplorer->GetCurrentFolder()
                                                                                    : m_pExplorer->GetSelectedPath();
-        CCommon::WriteSetting(kSection, u"PLAYED PATH", 1, static_cast<LPCTSTR>(path));
+        CCommon::WriteSetting(SETTING_AUDIO_PLAYED_PATH, 1, static_cast<LPCTSTR>(path));
     }
     if ((mask & 2) && m_pSeekSlider) {
         const int percent = m_pSeekSlider->GetPos();
-        WriteNumber(u"PLAYED TIME", static_cast<DWORD>(percent));
+        WriteNumber(SETTING_AUDIO_PLAYED_TIME, static_cast<DWORD>(percent));
         m_nSavedPercent = percent;
         m_dwSavedTick = ::GetTickCount();
     }
-    if (mask & 4) WriteNumber(u"METHOD PLAY", static_cast<DWORD>(m_nPlayMethod));
-    if (mask & 8) WriteNumber(u"METHOD REPEAT", static_cast<DWORD>(m_nRepeatMode));
-    if (mask & 16) WriteNumber(u"EQUALIZER", static_cast<DWORD>(m_nEqPreset));
+    if (mask & 4) WriteNumber(SETTING_AUDIO_METHOD_PLAY, static_cast<DWORD>(m_nPlayMethod));
+    if (mask & 8) WriteNumber(SETTING_AUDIO_METHOD_REPEAT, static_cast<DWORD>(m_nRepeatMode));
+    if (mask & 16) WriteNumber(SETTING_AUDIO_EQUALIZER, static_cast<DWORD>(m_nEqPreset));
     return TRUE;
 }
 

@@ -47,14 +47,13 @@ inline constexpr unsigned kSaveWide2 = 0x400;        // .. 0x1000 for band 4
 inline constexpr unsigned kSave3D = 0x2000;
 inline constexpr unsigned kSaveAll = 0xFFFF;
 
-// "HZ BAND13": prefix and preset, "%s%d".
+// "HZ BAND13": prefix and preset, "%s%d", a value of SETTINGS_SECTION_EQUALIZER.
 std::u16string EqValueName(const char16_t* prefix, int preset);
 // The store's prefixes of band b (0..4) and wide band w (0..2 for bands 2..4).
 std::u16string EqFrequencyPrefix(int band);
 std::u16string EqGainPrefix(int band);
 std::u16string EqWidePrefix(int wideBand);
 inline constexpr const char16_t* kEq3DPrefix = u"3D BAND";
-inline constexpr const char16_t* kEqSection = u"OZEQUALIZER";
 
 // Sliders report 0 (top) .. 99 and take 0 .. 100.
 constexpr int GainFromSlider(int position) { return (100 - position) / 4; }

@@ -54,13 +54,14 @@ CString Picture(const char16_t* name)
 std::optional<DWORD> Read(const std::u16string& prefix, int preset)
 {
     DWORD value = 0;
-    if (!CCommon::ReadSetting(kEqSection, EqValueName(prefix.c_str(), preset).c_str(), 4, &value)) return std::nullopt;
+    if (!CCommon::ReadSetting(SETTINGS_SECTION_EQUALIZER, EqValueName(prefix.c_str(), preset).c_str(), 4, &value))
+        return std::nullopt;
     return value;
 }
 
 void Write(const std::u16string& prefix, int preset, DWORD value)
 {
-    CCommon::WriteSetting(kEqSection, EqValueName(prefix.c_str(), preset).c_str(), 4, &value);
+    CCommon::WriteSetting(SETTINGS_SECTION_EQUALIZER, EqValueName(prefix.c_str(), preset).c_str(), 4, &value);
 }
 
 }  // namespace

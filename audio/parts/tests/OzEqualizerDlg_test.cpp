@@ -65,13 +65,15 @@ protected:
     std::optional<DWORD> Stored(const std::u16string& prefix, int preset)
     {
         DWORD value = 0;
-        if (!CCommon::ReadSetting(oz::audio::kEqSection, oz::audio::EqValueName(prefix.c_str(), preset).c_str(), 4, &value))
+        if (!CCommon::ReadSetting(SETTINGS_SECTION_EQUALIZER, oz::audio::EqValueName(prefix.c_str(), preset).c_str(), 4,
+                                  &value))
             return std::nullopt;
         return value;
     }
     void Store(const std::u16string& prefix, int preset, DWORD value)
     {
-        CCommon::WriteSetting(oz::audio::kEqSection, oz::audio::EqValueName(prefix.c_str(), preset).c_str(), 4, &value);
+        CCommon::WriteSetting(SETTINGS_SECTION_EQUALIZER, oz::audio::EqValueName(prefix.c_str(), preset).c_str(), 4,
+                              &value);
     }
     // The presets the codec was asked for since the mark.
     std::vector<uint32_t> Requests(uint64_t mark)

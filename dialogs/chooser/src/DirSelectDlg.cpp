@@ -55,7 +55,7 @@ DirSelectConfig DirSelectConfig::ForText()
     // Back to the folder of the last file read; without one, the folder shown.
     config.mediumInFolder = [](const CString& shown) {
         WCHAR stored[1024] = {};
-        CCommon::ReadSetting(u"OZTEXT", u"fileName", 1, stored);
+        CCommon::ReadSetting(SETTING_TEXT_FILE_NAME, 1, stored);
         CString folder = shown, name, extension;
         if (stored[0]) CVelvix::ParsePath(CString(stored), folder, name, extension);
         return folder;

@@ -183,10 +183,10 @@ void OzPhotoDlg::FirstLoad()
         g_nCurrentPage = 0;
         g_nPageStart = 0;
         char16_t stored[1024]{};
-        if (CCommon::ReadSetting(u"OzPhoto", u"SubDirectory", 1, stored)) {
+        if (CCommon::ReadSetting(SETTING_PHOTO_SUBDIRECTORY, 1, stored)) {
             g_strPhotoFolder = stored;
         } else {
-            CCommon::WriteSetting(u"OzPhoto", u"SubDirectory", 1, kDefaultFolder);
+            CCommon::WriteSetting(SETTING_PHOTO_SUBDIRECTORY, 1, kDefaultFolder);
             g_strPhotoFolder = kDefaultFolder;
         }
     }
@@ -457,7 +457,7 @@ void OzPhotoDlg::OnSelectFolder()
     chooser.m_strFolder = g_strPhotoFolder;
     if (chooser.DoModal() != IDOK) return;
     const CString value = chooser.GetPathName() + u"\\*.*";
-    if (!CCommon::WriteSetting(u"OzPhoto", u"SubDirectory", 1, value.GetString())) return;
+    if (!CCommon::WriteSetting(SETTING_PHOTO_SUBDIRECTORY, 1, value.GetString())) return;
     g_strPhotoFolder = value;
     g_FileList.clear();
     {

@@ -53,7 +53,7 @@ void CSlideDlg::ShowSlide()
 void CSlideDlg::LoadSlideTime()
 {
     DWORD seconds = 0;
-    const BOOL found = CCommon::ReadSetting(u"OzPhoto", u"SlideTime", 4, &seconds);
+    const BOOL found = CCommon::ReadSetting(SETTING_PHOTO_SLIDE_TIME, 4, &seconds);
     const UINT interval = photo::SlideInterval(found, seconds);
     m_nSlideTime = static_cast<int>(interval / 1000);
     KillTimer(TIMER_SLIDE);

@@ -40,7 +40,8 @@ void StoreWallpaper(CWnd* dialog, const CString& source, bool fromFullView)
     }
     if (stored) {
         const DWORD wallpaper = 3;
-        CCommon::WriteSetting(u"OzSetup", u"ScreenSaver", 4, &wallpaper);
+        // Spelled as the settings program spells its section.
+        CCommon::WriteSetting(SETTING_SETUP_SCREENSAVER.In(SETTINGS_SECTION_SETUP_MIXED_CASE), 4, &wallpaper);
         PostToShell(WM_OZ_SCREENSAVER_UPDATE, 3, 0);
     } else {
         OwnMessageBox(u"복사중 오류가 발생했습니다.\nSD Card Lock이나 용량이 충분한지\n확인해주십시오.", MSGBOX_CRITICAL, nullptr);

@@ -14,7 +14,6 @@ using namespace ozmain;
 
 namespace {
 
-constexpr LPCTSTR kMenuTemplate = u"\\NAND Flash\\skin\\OzMain\\OzMain.TPL";
 // A program asked to close that has neither closed nor gone by then is passed over.
 constexpr DWORD kCloseLimitMs = 10000;
 constexpr UINT kCloseWatchMs = 500;
@@ -38,7 +37,7 @@ void ShowInFront(HWND window)
 
 }  // namespace
 
-CAppManager::CAppManager() { m_AppStack.push_back(0); }
+CAppManager::CAppManager() { m_AppStack.push_back(APP_MAIN); }
 
 CAppManager::~CAppManager() = default;
 
@@ -56,9 +55,9 @@ int CAppManager::AddApp(int id)
     if (it != m_AppStack.end()) m_AppStack.erase(it);
     m_AppStack.push_back(id);
     OrderApp();
-    if (id == 1 && FindAppWindow(4))
+    if (id == APP_NAVI && FindAppWindow(APP_VIDEO))
         CCommon::SetDisplayDeviceEnable(3, 0, 1);
-    else if (id == 2 || id == 4 || id == 7)
+    else if (id == APP_DMB || id == APP_VIDEO || id == APP_VIDEOIN)
         CCommon::SetDisplayDeviceEnable(3, 1, 1);
     SaveAppState();
     return GetAppCount();
@@ -66,11 +65,11 @@ int CAppManager::AddApp(int id)
 
 int CAppManager::RemoveApp(int id)
 {
-    if (id != 0) {
+    if (id != APP_MAIN) {
         const auto it = std::find(m_AppStack.begin(), m_AppStack.end(), id);
         if (it != m_AppStack.end()) m_AppStack.erase(it);
     }
-    if (id == 1) m_bNaviLoading = FALSE;
+    if (id == APP_NAVI) m_bNaviLoading = FALSE;
     DropVanishedApps();
     OrderApp();
     SaveAppState();
@@ -94,7 +93,7 @@ int CAppManager::GetAppCount() const { return static_cast<int>(m_AppStack.size()
 void CAppManager::SaveAppState()
 {
     const std::u16string text = WriteAppState(m_AppStack);
-    CCommon::WriteSetting(kAppStateSection, kAppStateName, 1, text.c_str());
+    CCommon::WriteSetting(SETTING_MAIN_APPSTATE, 1, text.c_str());
 }
 
 std::vector<int> CAppManager::VanishedApps() const
@@ -119,8 +118,8 @@ BOOL CAppManager::DropVanishedApps()
 void CAppManager::OnNaviLoadDue()
 {
     m_bNaviLoading = FALSE;
-    if (!FindAppWindow(1) && std::find(m_AppStack.begin(), m_AppStack.end(), 1) != m_AppStack.end())
-        ::SendMessage(Dialog()->GetSafeHwnd(), WM_OZ_APP_EXIT, 1, 0);
+    if (!FindAppWindow(APP_NAVI) && std::find(m_AppStack.begin(), m_AppStack.end(), APP_NAVI) != m_AppStack.end())
+        ::SendMessage(Dialog()->GetSafeHwnd(), WM_OZ_APP_EXIT, APP_NAVI, 0);
 }
 
 void CAppManager::ClosePopupWindows()
@@ -153,7 +152,7 @@ void CAppManager::BeginRun(const std::vector<int>& list, int id, const CString& 
     if (list.empty()) {
         m_bRunPending = FALSE;
         m_nClosingApp = -1;
-        if (id != 0) StartApp(id, args);
+        if (id != APP_MAIN) StartApp(id, args);
         return;
     }
     m_CloseList = list;
@@ -182,8 +181,8 @@ void CAppManager::CloseNextConflict()
         m_nClosingApp = id;
         m_dwCloseAsked = ::GetTickCount();
         dialog->SetTimer(TIMER_CLOSE_WATCH, kCloseWatchMs);
-        if (id == 1) {
-            SendNaviKey(-1);
+        if (id == APP_NAVI) {
+            SendNaviKey(NAVIKEYCODE_CLOSE);
         } else {
             if (FindNamedWindow(kMessageBoxWindowName)) ::Sleep(500);
             ::PostMessage(window, WM_CLOSE, 0, 0);
@@ -195,8 +194,8 @@ void CAppManager::CloseNextConflict()
     const CString args = m_strPendingArgs;
     m_nCloseIndex = 0;
     m_bRunPending = FALSE;
-    m_nPendingApp = 0;
-    if (pending != 0) StartApp(pending, args);
+    m_nPendingApp = APP_MAIN;
+    if (pending != APP_MAIN) StartApp(pending, args);
 }
 
 void CAppManager::CheckClosing()
@@ -215,11 +214,11 @@ void CAppManager::StartApp(int id, const CString& args)
     const std::u16string path = AppExePath(id);
     if (!FileExists(path)) return;
     COzMainDlg* dialog = Dialog();
-    if (id == 1) {
-        for (int other = 1; other <= 11; ++other) PlaceWindow(FindAppWindow(other), HWND_NOTOPMOST);
-        const bool loaded = FindAppWindow(1) != nullptr;
+    if (id == APP_NAVI) {
+        for (AppId other = APP_NAVI; other <= APP_CALC; ++other) PlaceWindow(FindAppWindow(other), HWND_NOTOPMOST);
+        const bool loaded = FindAppWindow(APP_NAVI) != nullptr;
         if (!loaded) m_bNaviLoading = TRUE;
-        ::SendMessage(dialog->GetSafeHwnd(), WM_OZ_APP_EXECUTE, 1, 1);
+        ::SendMessage(dialog->GetSafeHwnd(), WM_OZ_APP_EXECUTE, APP_NAVI, 1);
         if (!loaded) BoundedBroadcast(NAVI_MESSAGE, NAVI_LOAD_START, 0);
     }
     if (dialog->m_pSkin) dialog->m_pSkin->SaveButtonPosition(CString(kMenuTemplate));
@@ -249,9 +248,9 @@ void CAppManager::RivorReExe()
 void CAppManager::OnPipFront()
 {
     // Only for the arrangement the delay was for: a change meanwhile made its own.
-    const HWND dmb = FindAppWindow(2);
-    const int mode = GetPipMode(2);
-    if (GetTopApp() != 2 || !dmb || !IsPipMode(mode)) return;
+    const HWND dmb = FindAppWindow(APP_DMB);
+    const int mode = GetPipMode(APP_DMB);
+    if (GetTopApp() != APP_DMB || !dmb || !IsPipMode(mode)) return;
     if (Dialog()->m_bMultiMode && mode == 5) {
         PlaceWindow(dmb, HWND_TOPMOST);
         ::SetForegroundWindow(dmb);
@@ -263,15 +262,11 @@ void CAppManager::OnPipFront()
 
 int CAppManager::GetPipMode(int id) const
 {
+    if (id == APP_NAVI) return 1;
+    if (id == APP_PHOTO) return Dialog()->m_bPhotoFull ? 1 : 0;
     DWORD value = 0;
-    switch (id) {
-    case 1: return 1;
-    case 2: CCommon::ReadSetting(u"OZDMB", u"PIPMODE", 4, &value); return static_cast<int>(value);
-    case 4: CCommon::ReadSetting(u"OZVIDEO", u"PIPMODE", 4, &value); return static_cast<int>(value);
-    case 7: CCommon::ReadSetting(u"OZVIDEOIN", u"PIPMODE", 4, &value); return static_cast<int>(value);
-    case 5: return Dialog()->m_bPhotoFull ? 1 : 0;
-    default: return 0;
-    }
+    if (const PipSettings* pip = PipSettingsOf(id)) CCommon::ReadSetting(pip->mode, 4, &value);
+    return static_cast<int>(value);
 }
 
 void CAppManager::OrderApp()
@@ -279,22 +274,22 @@ void CAppManager::OrderApp()
     COzMainDlg* dialog = Dialog();
     // Asked once for the whole ordering: a program's start waits on it, and nothing here makes
     // or ends a window.
-    const HWND dmb = FindAppWindow(2);
+    const HWND dmb = FindAppWindow(APP_DMB);
     const bool dmbExists = dmb != nullptr;
-    const auto naviIt = [this] { return std::find(m_AppStack.begin(), m_AppStack.end(), 1); };
+    const auto naviIt = [this] { return std::find(m_AppStack.begin(), m_AppStack.end(), APP_NAVI); };
     // The picture-in-picture program always ends above the navigation program.
     if (dmbExists) {
         for (size_t i = 1; i < m_AppStack.size(); ++i) {
             const int id = m_AppStack[i];
-            if ((id != 2 && id != 7) || !IsPipMode(GetPipMode(id))) continue;
-            if (GetTopApp() == 1) {
+            if ((id != APP_DMB && id != APP_VIDEOIN) || !IsPipMode(GetPipMode(id))) continue;
+            if (GetTopApp() == APP_NAVI) {
                 m_AppStack.erase(m_AppStack.begin() + static_cast<std::ptrdiff_t>(i));
                 m_AppStack.push_back(id);
                 break;
             }
             if (GetTopApp() == id && naviIt() != m_AppStack.end()) {
                 m_AppStack.erase(naviIt());
-                m_AppStack.insert(m_AppStack.end() - 1, 1);
+                m_AppStack.insert(m_AppStack.end() - 1, APP_NAVI);
                 break;
             }
         }
@@ -305,7 +300,7 @@ void CAppManager::OrderApp()
         m_bNaviVisible = TRUE;
         visible = 2;
     } else {
-        m_bNaviVisible = top == 1;
+        m_bNaviVisible = top == APP_NAVI;
     }
     const size_t shown = std::min(visible, m_AppStack.size());
     for (size_t i = 1; i + shown < m_AppStack.size(); ++i) {
@@ -316,10 +311,11 @@ void CAppManager::OrderApp()
         }
     }
     const HWND topWindow = FindAppWindow(top);
-    if (!topWindow || top == 0) return;
-    const HWND navi = FindAppWindow(1);
-    if (top == 1) {
-        const auto pip = std::find_if(m_AppStack.begin() + 1, m_AppStack.end(), [](int id) { return id == 2 || id == 7; });
+    if (!topWindow || top == APP_MAIN) return;
+    const HWND navi = FindAppWindow(APP_NAVI);
+    if (top == APP_NAVI) {
+        const auto pip = std::find_if(m_AppStack.begin() + 1, m_AppStack.end(),
+                                      [](int id) { return id == APP_DMB || id == APP_VIDEOIN; });
         if (pip != m_AppStack.end()) {
             if (!IsPipMode(GetPipMode(*pip))) {
                 ShowInFront(navi);
@@ -332,8 +328,8 @@ void CAppManager::OrderApp()
             return;
         }
         ShowInFront(navi);
-    } else if (top == 2) {
-        if (IsPipMode(GetPipMode(2))) {
+    } else if (top == APP_DMB) {
+        if (IsPipMode(GetPipMode(APP_DMB))) {
             ShowInFront(navi);
             // The picture comes forward once the navigation program has; the shell answers its
             // messages meanwhile, for a sender of ACTIVE waits on it.

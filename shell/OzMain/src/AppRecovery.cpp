@@ -22,12 +22,13 @@ constexpr UINT kDmbDelayMs = 5000;
 BOOL CAppManager::LoadAppState()
 {
     DWORD startMode = 0;
-    CCommon::ReadSetting(u"OZSETUP", u"StartMode", 4, &startMode);
+    CCommon::ReadSetting(SETTING_SETUP_START_MODE, 4, &startMode);
     WCHAR stored[512] = u"0;";
-    if (startMode == kStartModeStored) CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, stored);
+    if (startMode == kStartModeStored) CCommon::ReadSetting(SETTING_MAIN_APPSTATE, 1, stored);
     m_RecoveryList = RecoveryList(startMode, stored);
     m_nRecoveryIndex = 0;
-    if (!m_RecoveryList.empty() && m_RecoveryList.front() == 1 && !FileExists(AppExePath(1))) m_nRecoveryIndex = 1;
+    if (!m_RecoveryList.empty() && m_RecoveryList.front() == APP_NAVI && !FileExists(AppExePath(APP_NAVI)))
+        m_nRecoveryIndex = 1;
     m_bRecovery = m_nRecoveryIndex < m_RecoveryList.size();
     return m_bRecovery;
 }
@@ -46,14 +47,14 @@ void CAppManager::NextRecoveryApp()
     // wait for a load report that never comes: the chain goes straight on to the next.
     while (m_nRecoveryIndex < m_RecoveryList.size()) {
         const int id = m_RecoveryList[m_nRecoveryIndex++];
-        if (id == 2) m_bDMBRecoveryOn = TRUE;
+        if (id == APP_DMB) m_bDMBRecoveryOn = TRUE;
         if (!FileExists(AppExePath(id))) {
             m_bDMBRecoveryOn = FALSE;
             continue;
         }
         ExeRecoveryApp(id);
-        if (id == 2 || id == 1) return;  // timers 17003 and 1000 bound these
-        if (id >= 3 && dialog->m_bMultiMode) continue;
+        if (id == APP_DMB || id == APP_NAVI) return;  // timers 17003 and 1000 bound these
+        if (id >= APP_AUDIO && dialog->m_bMultiMode) continue;
         dialog->SetTimer(TIMER_RECOVERY_LOAD, kRecoveryLoadLimitMs);
         return;
     }
@@ -66,15 +67,15 @@ void CAppManager::ExeRecoveryApp(int id)
     const std::u16string path = AppExePath(id);
     if (!FileExists(path)) return;
     COzMainDlg* dialog = Dialog();
-    if (id == 1) {
+    if (id == APP_NAVI) {
         m_bNaviLoading = TRUE;
-        ::SendMessage(dialog->GetSafeHwnd(), WM_OZ_APP_EXECUTE, 1, 1);
+        ::SendMessage(dialog->GetSafeHwnd(), WM_OZ_APP_EXECUTE, APP_NAVI, 1);
         BoundedBroadcast(NAVI_MESSAGE, NAVI_LOAD_START, 0);
     }
-    if (id >= 3 && dialog->m_bMultiMode) return;
-    if (id == 7)
+    if (id >= APP_AUDIO && dialog->m_bMultiMode) return;
+    if (id == APP_VIDEOIN)
         Execute(path.c_str(), kArgRecovery);
-    else if (id == 2)
+    else if (id == APP_DMB)
         dialog->SetTimer(TIMER_RECOVERY_DMB, kDmbDelayMs);
     else
         Execute(path.c_str(), nullptr);

@@ -18,7 +18,6 @@ const AfxDialogTemplates g_mainTemplates{
 };
 const AfxIcons g_mainIcons{IDR_MAINFRAME};
 
-constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl";
 constexpr LPCTSTR kCalibrationTool = u"\\Windows\\TClaunch.exe";
 constexpr LPCTSTR kCaptureTool = u"\\Windows\\capturecom.exe";
 constexpr LPCTSTR kVolumeProgram = u"\\NAND Flash\\OzVol.exe";
@@ -35,14 +34,14 @@ constexpr UINT kStartCameraPollMs = 500;
 constexpr DWORD kCardWaitMs = 10000;
 constexpr UINT kStackSweepMs = 1000;
 
-DWORD ReadNumber(LPCTSTR section, LPCTSTR name, DWORD fallback)
+DWORD ReadNumber(const OzSetting& setting, DWORD fallback)
 {
     DWORD value = fallback;
-    CCommon::ReadSetting(section, name, 4, &value);
+    CCommon::ReadSetting(setting, 4, &value);
     return value;
 }
 
-void WriteNumber(LPCTSTR section, LPCTSTR name, DWORD value) { CCommon::WriteSetting(section, name, 4, &value); }
+void WriteNumber(const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); }
 
 // Touch calibration reads this flag when it starts.
 void ClearCalibrationFlag()
@@ -65,7 +64,7 @@ UINT g_keyComponentEvent = ::RegisterWindowMessage(u"DMSYS:MSG:EVENT");
 KeySequence::Code ServiceCode()
 {
     WCHAR text[256] = {};
-    if (CCommon::ReadSetting(u"OZMAIN", u"SERVICECODE", 1, text))
+    if (CCommon::ReadSetting(SETTING_MAIN_SERVICECODE, 1, text))
         if (const auto code = KeySequence::ParseCode(text)) return *code;
     return KeySequence::DefaultCode();
 }
@@ -88,7 +87,7 @@ BEGIN_MESSAGE_MAP(COzMainDlg, CSkinMenuDlg)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_COPYDATA()
-    ON_COMMAND_RANGE(1000, 1006, OnExeApp)
+    ON_COMMAND_RANGE(kFirstMenuButton, kLastMenuButton, OnExeApp)
     ON_MESSAGE(WM_RUN_MENU_APP, OnRunMenuApp)
     ON_MESSAGE(WM_STORAGE_CHANGE, OnStorageChange)
     ON_MESSAGE(NAVI_MESSAGE, OnNaviMessage)
@@ -112,7 +111,7 @@ BEGIN_MESSAGE_MAP(COzMainDlg, CSkinMenuDlg)
     ON_REGISTERED_MESSAGE(WM_OZ_M_ON_MODE, OnOnMode)
     ON_REGISTERED_MESSAGE(g_keyComponentEvent, OnHotkey)
     ON_MESSAGE(WM_HOTKEY, OnHotkey)
-    ON_COMMAND(1016, OnModeKey)
+    ON_COMMAND(kMenuButtonMode, OnModeKey)
 END_MESSAGE_MAP()
 
 BOOL COzMainDlg::OnInitDialog()
@@ -125,7 +124,7 @@ BOOL COzMainDlg::OnInitDialog()
     Execute(kVolumeProgram, u"");
 
     m_pSkin = new CVelvix(this);
-    m_pSkin->Load(kSkinPath);
+    m_pSkin->Load(kMenuTemplate);
     m_bSkinLoaded = TRUE;
 
     Execute(kLauncherProgram, u"");
@@ -134,7 +133,7 @@ BOOL COzMainDlg::OnInitDialog()
     m_ScreenOffDlg.Create(IDD_SCREENOFF_DIALOG, nullptr);
     m_TpegShellWnd.CreateHidden(this);
 
-    for (UINT id = 1000; id <= 1006; ++id)
+    for (UINT id = kFirstMenuButton; id <= kLastMenuButton; ++id)
         if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetDraggable(true);
 
     RunTouchCalibration();
@@ -173,7 +172,7 @@ BOOL COzMainDlg::OnInitDialog()
 
 void COzMainDlg::RunTouchCalibration()
 {
-    if (ReadNumber(u"OZMAIN", u"NEEDTOUCHCAL", 1) == 0) return;
+    if (ReadNumber(SETTING_MAIN_NEEDTOUCHCAL, 1) == 0) return;
     PROCESS_INFORMATION process{};
     if (!::CreateProcess(kCalibrationTool, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process))
         return;  // tried again at the next start
@@ -182,7 +181,7 @@ void COzMainDlg::RunTouchCalibration()
     ::WaitForSingleObject(process.hProcess, INFINITE);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
-    WriteNumber(u"OZMAIN", u"NEEDTOUCHCAL", 0);
+    WriteNumber(SETTING_MAIN_NEEDTOUCHCAL, 0);
 }
 
 void COzMainDlg::OnCalibrationKey()
@@ -208,26 +207,26 @@ void COzMainDlg::ApplySettings()
     CCommon::SetDisplayDeviceEnable(0, 0, 1);
     CCommon::SetGPIO(88, 1);
 
-    DWORD level = ReadNumber(u"OZSETUP", u"BrightnessOut", kDefaultBrightnessLevel);
+    DWORD level = ReadNumber(SETTING_SETUP_BRIGHTNESS_OUT, kDefaultBrightnessLevel);
     if (!IsBrightnessLevel(level)) level = kDefaultBrightnessLevel;
-    DWORD wallpaper = ReadNumber(u"OZSETUP", u"ScreenSaver", 0);
+    DWORD wallpaper = ReadNumber(SETTING_SETUP_SCREENSAVER, 0);
     if (!IsWallpaper(wallpaper)) wallpaper = 0;
     if (CCommon::IsExternalPower()) CCommon::SetBacklight(COMMON_BACKLIGHT_TABLE[level]);
     if (!LoadWallpaper(static_cast<int>(wallpaper))) LoadWallpaper(0);
 
-    if (ReadNumber(u"OZSETUP", u"DualDisplay", 1) != 0) CCommon::SetDualDisplay(TRUE);
-    WriteNumber(u"OZSETUP", u"earphone", CCommon::GetGPIO(kEarphoneLine));
+    if (ReadNumber(SETTING_SETUP_DUAL_DISPLAY, 1) != 0) CCommon::SetDualDisplay(TRUE);
+    WriteNumber(SETTING_SETUP_EARPHONE, CCommon::GetGPIO(kEarphoneLine));
 
-    const DWORD output = ReadNumber(u"OZSETUP", u"Output", 2);
-    const DWORD frequency = ReadNumber(u"OZSETUP", u"FMT frequency", 107900);
-    const DWORD fmLevel = ReadNumber(u"OZSETUP", u"FMT level", 1);
-    const DWORD equalizer = ReadNumber(u"OZAUDIO", u"EQUALIZER", 0);
-    const DWORD buttonSound = ReadNumber(u"OZSETUP", u"Button Sound", 1);
+    const DWORD output = ReadNumber(SETTING_SETUP_OUTPUT, 2);
+    const DWORD frequency = ReadNumber(SETTING_SETUP_FMT_FREQUENCY, 107900);
+    const DWORD fmLevel = ReadNumber(SETTING_SETUP_FMT_LEVEL, 1);
+    const DWORD equalizer = ReadNumber(SETTING_AUDIO_EQUALIZER, 0);
+    const DWORD buttonSound = ReadNumber(SETTING_SETUP_BUTTON_SOUND, 1);
     if (output == 1 || output == 2) CCommon::FMTransmitterOn(frequency, fmLevel);
     if (m_TaskBar.GetSafeHwnd()) m_TaskBar.UpdateAudioState();
     CVelvix::SetSoundIndex(static_cast<int>(buttonSound));
     CCommon::SetEqualizer(0, equalizer);
-    CSkinButton::SetAutoRepeatTime(1000, static_cast<int>(ReadNumber(u"OZSETUP", u"RepeatTime", 100)));
+    CSkinButton::SetAutoRepeatTime(1000, static_cast<int>(ReadNumber(SETTING_SETUP_REPEAT_TIME, 100)));
 }
 
 BOOL COzMainDlg::LoadWallpaper(int index)

@@ -25,6 +25,11 @@ inline constexpr UINT IDD_OZMAIN_DIALOG = 102;
 inline constexpr UINT IDR_MAINFRAME = 128;
 inline constexpr UINT WM_RUN_MENU_APP = 12024;
 
+// The home menu's template: read at start, written back once a button has been dragged. The file
+// system finds it whatever the case; this is the spelling the write has always used, as it names
+// the copy the write leaves beside the template.
+inline constexpr LPCTSTR kMenuTemplate = u"\\NAND Flash\\skin\\OzMain\\OzMain.TPL";
+
 // The timers of the dialog (ids are their own periods' names on the unit). The key rules start
 // and stop five of them by the ids HotKeys.h gives.
 enum ShellTimerId : UINT_PTR {

@@ -18,7 +18,6 @@ constexpr UINT kNaviLoadLimitMs = 13000;
 constexpr UINT kNaviExitGuardMs = 3000;
 constexpr UINT kEndDmbMs = 3000;
 constexpr UINT kMultiModeDelayMs = 3000;
-constexpr int kExtraMenuTapped = 13;
 
 void BringForward(AppId id)
 {
@@ -134,7 +133,7 @@ LRESULT COzMainDlg::OnActive(WPARAM wParam, LPARAM lParam)
     if (id == APP_NAVI && FindAppWindow(APP_NAVI) && (top == APP_DMB || top == APP_VIDEOIN) && !topIsPip) {
         if (const HWND under = FindAppWindow(top)) {
             DWORD screenMode = 2;
-            CCommon::ReadSetting(u"OZDMB", u"ScreenMode", 4, &screenMode);
+            CCommon::ReadSetting(SETTING_DMB_SCREEN_MODE, 4, &screenMode);
             // Posted: the program's change of mode waits on the navigation program's redraw, and
             // neither the shell nor the sender of this ACTIVE has to wait with it.
             ::PostMessage(under, WM_OZ_M_CHANGEMODE, screenMode, 0);
@@ -278,7 +277,7 @@ LRESULT COzMainDlg::OnLcdBrightUpdate(WPARAM wParam, LPARAM)
     // Other values out of the table are no level at all.
     if (!IsBrightnessLevel(level) || !CCommon::IsExternalPower()) return 0;
     const auto value = static_cast<DWORD>(level);
-    CCommon::WriteSetting(u"OZSETUP", u"BrightnessOut", 4, &value);
+    CCommon::WriteSetting(SETTING_SETUP_BRIGHTNESS_OUT, 4, &value);
     CCommon::SetBacklight(COMMON_BACKLIGHT_TABLE[value]);
     return 0;
 }
@@ -322,7 +321,7 @@ LRESULT COzMainDlg::OnNaviMessage(WPARAM wParam, LPARAM lParam)
         m_bNaviLoadPending = TRUE;
         SetTimer(TIMER_NAVI_LOAD_END, kNaviLoadLimitMs);
         const DWORD zero = 0;
-        CCommon::WriteSetting(u"OZDMB", u"STARTMULTIMODE", 4, &zero);
+        CCommon::WriteSetting(SETTING_DMB_STARTMULTIMODE, 4, &zero);
         break;
     }
     case NAVI_LOAD_END:

@@ -83,14 +83,14 @@ constexpr DWORD kLine56 = 56;
 constexpr LPCTSTR kWatchdogDevice = u"WDT0:";
 using oz::unit::board::kWatchdogEndOnPurpose;
 
-DWORD ReadAudioSetting(LPCTSTR name, DWORD fallback)
+DWORD ReadAudioSetting(const OzSetting& setting, DWORD fallback)
 {
     DWORD value = fallback;
-    CCommon::ReadSetting(u"OZSETUP", name, 4, &value);
+    CCommon::ReadSetting(setting, 4, &value);
     return value;
 }
 
-void WriteAudioSetting(LPCTSTR name, DWORD value) { CCommon::WriteSetting(u"OZSETUP", name, 4, &value); }
+void WriteAudioSetting(const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); }
 
 // The unit's watchdog starts an ended shell again at once; the service exit hands the unit to
 // the system's shell on purpose, so it tells the watchdog first. A unit without a watchdog has
@@ -151,8 +151,8 @@ KeyState COzMainDlg::GatherKeyState(uint32_t id, const KeyWindows& windows) cons
     s.powerOffQuery = m_bPowerOffQuery;
     s.screenOffTimerRunning = m_bScreenOffTimer;
     if (KeyReadsVolume(id)) {
-        s.volume = static_cast<int>(std::min<DWORD>(ReadAudioSetting(u"Volume", kDefaultVolume), 1000));
-        s.mute = ReadAudioSetting(u"Mute", 0) != 0;
+        s.volume = static_cast<int>(std::min<DWORD>(ReadAudioSetting(SETTING_SETUP_VOLUME, kDefaultVolume), 1000));
+        s.mute = ReadAudioSetting(SETTING_SETUP_MUTE, 0) != 0;
     }
     s.currentSel = m_CurrentSel;
     return s;
@@ -239,8 +239,8 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         break;
     case KeyOp::MenuButton: OnExeApp(static_cast<UINT>(a)); break;
     case KeyOp::RunSelected: {
-        const int position = MenuPositionOfApp(m_CurrentSel);
-        if (CheckAppFile(position)) ExecuteApp(position, CString());
+        const AppId app = AppOfMenuPosition(MenuPositionOfApp(m_CurrentSel));
+        if (CheckAppFile(app)) ExecuteApp(app, CString());
         break;
     }
     case KeyOp::RunApp:
@@ -248,14 +248,18 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         m_AppManager.RunApp(a, CString());
         break;
     case KeyOp::CalibrationKey: OnCalibrationKey(); break;
-    case KeyOp::WriteVolume: WriteAudioSetting(u"Volume", static_cast<DWORD>(a)); break;
+    case KeyOp::WriteVolume:
+        WriteAudioSetting(SETTING_SETUP_VOLUME, static_cast<DWORD>(a));
+        break;
     case KeyOp::AudioUpdate: OnAudioUpdate(static_cast<WPARAM>(a), effect.b); break;
     case KeyOp::VolumeToOzVol:
         if (const HWND volume = FindNamedWindow(kVolumeWindowName))
             ::PostMessage(volume, WM_OZ_AUDIOUPDATE, AUDIO_UPDATE_VOLUME, a);
         break;
     case KeyOp::VolumeBroadcast: ::PostMessage(HWND_BROADCAST, WM_OZ_AUDIOUPDATE, AUDIO_UPDATE_VOLUME, a); break;
-    case KeyOp::WriteEarphone: WriteAudioSetting(u"earphone", static_cast<DWORD>(a)); break;
+    case KeyOp::WriteEarphone:
+        WriteAudioSetting(SETTING_SETUP_EARPHONE, static_cast<DWORD>(a));
+        break;
     case KeyOp::PulseLine56:
         ::Sleep(500);
         CCommon::SetGPIO(kLine56, 0);
@@ -318,13 +322,13 @@ HWND COzMainDlg::FindLauncher()
 
 void COzMainDlg::MoveMenuSelect(int up)
 {
-    m_CurrentSel = MenuPositionOfApp(m_CurrentSel == 13 ? 7 : m_CurrentSel);
-    if (m_CurrentSel < 1) m_CurrentSel = 1;
+    m_CurrentSel = MenuPositionOfApp(m_CurrentSel == kExtraMenuTapped ? kMenuPositionExtra : m_CurrentSel);
+    if (m_CurrentSel < kFirstMenuPosition) m_CurrentSel = kFirstMenuPosition;
     m_OldSel = m_CurrentSel;
     if (up) {
-        if (--m_CurrentSel < 1) m_CurrentSel = 7;
+        if (--m_CurrentSel < kFirstMenuPosition) m_CurrentSel = kMenuPositionExtra;
     } else {
-        if (++m_CurrentSel > 7) m_CurrentSel = 1;
+        if (++m_CurrentSel > kMenuPositionExtra) m_CurrentSel = kFirstMenuPosition;
     }
     SetMenuPicture(m_CurrentSel, true);
     SetMenuPicture(m_OldSel, false);
@@ -333,27 +337,29 @@ void COzMainDlg::MoveMenuSelect(int up)
 
 int COzMainDlg::VolumeUp()
 {
-    const int volume = static_cast<int>(std::min<DWORD>(ReadAudioSetting(u"Volume", kDefaultVolume), kMaxVolume));
+    const int volume =
+        static_cast<int>(std::min<DWORD>(ReadAudioSetting(SETTING_SETUP_VOLUME, kDefaultVolume), kMaxVolume));
     const auto next = StepVolume(volume, 1);
     if (!next) return kMaxVolume;
-    WriteAudioSetting(u"Volume", static_cast<DWORD>(*next));
+    WriteAudioSetting(SETTING_SETUP_VOLUME, static_cast<DWORD>(*next));
     return *next;
 }
 
 int COzMainDlg::VolumeDown()
 {
-    const int volume = static_cast<int>(std::min<DWORD>(ReadAudioSetting(u"Volume", kDefaultVolume), kMaxVolume));
+    const int volume =
+        static_cast<int>(std::min<DWORD>(ReadAudioSetting(SETTING_SETUP_VOLUME, kDefaultVolume), kMaxVolume));
     const auto next = StepVolume(volume, -1);
     if (!next) return 0;
-    WriteAudioSetting(u"Volume", static_cast<DWORD>(*next));
+    WriteAudioSetting(SETTING_SETUP_VOLUME, static_cast<DWORD>(*next));
     return *next;
 }
 
 void COzMainDlg::ToggleMute()
 {
-    m_bMute = ReadAudioSetting(u"Mute", 0) != 0;
+    m_bMute = ReadAudioSetting(SETTING_SETUP_MUTE, 0) != 0;
     m_bMute = !m_bMute;
-    WriteAudioSetting(u"Mute", m_bMute ? 1 : 0);
+    WriteAudioSetting(SETTING_SETUP_MUTE, m_bMute ? 1 : 0);
     m_TaskBar.UpdateAudioState();
     ::PostMessage(HWND_BROADCAST, WM_OZ_AUDIOUPDATE, AUDIO_UPDATE_MUTE, m_bMute ? 1 : 0);
 }

@@ -18,42 +18,50 @@ struct MenuPosition {
 };
 
 // Indexed by position 1..7 (entry 0 unused).
-constexpr MenuPosition kPositions[8] = {
-    {1000, u"\\button\\photo_ico.bmp", u"\\button\\photo_ico_O.bmp"},
-    {1003, u"\\button\\navi_ico.bmp", u"\\button\\navi_ico_O.bmp"},
-    {1004, u"\\button\\dmb_ico.bmp", u"\\button\\dmb_ico_O.bmp"},
-    {1002, u"\\button\\Audio_ico.bmp", u"\\button\\Audio_ico_O.bmp"},
-    {1001, u"\\button\\video_ico.bmp", u"\\button\\video_ico_O.bmp"},
-    {1000, u"\\button\\photo_ico.bmp", u"\\button\\photo_ico_O.bmp"},
-    {1005, u"\\button\\option_ico.bmp", u"\\button\\option_ico_O.bmp"},
-    {1006, u"\\button\\extra_ico.bmp", u"\\button\\extra_ico_O.bmp"},
+constexpr MenuPosition kPositions[kMenuPositionExtra + 1] = {
+    {kMenuButtonPhoto, u"\\button\\photo_ico.bmp", u"\\button\\photo_ico_O.bmp"},
+    {kMenuButtonNavi, u"\\button\\navi_ico.bmp", u"\\button\\navi_ico_O.bmp"},
+    {kMenuButtonDmb, u"\\button\\dmb_ico.bmp", u"\\button\\dmb_ico_O.bmp"},
+    {kMenuButtonAudio, u"\\button\\Audio_ico.bmp", u"\\button\\Audio_ico_O.bmp"},
+    {kMenuButtonVideo, u"\\button\\video_ico.bmp", u"\\button\\video_ico_O.bmp"},
+    {kMenuButtonPhoto, u"\\button\\photo_ico.bmp", u"\\button\\photo_ico_O.bmp"},
+    {kMenuButtonSetup, u"\\button\\option_ico.bmp", u"\\button\\option_ico_O.bmp"},
+    {kMenuButtonExtra, u"\\button\\extra_ico.bmp", u"\\button\\extra_ico_O.bmp"},
 };
-constexpr int kExtraTapped = 13;
-constexpr int kExtraPosition = 7;
 
-// The position of a menu button (13: the extra button, drawn on position 7) and the program it
-// starts (7: the extra menu).
+// The position of a menu button (kExtraMenuTapped: the extra button, drawn on position 7).
 int PositionOfButton(UINT button)
 {
     switch (button) {
-    case 1000: return 5;
-    case 1001: return 4;
-    case 1002: return 3;
-    case 1003: return 1;
-    case 1004: return 2;
-    case 1005: return 6;
-    default: return kExtraTapped;
+    case kMenuButtonPhoto:
+        return 5;
+    case kMenuButtonVideo:
+        return 4;
+    case kMenuButtonAudio:
+        return 3;
+    case kMenuButtonNavi:
+        return 1;
+    case kMenuButtonDmb:
+        return 2;
+    case kMenuButtonSetup:
+        return 6;
+    default:
+        return kExtraMenuTapped;
     }
 }
 
-int FoldExtra(int position) { return (position >= 7 && position <= 11) || position == kExtraTapped ? 7 : position; }
+int FoldExtra(int position)
+{
+    return (position >= APP_VIDEOIN && position <= APP_CALC) || position == kExtraMenuTapped ? kMenuPositionExtra
+                                                                                             : position;
+}
 
 }  // namespace
 
 void COzMainDlg::SetMenuPicture(int position, bool selected, bool disabledToo)
 {
-    if (position == kExtraTapped) position = kExtraPosition;
-    if (position < 1 || position > 7) return;
+    if (position == kExtraMenuTapped) position = kMenuPositionExtra;
+    if (position < kFirstMenuPosition || position > kMenuPositionExtra) return;
     SetButtonPicture(kPositions[position].button,
                      selected ? kPositions[position].selected : kPositions[position].normal, disabledToo);
 }
@@ -62,16 +70,16 @@ void COzMainDlg::OnExeApp(UINT id)
 {
     m_OldSel = m_CurrentSel;
     m_CurrentSel = PositionOfButton(id);
-    for (int position = 1; position <= 7; ++position) {
+    for (int position = kFirstMenuPosition; position <= kMenuPositionExtra; ++position) {
         if (position == m_OldSel)
             SetMenuPicture(position, false);
         else if (position == m_CurrentSel)
             SetMenuPicture(position, true);
     }
-    if (m_OldSel == kExtraTapped)
-        SetMenuPicture(kExtraPosition, false);
-    else if (m_CurrentSel == kExtraTapped)
-        SetMenuPicture(kExtraPosition, true);
+    if (m_OldSel == kExtraMenuTapped)
+        SetMenuPicture(kMenuPositionExtra, false);
+    else if (m_CurrentSel == kExtraMenuTapped)
+        SetMenuPicture(kMenuPositionExtra, true);
     // The tap's drawing completes before the start.
     PostMessage(WM_RUN_MENU_APP, id, 0);
 }
@@ -79,22 +87,22 @@ void COzMainDlg::OnExeApp(UINT id)
 LRESULT COzMainDlg::OnRunMenuApp(WPARAM wParam, LPARAM)
 {
     const int position = PositionOfButton(static_cast<UINT>(wParam));
-    const int app = position == kExtraTapped ? APP_VIDEOIN : position;
+    const AppId app = AppOfMenuPosition(position == kExtraMenuTapped ? kMenuPositionExtra : position);
     if (!CheckAppFile(app)) return 0;
     CCommon::SetAudioOutput(0);
     // The extra menu opens over the home menu, which stays on screen under it.
-    if (position != kExtraTapped) ShowWindow(SW_HIDE);
+    if (position != kExtraMenuTapped) ShowWindow(SW_HIDE);
     RunMenuPosition();
     return 0;
 }
 
 void COzMainDlg::RunMenuPosition()
 {
-    for (int position = 1; position <= 7; ++position)
+    for (int position = kFirstMenuPosition; position <= kMenuPositionExtra; ++position)
         if (position == m_CurrentSel) SetMenuPicture(position, true, true);
-    for (int position = 1; position <= 7; ++position)
+    for (int position = kFirstMenuPosition; position <= kMenuPositionExtra; ++position)
         if (position == m_OldSel) SetMenuPicture(position, false, true);
-    ExecuteApp(m_CurrentSel, CString());
+    ExecuteApp(m_CurrentSel == kExtraMenuTapped ? kExtraMenuTapped : AppOfMenuPosition(m_CurrentSel), CString());
 }
 
 void COzMainDlg::RestoreMenuHighlight()
@@ -108,7 +116,7 @@ void COzMainDlg::RestoreMenuHighlight()
 void COzMainDlg::ShowMenuAfterExit(int id)
 {
     ShowWindow(SW_SHOW);
-    for (int position = 1; position <= 7; ++position) SetMenuPicture(position, false);
+    for (int position = kFirstMenuPosition; position <= kMenuPositionExtra; ++position) SetMenuPicture(position, false);
     if (m_pSkin) m_pSkin->ShowAllButton();
     m_OldSel = m_CurrentSel;
     m_CurrentSel = MenuPositionOfApp(id);
@@ -118,7 +126,7 @@ void COzMainDlg::ShowMenuAfterExit(int id)
 void COzMainDlg::ShowMenuAfterExtra()
 {
     if (m_pSkin) m_pSkin->ShowAllButton();
-    if (m_CurrentSel >= 1 && m_CurrentSel <= 7) SetMenuPicture(m_CurrentSel, true);
+    if (m_CurrentSel >= kFirstMenuPosition && m_CurrentSel <= kMenuPositionExtra) SetMenuPicture(m_CurrentSel, true);
     Invalidate(FALSE);
 }
 

@@ -103,7 +103,7 @@ void CShutdownDlg::OnTimer(UINT_PTR id)
 void CShutdownDlg::Fade()
 {
     DWORD level = kDefaultBrightnessLevel;
-    CCommon::ReadSetting(u"OZSETUP", u"Brightness", 4, &level);
+    CCommon::ReadSetting(SETTING_SETUP_BRIGHTNESS, 4, &level);
     if (!IsBrightnessLevel(level)) level = kDefaultBrightnessLevel;
     for (int value = static_cast<int>(level) * kFadeUnit - kFadeStep; value >= 0; value -= kFadeStep) {
         CCommon::SetBacklight(static_cast<DWORD>(value));

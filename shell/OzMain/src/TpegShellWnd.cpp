@@ -161,7 +161,7 @@ void CTpegShellWnd::ReplyStatus()
     } else if (!m_bWeakSignal && m_pDMB->IsScanEnd() && !dmbRuns) {
         m_bWeakSignal = TRUE;
         DWORD count = 1;
-        const bool stored = CCommon::ReadSetting(u"OZDMB", u"DMBAutoScan", kSettingDword, &count);
+        const bool stored = CCommon::ReadSetting(SETTING_DMB_AUTOSCAN, kSettingDword, &count);
         SetTimer(kTimerRescan, AutoScanPeriodMs(stored ? std::optional<uint32_t>(count) : std::nullopt));
         TuneTpegOrRetry();
     }

@@ -40,7 +40,7 @@ constexpr SlotPictures kPictures[kPrograms] = {
 std::vector<int> ReadAppList()
 {
     WCHAR text[1024] = {};
-    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, text)) return ReadAppStatePieces(u"0;");
+    if (!CCommon::ReadSetting(SETTING_MAIN_APPSTATE, 1, text)) return ReadAppStatePieces(u"0;");
     text[1023] = 0;
     return ReadAppStatePieces(text);
 }

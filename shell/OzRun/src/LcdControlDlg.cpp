@@ -68,7 +68,7 @@ BOOL CLcdControlDlg::OnInitDialog()
 void CLcdControlDlg::LoadSettings()
 {
     DWORD level = kMaxLevel;
-    CCommon::ReadSetting(u"OZSETUP", u"BrightnessOut", 4, &level);
+    CCommon::ReadSetting(SETTING_SETUP_BRIGHTNESS_OUT, 4, &level);
     // A level from an older or damaged store still names one of the five pictures.
     m_nLevel = std::clamp(static_cast<int>(static_cast<int32_t>(level)), 0, kMaxLevel);
     Invalidate(FALSE);

@@ -16,7 +16,6 @@ const AfxDialogTemplates g_volTemplates{
 
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\Skin\\OzVol\\OzVol.tpl";
 constexpr LPCTSTR kBarPath = u"\\NAND Flash\\skin\\ozvol\\img\\vol_bar.bmp";
-constexpr LPCTSTR kSection = u"OZSETUP";
 constexpr UINT kHideTimer = 100;
 constexpr UINT kClickGuardTimer = 101;
 constexpr UINT kHideAfter = 2000;
@@ -45,13 +44,13 @@ constexpr ButtonPictures kOutputPictures[2][3] = {
 constexpr ButtonPictures kMutedPictures{u"\\img\\muteoff_N_bt.bmp", u"\\img\\muteoff_A_bt.bmp"};
 constexpr ButtonPictures kUnmutedPictures{u"\\img\\muteon_N_bt.bmp", u"\\img\\muteon_A_bt.bmp"};
 
-DWORD ReadDword(LPCTSTR name, DWORD fallback)
+DWORD ReadDword(const OzSetting& setting, DWORD fallback)
 {
     DWORD value = fallback;
-    return CCommon::ReadSetting(kSection, name, 4, &value) ? value : fallback;
+    return CCommon::ReadSetting(setting, 4, &value) ? value : fallback;
 }
 
-void WriteDword(LPCTSTR name, DWORD value) { CCommon::WriteSetting(kSection, name, 4, &value); }
+void WriteDword(const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); }
 
 void TellShell(int type, LPARAM value)
 {
@@ -112,19 +111,19 @@ BOOL COzVolDlg::OnInitDialog()
 
 void COzVolDlg::LoadRegistry()
 {
-    m_nOutput = ReadDword(u"Output", OUTPUT_BOTH);
-    m_Volume = ClampVolume(static_cast<int32_t>(ReadDword(u"Volume", 9)));
-    m_bMute = ReadDword(u"Mute", 0) ? TRUE : FALSE;
-    m_bEarphone = ReadDword(u"earphone", 0) ? TRUE : FALSE;
-    m_nFmFrequency = ReadDword(u"FMT frequency", 107900);
-    m_nFmLevel = ReadDword(u"FMT level", 1);
+    m_nOutput = ReadDword(SETTING_SETUP_OUTPUT, OUTPUT_BOTH);
+    m_Volume = ClampVolume(static_cast<int32_t>(ReadDword(SETTING_SETUP_VOLUME, 9)));
+    m_bMute = ReadDword(SETTING_SETUP_MUTE, 0) ? TRUE : FALSE;
+    m_bEarphone = ReadDword(SETTING_SETUP_EARPHONE, 0) ? TRUE : FALSE;
+    m_nFmFrequency = ReadDword(SETTING_SETUP_FMT_FREQUENCY, 107900);
+    m_nFmLevel = ReadDword(SETTING_SETUP_FMT_LEVEL, 1);
 }
 
 void COzVolDlg::SaveRegistry()
 {
-    WriteDword(u"Output", m_nOutput);
-    WriteDword(u"Volume", static_cast<DWORD>(m_Volume));
-    WriteDword(u"Mute", m_bMute ? 1 : 0);
+    WriteDword(SETTING_SETUP_OUTPUT, m_nOutput);
+    WriteDword(SETTING_SETUP_VOLUME, static_cast<DWORD>(m_Volume));
+    WriteDword(SETTING_SETUP_MUTE, m_bMute ? 1 : 0);
     TellShell(m_nUpdateType, 0);
 }
 

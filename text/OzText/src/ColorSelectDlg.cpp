@@ -129,14 +129,15 @@ BOOL ColorSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 void ColorSelectDlg::LoadRegistry()
 {
     DWORD value = 0;
-    if (!CCommon::ReadSetting(u"OzText", u"color0", 4, &value)) {
+    if (!CCommon::ReadSetting(SETTING_TEXT_PRESET_COLOR.In(SETTINGS_SECTION_TEXT_MIXED_CASE).section,
+                              PresetColorName(0), 4, &value)) {
         std::copy(oz::text::kDefaultPresets.begin(), oz::text::kDefaultPresets.end(), m_Color.begin());
         return;
     }
     m_Color[0] = value;
     for (int i = 1; i < 6; ++i) {
         DWORD preset = m_Color[static_cast<size_t>(i)];
-        CCommon::ReadSetting(kOzTextSection, FormatInt(u"color%d", i), 4, &preset);
+        CCommon::ReadSetting(SETTING_TEXT_PRESET_COLOR.section, PresetColorName(i), 4, &preset);
         m_Color[static_cast<size_t>(i)] = preset;
     }
 }
@@ -145,7 +146,7 @@ void ColorSelectDlg::SaveRegistry()
 {
     for (int i = 0; i < 6; ++i) {
         DWORD preset = m_Color[static_cast<size_t>(i)];
-        CCommon::WriteSetting(kOzTextSection, FormatInt(u"color%d", i), 4, &preset);
+        CCommon::WriteSetting(SETTING_TEXT_PRESET_COLOR.section, PresetColorName(i), 4, &preset);
     }
 }
 

@@ -181,14 +181,14 @@ void COptionDlg::OnBtnOK()
 
 void COptionDlg::SaveSettings()
 {
-    const auto write = [](LPCTSTR name, DWORD value) { CCommon::WriteSetting(kOzTextSection, name, 4, &value); };
-    write(u"textcolor", m_crText);
-    write(u"backcolor", m_crBack);
+    const auto write = [](const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); };
+    write(SETTING_TEXT_TEXT_COLOR, m_crText);
+    write(SETTING_TEXT_BACK_COLOR, m_crBack);
     // The view is 722 x 356 in the skin; the main window stores its own rectangle again at closing.
-    write(u"left", static_cast<DWORD>(m_wMargin + oz::text::kMarginInset));
-    write(u"top", static_cast<DWORD>(m_hMargin + oz::text::kMarginInset));
-    write(u"right", static_cast<DWORD>(717 - m_wMargin));
-    write(u"bottom", static_cast<DWORD>(351 - m_hMargin));
+    write(SETTING_TEXT_LEFT, static_cast<DWORD>(m_wMargin + oz::text::kMarginInset));
+    write(SETTING_TEXT_TOP, static_cast<DWORD>(m_hMargin + oz::text::kMarginInset));
+    write(SETTING_TEXT_RIGHT, static_cast<DWORD>(717 - m_wMargin));
+    write(SETTING_TEXT_BOTTOM, static_cast<DWORD>(351 - m_hMargin));
 }
 
 LRESULT COptionDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -29,18 +29,18 @@ CString NamePart(const CString& path)
     return name;
 }
 
-DWORD ReadDword(LPCTSTR name, DWORD fallback)
+DWORD ReadDword(const OzSetting& setting, DWORD fallback)
 {
     DWORD value = fallback;
-    return CCommon::ReadSetting(kOzTextSection, name, 4, &value) ? value : fallback;
+    return CCommon::ReadSetting(setting, 4, &value) ? value : fallback;
 }
 
-void WriteDword(LPCTSTR name, DWORD value) { CCommon::WriteSetting(kOzTextSection, name, 4, &value); }
+void WriteDword(const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); }
 
 BOOL ReadStoredPath(CString& path)
 {
     WCHAR buffer[1024] = {};
-    if (!CCommon::ReadSetting(kOzTextSection, u"fileName", 1, buffer)) return FALSE;
+    if (!CCommon::ReadSetting(SETTING_TEXT_FILE_NAME, 1, buffer)) return FALSE;
     buffer[1023] = 0;
     path = buffer;
     return TRUE;
@@ -127,12 +127,12 @@ void COzTextWnd::OnTimer(UINT_PTR id)
         if (!m_strStartPath.IsEmpty()) {
             // Written only now: the instance this one replaced has closed and stored its own.
             m_strPath = m_strStartPath;
-            CCommon::WriteSetting(kOzTextSection, u"fileName", 1, static_cast<LPCTSTR>(m_strPath));
+            CCommon::WriteSetting(SETTING_TEXT_FILE_NAME, 1, static_cast<LPCTSTR>(m_strPath));
         } else {
             m_strPath.Empty();
             ReadStoredPath(m_strPath);
         }
-        const int page = static_cast<int>(ReadDword(u"page", 0));
+        const int page = static_cast<int>(ReadDword(SETTING_TEXT_PAGE, 0));
         m_nRestorePage = m_nStoredPage = page;
         m_strFileName = NamePart(m_strPath);
         Invalidate();
@@ -156,13 +156,13 @@ void COzTextWnd::OnTimer(UINT_PTR id)
 
 BOOL COzTextWnd::ReopenStored()
 {
-    m_nRestorePage = m_nStoredPage = static_cast<int>(ReadDword(u"page", 0));
+    m_nRestorePage = m_nStoredPage = static_cast<int>(ReadDword(SETTING_TEXT_PAGE, 0));
     if (!OpenTextFile(m_strPath)) {
         if (m_pCaption) m_pCaption->SetPath(u"");
         return FALSE;
     }
     if (m_pCaption) m_pCaption->SetPath(m_strPath);
-    m_pTextView->GotoPage(static_cast<int>(ReadDword(u"page", 0)));
+    m_pTextView->GotoPage(static_cast<int>(ReadDword(SETTING_TEXT_PAGE, 0)));
     m_strFileName = NamePart(m_strPath);
     RedrawWindow();
     return TRUE;
@@ -260,7 +260,7 @@ void COzTextWnd::StorePage()
     m_dwPageStoredAt = ::GetTickCount();
     m_bPageStored = true;
     m_nStoredPage = PageToStore();
-    WriteDword(u"page", static_cast<DWORD>(m_nStoredPage));
+    WriteDword(SETTING_TEXT_PAGE, static_cast<DWORD>(m_nStoredPage));
 }
 
 int COzTextWnd::PageToStore() const
@@ -361,7 +361,7 @@ void COzTextWnd::LoadFile(int oldPage)
         oldPage >= 0 && static_cast<size_t>(oldPage) < m_PageIndex.size() ? m_PageIndex[static_cast<size_t>(oldPage)] : 0;
     m_nRestorePage = std::max(0, oldPage);
     if (OpenTextFile(m_strPath)) {
-        CCommon::WriteSetting(kOzTextSection, u"fileName", 1, static_cast<LPCTSTR>(m_strPath));
+        CCommon::WriteSetting(SETTING_TEXT_FILE_NAME, 1, static_cast<LPCTSTR>(m_strPath));
         m_pTextView->GotoPage(static_cast<int>(oz::text::PageHolding(m_PageIndex, oldOffset)));
         StorePage();
     }
@@ -390,40 +390,43 @@ void COzTextWnd::OnClose()
 
 void COzTextWnd::LoadSettings()
 {
-    m_pTextView->m_crText = ReadDword(u"textcolor", 0xFFFFFF);
-    m_pTextView->m_crBack = ReadDword(u"backcolor", 0x000000);
+    m_pTextView->m_crText = ReadDword(SETTING_TEXT_TEXT_COLOR, 0xFFFFFF);
+    m_pTextView->m_crBack = ReadDword(SETTING_TEXT_BACK_COLOR, 0x000000);
     const CRect& view = m_pTextView->m_rcView;
     const oz::text::MarginRect fallback = oz::text::DefaultMargins(view.Width(), view.Height());
     oz::text::MarginRect margins = fallback;
     DWORD left = 0;
-    if (CCommon::ReadSetting(kOzTextSection, u"left", 4, &left)) {
-        const oz::text::MarginRect stored{static_cast<int>(left), static_cast<int>(ReadDword(u"top", 0)),
-                                          static_cast<int>(ReadDword(u"right", 0)), static_cast<int>(ReadDword(u"bottom", 0))};
+    if (CCommon::ReadSetting(SETTING_TEXT_LEFT, 4, &left)) {
+        const oz::text::MarginRect stored{static_cast<int>(left), static_cast<int>(ReadDword(SETTING_TEXT_TOP, 0)),
+                                          static_cast<int>(ReadDword(SETTING_TEXT_RIGHT, 0)),
+                                          static_cast<int>(ReadDword(SETTING_TEXT_BOTTOM, 0))};
         margins = oz::text::LoadedMargins(stored, view.Width(), view.Height());
     }
     m_pTextView->m_rcMargin = CRect(margins.left, margins.top, margins.right, margins.bottom);
     DWORD first = 0;
     m_PresetColor = oz::text::kDefaultPresets;
-    if (CCommon::ReadSetting(kOzTextSection, u"color0", 4, &first)) {
+    if (CCommon::ReadSetting(SETTING_TEXT_PRESET_COLOR.section, PresetColorName(0), 4, &first)) {
         m_PresetColor[0] = first;
         for (int i = 1; i < 6; ++i)
-            m_PresetColor[static_cast<size_t>(i)] = ReadDword(FormatInt(u"color%d", i), m_PresetColor[static_cast<size_t>(i)]);
+            m_PresetColor[static_cast<size_t>(i)] = ReadDword({SETTING_TEXT_PRESET_COLOR.section, PresetColorName(i)},
+                                                              m_PresetColor[static_cast<size_t>(i)]);
     }
 }
 
 void COzTextWnd::SaveSettings()
 {
-    CCommon::WriteSetting(kOzTextSection, u"fileName", 1, static_cast<LPCTSTR>(m_strPath));
+    CCommon::WriteSetting(SETTING_TEXT_FILE_NAME, 1, static_cast<LPCTSTR>(m_strPath));
     m_nStoredPage = PageToStore();
-    WriteDword(u"page", static_cast<DWORD>(m_nStoredPage));
+    WriteDword(SETTING_TEXT_PAGE, static_cast<DWORD>(m_nStoredPage));
     if (!m_pTextView) return;
-    WriteDword(u"textcolor", m_pTextView->m_crText);
-    WriteDword(u"backcolor", m_pTextView->m_crBack);
-    WriteDword(u"left", static_cast<DWORD>(m_pTextView->m_rcMargin.left));
-    WriteDword(u"top", static_cast<DWORD>(m_pTextView->m_rcMargin.top));
-    WriteDword(u"right", static_cast<DWORD>(m_pTextView->m_rcMargin.right));
-    WriteDword(u"bottom", static_cast<DWORD>(m_pTextView->m_rcMargin.bottom));
-    for (int i = 0; i < 6; ++i) WriteDword(FormatInt(u"color%d", i), m_PresetColor[static_cast<size_t>(i)]);
+    WriteDword(SETTING_TEXT_TEXT_COLOR, m_pTextView->m_crText);
+    WriteDword(SETTING_TEXT_BACK_COLOR, m_pTextView->m_crBack);
+    WriteDword(SETTING_TEXT_LEFT, static_cast<DWORD>(m_pTextView->m_rcMargin.left));
+    WriteDword(SETTING_TEXT_TOP, static_cast<DWORD>(m_pTextView->m_rcMargin.top));
+    WriteDword(SETTING_TEXT_RIGHT, static_cast<DWORD>(m_pTextView->m_rcMargin.right));
+    WriteDword(SETTING_TEXT_BOTTOM, static_cast<DWORD>(m_pTextView->m_rcMargin.bottom));
+    for (int i = 0; i < 6; ++i)
+        WriteDword({SETTING_TEXT_PRESET_COLOR.section, PresetColorName(i)}, m_PresetColor[static_cast<size_t>(i)]);
 }
 
 void COzTextWnd::OnOption()

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppDialog.h"
+#include "AppVocabulary.h"
 #include "MsgPopupWnd.h"
 #include "OzChooser.h"
 #include "OzUtil.h"
@@ -15,7 +16,6 @@
 #include "TextPaging.h"
 #include "Velvix.h"
 
-inline constexpr char16_t kOzTextSection[] = u"OZTEXT";
 inline constexpr char16_t kOzTextSkinDir[] = u"\\NAND Flash\\skin\\OzText\\";
 
 // Template controls of oztext.tpl.
@@ -39,6 +39,9 @@ inline CString FormatInt(LPCTSTR format, int value)
     text.Format(format, value);
     return text;
 }
+
+// The stored name of the colour dialog's preset i, "color0" ... "color5".
+inline CString PresetColorName(int i) { return FormatInt(SETTING_TEXT_PRESET_COLOR.name, i); }
 
 class COzTextWnd;
 

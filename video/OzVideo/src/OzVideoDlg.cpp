@@ -35,7 +35,10 @@ constexpr UINT kCustomTime = 400;
 
 constexpr WPARAM kOperStop = 0, kOperRun = 1, kOperPause = 2, kOperBack = 3, kOperForward = 4, kOperSeek = 5;
 
-LPCTSTR const kSection = u"OzVideo";
+// The dialog has always spelled the section "OzVideo", the playing window "OZVIDEO".
+constexpr OzSetting kPipMode = SETTING_VIDEO_PIPMODE.In(SETTINGS_SECTION_VIDEO_MIXED_CASE);
+constexpr OzSetting kPlayedTime = SETTING_VIDEO_PLAYED_TIME.In(SETTINGS_SECTION_VIDEO_MIXED_CASE);
+constexpr OzSetting kPlayedFile = SETTING_VIDEO_PLAYED_FILE.In(SETTINGS_SECTION_VIDEO_MIXED_CASE);
 LPCTSTR const kTemplate = u"\\NAND Flash\\skin\\OzVideo\\OzVideo.TPL";
 LPCTSTR const kStartPicture = u"\\NAND Flash\\skin\\OZVIDEO\\img\\video_N_bg.jpg";
 LPCTSTR const kTimeBackground = u"\\NAND Flash\\skin\\OzVideo\\img\\time_bg.bmp";
@@ -140,7 +143,7 @@ BOOL COzVideoDlg::OnInitDialog()
     CCommon::SetCursorLayerTrans();
     CreateTaskBar(this);
     DWORD zero = 0;
-    CCommon::WriteSetting(kSection, u"PIPMODE", 4, &zero);
+    CCommon::WriteSetting(kPipMode, 4, &zero);
     SendToShell(WM_OZ_APP_EXECUTE, APP_VIDEO, 0);
     SetTimer(kSkinTimer, 2, nullptr);
     return TRUE;
@@ -248,15 +251,15 @@ void COzVideoDlg::PlayArgumentFile()
 void COzVideoDlg::LoadResumePoint(DWORD& seconds, CString& file)
 {
     seconds = 0;
-    if (!CCommon::ReadSetting(kSection, u"PLAYED TIME", 4, &seconds)) seconds = 0;
+    if (!CCommon::ReadSetting(kPlayedTime, 4, &seconds)) seconds = 0;
     char16_t stored[512]{};
-    file = CCommon::ReadSetting(kSection, u"PLAYED FILE", 1, stored) ? CString(stored) : CString();
+    file = CCommon::ReadSetting(kPlayedFile, 1, stored) ? CString(stored) : CString();
 }
 
 void COzVideoDlg::SaveResumePoint(DWORD seconds, const CString& file)
 {
-    CCommon::WriteSetting(kSection, u"PLAYED TIME", 4, &seconds);
-    CCommon::WriteSetting(kSection, u"PLAYED FILE", 1, file.GetString());
+    CCommon::WriteSetting(kPlayedTime, 4, &seconds);
+    CCommon::WriteSetting(kPlayedFile, 1, file.GetString());
 }
 
 void COzVideoDlg::SelectFromStore()

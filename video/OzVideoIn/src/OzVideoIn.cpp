@@ -26,7 +26,7 @@ public:
             ::SetForegroundWindow(running);
             if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]); shell && command == kArgBackView) {
                 DWORD mode = 0;
-                if (!CCommon::ReadSetting(u"OZVIDEOIN", u"PIPMODE", 4, &mode)) mode = 0;
+                if (!CCommon::ReadSetting(SETTING_VIDEOIN_PIPMODE, 4, &mode)) mode = 0;
                 ::SendMessage(shell, WM_OZ_ACTIVE, APP_VIDEOIN, static_cast<LPARAM>(mode));
             }
             return FALSE;

@@ -18,8 +18,6 @@ constexpr DWORD kCodecNaviSound = 0x8000;
 constexpr UINT kModeButton = 1000;
 constexpr UINT kNothingButton = 1002;
 
-LPCTSTR const kSection = u"OZVIDEOIN";
-LPCTSTR const kPipMode = u"PIPMODE";
 LPCTSTR const kTemplate = _T("\\NAND Flash\\skin\\OzVideoIn\\OzVideoIn.tpl");
 
 const AfxDialogTemplates g_templates{
@@ -27,7 +25,7 @@ const AfxDialogTemplates g_templates{
     {IDD_VIDEOIN_EXIT, WS_POPUP, 0, 0, 0, 69, 69, u"", u"System", 8, {}},
 };
 
-BOOL IsDualDisplay() { return ReadSetupValue(u"DualDisplay", 1) != 0; }
+BOOL IsDualDisplay() { return ReadSetupValue(SETTING_SETUP_DUAL_DISPLAY.name, 1) != 0; }
 
 }  // namespace
 
@@ -95,7 +93,7 @@ BOOL COzVideoInDlg::OnInitDialog()
     } else if (!m_bBackViewStart) {
         SendToShell(WM_OZ_APP_EXECUTE, APP_VIDEOIN, 1);
         DWORD one = 1;
-        CCommon::WriteSetting(kSection, kPipMode, 4, &one);
+        CCommon::WriteSetting(SETTING_VIDEOIN_PIPMODE, 4, &one);
     }
     if (!m_bBackViewStart) SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_VIDEOIN, 0);
     SetMode(1, FALSE);
@@ -130,7 +128,7 @@ void COzVideoInDlg::SetMode(int mode, BOOL announce)
     SetForegroundWindow();
 }
 
-void COzVideoInDlg::WritePipMode() { CCommon::WriteSetting(kSection, kPipMode, 4, &m_ScreenMode); }
+void COzVideoInDlg::WritePipMode() { CCommon::WriteSetting(SETTING_VIDEOIN_PIPMODE, 4, &m_ScreenMode); }
 
 BOOL COzVideoInDlg::PreTranslateMessage(MSG* msg)
 {

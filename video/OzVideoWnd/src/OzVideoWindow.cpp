@@ -22,7 +22,6 @@ constexpr WPARAM kModeEnd = 100;
 constexpr int kBandTop = 45;
 constexpr int kBandHeight = 344;
 
-LPCTSTR const kSection = u"OZVIDEO";
 LPCTSTR const kCodecQuestion = u"코덱이 지원되지 않는파일입니다.\n\n다음목록을 재생하시겠습니까?";
 LPCTSTR const kLargeQuestion720 = u"720 x 480보다 큰 파일입니다.\n정상재생 되지 않을 수 있습니다.\n그래도 재생하시겠습니까?";
 LPCTSTR const kLargeQuestion320 = u"320 x 240보다 큰 파일입니다.\n정상재생 되지 않을 수 있습니다.\n그래도 재생하시겠습니까?";
@@ -44,7 +43,7 @@ void UpdateController()
     if (const HWND controller = Controller()) ::UpdateWindow(controller);
 }
 
-void WriteNumber(LPCTSTR name, DWORD value) { CCommon::WriteSetting(kSection, name, 4, &value); }
+void WriteNumber(const OzSetting& setting, DWORD value) { CCommon::WriteSetting(setting, 4, &value); }
 
 template <class T>
 void Release(T*& p)
@@ -81,7 +80,7 @@ COzVideoWindow::~COzVideoWindow() { ReleaseGraph(); }
 int COzVideoWindow::OnCreate(LPCREATESTRUCT create)
 {
     if (CMsgPopupWnd::OnCreate(create) == -1) return -1;
-    m_bDualDisplay = ReadSetupValue(u"DualDisplay", 1) != 0;
+    m_bDualDisplay = ReadSetupValue(SETTING_SETUP_DUAL_DISPLAY.name, 1) != 0;
     MoveWindow(0, kBandTop, 800, kBandHeight, TRUE);
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     m_Subtitle.Create(u"", WS_CHILD | WS_VISIBLE | SS_CENTER, CRect(0, 0, 0, 0), this, 0xFFFF);
@@ -103,8 +102,8 @@ void COzVideoWindow::StartPlay()
     m_nPlayCurrentState = 1;
     // The second it starts at: a resumed file interrupted while it still starts (the rear view,
     // the unit switched off) keeps its point.
-    WriteNumber(u"PLAYED TIME", static_cast<DWORD>(std::max(m_nStartTime, 0)));
-    CCommon::WriteSetting(kSection, u"PLAYED FILE", 1, m_fileName.GetString());
+    WriteNumber(SETTING_VIDEO_PLAYED_TIME, static_cast<DWORD>(std::max(m_nStartTime, 0)));
+    CCommon::WriteSetting(SETTING_VIDEO_PLAYED_FILE, 1, m_fileName.GetString());
     if (m_pMediaSeeking && m_nStartTime > 0)
         SeekTo(static_cast<LONGLONG>(static_cast<double>(m_nStartTime) * kUnitsPerSecond));
     m_pMediaControl->Run();
@@ -181,7 +180,7 @@ HRESULT COzVideoWindow::RenderMediaFile()
         AskCodecRefusal();
         return E_FAIL;
     }
-    m_nAspectMode = ReadSetupValue(u"FullScreen", 0) != 0 ? 0 : 1;
+    m_nAspectMode = ReadSetupValue(SETTING_SETUP_FULL_SCREEN.name, 0) != 0 ? 0 : 1;
     m_pIVR->SetAspectMode(m_nAspectMode);
     LONG width = 0, height = 0;
     m_pBasicVideo->get_SourceWidth(&width);
@@ -280,7 +279,7 @@ void COzVideoWindow::RefuseTooLarge()
         ShowWindow(SW_SHOW);
         SendToController(WM_OZ_M_VIDEO_CHANGEMODE, 0, 0);
         m_Subtitle.Repaint();
-        WriteNumber(u"PIPMODE", 0);
+        WriteNumber(SETTING_VIDEO_PIPMODE, 0);
     }
     ReleaseGraph();
     PostMessage(WM_CLOSE);
@@ -346,7 +345,7 @@ void COzVideoWindow::SetScreenMode(int mode)
         SendToController(WM_OZ_M_VIDEO_CHANGEMODE, 1, 0);
         m_Subtitle.Repaint();
     }
-    WriteNumber(u"PIPMODE", static_cast<DWORD>(mode));
+    WriteNumber(SETTING_VIDEO_PIPMODE, static_cast<DWORD>(mode));
     if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
         ::PostMessage(shell, WM_OZ_ACTIVE, APP_VIDEO, mode);
 }
@@ -626,11 +625,11 @@ LRESULT COzVideoWindow::OnNipproc(WPARAM width, LPARAM)
 {
     if (!m_ScreenMode) return 0;
     char16_t state[256]{};
-    if (!CCommon::ReadSetting(kAppStateSection, kAppStateName, 1, state)) state[0] = u'0';
+    if (!CCommon::ReadSetting(SETTING_MAIN_APPSTATE, 1, state)) state[0] = u'0';
     if (TopAppState(state) != APP_VIDEO) return 0;
     const int w = static_cast<int>(width);
     if (w != 0) {
-        if (ReadSetupValue(u"NIP", 1) == 0) return 1;
+        if (ReadSetupValue(SETTING_SETUP_NIP.name, 1) == 0) return 1;
         // A panel as wide as the screen or wider leaves no picture: such a width is ignored.
         if (w < 1 || w > 799) return 0;
         if (const HWND navi = ::FindWindow(nullptr, AppWindowNames[APP_NAVI])) ::ShowWindow(navi, SW_SHOW);

@@ -3,12 +3,10 @@
 #include <algorithm>
 
 #include "AppVocabulary.h"
+#include "ShellRules.h"
 
 namespace ozmain {
 namespace {
-
-constexpr int kMenuButtonNavi = 1003;
-constexpr int kMenuButtonDmb = 1004;
 
 // Ids that still act while the camera is shown: the board's own reports and the helpers of the
 // unit beside the picture.

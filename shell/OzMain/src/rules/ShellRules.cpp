@@ -8,20 +8,19 @@
 namespace ozmain {
 namespace {
 
-// Row 0 closes everything, in the order the photo viewer first and the calculator last.
-constexpr int kCloseAll[] = {5, 4, 3, 1, 2, 6, 7, 8, 9, 10, 11};
-constexpr int kBeforeNavi[] = {6};
-constexpr int kBeforeDmb[] = {3, 4, 6, 7};
-constexpr int kBeforeAudio[] = {4, 2, 6, 7};
-constexpr int kBeforeVideo[] = {3, 2, 6, 5, 7};
-constexpr int kBeforePhoto[] = {4, 2, 6};
-constexpr int kBeforeVideoIn[] = {3, 2, 6, 4};
+// Row APP_MAIN closes everything, in the order the photo viewer first and the calculator last.
+constexpr int kCloseAll[] = {APP_PHOTO,   APP_VIDEO, APP_AUDIO, APP_NAVI, APP_DMB, APP_SETUP,
+                             APP_VIDEOIN, APP_FILE,  APP_TEXT,  APP_DRAW, APP_CALC};
+constexpr int kBeforeNavi[] = {APP_SETUP};
+constexpr int kBeforeDmb[] = {APP_AUDIO, APP_VIDEO, APP_SETUP, APP_VIDEOIN};
+constexpr int kBeforeAudio[] = {APP_VIDEO, APP_DMB, APP_SETUP, APP_VIDEOIN};
+constexpr int kBeforeVideo[] = {APP_AUDIO, APP_DMB, APP_SETUP, APP_PHOTO, APP_VIDEOIN};
+constexpr int kBeforePhoto[] = {APP_VIDEO, APP_DMB, APP_SETUP};
+constexpr int kBeforeVideoIn[] = {APP_AUDIO, APP_DMB, APP_SETUP, APP_VIDEO};
 
-constexpr std::array<std::span<const int>, 12> kConflicts = {
-    kCloseAll, kBeforeNavi, kBeforeDmb, kBeforeAudio, kBeforeVideo, kBeforePhoto,
-    {},        kBeforeVideoIn, {},      {},           {},           {}};
-
-constexpr int kSettingsApp = 6;
+// Indexed by the AppId to start.
+constexpr std::array<std::span<const int>, kLastRunnableApp + 1> kConflicts = {
+    kCloseAll, kBeforeNavi, kBeforeDmb, kBeforeAudio, kBeforeVideo, kBeforePhoto, {}, kBeforeVideoIn, {}, {}, {}, {}};
 
 }  // namespace
 
@@ -36,14 +35,20 @@ std::vector<int> RecoveryList(uint32_t startMode, std::u16string_view storedStat
     std::vector<int> listed;
     switch (startMode) {
     case kStartModeStored: listed = ReadAppState(storedState); break;
-    case 2: listed = {1}; break;
-    case 3: listed = {2}; break;
-    case kStartModeNaviDmb: listed = {1, 2}; break;
+    case kStartModeNavi:
+        listed = {APP_NAVI};
+        break;
+    case kStartModeDmb:
+        listed = {APP_DMB};
+        break;
+    case kStartModeNaviDmb:
+        listed = {APP_NAVI, APP_DMB};
+        break;
     default: return {};
     }
     std::vector<int> list;
     for (const int id : listed) {
-        if (id < 1 || id > kLastRunnableApp || id == kSettingsApp) continue;
+        if (id < APP_NAVI || id > kLastRunnableApp || id == APP_SETUP) continue;
         if (std::find(list.begin(), list.end(), id) != list.end()) continue;
         list.push_back(id);
     }

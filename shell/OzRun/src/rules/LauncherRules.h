@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "AppState.h"
+#include "AppVocabulary.h"
 
 namespace launcher {
 
-inline constexpr int kPrograms = 12;   // AppId 0 ... 11 have a slot picture
+inline constexpr int kPrograms = APP_CALC + 1;  // AppId 0 ... 11 have a slot picture
 inline constexpr int kSlots = 4;       // slots per page
 inline constexpr int kLastStart = kPrograms - kSlots;
 
