@@ -21,6 +21,7 @@ using namespace oz::unit;
 constexpr uint8_t kGreet = 1;
 constexpr uint8_t kWindowThreads = 2;
 constexpr uint8_t kManualClock = 4;
+constexpr uint8_t kOfTheUnit = 8;
 
 // The fuzz target's first window gets this handle: slot 0, generation 1; the next ones count up.
 constexpr uint32_t Handle(uint32_t n) { return n | (1u << 16); }
@@ -306,5 +307,26 @@ int main(int argc, char** argv)
     hoard.Add(Ping{}, 1);
     for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("reads"), 0x80 | 1);
     hoard.Save(dir / "descriptor-hoard");
+    // Programs of the unit: what only the control side may ask ends each asker; another
+    // process's window keeps its keys and its name.
+    Input(kGreet | kOfTheUnit).Add(BoardInput{board::kBoardGear, 0, 1}, 0).Add(Ping{}, 1).Save(dir / "unit-gear");
+    Input(kGreet | kOfTheUnit).Add(FailInject{"TBT0:", settings::kWriteCode, 1, 0}, 2).Save(dir / "unit-fail");
+    Input(kGreet | kOfTheUnit)
+        .Add(Words("DMB1:", board::kTunerSignal, {0xFFFFFFFF, 0}), 0)
+        .Add(Shutdown{}, 1)
+        .Save(dir / "unit-tuner-shutdown");
+    Input(kOfTheUnit).Add(Hello{kProtocolVersion, 100, 2, 100}).Save(dir / "unit-control-hello");
+    Input(ws | kOfTheUnit)
+        .Add(TopLevel(""), 0)
+        .Add(WindowSetText{Handle(0), "OzMain"}, 0)
+        .Add(HotKeyRegister{Handle(0), 0x2021, 0x1000, 0x79}, 1)
+        .Add(TopLevel("Early"), 2)
+        .Add(WindowSetText{Handle(0), "Taken"}, 2)
+        .Add(HotKeyUnregister{Handle(0), 0x2021}, 2)
+        .Add(HotKeyRegister{Handle(0), 0x2050, 0, 0x7C}, 2)
+        .Add(WindowSetText{Handle(1), "OzMain"}, 2)
+        .Add(WindowFind{0, "", 1, "OzMain"}, 2)
+        .Add(TouchInject{kTouchDown, 10, 10}, 2)
+        .Save(dir / "unit-names-keys-touch");
     return 0;
 }
