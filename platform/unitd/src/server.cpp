@@ -88,8 +88,12 @@ bool Server::Start(const Options& options, std::string& error)
     m_settings = settings.get();
 
     // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages;
-    // SIGCHLD too, for the orphans unitd adopts.
-    if (!AdoptOrphans(error)) return false;
+    // SIGCHLD too, for the orphans unitd adopts. A unit that cannot adopt them still runs: only a
+    // program that leaves the tree on purpose then reaches the control side.
+    if (!AdoptOrphans(error)) {
+        LogLine(error);
+        error.clear();
+    }
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGTERM);
@@ -420,8 +424,9 @@ void Server::AcceptClients()
         Connection client;
         client.state.serial = m_nextSerial++;
         client.state.pid = pid;
-        // Asked now, while the peer that connected is surely there to be asked about; out of
-        // descriptors, the one kept in reserve looks.
+        // Asked at once, while the peer that connected is most likely still there to be asked
+        // about (one that is gone counts as the unit's); out of descriptors, the one kept in
+        // reserve looks.
         auto ofTheUnit = OfTheUnit(pid);
         if (!ofTheUnit && m_reserve) {
             m_reserve.Reset();
