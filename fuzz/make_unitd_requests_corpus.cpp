@@ -23,6 +23,7 @@ namespace b = oz::unit::board;
 constexpr uint8_t kGreet = 1;
 constexpr uint8_t kWindowThreads = 2;
 constexpr uint8_t kManualClock = 4;
+constexpr uint8_t kOfTheUnit = 8;
 constexpr uint8_t kWindowSystem = kGreet | kWindowThreads;
 
 // The board's devices beside "TBT0:" (settings::kDevice) and the display (board::kDisplayDevice).
@@ -411,6 +412,34 @@ Input DescriptorHoard()
     return hoard;
 }
 
+// Programs of the unit: what only the control side may ask ends each asker; another process's
+// window keeps its keys and its name.
+Input UnitGear() { return Input(kGreet | kOfTheUnit).Add(BoardInput{b::kBoardGear, 0, 1}, 0).Add(Ping{}, 1); }
+
+Input UnitFail() { return Input(kGreet | kOfTheUnit).Add(FailInject{settings::kDevice, settings::kWriteCode, 1, 0}, 2); }
+
+Input UnitTunerShutdown()
+{
+    return Input(kGreet | kOfTheUnit).Add(Words("DMB1:", b::kTunerSignal, {0xFFFFFFFF, 0}), 0).Add(Shutdown{}, 1);
+}
+
+Input UnitControlHello() { return Input(kOfTheUnit).Add(Hello{kProtocolVersion, 100, 2, 100}); }
+
+Input UnitNamesKeysTouch()
+{
+    return Input(kWindowSystem | kOfTheUnit)
+        .Add(TopLevel(""), 0)
+        .Add(WindowSetText{Handle(0), "OzMain"}, 0)
+        .Add(HotKeyRegister{Handle(0), 0x2021, 0x1000, 0x79}, 1)
+        .Add(TopLevel("Early"), 2)
+        .Add(WindowSetText{Handle(0), "Taken"}, 2)
+        .Add(HotKeyUnregister{Handle(0), 0x2021}, 2)
+        .Add(HotKeyRegister{Handle(0), 0x2050, 0, 0x7C}, 2)
+        .Add(WindowSetText{Handle(1), "OzMain"}, 2)
+        .Add(WindowFind{0, "", 1, "OzMain"}, 2)
+        .Add(TouchInject{kTouchDown, 10, 10}, 2);
+}
+
 // Every seed by its file name: a new seed is a writer above and a row here.
 struct Seed {
     const char* file;
@@ -439,6 +468,11 @@ constexpr Seed kSeeds[] = {
     {"pointer-messages", PointerMessages},
     {"life-messages", LifeMessages},
     {"descriptor-hoard", DescriptorHoard},
+    {"unit-gear", UnitGear},
+    {"unit-fail", UnitFail},
+    {"unit-tuner-shutdown", UnitTunerShutdown},
+    {"unit-control-hello", UnitControlHello},
+    {"unit-names-keys-touch", UnitNamesKeysTouch},
 };
 
 }  // namespace

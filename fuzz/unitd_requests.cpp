@@ -10,7 +10,9 @@
 // Clients 0 and 1 are two threads of one process, client 2 is another process.
 //
 // Input: one mode byte (bit 0: greet every client with a valid hello first; bit 1: the clients
-// are window-system threads rather than programs; bit 2: the unit clock is manual), then
+// are window-system threads rather than programs; bit 2: the unit clock is manual; bit 3: the
+// clients are processes of the unit rather than its control side, so that what only the control
+// side may ask ends them), then
 // records, each a client byte (the client number modulo 3 in bits 0-6; bit 7: the client first
 // reads all it was sent), a 16-bit little-endian length and that many bytes.
 #include <cstdint>
@@ -178,6 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint64_t i = 0; i < kClients; ++i) {
         clients[i].serial = i + 1;
         clients[i].pid = static_cast<pid_t>(i < 2 ? 100 : 102);
+        clients[i].control = (mode & 8) == 0;
         out.pids[clients[i].serial] = static_cast<uint32_t>(clients[i].pid);
     }
 

@@ -4,9 +4,23 @@
 #include "RegisteredMessages.h"
 #include "common.h"
 
+namespace {
+
+// How long a report waits for the shell's answer, on the unit clock: far beyond any answer of a
+// shell that runs (whose own sends to a program wait 5 s at most, and whose start waits 10 s at
+// most for the card), so that only a shell that does not answer at all lets a program go on first.
+constexpr UINT kShellAnswerLimitMs = 15000;
+
+}  // namespace
+
 void SendToShell(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::SendMessage(shell, message, wParam, lParam);
+    const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]);
+    if (!shell) return;
+    // The shell has the report before the program goes on; one that never answers leaves the
+    // program waiting no longer than the bound. The report stays with the shell either way.
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeout(shell, message, wParam, lParam, SMTO_NORMAL, kShellAnswerLimitMs, &answer);
 }
 
 void ReportCloseToShell(WPARAM app, LPARAM exitCode)

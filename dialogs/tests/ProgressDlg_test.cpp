@@ -1,6 +1,7 @@
 // The progress dialog in a program of the unit: shown only above the program on top of the
 // stored application stack, its audio switching, its place, its blocks and its looks.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,14 +47,17 @@ TEST_F(ProgressTest, ShowsOnlyAboveTheProgramOnTopAndSwitchesTheAudioAroundIt)
         {u"OzMain", "OzMain", 0, false},
         {u"0;99999999999999999999;", "OzMain", 0, false},
     };
-    DialogPeer& peer = StartPeer("OzMain");
+    // A program of each title: only a window's own process gives it its title.
+    std::map<std::string, DialogPeer*> peers;
     for (const StackCase& c : cases) {
         SCOPED_TRACE(c.parent + " over " + (c.stack ? oz::ToUtf8(*c.stack) : "nothing") +
                      (c.keepAudio ? ", keeping the audio" : ""));
         if (c.stack) {
             ASSERT_TRUE(Control().SetString(u"OZMAIN", u"APPSTATE", *c.stack));
         }
-        ::SetWindowText(peer.Window(), oz::ToUtf16(c.parent).c_str());
+        DialogPeer*& started = peers[c.parent];
+        if (!started) started = &StartPeer(c.parent);
+        DialogPeer& peer = *started;
 
         uint64_t mark = Mark();
         EXPECT_EQ(peer.Send(ProbeCommand::Progress, static_cast<WPARAM>(c.keepAudio)) != 0, c.shown);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "oz/base/types.h"
 #include "oz/unit/board_protocol.h"
@@ -15,6 +17,42 @@ using namespace oz::unit;
 
 // Room for a request log reply's entries, below the largest message.
 constexpr size_t kLogReplyBudget = kMaxMessageSize - 4096;
+
+// What drives the unit from outside, as the board's control side (unitctl, the tests) does: stop
+// it, make its drivers fail, read their log, touch the screen, press the key component's events,
+// work the board's inputs, move the clock, and what only tests look at. A program of the unit
+// that asks is cut off. Keys stay open to programs: keybd_event is theirs, as on the device.
+bool ControlSideOnly(uint16_t kind)
+{
+    switch (static_cast<MessageKind>(kind)) {
+    case MessageKind::FailInject:
+    case MessageKind::LogRead:
+    case MessageKind::Shutdown:
+    case MessageKind::TouchInject:
+    case MessageKind::KeyComponentEvent:
+    case MessageKind::ClockAdvance:
+    case MessageKind::IdleWait:
+    case MessageKind::Screenshot:
+    case MessageKind::WindowList:
+    case MessageKind::WindowWait:
+    case MessageKind::BoardInput:
+    case MessageKind::SoundSinkRead:
+    case MessageKind::SoundSamplesRead:
+    case MessageKind::VideoPlaneStamps:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The tuner's own codes beside the chip's: the air the unit receives and its signal, which the
+// control side sets as the world outside the car would.
+bool ControlSideCode(std::string_view device, uint32_t code)
+{
+    const std::string name = Board::CanonicalName(device);
+    return (name == "DMB1:" || name == "DMB2:") &&
+           (code == board::kTunerAirText || code == board::kTunerAirLoad || code == board::kTunerSignal);
+}
 
 DeviceReply MakeDeviceReply(DeviceAnswer& answer, std::vector<uint8_t> input)
 {
@@ -47,6 +85,10 @@ public:
     {
         if (m_client.greeted) return Refuse("a second hello");
         if (m.version != kProtocolVersion) return Refuse("protocol version " + std::to_string(m.version));
+        if (m.clientKind == static_cast<uint32_t>(ClientKind::Control) && !m_client.control) {
+            m_verdict.helloRefused = true;
+            return Refuse("a control connection from a program of the unit");
+        }
         if (m.clientKind != static_cast<uint32_t>(ClientKind::Program) &&
             m.clientKind != static_cast<uint32_t>(ClientKind::Control) &&
             m.clientKind != static_cast<uint32_t>(ClientKind::UiThread)) {
@@ -81,9 +123,10 @@ public:
     {
         if (!Greeted()) return;
         DeviceReply reply;
-        if (m.input.size() > kMaxDeviceBuffer || m.outputSize > kMaxDeviceBuffer) {
+        const bool refused = !m_client.control && ControlSideCode(m.device, m.code);
+        if (refused || m.input.size() > kMaxDeviceBuffer || m.outputSize > kMaxDeviceBuffer) {
             reply.result = 0;
-            reply.error = ERROR_INVALID_PARAMETER;
+            reply.error = refused ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
             reply.input = std::move(m.input);
             return Reply(h, reply);
         }
@@ -249,6 +292,12 @@ Verdict Dispatcher::Handle(ClientState& client, const unit::Packet& packet, Outb
     if (!packet.fds.empty() || (header->flags & kFlagDescriptors) != 0) {
         verdict.disconnect = true;
         verdict.reason = std::string("descriptors with ") + KindName(header->kind);
+        return verdict;
+    }
+    if (!client.control && ControlSideOnly(header->kind)) {
+        verdict.disconnect = true;
+        verdict.reason =
+            std::string("a request of the control side from a program of the unit: ") + KindName(header->kind);
         return verdict;
     }
     // Programs write the overlay buffer without a word: what is shown or waited for looks first.

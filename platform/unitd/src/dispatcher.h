@@ -23,6 +23,7 @@ namespace oz::unitd {
 struct Verdict {
     bool disconnect = false;  // the client broke the protocol; `reason` says how
     std::string reason;
+    bool helloRefused = false;  // it said hello as one unitd does not take: told so (HelloRefused)
     bool shutdown = false;    // the unit was asked to stop
 };
 

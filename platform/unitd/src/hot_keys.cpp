@@ -28,7 +28,8 @@ uint32_t HotKeyTable::Register(const HotKey& key)
 
 uint32_t HotKeyTable::Unregister(uint64_t connection, uint32_t hwnd, int32_t id)
 {
-    // A window's keys may be dropped by any thread; a thread's own (hwnd 0) only by it.
+    // A window's keys may be dropped by any thread of its process (the caller checks that); a
+    // thread's own (hwnd 0) only by it.
     const auto it = std::find_if(m_keys.begin(), m_keys.end(), [&](const HotKey& k) {
         return k.hwnd == hwnd && k.id == id && (hwnd != 0 || k.connection == connection);
     });

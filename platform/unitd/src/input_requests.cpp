@@ -145,9 +145,19 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const KeyCompon
     Reply(c, h, KeyComponentEventReply{KeyComponent(m.id, m.lParam)});
 }
 
+uint32_t WindowSystem::HotKeyWindowError(const ClientState& c, uint32_t hwnd) const
+{
+    if (hwnd == 0) return 0;
+    const Window* w = m_windows.Find(hwnd);
+    if (!w) return kErrorInvalidWindowHandle;
+    // A window's keys are its own process's to register and to drop, as on the desktop system:
+    // another program can neither silence the shell's keys nor have them for itself.
+    return w->pid == static_cast<uint32_t>(c.pid) ? 0 : kErrorWindowOfOtherThread;
+}
+
 uint32_t WindowSystem::RegisterHotKey(const ClientState& c, uint32_t hwnd, const HotKeyEntry& key)
 {
-    if (hwnd != 0 && !m_windows.Find(hwnd)) return kErrorInvalidWindowHandle;
+    if (const uint32_t error = HotKeyWindowError(c, hwnd)) return error;
     if (key.vk == 0 || key.vk > 0xFF) return kErrorInvalidParameter;
     return m_hotKeys.Register({c.serial, hwnd, key.id, key.modifiers, key.vk});
 }
@@ -166,7 +176,10 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const HotKeyReg
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const HotKeyUnregister& m)
 {
-    Reply(c, h, HotKeyUnregisterReply{m_hotKeys.Unregister(c.serial, m.hwnd, m.id)});
+    // The keys of a window that has gone went with it.
+    const uint32_t error = HotKeyWindowError(c, m.hwnd);
+    if (error == kErrorInvalidWindowHandle) return Reply(c, h, HotKeyUnregisterReply{kErrorHotKeyNotRegistered});
+    Reply(c, h, HotKeyUnregisterReply{error ? error : m_hotKeys.Unregister(c.serial, m.hwnd, m.id)});
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const InputState& m)

@@ -22,6 +22,7 @@
 #include "server_log.h"
 #include "settings_store.h"
 #include "tbt0_driver.h"
+#include "unit_processes.h"
 #include "unit_root.h"
 
 namespace oz::unitd {
@@ -86,11 +87,18 @@ bool Server::Start(const Options& options, std::string& error)
     auto settings = std::make_unique<Tbt0Driver>(std::move(*store));
     m_settings = settings.get();
 
-    // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages.
+    // SIGTERM and SIGINT arrive through the loop, so that the loop ends between two messages;
+    // SIGCHLD too, for the orphans unitd adopts. A unit that cannot adopt them still runs: only a
+    // program that leaves the tree on purpose then reaches the control side.
+    if (!AdoptOrphans(error)) {
+        LogLine(error);
+        error.clear();
+    }
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGTERM);
     sigaddset(&mask, SIGINT);
+    sigaddset(&mask, SIGCHLD);
     if (::sigprocmask(SIG_BLOCK, &mask, nullptr) != 0) {
         error = std::string("sigprocmask: ") + std::strerror(errno);
         return false;
@@ -230,11 +238,12 @@ int Server::Run()
         }
         if (own[kSignals] & EPOLLIN) {
             signalfd_siginfo info;
-            if (::read(m_signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            while (::read(m_signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+                if (info.ssi_signo == SIGCHLD) continue;  // reaped after the boot program's turn
                 LogLine(std::string("stopping on ") + ::strsignal(static_cast<int>(info.ssi_signo)));
                 m_stop = true;
-                break;
             }
+            if (m_stop) break;
         }
         if (own[kListener] & EPOLLIN) AcceptClients();
         if (own[kCompletion] & EPOLLIN) m_settings->Complete();
@@ -280,6 +289,7 @@ int Server::Run()
             }
         }
         if (m_boot) m_boot->Tick(RealMs(), own[kBoot] != 0);
+        ReapOrphans(m_boot ? m_boot->Pid() : 0);
         m_unit->Refresh();
         m_unit->Tick();
         m_windows->Tick();
@@ -420,6 +430,16 @@ void Server::AcceptClients()
         Connection client;
         client.state.serial = m_nextSerial++;
         client.state.pid = pid;
+        // Asked at once, while the peer that connected is most likely still there to be asked
+        // about (one that is gone counts as the unit's); out of descriptors, the one kept in
+        // reserve looks.
+        auto ofTheUnit = OfTheUnit(pid);
+        if (!ofTheUnit && m_reserve) {
+            m_reserve.Reset();
+            ofTheUnit = OfTheUnit(pid);
+            m_reserve = OpenReserve();
+        }
+        client.state.control = !ofTheUnit.value_or(true);
         client.helloDue = RealMs() + m_helloTimeoutMs;
         client.fd = std::move(fd);
         client.watched = EPOLLIN;
@@ -485,6 +505,9 @@ bool Server::ReadFrom(Connection& client)
         const bool awaits = AwaitsAnswer(m_packet.bytes);
         const Verdict verdict = m_dispatcher->Handle(client.state, m_packet, *this);
         if (verdict.disconnect) {
+            // As a connection refused at once is told, so that its unitctl says refused.
+            if (verdict.helloRefused)
+                unit::SendPacket(client.fd.Get(), unit::Encode(unit::HelloRefused{verdict.reason}, 0), {}, false);
             Drop(serial, verdict.reason);
             return false;
         }

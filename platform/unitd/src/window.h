@@ -18,7 +18,9 @@ struct Window {
     uint64_t connection = 0;  // the owner thread's connection: its queue
     uint32_t pid = 0;
     uint32_t tid = 0;
-    uint64_t created = 0;     // creation order: the oldest match of a search wins
+    // When it took its title, at its creation or a rename: of the windows that bear a title, a
+    // search finds the one that bore it first, so a name is never taken over by a rename.
+    uint64_t titled = 0;
     uint64_t version = 0;     // the window system's change count at its last change
 
     std::string className;

@@ -63,9 +63,16 @@ Window* WindowRegistry::Create(uint64_t connection)
     s.window = std::make_unique<Window>();
     s.window->handle = MakeHandle(index, s.generation);
     s.window->connection = connection;
-    s.window->created = ++m_created;
+    s.window->titled = ++m_titles;
     ++m_count;
     return s.window.get();
+}
+
+void WindowRegistry::Retitle(Window& w, std::string title)
+{
+    if (w.title == title) return;
+    w.title = std::move(title);
+    w.titled = ++m_titles;
 }
 
 void WindowRegistry::Free(uint32_t handle)

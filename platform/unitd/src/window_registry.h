@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "window.h"
@@ -29,6 +30,8 @@ public:
     const Window* Find(uint32_t handle) const;
     // A new window with a fresh handle, not yet in the tree; null when every slot is taken.
     Window* Create(uint64_t connection);
+    // Gives the window a new title; one that differs counts as taken now (Window::titled).
+    void Retitle(Window& w, std::string title);
     // Forgets a window that is no longer linked.
     void Free(uint32_t handle);
     size_t Count() const { return m_count; }
@@ -82,7 +85,7 @@ private:
     std::deque<uint32_t> m_free;
     std::vector<uint32_t> m_topLevels;  // top first
     size_t m_count = 0;
-    uint64_t m_created = 0;
+    uint64_t m_titles = 0;
 };
 
 }  // namespace oz::unitd

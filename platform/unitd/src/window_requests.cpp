@@ -1,5 +1,6 @@
 // The window requests: creation and destruction, placement and z-order, styles, parents,
-// regions, and the queries. Any process may change any window; the owner thread hears of it.
+// regions, and the queries. Any process may change any window but its title; the owner thread
+// hears of it.
 #include <algorithm>
 
 #include "window_system.h"
@@ -102,10 +103,14 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
     uint32_t error = 0;
     if (!w) {
         error = kErrorInvalidWindowHandle;
+    } else if (w->pid != static_cast<uint32_t>(c.pid)) {
+        // A title is a name programs find each other by: only the window's own process gives
+        // it, or another program could take the shell's name from it.
+        error = kErrorAccessDenied;
     } else if (m.title.size() > kMaxTitle) {
         error = kErrorInvalidParameter;
     } else {
-        w->title = m.title;
+        m_windows.Retitle(*w, m.title);
         Changed(w->handle, kChangedText);
         Report(c, w->handle);
     }

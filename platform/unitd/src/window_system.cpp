@@ -230,7 +230,7 @@ uint32_t WindowSystem::FindTopLevel(const std::string* className, const std::str
         if (!w || w->destroyAsked) continue;
         if (className && !sameIgnoringCase(w->className, *className)) continue;
         if (title && w->title != *title) continue;
-        if (!best || w->created < best->created) best = w;
+        if (!best || w->titled < best->titled) best = w;
     }
     return best ? best->handle : 0;
 }

@@ -245,6 +245,8 @@ private:
     void TouchAt(uint32_t phase, int32_t x, int32_t y);
     void Key(uint32_t vk, bool down);
     uint32_t KeyComponent(uint32_t id, int64_t lParam);
+    // 0 when the caller may register or drop keys of `hwnd` (0: its thread's own), else the error.
+    uint32_t HotKeyWindowError(const ClientState& c, uint32_t hwnd) const;
     uint32_t RegisterHotKey(const ClientState& c, uint32_t hwnd, const unit::HotKeyEntry& key);
     uint32_t HeldModifiers() const;
     void Activate(uint32_t topLevel, uint32_t how);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "oz/unit/transport.h"
 #include "oz/unitctl/command.h"
 #include "oztestunit.h"
+#include "wait_until.h"
 
 namespace oz::unitd {
 namespace {
@@ -313,6 +316,52 @@ TEST(Unitd, AShutdownRequestEndsIt)
     EXPECT_FALSE(std::filesystem::exists(unit.Socket()));
     EXPECT_NE(unit.LogText().find("stopping: asked by"), std::string::npos) << unit.LogText();
     EXPECT_FALSE(unit.Control().Ping(1000));
+}
+
+// The probe is the unit's boot program: a program of the unit, and what it starts.
+TEST(Unitd, OnlyTheControlSideDrivesTheUnitNeverAProgramOfItNorWhatThatStarts)
+{
+    unitctl::TestUnitOptions options;
+    options.boot = "\\NAND Flash\\OzMain.exe";
+    options.prepare = [](const std::filesystem::path& root) {
+        unitctl::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZ_CONTROL_PROBE);
+    };
+    TestUnit unit(options);
+    const auto report = unit.Root() / "control-probe.txt";
+    ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(report) || !unit.Control().Ping(1000); },
+                                {.limit = std::chrono::seconds(60)}))
+        << unit.LogText();
+    ASSERT_TRUE(unit.Control().Ping()) << "a program of the unit stopped it\n" << unit.LogText();
+    std::ifstream in(report);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const char* const asked[] = {
+        "FailInject",       "LogRead",      "TouchInject",  "KeyComponentEvent", "ClockAdvance",  "IdleWait",
+        "Screenshot",       "WindowList",   "WindowWait",   "BoardInput",        "SoundSinkRead", "SoundSamplesRead",
+        "VideoPlaneStamps", "TunerAirText", "TunerAirLoad", "TunerSignal",       "ControlHello"};
+    std::vector<std::string> expected;
+    for (const char* prefix : {"escaped ", ""}) {
+        for (const char* name : asked) expected.push_back(std::string(prefix) + name + " refused");
+    }
+    // unitctl run by the program is refused at its hello (status 1).
+    expected.push_back("unitctl gear on status 1");
+    expected.push_back("unitctl fail TBT0: " + std::to_string(unit::settings::kWriteCode) + " on status 1");
+    expected.push_back("Shutdown refused");
+    expected.push_back("unitctl shutdown status 1");
+    EXPECT_EQ(lines, expected);
+
+    // Nothing it asked took effect, and the control side is served as before.
+    const auto values = unit.Control().BoardState();
+    const auto gear = std::find_if(values.begin(), values.end(), [](const auto& v) { return v.name == "line 93"; });
+    EXPECT_TRUE(gear == values.end() || gear->value == 0) << "reverse gear";
+    EXPECT_LT(unit.Control().ClockAdvance(0), 60000u);
+    EXPECT_TRUE(unit.Control().SetNumber(u"OZSETUP", u"Volume", 7));
+    EXPECT_EQ(unit.Control().GetNumber(u"OZSETUP", u"Volume"), 7u);
+    const auto result = unit.Unitctl({"gear", "on"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(unit.LogText().find("a request of the control side from a program of the unit: Shutdown"),
+              std::string::npos)
+        << unit.LogText();
 }
 
 TEST(Unitd, ASecondUnitOnTheSameSocketIsRefused)

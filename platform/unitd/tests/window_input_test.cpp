@@ -390,6 +390,47 @@ TEST_F(InputTest, HotKeysReachTheirOwnerBeforeTheFocusWithTheirLParams)
     EXPECT_EQ(program.Drain<InputEvent>().size(), 1u);
 }
 
+TEST_F(InputTest, OnlyTheWindowsOwnProcessRegistersOrDropsItsHotKeys)
+{
+    auto shell = Client(100);
+    auto shellWorker = Client(101);  // another thread of the shell's process
+    const uint32_t main = Create(shell, TopLevel("OzMain", 0, 0, 800, 480));
+    const auto reg = [&](RawClient& c, uint32_t hwnd, int32_t id, uint32_t mods, uint32_t vk) {
+        return c.Call<HotKeyRegisterReply>(HotKeyRegister{hwnd, id, mods, vk}).error;
+    };
+    const auto unreg = [&](RawClient& c, uint32_t hwnd, int32_t id) {
+        return c.Call<HotKeyUnregisterReply>(HotKeyUnregister{hwnd, id}).error;
+    };
+    ASSERT_EQ(reg(shell, main, 0x2021, kModKeyUp, 0x79), 0u);
+    ASSERT_EQ(reg(shell, main, 0x2036, 0, 0x24), 0u);
+    {
+        auto hostile = ClientOfAnotherProcess(300);
+        const uint32_t own = Create(hostile, TopLevel("Hostile", 0, 0, 10, 10));
+        // Neither dropped nor added to through another process, one by one or as a list.
+        EXPECT_EQ(unreg(hostile, main, 0x2021), kErrorWindowOfOtherThread);
+        EXPECT_EQ(unreg(hostile, main, 0x2036), kErrorWindowOfOtherThread);
+        EXPECT_EQ(reg(hostile, main, 0x2050, 0, 0x7C), kErrorWindowOfOtherThread);
+        EXPECT_EQ(hostile.Call<HotKeyRegisterListReply>(HotKeyRegisterList{main, {{0x2051, 0, 0x7D}}}).errors,
+                  std::vector<uint32_t>{kErrorWindowOfOtherThread});
+        // So the keys stay the shell's: the hostile process cannot have them for itself.
+        EXPECT_EQ(reg(hostile, own, 1, 0, 0x79), kErrorHotKeyAlreadyRegistered);
+        EXPECT_EQ(reg(hostile, 0, 2, 0, 0x24), kErrorHotKeyAlreadyRegistered);
+        EXPECT_EQ(reg(hostile, own, 3, 0, 0x7E), 0u) << "its own window's keys are its own";
+        EXPECT_EQ(unreg(hostile, own, 3), 0u);
+    }  // and it leaves
+
+    Key(0x79, true);
+    Key(0x24, true);
+    const auto posted = shell.Drain<MessagePosted>();
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].wParam, 0x2021u);
+    EXPECT_EQ(posted[1].wParam, 0x2036u);
+    EXPECT_TRUE(shell.Drain<MessagePosted>().empty());
+    // Every thread of the window's process still may.
+    EXPECT_EQ(unreg(shellWorker, main, 0x2036), 0u);
+    EXPECT_EQ(reg(shellWorker, main, 0x2036, 0, 0x24), 0u);
+}
+
 TEST_F(InputTest, TheKeyComponentsEventsReachOzMainAsTheRegisteredMessage)
 {
     auto shell = Client(100);

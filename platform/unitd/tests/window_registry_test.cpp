@@ -54,6 +54,43 @@ TEST_F(WindowTest, FindWindowSeesEveryThreadsTopLevelWindowsHiddenOnesTooButNoCh
     }
 }
 
+TEST_F(WindowTest, ANameIsNeitherTakenFromItsWindowNorTakenOverByARename)
+{
+    // A program whose window is older than the shell's (the shell was started again).
+    auto hostile = ClientOfAnotherProcess(300);
+    const uint32_t early = Create(hostile, TopLevel("Early", 0, 0, 10, 10));
+    auto shell = Client(100);
+    auto shellWorker = Client(101);
+    // The shell's dialog takes its name once it is created, as a dialog does.
+    const uint32_t main = Create(shell, TopLevel("", 0, 0, 800, 480));
+    ASSERT_EQ(shell.Call<WindowSetTextReply>(WindowSetText{main, "OzMain"}).error, 0u);
+    const uint32_t dmsys = shell.Call<MessageRegisterReply>(MessageRegister{"DMSYS:MSG:EVENT"}).id;
+    const auto found = [&](RawClient& c) { return c.Call<WindowFindReply>(WindowFind{0, "", 1, "OzMain"}).hwnd; };
+
+    // Another process retitles neither the shell's window nor its children.
+    const uint32_t child = Create(shell, ChildOf(main, 5, 0, 0, 10, 10));
+    EXPECT_EQ(hostile.Call<WindowSetTextReply>(WindowSetText{main, "Gone"}).error, kErrorAccessDenied);
+    EXPECT_EQ(hostile.Call<WindowSetTextReply>(WindowSetText{child, "OzMain"}).error, kErrorAccessDenied);
+    EXPECT_EQ(Info(shell, main).title, "OzMain");
+    // Its own window it may call what it likes, but a name already borne stays with its bearer,
+    // for every lookup and for the key component's events.
+    ASSERT_EQ(hostile.Call<WindowSetTextReply>(WindowSetText{early, "OzMain"}).error, 0u);
+    EXPECT_EQ(found(hostile), main);
+    EXPECT_EQ(hostile.Call<WindowFindTitlesReply>(WindowFindTitles{{{"OzMain"}}}).found.at(0).hwnd, main);
+    RawClient control(m_unit.Socket(), 1, ClientKind::Control);
+    ASSERT_EQ(control.Call<KeyComponentEventReply>(KeyComponentEvent{0x2000, 0x790000}).error, 0u);
+    const auto event = shell.Take<MessagePosted>([&](const MessagePosted& p) { return p.msg == dmsys; }, 5000);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->hwnd, main);
+    EXPECT_TRUE(hostile.Drain<MessagePosted>().empty());
+
+    // Every thread of the shell's process may rename its windows; a name given up is free.
+    ASSERT_EQ(shellWorker.Call<WindowSetTextReply>(WindowSetText{main, "Resting"}).error, 0u);
+    EXPECT_EQ(found(shell), early);
+    ASSERT_EQ(shellWorker.Call<WindowSetTextReply>(WindowSetText{main, "OzMain"}).error, 0u);
+    EXPECT_EQ(found(shell), early) << "the name is the one that bore it first";
+}
+
 TEST_F(WindowTest, RelationsAndLookupsFollowTheTreeAndTheZOrder)
 {
     auto a = Client(100);

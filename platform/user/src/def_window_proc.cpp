@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "handles.h"
+#include "marshal.h"
 #include "oz/base/utf.h"
 #include "oz/gdi/gdi.h"
 #include "oz/user/input.h"
@@ -78,6 +79,9 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_SETTEXT: {
+        // Another program does not rename this process's windows: it could take the shell's
+        // name from it (its handlers still see what was asked).
+        if (IsAnotherProcessesText(lParam)) return FALSE;
         ThreadContext* context = ThreadContext::Connected();
         if (!context) return FALSE;
         oz::unit::WindowSetText request;

@@ -10,6 +10,13 @@
 
 namespace oz::user {
 
+namespace {
+
+// The copy of another process's WM_SETTEXT whose handler this thread runs now, if any.
+thread_local const char16_t* t_anotherProcessesText = nullptr;
+
+}  // namespace
+
 bool IsPointerMessage(UINT message) { return unit::CarriesPointer(message); }
 
 bool PackPayload(UINT message, WPARAM, LPARAM lParam, std::vector<uint8_t>& payload)
@@ -90,12 +97,28 @@ LPARAM ReceivedData::Pointer(LPARAM original)
     case WM_COPYDATA:
         return m_null ? 0 : reinterpret_cast<LPARAM>(&m_copy);
     case WM_SETTEXT:
+        // Copies are made only of what another process sent.
+        if (!m_textHandedOut) {
+            m_outerText = t_anotherProcessesText;
+            m_textHandedOut = true;
+        }
+        t_anotherProcessesText = m_text.c_str();
         return reinterpret_cast<LPARAM>(m_text.c_str());
     case WM_GETTEXT:
         return reinterpret_cast<LPARAM>(m_text.data());
     default:
         return original;
     }
+}
+
+ReceivedData::~ReceivedData()
+{
+    if (m_textHandedOut) t_anotherProcessesText = m_outerText;
+}
+
+bool IsAnotherProcessesText(LPARAM lParam)
+{
+    return lParam != 0 && reinterpret_cast<const char16_t*>(lParam) == t_anotherProcessesText;
 }
 
 std::vector<uint8_t> ReceivedData::Reply(UINT message, LRESULT result) const

@@ -23,6 +23,11 @@ void UnpackResult(UINT message, WPARAM wParam, LPARAM lParam, LRESULT result, co
 // The receiver's side: the data the pointer will point to while the handler runs.
 class ReceivedData {
 public:
+    ReceivedData() = default;
+    ReceivedData(const ReceivedData&) = delete;
+    ReceivedData& operator=(const ReceivedData&) = delete;
+    ~ReceivedData();
+
     // False for a payload that does not decode: the message is not delivered.
     bool Unpack(UINT message, WPARAM wParam, const std::vector<uint8_t>& payload);
     // The lParam the handler gets; `original` for messages that carry no data.
@@ -36,6 +41,12 @@ private:
     COPYDATASTRUCT m_copy{};
     std::vector<uint8_t> m_bytes;
     std::u16string m_text;
+    const char16_t* m_outerText = nullptr;  // the handler's copy this one's handler runs inside
+    bool m_textHandedOut = false;
 };
+
+// Whether lParam is the copy of another process's WM_SETTEXT that a handler of this thread runs
+// for: a window's title is its own process's to give (DefWindowProc leaves it then).
+bool IsAnotherProcessesText(LPARAM lParam);
 
 }  // namespace oz::user

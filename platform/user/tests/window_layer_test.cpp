@@ -236,7 +236,7 @@ TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
                                     WM_DRAWITEM, WM_MEASUREITEM,  WM_COPYDATA,         WM_NCCALCSIZE,
                                     WM_NOTIFY,   WM_STYLECHANGED, WM_STYLECHANGING,    WM_HELP};
     std::vector<uint32_t> postErrors, sendErrors;
-    LRESULT copied = 0;
+    std::vector<uint8_t> copied;
     std::thread hostile([&] {
         auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
         for (const UINT message : pointerMessages) {
@@ -247,10 +247,10 @@ TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
                 sendErrors.push_back(result ? result->error : 0);
             }
         }
-        // The same window still takes a proper copy from the same peer.
-        peer.Send(unit::MessageSend{wire, WM_SETTEXT, 0, 0, {'o', 0, 'k', 0}, unit::kSendMarshalled, unit::kNoTimeout});
+        // The same window still answers a proper copy from the same peer.
+        peer.Send(unit::MessageSend{wire, WM_GETTEXT, 8, 0, {}, unit::kSendMarshalled, unit::kNoTimeout});
         const auto result = peer.Take<unit::MessageSendResult>();
-        copied = result && result->error == 0 ? static_cast<LRESULT>(result->result) : 0;
+        if (result && result->error == 0 && result->result == 6) copied = result->payload;
         peer.Call<unit::MessagePostReply>(unit::MessagePost{wire, 0, WM_USER + 2, 0, 0});
     });
     MSG msg;
@@ -261,10 +261,50 @@ TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
     const auto refusedSends = std::count_if(sendErrors.begin(), sendErrors.end(), [](uint32_t e) { return e != 0; });
     // Only the marshalled forms of the three that have a copy reach the window (with no data).
     EXPECT_EQ(refusedSends, static_cast<std::ptrdiff_t>(sendErrors.size()) - 3);
-    EXPECT_EQ(copied, TRUE);
-    WCHAR title[8] = {};
-    GetWindowText(window, title, 8);
-    EXPECT_EQ(std::u16string(title), u"ok");
+    EXPECT_EQ(copied, (std::vector<uint8_t>{'O', 0, 'z', 0, 'M', 0, 'a', 0, 'i', 0, 'n', 0}));
+}
+
+TEST_F(WindowLayer, AnotherProcessCannotRetitleAWindowThroughItsProcedure)
+{
+    const HWND window = Make();
+    SetWindowText(window, u"OzMain");
+    const HWND child = Make(WS_CHILD | WS_VISIBLE, window);
+    SetWindowText(child, u"label");
+    Settle();
+    namespace unit = oz::unit;
+    std::u16string heard;
+    Behaviour() = [&](HWND, UINT message, WPARAM, LPARAM lParam, bool&) {
+        if (message == WM_SETTEXT) heard += reinterpret_cast<LPCWSTR>(lParam);
+        return LRESULT{0};
+    };
+    std::vector<LRESULT> results;
+    std::thread hostile([&] {
+        auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        for (const HWND target : {window, child}) {
+            const auto wire = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
+            peer.Send(unit::MessageSend{wire, WM_SETTEXT, 0, 0, {'X', 0}, unit::kSendMarshalled, unit::kNoTimeout});
+            const auto result = peer.Take<unit::MessageSendResult>();
+            results.push_back(result && result->error == 0 ? static_cast<LRESULT>(result->result) : -1);
+        }
+        peer.Call<unit::MessagePostReply>(
+            unit::MessagePost{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), 0, WM_USER + 2, 0, 0});
+    });
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 2) DispatchMessage(&msg);
+    hostile.join();
+    Behaviour() = nullptr;
+    // The procedures had the copies; the default handling renamed nothing.
+    EXPECT_EQ(heard, u"XX");
+    EXPECT_EQ(results, (std::vector<LRESULT>{FALSE, FALSE}));
+    WCHAR title[16] = {};
+    GetWindowText(window, title, 16);
+    EXPECT_EQ(std::u16string(title), u"OzMain");
+    GetWindowText(child, title, 16);
+    EXPECT_EQ(std::u16string(title), u"label");
+    EXPECT_EQ(FindWindow(nullptr, u"OzMain"), window);
+    // The window's own process still renames it.
+    EXPECT_TRUE(SetWindowText(window, u"Renamed"));
+    EXPECT_EQ(FindWindow(nullptr, u"Renamed"), window);
 }
 
 TEST_F(WindowLayer, SendMessageTimeoutGivesUpOnTheUnitClock)

@@ -204,6 +204,7 @@ inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorMessageSyncOnly = 1159;
 inline constexpr uint32_t kErrorInvalidWindowHandle = 1400;
 inline constexpr uint32_t kErrorTopLevelChild = 1406;  // WS_CHILD without a parent
+inline constexpr uint32_t kErrorWindowOfOtherThread = 1408;  // another process's window
 inline constexpr uint32_t kErrorHotKeyAlreadyRegistered = 1409;
 inline constexpr uint32_t kErrorHotKeyNotRegistered = 1419;
 inline constexpr uint32_t kErrorInvalidThreadId = 1444;
