@@ -427,11 +427,10 @@ void Server::Refuse(unit::UniqueFd fd, pid_t pid, const std::string& reason)
     // Told before it goes, so that the client can say it was refused rather than that nobody
     // answered. One small packet always fits a new connection's buffer.
     unit::SendPacket(fd.Get(), unit::Encode(unit::HelloRefused{reason}, 0), {}, false);
-    // A process that keeps knocking would fill the log: the first refusals and then every 100th.
-    ++m_refusals;
-    if (m_refusals <= 10 || m_refusals % 100 == 0) {
+    // A process that keeps knocking would fill the log.
+    if (m_refusals.Count()) {
         LogLine("refused a connection of pid " + std::to_string(pid) + ": " + reason + " (" +
-                std::to_string(m_refusals) + " refused so far)");
+                std::to_string(m_refusals.Total()) + " refused so far)");
     }
 }
 
@@ -578,8 +577,12 @@ void Server::Drop(uint64_t serial, const std::string& reason)
 {
     const auto it = m_clients.find(serial);
     if (it == m_clients.end()) return;
-    // A client that merely left is not news; one that broke the protocol is.
-    if (!reason.empty()) LogLine("disconnected " + Label(it->second) + ": " + reason);
+    // A client that merely left is not news; one that broke a rule is, but a process that keeps
+    // coming back to break one would fill the log.
+    if (!reason.empty() && m_drops.Count()) {
+        LogLine("disconnected " + Label(it->second) + ": " + reason + " (" + std::to_string(m_drops.Total()) +
+                " disconnected so far)");
+    }
     if (it->second.watched != 0) Register(EPOLL_CTL_DEL, it->second.fd.Get(), 0, 0);
     m_clients.erase(it);
     m_parked.erase(serial);

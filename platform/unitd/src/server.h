@@ -26,6 +26,7 @@
 #include "oz/unit/life_sign.h"
 #include "oz/unit/transport.h"
 #include "screen.h"
+#include "server_log.h"
 #include "tbt0_driver.h"
 #include "window_system.h"
 
@@ -112,7 +113,8 @@ private:
     unit::LifeSign m_lifeSign;  // held by the loop's thread, which Start runs on
     uint64_t m_acceptPausedUntil = 0;  // RealMs
     uint64_t m_acceptFailures = 0;     // in a row
-    uint64_t m_refusals = 0;
+    LogThrottle m_refusals;
+    LogThrottle m_drops;  // of clients that broke a rule, not of those that left
     unit::UniqueFd m_signals;
     unit::UniqueFd m_epoll;
     bool m_listenerResting = false;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "oz/unit/client.h"
 #include "oz/unit/protocol.h"
@@ -144,6 +145,33 @@ TEST(Unitd, ClientsThatSendGarbageAreDisconnectedWhileOthersAreServed)
     const std::string log = unit.LogText();
     EXPECT_NE(log.find("disconnected client"), std::string::npos) << log;
     EXPECT_NE(log.find("a malformed"), std::string::npos) << log;
+}
+
+// Lines of unitd's log that contain `text`.
+size_t LogLines(const TestUnit& unit, std::string_view text)
+{
+    std::istringstream log(unit.LogText());
+    size_t count = 0;
+    for (std::string line; std::getline(log, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST(Unitd, ClientsDisconnectedWithoutEndDoNotFillTheLog)
+{
+    TestUnit unit;
+    constexpr int kBroken = 1000;
+    const std::vector<uint8_t> garbage = {1, 2, 3};
+    for (int i = 0; i < kBroken; ++i) {
+        auto bad = Connect(unit);
+        ASSERT_EQ(unit::SendPacket(bad.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
+        ASSERT_EQ(unit::SendPacket(bad.Get(), garbage, {}, true), unit::IoResult::Ok);
+        ASSERT_TRUE(ClosedByServer(bad.Get()));
+    }
+    EXPECT_TRUE(unit.Control().Ping());
+    // The first ones as they come, then a line now and then that counts them all.
+    EXPECT_LT(LogLines(unit, "disconnected client"), 30u) << unit.LogText();
+    EXPECT_NE(unit.LogText().find("(" + std::to_string(kBroken) + " disconnected so far)"), std::string::npos)
+        << unit.LogText();
 }
 
 TEST(Unitd, AClientThatDoesNotReadItsRepliesDoesNotStopTheOthers)
