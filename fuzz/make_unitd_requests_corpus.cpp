@@ -306,5 +306,14 @@ int main(int argc, char** argv)
     hoard.Add(Ping{}, 1);
     for (int i = 0; i < 140; ++i) hoard.Add(TopLevel("reads"), 0x80 | 1);
     hoard.Save(dir / "descriptor-hoard");
+    // Posts to a thread that reads nothing meanwhile, until they are refused, then it reads.
+    Input flood(ws);
+    flood.Add(TopLevel("OzVol"), 2);
+    for (uint64_t i = 0; i < 400; ++i) flood.Add(MessagePost{Handle(0), 0, 0x8002, i, 0}, 0);
+    flood.Add(MessagePost{0, 102, 0x8002, 0, 0}, 1)
+        .Add(MessagePost{kBroadcast, 0, 0x8002, 0, 0}, 1)
+        .Add(MessageSend{Handle(0), 0x8003, 0, 0, {}, 0, kNoTimeout}, 1)
+        .Add(MessagePost{Handle(0), 0, 0x8002, 0, 0}, 0x80 | 2)
+        .Save(dir / "post-flood");
     return 0;
 }

@@ -26,6 +26,10 @@ public:
     static constexpr size_t kMaxBytes = 64 * unit::kMaxMessageSize;
     // Descriptors waiting for one client (surfaces, the overlay, screenshots).
     static constexpr size_t kMaxFds = 128;
+    // What other programs' posts and sends may fill of it: beyond this they are refused to their
+    // senders, so that a flood never gets a client cut off that is busy for a while, and its own
+    // answers keep the other half.
+    static constexpr size_t kOthersShare = kMaxBytes / 2;
 
     // Both return what the client has now left beyond its bounds (empty while within them); the
     // packet is queued either way.
@@ -40,6 +44,7 @@ public:
     void Pop();
     size_t Bytes() const { return m_bytes; }
     size_t Fds() const { return m_fds; }
+    bool Crowded() const { return m_bytes >= kOthersShare; }
 
     // What a queued packet holds of unitd's memory: the packet in the queue and the heap block
     // of its bytes (a header word, rounded up to the heap's 16-byte blocks of at least 32). For

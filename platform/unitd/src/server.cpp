@@ -548,6 +548,12 @@ uint64_t Server::Written(uint64_t connection)
     return it == m_clients.end() ? 0 : it->second.written;
 }
 
+bool Server::Crowded(uint64_t connection)
+{
+    const auto it = m_clients.find(connection);
+    return it != m_clients.end() && it->second.queue.Crowded();
+}
+
 bool Server::Flush(Connection& client)
 {
     while (!client.queue.Empty()) {

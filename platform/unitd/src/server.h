@@ -72,6 +72,7 @@ private:
     void SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes) override;
     std::optional<uint64_t> UnreadSince(uint64_t connection) override;
     uint64_t Written(uint64_t connection) override;
+    bool Crowded(uint64_t connection) override;
 
     void AcceptClients();
     // Tells a connection it is not taken, and closes it.
