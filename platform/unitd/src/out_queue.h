@@ -20,6 +20,7 @@ public:
         unit::UniqueFd fd;
         uint64_t key = 0;  // Replace's
         size_t cost = 0;   // the memory it holds while queued, as the bound counts it
+        bool answer = false;  // a reply to one of the client's own requests
     };
 
     // A client that leaves this much of unitd's memory queued is not reading at all.
@@ -44,6 +45,8 @@ public:
     void Pop();
     size_t Bytes() const { return m_bytes; }
     size_t Fds() const { return m_fds; }
+    // What the replies to the client's own requests hold of Bytes().
+    size_t AnswerBytes() const { return m_answerBytes; }
     bool Crowded() const { return m_bytes >= kOthersShare; }
 
     // What a queued packet holds of unitd's memory: the packet in the queue and the heap block
@@ -54,8 +57,11 @@ public:
 private:
     std::string Overflow() const;
 
+    void Count(const Packet& packet, bool in);
+
     std::deque<Packet> m_packets;
     size_t m_bytes = 0;
+    size_t m_answerBytes = 0;
     size_t m_fds = 0;
 };
 
