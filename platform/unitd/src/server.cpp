@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +47,9 @@ constexpr size_t kUnitQueuedBytes = 8 * OutQueue::kMaxBytes;
 constexpr size_t kQueuedShare = kUnitQueuedBytes / kMaxClients;
 // Requests read from one client before the others get their turn.
 constexpr int kBatch = 32;
+// And the loop's time they may take in one round: messages that cost much each (flushes of a
+// surface far larger than the screen) wait for the next round once this is spent.
+constexpr auto kBatchTime = std::chrono::microseconds(1000);
 // After an accept that failed for want of resources, the listener rests this long: the
 // connection stays pending instead of waking the loop again at once.
 constexpr uint64_t kAcceptPauseMs = 100;
@@ -246,11 +250,7 @@ int Server::Run()
         if (own[kCompletion] & EPOLLIN) m_settings->Complete();
         if (own[kWork] & EPOLLIN) {
             m_windows->FinishWork();
-            // Those whose answers are done are read again.
-            const std::vector<uint64_t> parked(m_parked.begin(), m_parked.end());
-            for (const uint64_t serial : parked) {
-                if (const auto it = m_clients.find(serial); it != m_clients.end()) Watch(it->second);
-            }
+            WakeParked();
         }
         // In the order they connected, as a round has always taken them.
         std::sort(clients.begin(), clients.end());
@@ -288,7 +288,9 @@ int Server::Run()
         if (m_boot) m_boot->Tick(RealMs(), own[kBoot] != 0);
         m_unit->Refresh();
         m_unit->Tick();
+        const bool continuing = m_windows->Continuing();
         m_windows->Tick();
+        if (continuing) WakeParked();
         DropSilent();
         DropDoomed();
         FlushQueued();
@@ -323,6 +325,15 @@ void Server::Watch(Connection& client)
         m_parked.insert(serial);
     } else {
         m_parked.erase(serial);
+    }
+}
+
+void Server::WakeParked()
+{
+    // Those whose answers are done are read again.
+    const std::vector<uint64_t> parked(m_parked.begin(), m_parked.end());
+    for (const uint64_t serial : parked) {
+        if (const auto it = m_clients.find(serial); it != m_clients.end()) Watch(it->second);
     }
 }
 
@@ -494,7 +505,9 @@ void Server::AcceptFailed(int error)
 bool Server::ReadFrom(Connection& client)
 {
     const uint64_t serial = client.state.serial;
+    const auto started = std::chrono::steady_clock::now();
     for (int n = 0; n < kBatch && client.doomed.empty() && !m_windows->Working(serial); ++n) {
+        if (n > 0 && std::chrono::steady_clock::now() - started >= kBatchTime) return true;
         switch (unit::ReceivePacket(client.fd.Get(), m_packet, false)) {
         case unit::IoResult::Ok:
             break;

@@ -89,6 +89,8 @@ private:
     // Registers the events the client waits for now: none while its answer is worked on,
     // writability while its queue waits for room in its socket.
     void Watch(Connection& client);
+    // Watches again the clients that rested while their answers were worked on and have them now.
+    void WakeParked();
     void Doom(Connection& client, std::string reason);
     // Counts the client's queue anew in the unit's total, and holds the total to its bound.
     void Recount(Connection& client);
