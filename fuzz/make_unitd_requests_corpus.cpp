@@ -315,5 +315,23 @@ int main(int argc, char** argv)
         .Add(MessageSend{Handle(0), 0x8003, 0, 0, {}, 0, kNoTimeout}, 1)
         .Add(MessagePost{Handle(0), 0, 0x8002, 0, 0}, 0x80 | 2)
         .Save(dir / "post-flood");
+    // Work left for later rounds: a long lookup among many windows with a post in between, a
+    // broadcast to more windows than one round posts to, and flushes of a surface far larger
+    // than the screen.
+    Input slices(ws);
+    for (int i = 0; i < 300; ++i) slices.Add(WindowCreate{"Dialog", "w" + std::to_string(i), 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2);
+    WindowFindTitles lookup;
+    for (int i = 0; i < 300; ++i) lookup.titles.push_back({"t" + std::to_string(i)});
+    lookup.titles.push_back({"w299"});
+    slices.Add(lookup, 0)
+        .Add(MessagePost{Handle(0), 0, 0x8002, 1, 0}, 1)
+        .Add(MessagePost{kBroadcast, 0, 0x8002, 2, 0}, 1)
+        .Add(WindowCreate{"Dialog", "big", kStyleVisible, 0, 0, 0, 0, 0, 0, 1500, 1500}, 1)
+        .Add(SurfaceFlush{Handle(300), {{0, 0, 1500, 1500}, {0, 0, 1500, 1500}}}, 1)
+        .Add(SurfaceFlush{Handle(300), {{10, 10, 20, 20}}}, 1)
+        .Add(Ping{}, 0)
+        .Add(WindowDestroyed{Handle(300)}, 1)
+        .Add(Ping{}, 1)
+        .Save(dir / "slices");
     return 0;
 }
