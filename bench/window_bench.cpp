@@ -5,8 +5,11 @@
 //   SOCK_SEQPACKET ping-pong of a message of the same size between two threads;
 // - composing the whole screen from one full-screen window against a memcpy of its bytes (goal:
 //   within 4 x), and the same with every plane at work.
-// - another client's ping while one client asks for screenshots without waiting for them, beside
-//   the same ping on a quiet unit (goal: the 95th percentile within 20 ms under the flood).
+// - another client's ping while one or eight clients ask for costly work without waiting for
+//   the answers (screenshots; titles looked up among 4000 windows; hit tests through 400 regions
+//   of 4096 rectangles; broadcasts, window lists, registrations that learn every name, regions set
+//   and surfaces flushed over and over), and while 64 waits for windows are pending, beside the
+//   same ping on a quiet unit (goal: the 95th percentile within 20 ms under every flood).
 // Each ratio is printed after the table, from the times of this one run.
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -32,6 +36,7 @@
 #include "oz/display/pixel_format.h"
 #include "oz/unit/client.h"
 #include "oz/unit/transport.h"
+#include "oz/unit/window_protocol.h"
 #include "oztestunit.h"
 #include "ozuser.h"
 
@@ -272,42 +277,210 @@ void Pings(benchmark::State& state)
 void BM_PingOnAQuietUnit(benchmark::State& state) { Pings(state); }
 BENCHMARK(BM_PingOnAQuietUnit)->Iterations(300)->UseManualTime();
 
-// A client that keeps several screenshots asked for at all times, reading each answer as it comes.
-void BM_PingUnderAScreenshotFlood(benchmark::State& state)
+// ---- Another client's ping while others flood the unit with costly requests ----
+
+using oz::unitctl::RawClient;
+
+// What the costly requests work on, made once: 4000 hidden top-level windows with titles of their
+// own, and 400 small visible windows at the top left whose regions of 4096 rectangles each hold
+// nothing there, so that a hit test looks at every rectangle. A thread reads what they are sent.
+struct Crowd {
+    static constexpr int kTitled = 4000;
+    static constexpr int kShaped = 400;
+    std::unique_ptr<RawClient> titled;
+    std::unique_ptr<RawClient> shaped;
+    std::atomic<bool> stop{false};
+    std::thread reader;
+
+    Crowd()
+    {
+        const auto& socket = ThePeer().unit->Socket();
+        // Of processes of their own: one process has at most 4096 windows.
+        titled = std::make_unique<RawClient>(RawClient::OfAnotherProcess(socket, 7001));
+        for (int i = 0; i < kTitled; ++i) {
+            titled->Call<oz::unit::WindowCreateReply>(
+                oz::unit::WindowCreate{"Crowd", "w" + std::to_string(i), 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        }
+        shaped = std::make_unique<RawClient>(RawClient::OfAnotherProcess(socket, 7002));
+        std::vector<oz::unit::Rect> nowhere;
+        for (int i = 0; i < 4096; ++i) nowhere.push_back({1000 + i, 1000, 1, 1});
+        for (int i = 0; i < kShaped; ++i) {
+            const auto created = shaped->Call<oz::unit::WindowCreateReply>(
+                oz::unit::WindowCreate{"Crowd", "", oz::unit::kStyleVisible, 0, 0, 0, 0, 0, 0, 4, 4});
+            shaped->Call<oz::unit::WindowSetRegionReply>(oz::unit::WindowSetRegion{created.state.hwnd, 1, nowhere});
+        }
+        shaped->DropEvents();
+        titled->DropEvents();
+        reader = std::thread([this] {
+            oz::unit::Packet packet;
+            while (!stop) {
+                oz::unit::ReceivePacket(titled->Fd(), packet, true, 50);
+                while (oz::unit::ReceivePacket(shaped->Fd(), packet, true, 0) == oz::unit::IoResult::Ok) {
+                }
+            }
+        });
+    }
+    ~Crowd()
+    {
+        stop = true;
+        reader.join();
+    }
+};
+
+std::unique_ptr<Crowd> g_crowd;
+
+Crowd& TheCrowd()
 {
-    int error = 0;
-    oz::unit::UniqueFd flood = oz::unit::ConnectTo(ThePeer().unit->Socket(), error);
-    const auto hello = oz::unit::Encode(oz::unit::Hello{oz::unit::kProtocolVersion, static_cast<uint32_t>(::getpid()),
-                                                        static_cast<uint32_t>(oz::unit::ClientKind::Control), 0},
-                                        1);
-    if (!flood || oz::unit::SendPacket(flood.Get(), hello, {}, true) != oz::unit::IoResult::Ok) {
-        state.SkipWithError("the flood cannot connect");
-        return;
+    if (!g_crowd) g_crowd = std::make_unique<Crowd>();
+    return *g_crowd;
+}
+
+// One flooding connection's work: what it asks of unitd for each answer it waits for (the last
+// packet is the one answered), and what it sets up first.
+using Packets = std::vector<std::vector<uint8_t>>;
+struct FloodKind {
+    std::function<void(RawClient&)> prepare;
+    std::function<Packets(RawClient&, uint32_t& id)> packets;
+};
+
+// `state.range(0)` connections each keep several answers asked for at all times, reading each
+// as it comes, while another client pings.
+void PingUnderAFlood(benchmark::State& state, const FloodKind& kind)
+{
+    TheCrowd();
+    const int connections = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<RawClient>> floods;
+    for (int i = 0; i < connections; ++i) {
+        floods.push_back(std::make_unique<RawClient>(ThePeer().unit->Socket(), 8000 + static_cast<uint32_t>(i)));
+        if (kind.prepare) kind.prepare(*floods.back());
+        floods.back()->DropEvents();
     }
     std::atomic<bool> stop{false};
     std::atomic<int> answers{0};
     constexpr int kInFlight = 8;
-    std::thread flooder([&] {
-        uint32_t id = 2;
-        for (int i = 0; i < kInFlight; ++i) oz::unit::SendPacket(flood.Get(), oz::unit::Encode(oz::unit::Screenshot{}, id++), {}, true);
-        oz::unit::Packet answer;
-        while (!stop && oz::unit::ReceivePacket(flood.Get(), answer, true, 30000) == oz::unit::IoResult::Ok) {
-            ++answers;
-            if (oz::unit::SendPacket(flood.Get(), oz::unit::Encode(oz::unit::Screenshot{}, id++), {}, true) !=
-                oz::unit::IoResult::Ok) {
-                break;
+    std::vector<std::thread> flooders;
+    for (auto& flood : floods) {
+        flooders.emplace_back([&, client = flood.get()] {
+            uint32_t id = 1u << 20;
+            const auto ask = [&] {
+                for (const auto& packet : kind.packets(*client, id)) {
+                    if (oz::unit::SendPacket(client->Fd(), packet, {}, true) != oz::unit::IoResult::Ok) return false;
+                }
+                return true;
+            };
+            for (int i = 0; i < kInFlight; ++i) ask();
+            oz::unit::Packet answer;
+            while (!stop && oz::unit::ReceivePacket(client->Fd(), answer, true, 30000) == oz::unit::IoResult::Ok) {
+                const auto header = oz::unit::ReadHeader(answer.bytes);
+                if (!header || oz::unit::KindDirection(header->kind) != oz::unit::Direction::Reply) continue;
+                ++answers;
+                if (!ask()) break;
             }
-        }
-        stop = true;
-    });
+            stop = true;
+        });
+    }
     // The flood is on once answers come.
     while (answers < kInFlight && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Pings(state);
+    state.counters["answers"] = answers.load();
     stop = true;
-    ::shutdown(flood.Get(), SHUT_RDWR);
-    flooder.join();
+    for (auto& flood : floods) ::shutdown(flood->Fd(), SHUT_RDWR);
+    for (auto& flooder : flooders) flooder.join();
 }
-BENCHMARK(BM_PingUnderAScreenshotFlood)->Iterations(300)->UseManualTime();
+
+template <class M>
+FloodKind Asking(M request)
+{
+    return {{}, [request](RawClient&, uint32_t& id) { return Packets{oz::unit::Encode(request, id++)}; }};
+}
+
+void BM_PingUnderAScreenshotFlood(benchmark::State& state) { PingUnderAFlood(state, Asking(oz::unit::Screenshot{})); }
+BENCHMARK(BM_PingUnderAScreenshotFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+// 7000 titles, none of which any window has, over the 4000 titled windows.
+void BM_PingUnderAFindTitlesFlood(benchmark::State& state)
+{
+    oz::unit::WindowFindTitles request;
+    for (int i = 0; i < 7000; ++i) request.titles.push_back({"t" + std::to_string(i)});
+    PingUnderAFlood(state, Asking(request));
+}
+BENCHMARK(BM_PingUnderAFindTitlesFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+void BM_PingUnderAFindFlood(benchmark::State& state)
+{
+    PingUnderAFlood(state, Asking(oz::unit::WindowFind{1, "Nobody", 1, "nothing"}));
+}
+BENCHMARK(BM_PingUnderAFindFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+// A hit test that looks at 400 regions of 4096 rectangles.
+void BM_PingUnderAHitTestFlood(benchmark::State& state) { PingUnderAFlood(state, Asking(oz::unit::WindowAtPoint{1, 1})); }
+BENCHMARK(BM_PingUnderAHitTestFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+// A post to every top-level window, read by their thread as they come.
+void BM_PingUnderABroadcastFlood(benchmark::State& state)
+{
+    PingUnderAFlood(state, Asking(oz::unit::MessagePost{oz::unit::kBroadcast, 0, 0x8001, 0, 0}));
+}
+BENCHMARK(BM_PingUnderABroadcastFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+void BM_PingUnderAListFlood(benchmark::State& state) { PingUnderAFlood(state, Asking(oz::unit::WindowChildren{0})); }
+BENCHMARK(BM_PingUnderAListFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+void BM_PingUnderARegisterLearnFlood(benchmark::State& state)
+{
+    PingUnderAFlood(state, Asking(oz::unit::MessageRegisterLearn{"BenchFlood"}));
+}
+BENCHMARK(BM_PingUnderARegisterLearnFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+// A region of 4096 rectangles set on a window of its own again and again.
+void BM_PingUnderARegionFlood(benchmark::State& state)
+{
+    auto window = std::make_shared<uint32_t>(0);
+    std::vector<oz::unit::Rect> rects;
+    for (int i = 0; i < 4096; ++i) rects.push_back({i % 64 * 12, i / 64 * 7, 11, 6});
+    PingUnderAFlood(state, {[window](RawClient& client) {
+                                *window = client.Call<oz::unit::WindowCreateReply>(
+                                                    oz::unit::WindowCreate{"Flood", "", oz::unit::kStyleVisible, 0, 0, 0, 0, 0,
+                                                                           0, 800, 480})
+                                              .state.hwnd;
+                            },
+                            [window, rects](RawClient&, uint32_t& id) {
+                                return Packets{oz::unit::Encode(oz::unit::WindowSetRegion{*window, 1, rects}, id++)};
+                            }});
+}
+BENCHMARK(BM_PingUnderARegionFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+// Flushes of a surface far larger than the screen, each naming its whole surface many times over,
+// four at a time without waiting (a flush is not answered; a ping after them is).
+void BM_PingUnderASurfaceFlushFlood(benchmark::State& state)
+{
+    constexpr int kSide = 1536;
+    auto window = std::make_shared<uint32_t>(0);
+    PingUnderAFlood(state, {[window](RawClient& client) {
+                                *window = client.Call<oz::unit::WindowCreateReply>(
+                                                    oz::unit::WindowCreate{"Flood", "", 0, 0, 0, 0, 0, 0, 0, kSide, kSide})
+                                              .state.hwnd;
+                            },
+                            [window](RawClient&, uint32_t& id) {
+                                const oz::unit::SurfaceFlush flush{
+                                    *window, std::vector<oz::unit::Rect>(64, oz::unit::Rect{0, 0, kSide, kSide})};
+                                Packets packets(4, oz::unit::Encode(flush, 0));
+                                packets.push_back(oz::unit::Encode(oz::unit::Ping{}, id++));
+                                return packets;
+                            }});
+}
+BENCHMARK(BM_PingUnderASurfaceFlushFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
+
+// 64 waits for windows that never come, each looked at again at every round of the loop.
+void BM_PingWithWindowWaitsPending(benchmark::State& state)
+{
+    TheCrowd();
+    RawClient waiter(ThePeer().unit->Socket(), 9000, oz::unit::ClientKind::Control);
+    for (int i = 0; i < 64; ++i) waiter.Send(oz::unit::WindowWait{"never" + std::to_string(i), 0, 60000});
+    waiter.Sync();
+    Pings(state);
+}
+BENCHMARK(BM_PingWithWindowWaitsPending)->Iterations(300)->UseManualTime();
 
 // Passes the runs on to the usual console table and keeps each benchmark's time per iteration,
 // so that the ratios to the floors come from the same run.
@@ -355,6 +528,7 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    g_crowd.reset();
     g_peer.reset();
     return 0;
 }

@@ -412,6 +412,39 @@ Input DescriptorHoard()
     return hoard;
 }
 
+// Posts to a thread that reads nothing meanwhile, until they are refused, then it reads.
+Input PostFlood()
+{
+    Input flood(kWindowSystem);
+    flood.Add(TopLevel("OzVol"), 2);
+    for (uint64_t i = 0; i < 400; ++i) flood.Add(MessagePost{Handle(0), 0, 0x8002, i, 0}, 0);
+    return flood.Add(MessagePost{0, 102, 0x8002, 0, 0}, 1)
+        .Add(MessagePost{kBroadcast, 0, 0x8002, 0, 0}, 1)
+        .Add(MessageSend{Handle(0), 0x8003, 0, 0, {}, 0, kNoTimeout}, 1)
+        .Add(MessagePost{Handle(0), 0, 0x8002, 0, 0}, 0x80 | 2);
+}
+
+// Work left for later rounds: a long lookup among many windows with a post in between, a
+// broadcast to more windows than one round posts to, and flushes of a surface far larger than the
+// screen.
+Input Slices()
+{
+    Input slices(kWindowSystem);
+    for (int i = 0; i < 300; ++i) slices.Add(WindowCreate{"Dialog", "w" + std::to_string(i), 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2);
+    WindowFindTitles lookup;
+    for (int i = 0; i < 300; ++i) lookup.titles.push_back({"t" + std::to_string(i)});
+    lookup.titles.push_back({"w299"});
+    return slices.Add(lookup, 0)
+        .Add(MessagePost{Handle(0), 0, 0x8002, 1, 0}, 1)
+        .Add(MessagePost{kBroadcast, 0, 0x8002, 2, 0}, 1)
+        .Add(WindowCreate{"Dialog", "big", kStyleVisible, 0, 0, 0, 0, 0, 0, 1500, 1500}, 1)
+        .Add(SurfaceFlush{Handle(300), {{0, 0, 1500, 1500}, {0, 0, 1500, 1500}}}, 1)
+        .Add(SurfaceFlush{Handle(300), {{10, 10, 20, 20}}}, 1)
+        .Add(Ping{}, 0)
+        .Add(WindowDestroyed{Handle(300)}, 1)
+        .Add(Ping{}, 1);
+}
+
 // Programs of the unit: what only the control side may ask ends each asker; another process's
 // window keeps its keys and its name.
 Input UnitGear() { return Input(kGreet | kOfTheUnit).Add(BoardInput{b::kBoardGear, 0, 1}, 0).Add(Ping{}, 1); }
@@ -468,6 +501,8 @@ constexpr Seed kSeeds[] = {
     {"pointer-messages", PointerMessages},
     {"life-messages", LifeMessages},
     {"descriptor-hoard", DescriptorHoard},
+    {"post-flood", PostFlood},
+    {"slices", Slices},
     {"unit-gear", UnitGear},
     {"unit-fail", UnitFail},
     {"unit-tuner-shutdown", UnitTunerShutdown},

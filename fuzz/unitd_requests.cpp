@@ -78,6 +78,8 @@ public:
     }
     std::optional<uint64_t> UnreadSince(uint64_t) override { return std::nullopt; }
     uint64_t Written(uint64_t connection) override { return written[connection]; }
+    // Far sooner than a real client's queue, so that short inputs reach the refusals.
+    bool Crowded(uint64_t connection) override { return queues[connection].Bytes() >= 32 * 1024; }
 
     std::set<uint64_t> queued;  // connections sent something while the current packet was handled
     std::set<uint64_t> gone;

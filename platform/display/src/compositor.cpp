@@ -40,10 +40,11 @@ Region ShapeOnScreen(const WindowLayer& w)
     };
     if (w.region.empty())
         return Region(place(extent));
-    Region shape;
+    std::vector<Rect> placed;
+    placed.reserve(w.region.size());
     for (const Rect& r : w.region)
-        shape.Unite(place(Intersect(r, extent)));
-    return shape;
+        placed.push_back(place(Intersect(r, extent)));
+    return Region(placed);
 }
 
 bool Covers(const WindowLayer& w, int x, int y)

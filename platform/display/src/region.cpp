@@ -23,6 +23,20 @@ Region::Region(const Rect& r)
         pixman_region32_init_rect(&m_region, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
 }
 
+Region::Region(std::span<const Rect> rects)
+{
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(rects.size());
+    for (const Rect& r : rects) {
+        if (!r.Empty())
+            boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    if (!pixman_region32_init_rects(&m_region, boxes.data(), static_cast<int>(boxes.size()))) {
+        pixman_region32_fini(&m_region);
+        throw std::bad_alloc();
+    }
+}
+
 Region::Region(const Region& other)
 {
     pixman_region32_init(&m_region);

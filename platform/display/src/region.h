@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <span>
+#include <vector>
 
 #include "oz/display/geometry.h"
 
@@ -15,6 +16,9 @@ public:
     // Only for rectangles already clipped to a sane range (the screen or a window's size), so
     // that pixman's 32-bit boxes never overflow.
     explicit Region(const Rect& r);
+    // Of many rectangles at once, which may overlap: far cheaper than uniting them one by one,
+    // which costs n² for n of them. The same range rule holds.
+    explicit Region(std::span<const Rect> rects);
     Region(const Region& other);
     Region& operator=(const Region& other);
     ~Region() { pixman_region32_fini(&m_region); }

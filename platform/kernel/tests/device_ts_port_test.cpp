@@ -222,12 +222,12 @@ TEST_F(TsPortTest, TheEndOfARecordingIsCountedAndThePortsRequestsAreLoggedAndFai
     CloseHandle(again);
     CloseHandle(port);
 
-    // unitd keeps a descriptor per open handle, and only so many.
+    // unitd keeps a descriptor per open handle, and a program has only so many of them.
     ASSERT_TRUE(oz::test::WaitUntil([&] { return Board("ts streams") == 0; }, kRealTime))
         << "waited in vain for the streams to close";
     std::vector<HANDLE> many;
     for (HANDLE h; (h = OpenPort()) != INVALID_HANDLE_VALUE && many.size() < 100;) many.push_back(h);
-    EXPECT_EQ(many.size(), 32u);
+    EXPECT_EQ(many.size(), 8u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_OPEN_FILES));
     for (HANDLE h : many) CloseHandle(h);
 }

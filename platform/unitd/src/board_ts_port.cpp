@@ -26,6 +26,9 @@ constexpr size_t kMaxPendingOut = 64 * 1024;
 constexpr size_t kMaxReceivePerTick = 256 * 1024;
 // Each stream holds a descriptor of unitd's: a caller that opens without end cannot use them up.
 constexpr size_t kMaxStreams = 32;
+// And one program has a share of them: one handle that reads the service and one that records is
+// all the unit's television needs, and a program that opens more cannot leave the others none.
+constexpr size_t kMaxStreamsPerProcess = 8;
 // While a tuned service plays on a running clock, unitd looks at the streams this often.
 constexpr uint64_t kStreamWakeMs = 10;
 
@@ -49,6 +52,9 @@ DeviceAnswer TsPort::Open(DeviceCall& call)
     const auto reads = InputWord(call.input, 0);
     if (!reads || *reads > 1) return Failure(ERROR_INVALID_PARAMETER);
     if (m_streams.size() >= kMaxStreams) return Failure(ERROR_TOO_MANY_OPEN_FILES);
+    const auto ofProcess = std::count_if(m_streams.begin(), m_streams.end(),
+                                         [&](const Stream& stream) { return stream.pid == call.pid; });
+    if (static_cast<size_t>(ofProcess) >= kMaxStreamsPerProcess) return Failure(ERROR_TOO_MANY_OPEN_FILES);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Failure(ERROR_NOT_ENOUGH_MEMORY);
     unit::UniqueFd ours(ends[0]);

@@ -24,18 +24,53 @@ void WindowSystem::Handle(const ClientState& c, const Header&, const SurfaceFlus
     if (!w || !w->surface || w->pid != static_cast<uint32_t>(c.pid)) return;
     const display::Rect whole{0, 0, w->surface->Width(), w->surface->Height()};
     std::vector<display::Rect> rects;
-    for (const auto& r : m.rects) rects.push_back({r.x, r.y, r.width, r.height});
-    if (rects.size() > kMaxRegionRects) rects = {whole};
-    const Point64 origin = m_windows.ScreenOrigin(*w);
-    const display::Rect visible = VisibleBounds(*w);
-    for (const auto& r : rects) {
-        const display::Rect inside = display::Intersect(r, whole);
+    int64_t area = 0;
+    display::Rect bounds;
+    for (const auto& r : m.rects) {
+        const display::Rect inside = display::Intersect({r.x, r.y, r.width, r.height}, whole);
         if (inside.Empty()) continue;
-        w->surface->Take(inside);
-        const display::Rect damaged =
-            display::Intersect(OnScreen(origin.x + inside.x, origin.y + inside.y, inside.width, inside.height), visible);
-        if (!damaged.Empty()) m_screen.Damage(damaged);
+        rects.push_back(inside);
+        area += inside.Area();
+        bounds = display::Bounds(bounds, inside);
     }
+    // Rectangles that overlap copy their pixels again and again: a flush copies at most what
+    // its surface holds, once.
+    if (rects.size() > kMaxRegionRects || area > bounds.Area()) rects = {bounds};
+    if (bounds.Empty()) return;
+    // What a surface far larger than the screen flushes is copied a slice per round, and shows
+    // once it is all there.
+    struct Copy {
+        uint32_t hwnd;
+        const Surface* surface;
+        std::vector<display::Rect> rects;
+        std::vector<display::Rect> left;
+    };
+    auto copy = std::make_shared<Copy>(Copy{w->handle, w->surface.get(), rects, rects});
+    Continue(c.serial, [this, copy] {
+        Window* at = m_windows.Find(copy->hwnd);
+        // Gone, or resized meanwhile: the new surface's own flushes bring its picture.
+        if (!at || at->surface.get() != copy->surface) return true;
+        size_t budget = kSliceBytes;
+        while (!copy->left.empty() && budget > 0) {
+            display::Rect& r = copy->left.back();
+            const size_t rowBytes = static_cast<size_t>(r.width) * 2;
+            const int rows = static_cast<int>(std::clamp<size_t>(budget / rowBytes, 1, static_cast<size_t>(r.height)));
+            at->surface->Take({r.x, r.y, r.width, rows});
+            budget -= std::min(budget, rowBytes * static_cast<size_t>(rows));
+            r.y += rows;
+            r.height -= rows;
+            if (r.height <= 0) copy->left.pop_back();
+        }
+        if (!copy->left.empty()) return false;
+        const Point64 origin = m_windows.ScreenOrigin(*at);
+        const display::Rect visible = VisibleBounds(*at);
+        for (const auto& inside : copy->rects) {
+            const display::Rect damaged =
+                display::Intersect(OnScreen(origin.x + inside.x, origin.y + inside.y, inside.width, inside.height), visible);
+            if (!damaged.Empty()) m_screen.Damage(damaged);
+        }
+        return true;
+    });
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header&, const ThreadIdle& m)
@@ -109,10 +144,35 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const Screensho
 void WindowSystem::FinishWork()
 {
     for (auto& done : m_encoder.TakeDone()) {
-        if (const auto it = m_working.find(done.connection); it != m_working.end() && --it->second == 0) {
-            m_working.erase(it);
-        }
+        WorkDone(done.connection);
         m_out.Message(done.connection, ScreenshotReply{done.error, done.size}, done.request, std::move(done.fd));
+    }
+}
+
+void WindowSystem::WorkDone(uint64_t connection)
+{
+    if (const auto it = m_working.find(connection); it != m_working.end() && --it->second == 0) m_working.erase(it);
+}
+
+void WindowSystem::Continue(uint64_t connection, std::function<bool()> slice)
+{
+    if (slice()) return;
+    ++m_working[connection];
+    m_continued.push_back({connection, std::move(slice)});
+}
+
+void WindowSystem::ContinueWork()
+{
+    // Slices continued this round start with the next.
+    auto continued = std::move(m_continued);
+    m_continued.clear();
+    for (auto& work : continued) {
+        if (!m_working.count(work.connection)) continue;  // its client went
+        if (work.slice()) {
+            WorkDone(work.connection);
+        } else {
+            m_continued.push_back(std::move(work));
+        }
     }
 }
 

@@ -35,23 +35,45 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const MessagePo
         // What it points to lives only as long as a send.
         error = kErrorMessageSyncOnly;
     } else if (m.hwnd == kBroadcast) {
-        for (const uint32_t top : m_windows.TopLevels()) {
-            if (const Window* w = m_windows.Find(top)) PostTo(*w, m.msg, m.wParam, m.lParam);
-        }
+        return Broadcast(c, h, m);
     } else if (m.hwnd == 0) {
         const uint64_t connection = ThreadConnection(m.tid);
         if (connection == 0) {
             error = kErrorInvalidThreadId;
+        } else if (m_out.Crowded(connection)) {
+            error = kErrorNotEnoughQuota;
         } else {
             Notify(connection, MessagePosted{0, m.msg, m.wParam, m.lParam, static_cast<uint32_t>(m_clock.NowMs()),
                                              m_touch.x, m_touch.y});
         }
     } else if (const Window* w = m_windows.Find(m.hwnd)) {
-        PostTo(*w, m.msg, m.wParam, m.lParam);
+        if (m_out.Crowded(w->connection)) {
+            error = kErrorNotEnoughQuota;
+        } else {
+            PostTo(*w, m.msg, m.wParam, m.lParam);
+        }
     } else {
         error = kErrorInvalidWindowHandle;
     }
     Reply(c, h, MessagePostReply{error});
+}
+
+void WindowSystem::Broadcast(const ClientState& c, const Header& h, const MessagePost& m)
+{
+    // To every top-level window there is when it is asked, a slice per round when they are many;
+    // the poster hears that it is done with the last.
+    auto targets = std::make_shared<std::vector<uint32_t>>(m_windows.TopLevels());
+    auto next = std::make_shared<size_t>(0);
+    Continue(c.serial, [this, targets, next, m, connection = c.serial, request = h.id] {
+        for (const size_t end = std::min(targets->size(), *next + kSlicePosts); *next < end; ++*next) {
+            // A window whose thread has left too much unread misses it.
+            const Window* w = m_windows.Find((*targets)[*next]);
+            if (w && !m_out.Crowded(w->connection)) PostTo(*w, m.msg, m.wParam, m.lParam);
+        }
+        if (*next < targets->size()) return false;
+        m_out.Message(connection, MessagePostReply{0}, request);
+        return true;
+    });
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const MessageRegister& m)
@@ -102,6 +124,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, MessageSend& m)
     if (!broadcast && (m.flags & kSendAbortIfHung) && Hung(m_windows.Find(m.hwnd)->connection)) {
         return failNow(kErrorTimeout);
     }
+    if (!broadcast && m_out.Crowded(m_windows.Find(m.hwnd)->connection)) return failNow(kErrorNotEnoughQuota);
     // The receiver's copy must fit one message too.
     MessageIncoming probe{0, m.hwnd, m.msg, m.wParam, m.lParam, {}, m.flags, 0, 0};
     if (Encode(probe, 0).size() + m.payload.size() > kMaxMessageSize) return failNow(kErrorInvalidParameter);

@@ -10,12 +10,27 @@ size_t OutQueue::Cost(const std::vector<uint8_t>& bytes)
     return sizeof(Packet) + block;
 }
 
+void OutQueue::Count(const Packet& packet, bool in)
+{
+    const size_t answer = packet.answer ? packet.cost : 0;
+    if (in) {
+        m_bytes += packet.cost;
+        m_answerBytes += answer;
+        if (packet.fd) ++m_fds;
+    } else {
+        m_bytes -= packet.cost;
+        m_answerBytes -= answer;
+        if (packet.fd) --m_fds;
+    }
+}
+
 std::string OutQueue::Push(std::vector<uint8_t> bytes, unit::UniqueFd fd, uint64_t key)
 {
-    Packet packet{std::move(bytes), std::move(fd), key, 0};
+    const auto header = unit::ReadHeader(bytes);
+    const bool answer = header && unit::KindDirection(header->kind) == unit::Direction::Reply;
+    Packet packet{std::move(bytes), std::move(fd), key, 0, answer};
     packet.cost = Cost(packet.bytes);
-    m_bytes += packet.cost;
-    if (packet.fd) ++m_fds;
+    Count(packet, true);
     m_packets.push_back(std::move(packet));
     return Overflow();
 }
@@ -24,18 +39,16 @@ std::string OutQueue::Replace(uint64_t key, std::vector<uint8_t> bytes)
 {
     if (m_packets.empty() || m_packets.back().key != key) return Push(std::move(bytes), {}, key);
     Packet& last = m_packets.back();
+    Count(last, false);
     last.bytes = std::move(bytes);
-    m_bytes -= last.cost;
     last.cost = Cost(last.bytes);
-    m_bytes += last.cost;
+    Count(last, true);
     return Overflow();
 }
 
 void OutQueue::Pop()
 {
-    const Packet& packet = m_packets.front();
-    m_bytes -= packet.cost;
-    if (packet.fd) --m_fds;
+    Count(m_packets.front(), false);
     m_packets.pop_front();
 }
 

@@ -20,12 +20,17 @@ public:
         unit::UniqueFd fd;
         uint64_t key = 0;  // Replace's
         size_t cost = 0;   // the memory it holds while queued, as the bound counts it
+        bool answer = false;  // a reply to one of the client's own requests
     };
 
     // A client that leaves this much of unitd's memory queued is not reading at all.
     static constexpr size_t kMaxBytes = 64 * unit::kMaxMessageSize;
     // Descriptors waiting for one client (surfaces, the overlay, screenshots).
     static constexpr size_t kMaxFds = 128;
+    // What other programs' posts and sends may fill of it: beyond this they are refused to their
+    // senders, so that a flood never gets a client cut off that is busy for a while, and its own
+    // answers keep the other half.
+    static constexpr size_t kOthersShare = kMaxBytes / 2;
 
     // Both return what the client has now left beyond its bounds (empty while within them); the
     // packet is queued either way.
@@ -40,6 +45,9 @@ public:
     void Pop();
     size_t Bytes() const { return m_bytes; }
     size_t Fds() const { return m_fds; }
+    // What the replies to the client's own requests hold of Bytes().
+    size_t AnswerBytes() const { return m_answerBytes; }
+    bool Crowded() const { return m_bytes >= kOthersShare; }
 
     // What a queued packet holds of unitd's memory: the packet in the queue and the heap block
     // of its bytes (a header word, rounded up to the heap's 16-byte blocks of at least 32). For
@@ -49,8 +57,11 @@ public:
 private:
     std::string Overflow() const;
 
+    void Count(const Packet& packet, bool in);
+
     std::deque<Packet> m_packets;
     size_t m_bytes = 0;
+    size_t m_answerBytes = 0;
     size_t m_fds = 0;
 };
 

@@ -26,6 +26,9 @@ public:
     // How many messages were queued for the connection since it came (a move that replaced one
     // still waiting counts once): the number the client has read once it has read them all.
     virtual uint64_t Written(uint64_t connection) = 0;
+    // The connection has left so much unread that what other programs post or send it is refused
+    // to them instead.
+    virtual bool Crowded(uint64_t connection) = 0;
 
     template <class M>
     void Message(uint64_t connection, const M& message, uint32_t id = 0, unit::UniqueFd fd = {})

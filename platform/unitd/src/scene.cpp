@@ -27,6 +27,19 @@ public:
     Shape& operator=(const Shape&) = delete;
     ~Shape() { pixman_region32_fini(&m_region); }
 
+    // All at once: added one by one, n rectangles cost n² (a region of thousands, a frame of seconds).
+    void AddAll(const std::vector<display::Rect>& rects)
+    {
+        std::vector<pixman_box32_t> boxes;
+        boxes.reserve(rects.size());
+        for (const auto& r : rects) {
+            if (!r.Empty()) boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+        }
+        pixman_region32_t all;
+        pixman_region32_init_rects(&all, boxes.data(), static_cast<int>(boxes.size()));
+        pixman_region32_union(&m_region, &m_region, &all);
+        pixman_region32_fini(&all);
+    }
     void Add(const display::Rect& r)
     {
         if (!r.Empty()) pixman_region32_union_rect(&m_region, &m_region, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
@@ -60,7 +73,10 @@ void Visit(const WindowRegistry& windows, const Window& w, const Shape* clip, Sc
     if (w.hasRegion) {
         Shape whole;
         whole.Add(onScreen);
-        for (const auto& r : w.region) shape.Add(OnScreen(origin.x + r.x, origin.y + r.y, r.width, r.height));
+        std::vector<display::Rect> region;
+        region.reserve(w.region.size());
+        for (const auto& r : w.region) region.push_back(OnScreen(origin.x + r.x, origin.y + r.y, r.width, r.height));
+        shape.AddAll(region);
         shape.Intersect(whole);
     } else {
         shape.Add(onScreen);

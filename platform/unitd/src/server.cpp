@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,8 +34,23 @@ constexpr size_t kMaxClients = 512;
 // Connections of one process: one per thread that has windows, and a few more for its board
 // and media work. Far above any program of the unit, far below kMaxClients.
 constexpr size_t kMaxConnectionsPerProcess = 64;
+// A program that forks takes a place for each of its processes. So once every place is taken, a
+// newcomer gets the newest connection of the process that holds the most, as long as that one
+// holds more than this and still more than the newcomer's process will: unitctl and every
+// program of the unit (a few connections each) get in until hundreds of processes hold places.
+constexpr size_t kConnectionsNeverTaken = 8;
+// What the unit keeps for all its clients together of what they have not read: far beyond what
+// its programs leave unread at once, far below every place filled up to its own bound.
+constexpr size_t kUnitQueuedBytes = 8 * OutQueue::kMaxBytes;
+// One client's fair share of it. Once half of it is taken, other programs' posts to a client that
+// holds more than this are refused; once all of it is, the client that leaves the most of its own
+// answers unread (more than this) is cut off.
+constexpr size_t kQueuedShare = kUnitQueuedBytes / kMaxClients;
 // Requests read from one client before the others get their turn.
 constexpr int kBatch = 32;
+// And the loop's time they may take in one round: messages that cost much each (flushes of a
+// surface far larger than the screen) wait for the next round once this is spent.
+constexpr auto kBatchTime = std::chrono::microseconds(1000);
 // After an accept that failed for want of resources, the listener rests this long: the
 // connection stays pending instead of waking the loop again at once.
 constexpr uint64_t kAcceptPauseMs = 100;
@@ -249,11 +265,7 @@ int Server::Run()
         if (own[kCompletion] & EPOLLIN) m_settings->Complete();
         if (own[kWork] & EPOLLIN) {
             m_windows->FinishWork();
-            // Those whose answers are done are read again.
-            const std::vector<uint64_t> parked(m_parked.begin(), m_parked.end());
-            for (const uint64_t serial : parked) {
-                if (const auto it = m_clients.find(serial); it != m_clients.end()) Watch(it->second);
-            }
+            WakeParked();
         }
         // In the order they connected, as a round has always taken them.
         std::sort(clients.begin(), clients.end());
@@ -292,7 +304,9 @@ int Server::Run()
         ReapOrphans(m_boot ? m_boot->Pid() : 0);
         m_unit->Refresh();
         m_unit->Tick();
+        const bool continuing = m_windows->Continuing();
         m_windows->Tick();
+        if (continuing) WakeParked();
         DropSilent();
         DropDoomed();
         FlushQueued();
@@ -330,11 +344,21 @@ void Server::Watch(Connection& client)
     }
 }
 
+void Server::WakeParked()
+{
+    // Those whose answers are done are read again.
+    const std::vector<uint64_t> parked(m_parked.begin(), m_parked.end());
+    for (const uint64_t serial : parked) {
+        if (const auto it = m_clients.find(serial); it != m_clients.end()) Watch(it->second);
+    }
+}
+
 void Server::Doom(Connection& client, std::string reason)
 {
     if (reason.empty() || !client.doomed.empty()) return;
     client.doomed = std::move(reason);
     m_doomed.push_back(client.state.serial);
+    Recount(client);
 }
 
 void Server::RestListener(bool rest)
@@ -415,7 +439,7 @@ void Server::AcceptClients()
         const pid_t pid = unit::PeerPid(fd.Get());
         size_t ofProcess = 0;
         for (const auto& [serial, client] : m_clients) ofProcess += client.state.pid == pid ? 1 : 0;
-        if (m_clients.size() >= kMaxClients) {
+        if (m_clients.size() >= kMaxClients && !MakeRoomFor(pid, ofProcess)) {
             Refuse(std::move(fd), pid, std::to_string(kMaxClients) + " clients already");
             continue;
         }
@@ -448,16 +472,38 @@ void Server::AcceptClients()
     }
 }
 
+bool Server::MakeRoomFor(pid_t pid, size_t ofProcess)
+{
+    struct Holder {
+        size_t count = 0;
+        uint64_t newest = 0;
+    };
+    std::map<pid_t, Holder> holders;
+    for (const auto& [serial, client] : m_clients) {
+        Holder& holder = holders[client.state.pid];
+        ++holder.count;
+        holder.newest = std::max(holder.newest, serial);
+    }
+    const auto most = std::max_element(holders.begin(), holders.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second.count, a.second.newest) < std::pair(b.second.count, b.second.newest);
+    });
+    if (most == holders.end() || most->second.count <= kConnectionsNeverTaken || most->second.count <= ofProcess + 1)
+        return false;
+    Drop(most->second.newest, "every place is taken and its process holds " + std::to_string(most->second.count) +
+                                  " of them; pid " + std::to_string(pid) + ", which holds " +
+                                  std::to_string(ofProcess) + ", gets this one");
+    return true;
+}
+
 void Server::Refuse(unit::UniqueFd fd, pid_t pid, const std::string& reason)
 {
     // Told before it goes, so that the client can say it was refused rather than that nobody
     // answered. One small packet always fits a new connection's buffer.
     unit::SendPacket(fd.Get(), unit::Encode(unit::HelloRefused{reason}, 0), {}, false);
-    // A process that keeps knocking would fill the log: the first refusals and then every 100th.
-    ++m_refusals;
-    if (m_refusals <= 10 || m_refusals % 100 == 0) {
+    // A process that keeps knocking would fill the log.
+    if (m_refusals.Count()) {
         LogLine("refused a connection of pid " + std::to_string(pid) + ": " + reason + " (" +
-                std::to_string(m_refusals) + " refused so far)");
+                std::to_string(m_refusals.Total()) + " refused so far)");
     }
 }
 
@@ -485,7 +531,9 @@ void Server::AcceptFailed(int error)
 bool Server::ReadFrom(Connection& client)
 {
     const uint64_t serial = client.state.serial;
+    const auto started = std::chrono::steady_clock::now();
     for (int n = 0; n < kBatch && client.doomed.empty() && !m_windows->Working(serial); ++n) {
+        if (n > 0 && std::chrono::steady_clock::now() - started >= kBatchTime) return true;
         switch (unit::ReceivePacket(client.fd.Get(), m_packet, false)) {
         case unit::IoResult::Ok:
             break;
@@ -537,6 +585,7 @@ void Server::Queue(Connection& client, std::vector<uint8_t> bytes, unit::UniqueF
     }
     if (unit::CountsAsRead(bytes)) ++client.written;
     Doom(client, client.queue.Push(std::move(bytes), std::move(fd), key));
+    Recount(client);
     if (!client.queuedMark) {
         client.queuedMark = true;
         m_queued.push_back(client.state.serial);
@@ -558,6 +607,7 @@ void Server::SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_
     if (!client.doomed.empty()) return;
     if (!client.queue.Empty() && client.queue.Back().key == key) {
         Doom(client, client.queue.Replace(key, std::move(bytes)));
+        Recount(client);
         return;
     }
     Queue(client, std::move(bytes), {}, key);
@@ -576,6 +626,34 @@ uint64_t Server::Written(uint64_t connection)
 {
     const auto it = m_clients.find(connection);
     return it == m_clients.end() ? 0 : it->second.written;
+}
+
+bool Server::Crowded(uint64_t connection)
+{
+    const auto it = m_clients.find(connection);
+    if (it == m_clients.end()) return false;
+    const OutQueue& queue = it->second.queue;
+    return queue.Crowded() || (m_queuedBytes >= kUnitQueuedBytes / 2 && queue.Bytes() >= kQueuedShare);
+}
+
+void Server::Recount(Connection& client)
+{
+    // A client to be dropped holds nothing that the unit's bound is to weigh.
+    const size_t now = client.doomed.empty() ? client.queue.Bytes() : 0;
+    const bool grew = now > client.counted;
+    m_queuedBytes = m_queuedBytes - client.counted + now;
+    client.counted = now;
+    if (!grew || m_queuedBytes <= kUnitQueuedBytes) return;
+    // Over the unit's bound: whoever asks and does not read goes first. What others sent those
+    // that do not read is held within it by their refusals.
+    while (m_queuedBytes > kUnitQueuedBytes) {
+        Connection* most = nullptr;
+        for (auto& [serial, other] : m_clients) {
+            if (other.doomed.empty() && (!most || other.queue.AnswerBytes() > most->queue.AnswerBytes())) most = &other;
+        }
+        if (!most || most->queue.AnswerBytes() < kQueuedShare) return;
+        Doom(*most, "the unit keeps no more unread messages, and it leaves the most of its answers unread");
+    }
 }
 
 bool Server::Flush(Connection& client)
@@ -597,6 +675,7 @@ bool Server::Flush(Connection& client)
         }
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "-> " + Label(client), packet.bytes);
         client.queue.Pop();
+        Recount(client);
     }
     client.full = false;
     Watch(client);
@@ -607,9 +686,14 @@ void Server::Drop(uint64_t serial, const std::string& reason)
 {
     const auto it = m_clients.find(serial);
     if (it == m_clients.end()) return;
-    // A client that merely left is not news; one that broke the protocol is.
-    if (!reason.empty()) LogLine("disconnected " + Label(it->second) + ": " + reason);
+    // A client that merely left is not news; one that broke a rule is, but a process that keeps
+    // coming back to break one would fill the log.
+    if (!reason.empty() && m_drops.Count()) {
+        LogLine("disconnected " + Label(it->second) + ": " + reason + " (" + std::to_string(m_drops.Total()) +
+                " disconnected so far)");
+    }
     if (it->second.watched != 0) Register(EPOLL_CTL_DEL, it->second.fd.Get(), 0, 0);
+    m_queuedBytes -= it->second.counted;
     m_clients.erase(it);
     m_parked.erase(serial);
     m_ungreeted.erase(serial);

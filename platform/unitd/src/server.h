@@ -26,6 +26,7 @@
 #include "oz/unit/life_sign.h"
 #include "oz/unit/transport.h"
 #include "screen.h"
+#include "server_log.h"
 #include "tbt0_driver.h"
 #include "window_system.h"
 
@@ -55,6 +56,7 @@ private:
         uint32_t watched = 0;   // the events registered for it; 0: not registered
         bool queuedMark = false;  // listed in m_queued
         bool full = false;        // its socket took no more at the last flush
+        size_t counted = 0;       // of its queue's bytes, in m_queuedBytes
     };
 
     // A descriptor of the board or the boot program, registered through a copy of its own so
@@ -71,10 +73,14 @@ private:
     void SendReplacing(uint64_t connection, uint64_t key, std::vector<uint8_t> bytes) override;
     std::optional<uint64_t> UnreadSince(uint64_t connection) override;
     uint64_t Written(uint64_t connection) override;
+    bool Crowded(uint64_t connection) override;
 
     void AcceptClients();
     // Tells a connection it is not taken, and closes it.
     void Refuse(unit::UniqueFd fd, pid_t pid, const std::string& reason);
+    // With every place taken: cuts off a connection of the process that holds far more than
+    // `pid`, which holds `ofProcess`; false when there is none.
+    bool MakeRoomFor(pid_t pid, size_t ofProcess);
     void AcceptFailed(int error);
     static unit::UniqueFd OpenReserve();
     // Both return false when the client was dropped.
@@ -83,7 +89,11 @@ private:
     // Registers the events the client waits for now: none while its answer is worked on,
     // writability while its queue waits for room in its socket.
     void Watch(Connection& client);
+    // Watches again the clients that rested while their answers were worked on and have them now.
+    void WakeParked();
     void Doom(Connection& client, std::string reason);
+    // Counts the client's queue anew in the unit's total, and holds the total to its bound.
+    void Recount(Connection& client);
     bool Register(int op, int fd, uint32_t events, uint64_t tag);
     // The listener rests after an accept failed for want of resources, and wakes again after.
     void RestListener(bool rest);
@@ -112,11 +122,13 @@ private:
     unit::LifeSign m_lifeSign;  // held by the loop's thread, which Start runs on
     uint64_t m_acceptPausedUntil = 0;  // RealMs
     uint64_t m_acceptFailures = 0;     // in a row
-    uint64_t m_refusals = 0;
+    LogThrottle m_refusals;
+    LogThrottle m_drops;  // of clients that broke a rule, not of those that left
     unit::UniqueFd m_signals;
     unit::UniqueFd m_epoll;
     bool m_listenerResting = false;
     std::map<uint64_t, Connection> m_clients;
+    size_t m_queuedBytes = 0;  // what all clients' queues hold, but those of clients to be dropped
     // Kept up as they change, so that a round looks only at the clients concerned.
     std::vector<uint64_t> m_queued;   // something queued since the round's flush
     std::vector<uint64_t> m_doomed;

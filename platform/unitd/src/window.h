@@ -37,6 +37,7 @@ struct Window {
     display::Rect rect;       // parent-relative for children, screen for top-levels
     bool hasRegion = false;
     std::vector<display::Rect> region;  // window coordinates
+    uint32_t regionPaidBy = 0;  // the process whose share of rectangles the region takes
 
     uint32_t lastFocus = 0;   // top-levels: the window of theirs that had the focus last
     bool destroyAsked = false;

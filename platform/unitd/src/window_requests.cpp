@@ -415,14 +415,22 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
         error = kErrorInvalidWindowHandle;
     } else if (m.rects.size() > kMaxRegionRects || m.hasRegion > 1) {
         error = kErrorInvalidParameter;
+    } else if (const auto paid = m_regionRectsOf.find(static_cast<uint32_t>(c.pid));
+               paid != m_regionRectsOf.end() &&
+               paid->second - (w->regionPaidBy == paid->first ? w->region.size() : 0) + m.rects.size() >
+                   kRegionRectsPerProcess) {
+        // The process that asks pays: another program's regions cannot use up a window's owner's.
+        error = kErrorNotEnoughMemory;
     } else {
         DamageWindow(*w);
+        PayRegion(*w, 0);
         w->hasRegion = m.hasRegion != 0;
         w->region.clear();
         for (const auto& r : m.rects) {
             const display::Rect rect{r.x, r.y, r.width, r.height};
             if (w->hasRegion && !rect.Empty()) w->region.push_back(rect);
         }
+        PayRegion(*w, static_cast<uint32_t>(c.pid));
         DamageWindow(*w);
         Changed(w->handle, kChangedRegion);
         Report(c, w->handle);
@@ -437,13 +445,26 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowFin
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowFindTitles& m)
 {
-    WindowFindTitlesReply reply;
-    reply.found.reserve(m.titles.size());
-    for (const WindowTitle& t : m.titles) {
-        const Window* w = m_windows.Find(FindTopLevel(nullptr, &t.title));
-        reply.found.push_back(w ? WindowFound{w->handle, static_cast<uint8_t>(m_windows.ReallyVisible(*w) ? 1 : 0)} : WindowFound{});
-    }
-    Reply(c, h, reply);
+    // Each title looks at every top-level window: a long list among many windows is looked up a
+    // slice per round, each title as the windows are when its turn comes.
+    struct Lookup {
+        std::vector<WindowTitle> titles;
+        WindowFindTitlesReply reply;
+    };
+    auto lookup = std::make_shared<Lookup>(Lookup{m.titles, {}});
+    lookup->reply.found.reserve(m.titles.size());
+    Continue(c.serial, [this, lookup, connection = c.serial, request = h.id] {
+        auto& found = lookup->reply.found;
+        for (size_t visits = 0; found.size() < lookup->titles.size() && visits < kSliceVisits;) {
+            const Window* w = m_windows.Find(FindTopLevel(nullptr, &lookup->titles[found.size()].title));
+            found.push_back(w ? WindowFound{w->handle, static_cast<uint8_t>(m_windows.ReallyVisible(*w) ? 1 : 0)}
+                              : WindowFound{});
+            visits += m_windows.TopLevels().size() + 1;
+        }
+        if (found.size() < lookup->titles.size()) return false;
+        m_out.Message(connection, lookup->reply, request);
+        return true;
+    });
 }
 
 void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowAtPoint& m)

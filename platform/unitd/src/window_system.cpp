@@ -170,6 +170,17 @@ void WindowSystem::PayerGone(uint32_t pid)
     });
 }
 
+void WindowSystem::PayRegion(Window& w, uint32_t payer)
+{
+    if (w.regionPaidBy != 0) {
+        size_t& paid = m_regionRectsOf[w.regionPaidBy];
+        paid -= std::min(paid, w.region.size());
+        if (paid == 0) m_regionRectsOf.erase(w.regionPaidBy);
+    }
+    w.regionPaidBy = w.region.empty() ? 0 : payer;
+    if (w.regionPaidBy != 0) m_regionRectsOf[w.regionPaidBy] += w.region.size();
+}
+
 display::Rect WindowSystem::VisibleBounds(const Window& w) const
 {
     const Point64 origin = m_windows.ScreenOrigin(w);
@@ -248,6 +259,7 @@ void WindowSystem::Forget(Window& w)
     if (m_capture == w.handle) m_capture = 0;
     if (m_touch.lastDownWindow == w.handle) m_touch.lastDownWindow = 0;
     if (w.surface) CountSurface(w, w.surface->Bytes(), 0, w.payer);
+    PayRegion(w, 0);
     if (const auto it = m_peers.find(w.connection); it != m_peers.end() && it->second.windows > 0) --it->second.windows;
     m_changes.erase(w.handle);
     m_windows.Unlink(w);
@@ -314,6 +326,7 @@ void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by, bool byGone)
 void WindowSystem::Disconnected(uint64_t serial)
 {
     m_working.erase(serial);  // what is done for it goes nowhere
+    std::erase_if(m_continued, [&](const Continued& work) { return work.connection == serial; });
     // A renderer that died takes its picture with it.
     std::vector<display::Rect> damage;
     m_pictures.Forget(serial, damage);
@@ -359,6 +372,7 @@ void WindowSystem::Disconnected(uint64_t serial)
 
 void WindowSystem::Tick()
 {
+    ContinueWork();
     if (!m_sends.empty()) {
         const uint64_t now = m_clock.NowMs();
         std::vector<uint32_t> expired;
@@ -378,6 +392,7 @@ std::optional<uint64_t> WindowSystem::NextWakeMs() const
     const uint64_t real = RealMs();
     const auto until = [&](uint64_t at) { return at > real ? at - real : 0; };
     if (m_screen.Damaged()) consider(until(m_screen.DueAt()));
+    if (!m_continued.empty()) consider(0);
     for (const auto& w : m_idleWaiters) {
         if (w.deadline) consider(until(*w.deadline));
     }
@@ -410,7 +425,7 @@ void WindowSystem::AskBusyThreads()
 
 bool WindowSystem::Idle() const
 {
-    if (!m_sends.empty() || m_screen.Damaged()) return false;
+    if (!m_sends.empty() || !m_continued.empty() || m_screen.Damaged()) return false;
     const uint64_t now = m_clock.NowMs();
     for (const auto& [serial, peer] : m_peers) {
         if (peer.client.kind != ClientKind::UiThread) continue;

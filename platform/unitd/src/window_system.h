@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,7 +40,18 @@ public:
     static constexpr size_t kSurfaceShareScreens = 64;
     static constexpr size_t kMaxWaiters = 64;
     static constexpr uint32_t kMaxTitle = 4096;
+    // Windows one slice of a long lookup looks at (a fraction of a millisecond): a request that
+    // would look at more is answered over several rounds of the loop, with every other client
+    // served in between.
+    static constexpr size_t kSliceVisits = size_t{1} << 16;
+    // And the posts one slice of a broadcast queues.
+    static constexpr size_t kSlicePosts = 256;
+    // And the bytes one slice of a surface's flush copies: a few full screens.
+    static constexpr size_t kSliceBytes = size_t{2} << 20;
     static constexpr size_t kMaxRegionRects = 4096;
+    // The rectangles of the regions one process sets, over all windows: hit tests and composing
+    // go through them, so that bounds their cost and memory. The skins' regions are a few dozen.
+    static constexpr size_t kRegionRectsPerProcess = 4 * kMaxRegionRects;
     // Windows nest at most this deep, which bounds every walk of the tree.
     static constexpr size_t kMaxDepth = 64;
 
@@ -101,6 +113,8 @@ public:
     int WorkFd() const { return m_encoder.Fd(); }
     void FinishWork();
     bool Working(uint64_t connection) const { return m_working.count(connection) != 0; }
+    // Requests whose work is left for the next rounds, as slices; Tick does one of each.
+    bool Continuing() const { return !m_continued.empty(); }
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowList& m);
     void Handle(const ClientState& c, const unit::Header& h, const unit::WindowWait& m);
     // ---- The video plane ----
@@ -217,6 +231,8 @@ private:
     void CountSurface(Window& w, size_t gone, size_t added, uint32_t payer);
     // The process has no connection left: what it paid for counts in no share any more.
     void PayerGone(uint32_t pid);
+    // Moves what the window's region takes of a process's share to `payer` (0: to nobody).
+    void PayRegion(Window& w, uint32_t payer);
     void DamageWindow(const Window& w);
     display::Rect VisibleBounds(const Window& w) const;
     // Moves the window in the z-order as SetWindowPos's insert-after says; returns its change bits.
@@ -239,6 +255,7 @@ private:
     void Finish(uint32_t sendId, int64_t result, uint32_t error, unit::Bytes payload);
     bool Hung(uint64_t connection) const;
     void PostTo(const Window& w, uint32_t msg, uint64_t wParam, int64_t lParam);
+    void Broadcast(const ClientState& c, const unit::Header& h, const unit::MessagePost& m);
     uint64_t ThreadConnection(uint32_t tid) const;
 
     // ---- Input ----
@@ -257,6 +274,13 @@ private:
     void ReleaseCaptureWithin(uint32_t hwnd);
     // A window being hidden ends the double click that a press on it or its children began.
     void EndDoubleClickWithin(uint32_t hwnd);
+
+    // ---- Work over several rounds ----
+    // Runs `slice` now and, until it says it is done (having answered), once per round after;
+    // the connection is Working meanwhile, as while its screenshot is encoded.
+    void Continue(uint64_t connection, std::function<bool()> slice);
+    void ContinueWork();
+    void WorkDone(uint64_t connection);
 
     // ---- Picture, waits, idle ----
     void ComposeNow();
@@ -286,6 +310,7 @@ private:
     // By the pid that pays; kGonePayer for what processes that have gone paid for.
     std::map<uint32_t, size_t> m_surfaceBytesOf;
     static constexpr uint32_t kGonePayer = 0;
+    std::map<uint32_t, size_t> m_regionRectsOf;  // by pid
 
     uint32_t m_foreground = 0;
     uint32_t m_focus = 0;
@@ -294,6 +319,11 @@ private:
     std::vector<uint8_t> m_keysDown = std::vector<uint8_t>(256, 0);
     bool m_quitAsked = false;
     std::map<uint64_t, size_t> m_working;  // connection: its answers being worked on
+    struct Continued {
+        uint64_t connection;
+        std::function<bool()> slice;
+    };
+    std::vector<Continued> m_continued;
     // Last: its thread ends before what it reports to goes.
     ScreenshotEncoder m_encoder;
 };

@@ -1,8 +1,11 @@
 // unitd as a process: its socket and root, clients that misbehave, and how it stops.
+#include <linux/sockios.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cerrno>
 #include <sstream>
+#include <string_view>
 
 #include "oz/unit/client.h"
 #include "oz/unit/protocol.h"
@@ -43,11 +48,11 @@ std::vector<uint8_t> HelloBytes(uint32_t id = 1)
 }
 
 // True once unitd has closed the connection; replies that came first are skipped.
-bool ClosedByServer(int fd)
+bool ClosedByServer(int fd, int timeoutMs = 30000)
 {
     unit::Packet p;
     for (;;) {
-        const auto r = unit::ReceivePacket(fd, p, true, 30000);
+        const auto r = unit::ReceivePacket(fd, p, true, timeoutMs);
         if (r == unit::IoResult::Closed) return true;
         if (r != unit::IoResult::Ok) return false;
     }
@@ -149,6 +154,33 @@ TEST(Unitd, ClientsThatSendGarbageAreDisconnectedWhileOthersAreServed)
     EXPECT_NE(log.find("a malformed"), std::string::npos) << log;
 }
 
+// Lines of unitd's log that contain `text`.
+size_t LogLines(const TestUnit& unit, std::string_view text)
+{
+    std::istringstream log(unit.LogText());
+    size_t count = 0;
+    for (std::string line; std::getline(log, line);) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+TEST(Unitd, ClientsDisconnectedWithoutEndDoNotFillTheLog)
+{
+    TestUnit unit;
+    constexpr int kBroken = 1000;
+    const std::vector<uint8_t> garbage = {1, 2, 3};
+    for (int i = 0; i < kBroken; ++i) {
+        auto bad = Connect(unit);
+        ASSERT_EQ(unit::SendPacket(bad.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
+        ASSERT_EQ(unit::SendPacket(bad.Get(), garbage, {}, true), unit::IoResult::Ok);
+        ASSERT_TRUE(ClosedByServer(bad.Get()));
+    }
+    EXPECT_TRUE(unit.Control().Ping());
+    // The first ones as they come, then a line now and then that counts them all.
+    EXPECT_LT(LogLines(unit, "disconnected client"), 30u) << unit.LogText();
+    EXPECT_NE(unit.LogText().find("(" + std::to_string(kBroken) + " disconnected so far)"), std::string::npos)
+        << unit.LogText();
+}
+
 TEST(Unitd, AClientThatDoesNotReadItsRepliesDoesNotStopTheOthers)
 {
     TestUnit unit;
@@ -204,6 +236,50 @@ TEST(Unitd, RepliesTooSmallToFillTheLimitByTheirBytesStillCountByTheMemoryTheyTa
     EXPECT_LT(pongs, pings) << "still connected after every pong";
     EXPECT_TRUE(unit.Control().Ping());
     EXPECT_NE(unit.LogText().find("it does not read what unitd sends"), std::string::npos) << unit.LogText();
+}
+
+// The most memory unitd has held so far (its peak resident set), in bytes.
+size_t PeakMemory(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// Bytes this end sent that its peer has not read yet.
+int Unsent(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+TEST(Unitd, RepliesLeftUnreadByManyConnectionsTogetherStayWithinWhatTheUnitKeeps)
+{
+    TestUnit unit;
+    const size_t before = PeakMemory(unit.Pid());
+    ASSERT_GT(before, 0u);
+    // Each connection asks for replies of 60 KiB, 6 MiB of them, and reads none: each stays
+    // below what one client may leave unread, all together far beyond what the unit keeps.
+    constexpr int kConnections = 32;
+    const auto request = unit::Encode(unit::DeviceRequest{"XYZ9:", 1, unit::Bytes(unit::kMaxDeviceBuffer), 0}, 2);
+    std::vector<unit::UniqueFd> readers;
+    for (int i = 0; i < kConnections; ++i) {
+        auto fd = Greeted(unit);
+        ASSERT_TRUE(fd);
+        for (int r = 0; r < 100; ++r) ASSERT_EQ(unit::SendPacket(fd.Get(), request, {}, true), unit::IoResult::Ok);
+        readers.push_back(std::move(fd));
+    }
+    // unitd has read every request, and queued the replies of those it did not cut off.
+    for (const auto& fd : readers) {
+        ASSERT_TRUE(oz::test::WaitUntil([&] { return Unsent(fd.Get()) == 0; })) << "unitd reads no more";
+    }
+    EXPECT_TRUE(unit.Control().Ping());
+    EXPECT_NO_THROW(unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1).Sync());
+    const size_t grown = PeakMemory(unit.Pid()) - before;
+    EXPECT_LT(grown, size_t{128} << 20) << "unitd grew by " << (grown >> 20) << " MiB";
+    EXPECT_NE(unit.LogText().find("unread"), std::string::npos) << unit.LogText();
 }
 
 // The descriptors unitd has open.
@@ -279,6 +355,66 @@ TEST(Unitd, OneProcessCannotTakeEveryPlaceAndWhatItIsRefusedIsToldSo)
     auto other = unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1);
     EXPECT_NO_THROW(other.Sync());
     held.clear();
+}
+
+// Greeted connections made by a child process that then ends, so that unitd counts them to a
+// process of their own, as it would the connections of a program that forked.
+std::vector<unit::UniqueFd> GreetedOfAnotherProcess(const TestUnit& unit, size_t count)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return {};
+    unit::UniqueFd mine(pair[0]), theirs(pair[1]);
+    const pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        // Only what is safe after fork in a threaded process: connect, hand over, leave.
+        const uint8_t byte = 1;
+        for (size_t i = 0; i < count; ++i) {
+            int error = 0;
+            unit::UniqueFd connection = unit::ConnectTo(unit.Socket(), error);
+            if (!connection) break;
+            const int fd = connection.Get();
+            unit::SendPacket(theirs.Get(), std::span<const uint8_t>(&byte, 1), std::span<const int>(&fd, 1), true);
+        }
+        ::_exit(0);
+    }
+    theirs.Reset();
+    std::vector<unit::UniqueFd> greeted;
+    unit::Packet packet;
+    while (unit::ReceivePacket(mine.Get(), packet, true, 30000) == unit::IoResult::Ok && packet.fds.size() == 1) {
+        unit::UniqueFd fd = std::move(packet.fds.front());
+        unit::Packet reply;
+        if (unit::SendPacket(fd.Get(), HelloBytes(), {}, true) == unit::IoResult::Ok &&
+            unit::ReceivePacket(fd.Get(), reply, true, 30000) == unit::IoResult::Ok && unit::Decode<unit::HelloReply>(reply.bytes)) {
+            greeted.push_back(std::move(fd));
+        }
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return greeted;
+}
+
+TEST(Unitd, ProgramsThatForkCannotTakeEveryPlaceFromUnitctlAndTheOtherPrograms)
+{
+    TestUnit unit;
+    auto program = unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1);
+    // Processes that each take all one process may have, until the unit has no place left.
+    std::vector<unit::UniqueFd> held;
+    for (int process = 0; process < 9; ++process) {
+        auto taken = GreetedOfAnotherProcess(unit, 64);
+        for (auto& fd : taken) held.push_back(std::move(fd));
+    }
+    std::string err;
+    EXPECT_EQ(Unitctl(unit, "ping", err), 0) << err;
+    // A program that starts now gets in, and one that runs gets a place for its next thread.
+    EXPECT_NO_THROW(unitctl::RawClient::OfAnotherProcess(unit.Socket(), 2).Sync());
+    EXPECT_NO_THROW(program.Sync());
+    EXPECT_TRUE(Greeted(unit)) << "a thread of this process";
+    // What the forks gave up went from those that held the most.
+    size_t closed = 0;
+    for (const auto& fd : held) closed += ClosedByServer(fd.Get(), 0) ? 1 : 0;
+    EXPECT_GE(closed, 3u);
 }
 
 TEST(Unitd, ConnectionsThatNeverSayHelloAreDroppedSoThatOthersGetIn)

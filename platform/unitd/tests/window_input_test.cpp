@@ -82,6 +82,35 @@ TEST_F(InputTest, ATouchGoesToTheDeepestWindowUnderItHonouringRegionsAndDisabled
 // A static without SS_NOTIFY is transparent to hit testing, as the system's statics answer the
 // hit test: the point goes to what lies under it, a sibling or the parent. With SS_NOTIFY, or of
 // another class, the child takes it.
+// Every hit test and every picture goes through the regions of the windows shown: one program
+// has a share of rectangles over all its windows, paid by whoever sets them, and the others
+// still shape theirs.
+TEST_F(InputTest, OneProgramsRegionsTakeOnlyItsShareOfRectanglesAndOthersStillShapeTheirs)
+{
+    auto hog = ClientOfAnotherProcess(100);
+    auto shell = ClientOfAnotherProcess(200);
+    std::vector<unit::Rect> many;
+    for (int i = 0; i < 4096; ++i) many.push_back({i % 64, i / 64, 1, 1});
+    size_t shaped = 0;
+    for (int i = 0; i < 8; ++i) {
+        const uint32_t w = Create(hog, TopLevel("hog", 0, 0, 64, 64));
+        const auto error = hog.Call<WindowSetRegionReply>(WindowSetRegion{w, 1, many}).error;
+        if (error) {
+            EXPECT_EQ(error, kErrorNotEnoughMemory);
+            break;
+        }
+        ++shaped;
+    }
+    EXPECT_GE(shaped, 1u);
+    EXPECT_LT(shaped, 8u);
+    // The shell's own window takes its region; the hog cannot pay for it from the shell's share.
+    const uint32_t main = Create(shell, TopLevel("OzMain", 100, 100, 200, 200));
+    EXPECT_EQ(hog.Call<WindowSetRegionReply>(WindowSetRegion{main, 1, many}).error, kErrorNotEnoughMemory);
+    ASSERT_EQ(shell.Call<WindowSetRegionReply>(WindowSetRegion{main, 1, {{0, 0, 100, 200}}}).error, 0u);
+    EXPECT_EQ(At(shell, 150, 150), main);
+    EXPECT_NE(At(shell, 250, 150), main) << "outside its region";
+}
+
 TEST_F(InputTest, AStaticWithoutNotifyLeavesTheTouchToWhatLiesUnderIt)
 {
     constexpr uint32_t kNotify = 0x100;

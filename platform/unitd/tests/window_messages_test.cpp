@@ -303,6 +303,58 @@ TEST_F(WindowTest, ABroadcastSendVisitsEveryTopLevelWindowInTurnAndSkipsThoseTha
     EXPECT_EQ(result->error, 0u);
 }
 
+// Posts `count` messages to `hwnd` a batch at a time, as a program posting in a loop would, and
+// returns how many were taken before the first refusal, with the refusal's error.
+std::pair<uint64_t, uint32_t> PostFlood(RawClient& flood, uint32_t hwnd, uint64_t count)
+{
+    constexpr uint64_t kBatch = 512;
+    static uint32_t id = 1u << 30;  // far from the ids of the client's own calls
+    for (uint64_t taken = 0; taken < count;) {
+        const uint32_t first = id;
+        for (uint64_t i = 0; i < kBatch; ++i) flood.Post(Encode(MessagePost{hwnd, 0, 0x8002, taken + i, 0}, id++));
+        Packet reply;
+        for (uint64_t i = 0; i < kBatch; ++i) {
+            if (ReceivePacket(flood.Fd(), reply, true, 30000) != IoResult::Ok) return {taken, ~0u};
+            const auto header = ReadHeader(reply.bytes);
+            const auto answer = Decode<MessagePostReply>(reply.bytes);
+            if (!header || header->id != first + i || !answer) return {taken, ~0u};
+            // The rest of the batch is read too, so that the next call finds its own answer.
+            if (answer->error) {
+                for (++i; i < kBatch; ++i) ReceivePacket(flood.Fd(), reply, true, 30000);
+                return {taken, answer->error};
+            }
+            ++taken;
+        }
+    }
+    return {count, 0};
+}
+
+TEST_F(WindowTest, AFloodOfPostsIsRefusedToItsSenderWhileTheBusyReceiverStays)
+{
+    auto vol = ClientOfAnotherProcess(200);
+    auto flood = ClientOfAnotherProcess(300);
+    auto shell = ClientOfAnotherProcess(100);
+    const uint32_t overlay = Create(vol, TopLevel("OzVol", 0, 0, 100, 100));
+    // The volume overlay is busy and reads nothing meanwhile; far more posts than a queue holds.
+    const auto [taken, error] = PostFlood(flood, overlay, 200000);
+    EXPECT_EQ(error, kErrorNotEnoughQuota) << "after " << taken << " posts";
+    EXPECT_GE(taken, 10000u) << "a program's ordinary bursts are taken";
+    flood.Send(SendTo(overlay, 0x8003, 0, 0, Bytes(1000)));
+    const auto sent = flood.Take<MessageSendResult>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->error, kErrorNotEnoughQuota);
+    shell.Sync();
+
+    // Once it reads again, it has every post that was taken, in order, and is still served.
+    ASSERT_FALSE(vol.Closed(0)) << "the receiver was cut off";
+    const auto posted = vol.Drain<MessagePosted>();
+    ASSERT_EQ(posted.size(), taken);
+    for (uint64_t i = 0; i < taken; ++i) ASSERT_EQ(posted[i].wParam, i);
+    EXPECT_TRUE(vol.Drain<MessageIncoming>().empty());
+    EXPECT_EQ(Info(vol, overlay).error, 0u);
+    EXPECT_EQ(flood.Call<MessagePostReply>(MessagePost{overlay, 0, 0x8002, 0, 0}).error, 0u);
+}
+
 TEST_F(WindowTest, RegisteredIdsAreOnePerNameWithoutRegardToCase)
 {
     auto a = Client(100);

@@ -1,8 +1,14 @@
 // unitd's window registry through the protocol: handles, lookups, relations, z-order rules and
 // what owners hear when others change their windows.
+#include <signal.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "window_fixture.h"
+#include "wait_until.h"
 #include "window_system.h"
 
 namespace oz::unitd {
@@ -288,6 +294,58 @@ TEST_F(WindowTest, AProcessHasAtMostItsShareOfWindowsOverAllItsThreads)
     ASSERT_EQ(a.Call<WindowDestroyedReply>(WindowDestroyed{last}).error, kErrorAccessDenied) << "b's window";
     ASSERT_EQ(b.Call<WindowDestroyedReply>(WindowDestroyed{last}).error, 0u);
     EXPECT_EQ(a.Call<WindowCreateReply>(TopLevel("In its place", 0, 0, 0, 0, 0)).error, 0u);
+}
+
+// True once unitd is stopped by a signal.
+bool Stopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+}
+
+// Every title looks at every top-level window: a long list among many windows is looked up a
+// slice at a time, and what others ask meanwhile is served between the slices.
+TEST_F(WindowTest, ALongTitleLookupAmongManyWindowsLetsOthersInBetweenItsSlices)
+{
+    auto crowd = ClientOfAnotherProcess(300);
+    uint32_t last = 0;
+    for (int i = 0; i < 1000; ++i) last = Create(crowd, TopLevel("w" + std::to_string(i), 0, 0, 0, 0, 0));
+    auto asker = Client(100);
+    const uint32_t mine = Create(asker, TopLevel("Asker", 0, 0, 0, 0, 0));
+    auto other = ClientOfAnotherProcess(200);
+    WindowFindTitles lookup;
+    for (int i = 0; i < 1000; ++i) lookup.titles.push_back({"nobody" + std::to_string(i)});
+    lookup.titles.push_back({"w999"});
+    lookup.titles.push_back({"Asker"});
+
+    // Both questions wait for one round of unitd's loop, the lookup's first.
+    ASSERT_EQ(::kill(m_unit.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Stopped(m_unit.Pid()); }));
+    const uint32_t asked = asker.Send(lookup);
+    other.Send(MessagePost{mine, 0, 0x8004, 7, 0});
+    ASSERT_EQ(::kill(m_unit.Pid(), SIGCONT), 0);
+
+    // The post, handled after the lookup's first slice, comes before the lookup's answer.
+    std::vector<uint16_t> kinds;
+    std::optional<WindowFindTitlesReply> answer;
+    while (!answer) {
+        Packet packet;
+        ASSERT_EQ(ReceivePacket(asker.Fd(), packet, true, 30000), IoResult::Ok);
+        const auto header = ReadHeader(packet.bytes);
+        ASSERT_TRUE(header);
+        kinds.push_back(header->kind);
+        if (header->id == asked) answer = Decode<WindowFindTitlesReply>(packet.bytes);
+    }
+    const auto post = std::find(kinds.begin(), kinds.end(), static_cast<uint16_t>(MessageKind::MessagePosted));
+    EXPECT_NE(post, kinds.end()) << "the post came after the lookup's answer";
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->found.size(), lookup.titles.size());
+    EXPECT_EQ(answer->found[1000].hwnd, last);
+    EXPECT_EQ(answer->found[1001].hwnd, mine);
+    for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(answer->found[i].hwnd, 0u) << i;
+    EXPECT_EQ(other.Call<WindowInfoReply>(WindowInfo{mine}).error, 0u);
 }
 
 }  // namespace

@@ -210,6 +210,8 @@ inline constexpr uint32_t kErrorHotKeyNotRegistered = 1419;
 inline constexpr uint32_t kErrorInvalidThreadId = 1444;
 inline constexpr uint32_t kErrorTimeout = 1460;
 inline constexpr uint32_t kErrorNotEnoughMemory = 8;
+// The receiver's queue holds all it may of what others sent it.
+inline constexpr uint32_t kErrorNotEnoughQuota = 1816;
 
 // ---- The unit clock's page --------------------------------------------------------------------
 // `<board folder>/clock`: unitd writes it, every process maps it read-only. Real mode: the unit
