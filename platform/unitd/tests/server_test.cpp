@@ -495,7 +495,10 @@ TEST(Unitd, OnlyTheControlSideDrivesTheUnitNeverAProgramOfItNorWhatThatStarts)
     EXPECT_EQ(unit.Control().GetNumber(u"OZSETUP", u"Volume"), 7u);
     const auto result = unit.Unitctl({"gear", "on"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(unit.LogText().find("a request of the control side from a program of the unit: Shutdown"),
+    // The log says why a program was cut off; past its first lines the drop log is thinned, so the
+    // later refusals (the shutdown among them) show in the probe's report and the unit still
+    // running, not each in the log.
+    EXPECT_NE(unit.LogText().find("a request of the control side from a program of the unit: FailInject"),
               std::string::npos)
         << unit.LogText();
 }
