@@ -42,14 +42,12 @@ public:
 protected:
     void SetUp() override
     {
-        unitctl::TestUnitOptions options;
-        options.manualClock = ManualClock();
-        m_unit = std::make_unique<unitctl::TestUnit>(options);
+        // The unit runs on the manual clock (the options' default): time moves only when the test
+        // moves it.
+        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{});
         m_unit->UseInThisProcess();
     }
     void TearDown() override { m_peers.clear(); }
-
-    virtual bool ManualClock() const { return false; }
 
     unitctl::TestUnit& Unit() { return *m_unit; }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
@@ -89,11 +87,6 @@ protected:
     {
         return StartPeer(OZ_WINDOW_PEER, name, std::move(args), std::move(environment));
     }
-};
-
-class ManualClockTest : public WindowTest {
-protected:
-    bool ManualClock() const override { return true; }
 };
 #endif
 
