@@ -14,8 +14,8 @@
 
 #include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 #include "ozuser.h"
 #include "standin_support.h"
 #include "standin_unit.h"

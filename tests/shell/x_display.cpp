@@ -14,7 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "oz/unitctl/test_unit.h"
+#include "oztestunit.h"
 
 extern char** environ;
 
