@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace overlay_test {
+namespace oz::test {
 
 void OverlayUnit::SetUp()
 {
@@ -121,4 +121,4 @@ std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lPar
     return oz::layout::ScreenMatches(Control(), goldenDir, name, {.failureDir = OZ_OVERLAY_FAILURE_DIR});
 }
 
-}  // namespace overlay_test
+}  // namespace oz::test
