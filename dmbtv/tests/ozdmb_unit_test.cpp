@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 namespace ozdmb::test {
 namespace {
 
-using ozmain::test::kNoPrograms;
-using ozmain::test::ShellUnit;
+using oz::test::kNoPrograms;
+using oz::test::ShellUnit;
 
 // The picture area of the skin (custom 1).
 constexpr int kAreaLeft = 10, kAreaTop = 52, kAreaWidth = 460, kAreaHeight = 402;

@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr uint32_t kExtPowerOn = 0x2019, kExtPowerOff = 0x2020;
@@ -210,9 +210,9 @@ TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The unit's watchdog starts an ended shell again; the service exit is the one end it honours.
@@ -237,4 +237,4 @@ TEST(Dialogs, TheServiceExitHandsTheUnitOverAndTheWatchdogLetsIt)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_screens.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr UINT kNaviMessage = 8590;
@@ -247,9 +247,9 @@ TEST(Handlers, TheFirmwareUpdateClosesEveryProgramAndEndsTheShell)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // Whether the shell's mode button on the navigation window is shown.
@@ -284,4 +284,4 @@ TEST(Handlers, AnExitThatLeavesTheMapOnTopShowsItsModeButton)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -12,7 +12,7 @@
 #include "oz/unit/setting_layout.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unitctl::KeyEdge;
@@ -468,9 +468,9 @@ TEST_F(Keys, TheModeKeyBringsAHiddenDmbPictureForwardBeforeItShowsTheBar)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The recording stand-in as the navigation program on the card, started from the launcher and
@@ -616,4 +616,4 @@ TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

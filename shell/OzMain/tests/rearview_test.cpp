@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unit::board::kBoardCamera;
@@ -324,4 +324,4 @@ TEST(RearView, AtStartUpTheCameraAloneIsNoRearViewAndTheCamerasEndLeavesIt)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

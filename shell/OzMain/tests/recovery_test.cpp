@@ -9,7 +9,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unit::board::kBoardCamera;
@@ -141,4 +141,4 @@ TEST(Recovery, TheCameraHoldsTheChainUntilItsPictureEnds)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // How many times the threads of a process went to sleep of their own accord and were woken.
@@ -246,4 +246,4 @@ TEST(Startup, TheHomeMenuMatchesItsReferenceAndAMissingWallpaperFallsBack)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr DWORD kTune = 0xB9002014;
@@ -539,4 +539,4 @@ INSTANTIATE_TEST_SUITE_P(TpegShell, TpegShellDmbStart,
                          });
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

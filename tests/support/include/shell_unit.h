@@ -16,7 +16,7 @@
 #include "ozuser.h"
 #include "standin_support.h"
 
-namespace ozmain::test {
+namespace oz::test {
 
 // The stand-in programs of the application stack (window names differ only for OzDMB).
 inline const std::vector<std::string> kPrograms = {"OzDMB",  "OzAudio", "OzVideo", "OzPhoto", "OzSetup",
@@ -105,9 +105,9 @@ private:
     std::vector<HANDLE> m_direct;
 };
 
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 
 // A hidden top-level window of the test's own process, which is no program of the unit, with
 // the title a program of the unit uses: any process may take any title.
@@ -121,4 +121,4 @@ bool MenuSelected(ShellUnit& shell, int position);
 std::vector<int> SelectedPositions(oz::unitctl::UnitControl& control);
 inline std::vector<int> SelectedPositions(ShellUnit& shell) { return SelectedPositions(shell.Control()); }
 
-}  // namespace ozmain::test
+}  // namespace oz::test

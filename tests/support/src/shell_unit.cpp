@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -293,9 +293,9 @@ bool ShellUnit::Visible(const char16_t* title) const
     return window && ::IsWindowVisible(window);
 }
 
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The top-left corners of the menu buttons by position.
@@ -336,4 +336,4 @@ HWND ImpostorWindow(const char16_t* title)
     return ::CreateWindowEx(0, u"ShellTestImpostor", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -281,7 +281,7 @@ TEST_F(OzFileUnit, StartsFromTheExtraMenu)
 // completion at the close: the captions' teardown before them must not bring the program down.
 TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     unit.LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
     oz::standin::FakeShell shell;
     const HANDLE first = unit.StartDirect("OzFile");
@@ -305,7 +305,7 @@ TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
 // once it sees no window, and hide whether OzFile said it had ended.
 TEST(OzFileStart, AMissingBackgroundPictureEndsTheStartWithTheMessageAndTheExitReport)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     unit.LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
     fs::remove(unit.Root() / "NAND Flash" / "skin" / "OzFile" / "img" / "filem_N_bg.jpg");
     oz::standin::FakeShell shell;

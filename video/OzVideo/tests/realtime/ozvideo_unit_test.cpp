@@ -30,7 +30,7 @@ namespace ozvideo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using ozmain::test::ShellUnit;
+using oz::test::ShellUnit;
 
 constexpr char16_t kFolder[] = u"\\SDMMC Card\\VIDEO\\";
 constexpr char16_t kSubtitled[] = u"\\SDMMC Card\\VIDEO\\b.avi";
@@ -199,7 +199,7 @@ protected:
     }
     std::vector<std::string> VideoWindows() { return VideoWindowArguments(m_unit.Root()); }
 
-    ShellUnit m_unit{ozmain::test::kNoPrograms};
+    ShellUnit m_unit{oz::test::kNoPrograms};
 };
 
 TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
