@@ -50,7 +50,7 @@ protected:
     {
         oz::layout::StandInLayout layout = SetupLayout();
         layout.more = [](const fs::path& root) {
-            for (const char* program : kReceivers) oz::standin::Lay(root, program);
+            for (const char* program : kReceivers) oz::test::Lay(root, program);
         };
         StartUnit(layout);
     }
@@ -96,7 +96,7 @@ protected:
     // How often the stand-in playing `window` logged exactly `what`.
     size_t Count(const std::string& window, const std::string& what)
     {
-        const auto log = oz::standin::ReadLog(Root(), window);
+        const auto log = oz::test::ReadLog(Root(), window);
         return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
     uint32_t Stored(const char16_t* section, const char16_t* name) { return Control().GetNumber(section, name).value_or(~0u); }

@@ -13,7 +13,7 @@
 #include "oztestunit.h"
 #include "standin_support.h"
 
-namespace oz::standin {
+namespace oz::test {
 namespace {
 
 using Names_ = std::vector<std::string>;
@@ -227,4 +227,4 @@ TEST_F(StandInTest, ClosesLateNeverOrDiesAsItsSettingSays)
 }
 
 }  // namespace
-}  // namespace oz::standin
+}  // namespace oz::test

@@ -54,7 +54,7 @@ protected:
                                              fs::copy_file(fs::path(OZ_PHOTO_PICTURES) / "custom.bmk",
                                                            root / "NAND Flash" / "skin" / "OzMain" / "custom.bmk",
                                                            fs::copy_options::overwrite_existing);
-                                             oz::standin::Lay(root, "OzMessage");
+                                             oz::test::Lay(root, "OzMessage");
                                          }};
         for (const Program& p : kPrograms)
             layout.programs.emplace_back(p.UnitPath(), p.file);

@@ -52,7 +52,7 @@ protected:
                    [](const fs::path& root) {
                        fs::create_directories(root / "SDMMC Card");
                        // The volume overlay, played by a stand-in whose window covers the screen.
-                       oz::standin::Lay(root, "OzVol");
+                       oz::test::Lay(root, "OzVol");
                    }});
     }
 

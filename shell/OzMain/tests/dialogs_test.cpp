@@ -183,7 +183,7 @@ TEST(Dialogs, TheShutdownLeavesTheOutputOff)
 TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)
 {
     ShellUnit shell({"OzAudio"});
-    shell.LayAt("\\Windows\\explorer.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\explorer.exe", oz::test::Program());
     shell.Control().SetString(u"OZMAIN", u"SERVICECODE", u"2580");
     shell.StartShell();
     const auto keys = [&](std::initializer_list<uint32_t> vks) {
@@ -219,7 +219,7 @@ namespace {
 TEST(Dialogs, TheServiceExitHandsTheUnitOverAndTheWatchdogLetsIt)
 {
     ShellUnit shell(kNoPrograms, true, /*booted=*/true);
-    shell.LayAt("\\Windows\\explorer.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\explorer.exe", oz::test::Program());
     ASSERT_TRUE(shell.WaitWindow(u"OzMain"));
     ASSERT_TRUE(shell.Control().Idle());
     for (const uint32_t vk : {0x67u, 0x63u, 0x69u, 0x61u, 0x7Fu}) {

@@ -149,7 +149,7 @@ TEST(Handlers, TheNavigationProgramsEvents)
 {
     ShellUnit shell;
     shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
-    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     shell.StartShell();
     shell.StartDirect("OzSetup");  // a top-level window that hears every broadcast
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;6;"; }));
@@ -208,7 +208,7 @@ TEST(Handlers, TheServiceCloseAllHandsTheUnitToTheServiceTool)
 {
     ShellUnit shell;
     shell.Lay("OzRun");
-    shell.LayAt("\\Windows\\capturecom.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\capturecom.exe", oz::test::Program());
     shell.StartShell();
     shell.StartDirect("OzAudio");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));

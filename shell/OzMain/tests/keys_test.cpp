@@ -392,7 +392,7 @@ TEST(KeyClicks, EachPressClicksOnceAndTheQuietVolumeKeysNever)
 TEST(CalibrationKey, ThreePressesWithinTheirTimeStartTheCalibrationToolOnce)
 {
     ShellUnit shell(kNoPrograms);
-    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::test::Program());
     shell.StartShell();
     const auto scans = [&](int count) {
         for (int i = 0; i < count; ++i) Key(shell, kVkF16);
@@ -478,7 +478,7 @@ namespace {
 void StartWithNavigation(ShellUnit& shell)
 {
     shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
-    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     shell.StartShell();
     EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
     ASSERT_TRUE(shell.WaitWindow(u"Rivor"));

@@ -96,7 +96,7 @@ std::optional<uint32_t> CalibrationFlag()
 TEST(Startup, CalibratesATouchScreenThatNeedsItAndWaitsForTheTool)
 {
     ShellUnit shell(kNoPrograms, /*calibrated=*/false);
-    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::test::Program());
     ASSERT_FALSE(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL").has_value());
     shell.LaunchShell();
     ASSERT_TRUE(shell.WaitWindow(u"TClaunch", false, 100));

@@ -75,9 +75,9 @@ public:
     LRESULT Send(const char16_t* name, WPARAM wParam, LPARAM lParam = 0);
 
     std::u16string AppState();
-    std::vector<oz::standin::Entry> Log(std::string_view window = {}) const;
+    std::vector<oz::test::Entry> Log(std::string_view window = {}) const;
     // Entries from index `from` of the whole log on.
-    std::vector<oz::standin::Entry> LogSince(size_t from, std::string_view window = {}) const;
+    std::vector<oz::test::Entry> LogSince(size_t from, std::string_view window = {}) const;
     size_t LogSize() const { return Log().size(); }
 
     // Polls until the condition holds (30 s of real time at most), moving the manual clock on by

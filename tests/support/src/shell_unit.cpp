@@ -70,7 +70,7 @@ ShellUnit::~ShellUnit()
     }
 }
 
-void ShellUnit::Lay(const std::string& program) { oz::standin::Lay(Root(), program); }
+void ShellUnit::Lay(const std::string& program) { oz::test::Lay(Root(), program); }
 
 void ShellUnit::LayAt(const std::string& devicePath, const fs::path& hostProgram)
 {
@@ -215,15 +215,15 @@ std::u16string ShellUnit::AppState()
     return Control().GetString(u"OZMAIN", u"APPSTATE").value_or(u"0;");  // missing reads as the shell alone
 }
 
-std::vector<oz::standin::Entry> ShellUnit::Log(std::string_view window) const
+std::vector<oz::test::Entry> ShellUnit::Log(std::string_view window) const
 {
-    return oz::standin::ReadLog(Root(), window);
+    return oz::test::ReadLog(Root(), window);
 }
 
-std::vector<oz::standin::Entry> ShellUnit::LogSince(size_t from, std::string_view window) const
+std::vector<oz::test::Entry> ShellUnit::LogSince(size_t from, std::string_view window) const
 {
     const auto all = Log();
-    std::vector<oz::standin::Entry> since;
+    std::vector<oz::test::Entry> since;
     for (size_t i = from; i < all.size(); ++i)
         if (window.empty() || all[i].window == window) since.push_back(all[i]);
     return since;

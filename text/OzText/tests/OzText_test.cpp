@@ -151,7 +151,7 @@ TEST_F(OzTextTest, LifeStoredFileReopensAtItsPageAndClosingRunsOnce)
     Settle();
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 9 18446744073709551615"), 1u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 9 0"), 1u);
-    const auto log = oz::standin::ReadLog(Root(), "OzMain");
+    const auto log = oz::test::ReadLog(Root(), "OzMain");
     const auto exit = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:APP_EXIT"); });
     const auto done = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:M_CLOSE_COMPLETE"); });
     EXPECT_LT(exit - log.begin(), done - log.begin());
