@@ -15,6 +15,7 @@
 #include "oztestunit.h"
 #include "ozuser.h"
 #include "peer_process.h"
+#include "wait_until.h"
 
 namespace oz::test {
 
@@ -69,9 +70,6 @@ protected:
 
     // A window of this test process; what it receives goes to Received().
     HWND OwnWindow(const char16_t* title, DWORD style = WS_POPUP, RECT rect = RECT{0, 0, 10, 10});
-    // Handles this thread's messages until `done` holds; `done` must become true through a
-    // message to this thread.
-    bool PumpUntil(const std::function<bool()>& done);
 
 private:
     std::unique_ptr<unitctl::TestUnit> m_unit;
