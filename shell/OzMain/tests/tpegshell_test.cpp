@@ -14,7 +14,7 @@
 
 #include "AppVocabulary.h"
 #include "Brodix.h"
-#include "BrodixOwner.h"
+#include "brodix_owner.h"
 #include "TpegRequest.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
