@@ -182,7 +182,7 @@ protected:
     // The screen against its reference in the tests' golden folder, the live picture masked.
     ::testing::AssertionResult ScreenIs(const std::string& name, std::vector<RECT> masked = {})
     {
-        return oz::layout::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
+        return oz::test::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
                                          {.masked = std::move(masked), .failureDir = OZDMB_FAILURE_DIR});
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.

@@ -35,7 +35,7 @@ constexpr uint16_t kAccent = 0x2C7F;
 
 enum class Slot { Picture, NoImage, BigImage };
 
-class OzPhotoTest : public oz::layout::StandInUnit {
+class OzPhotoTest : public oz::test::StandInUnit {
 protected:
     // Lays the unit with `photos` (a folder of the test pictures) as "\SDMMC Card\PHOTO".
     void Boot(const fs::path& photos)

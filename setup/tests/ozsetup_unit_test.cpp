@@ -33,7 +33,7 @@ constexpr Spot kPrevPage{260, 450}, kNextPage{540, 450}, kCapture{40, 450}, kSer
 const char* const kReceivers[] = {"OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "OzDMB"};
 
 // OzSetup and the tools it starts.
-oz::layout::StandInLayout SetupLayout()
+oz::test::StandInLayout SetupLayout()
 {
     return {OZ_SKINS_DIR,
             {{"\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM},
@@ -44,11 +44,11 @@ oz::layout::StandInLayout SetupLayout()
 
 }  // namespace
 
-class OzSetupTest : public oz::layout::StandInUnit {
+class OzSetupTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {
-        oz::layout::StandInLayout layout = SetupLayout();
+        oz::test::StandInLayout layout = SetupLayout();
         layout.more = [](const fs::path& root) {
             for (const char* program : kReceivers) oz::test::Lay(root, program);
         };
@@ -429,7 +429,7 @@ class OzSetupBesideThePrograms : public OzSetupTest {
 protected:
     void SetUp() override
     {
-        oz::layout::StandInLayout layout = SetupLayout();
+        oz::test::StandInLayout layout = SetupLayout();
         layout.programs.emplace_back("\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
         layout.programs.emplace_back("\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM);
         layout.more = [](const fs::path& root) {

@@ -44,7 +44,7 @@ const oz::test::Patience kPolled{.pause = std::chrono::milliseconds(5)};
 
 }  // namespace
 
-class OzDrawTest : public oz::layout::StandInUnit {
+class OzDrawTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {

@@ -118,7 +118,7 @@ std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lPar
 
 ::testing::AssertionResult OverlayUnit::ScreenMatches(const std::string& goldenDir, const std::string& name)
 {
-    return oz::layout::ScreenMatches(Control(), goldenDir, name, {.failureDir = OZ_OVERLAY_FAILURE_DIR});
+    return oz::test::ScreenMatches(Control(), goldenDir, name, {.failureDir = OZ_OVERLAY_FAILURE_DIR});
 }
 
 }  // namespace oz::test

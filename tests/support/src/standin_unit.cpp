@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace oz::layout {
+namespace oz::test {
 
 void StandInUnit::StartUnit(const StandInLayout& layout)
 {
@@ -67,7 +67,7 @@ size_t StandInUnit::Count(const std::string& what)
 ::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name,
                                                       const std::vector<RECT>& masked)
 {
-    return layout::ScreenMatches(Control(), dir, name, {.masked = masked});
+    return test::ScreenMatches(Control(), dir, name, {.masked = masked});
 }
 
 ::testing::AssertionResult ScreenMatches(unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
@@ -86,4 +86,4 @@ size_t StandInUnit::Count(const std::string& what)
                                       compare);
 }
 
-}  // namespace oz::layout
+}  // namespace oz::test

@@ -26,7 +26,7 @@ constexpr char16_t kDisk[] = u"\\이동식디스크\\";
 // The page view's place in oztext.tpl.
 constexpr int kViewLeft = 8, kViewTop = 50, kViewWidth = 722, kViewHeight = 356;
 
-class OzTextTest : public oz::layout::StandInUnit {
+class OzTextTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {

@@ -328,7 +328,7 @@ TEST_F(VideoInTest, AMiddleTapShowsTheExitButtonForThreeSecondsAndItsReleaseClos
     Advance(1000);
     Tap(400, 240);
     ASSERT_TRUE(ExitButtonShown());
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_exit_button",
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_exit_button",
                                           {.area = RECT{700, 400, 800, 480}}));
     const auto windows = m_unit.Control().Windows();
     const auto* button = FindSummary(windows, "OzVideoInExit");
@@ -386,7 +386,7 @@ TEST_F(VideoInTest, WithoutASignalTheAnimationRunsItsThreeFramesAndASignalHidesI
         Advance(400);
         frame = litFrame();
     }
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_no_signal"));
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_no_signal"));
     for (int i = 0; i < 4; ++i) {
         Advance(400);
         const int next = litFrame();

@@ -19,7 +19,7 @@
 
 namespace {
 
-using oz::layout::WaitUntil;
+using oz::test::WaitUntil;
 using oz::test::kMenuButton;
 
 // The board's keys (virtual keys) and the key component's mode key (the menu key's event).
@@ -32,7 +32,7 @@ constexpr RECT kPlayerList{20, 100, 368, 350}, kBarSlots{48, 18, 572, 96};
 // Beside the names of the player's first list row (selected once the folder shows) and its seventh.
 constexpr POINT kListFirst{300, 78}, kListSeventh{300, 340};
 
-class ShellKeysOnTheUnit : public oz::layout::ShippedUnitTest {
+class ShellKeysOnTheUnit : public oz::test::ShippedUnitTest {
 protected:
     // The top-level windows as they were when a case failed.
     void TearDown() override

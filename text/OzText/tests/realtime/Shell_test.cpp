@@ -80,7 +80,7 @@ std::vector<uint16_t> ScreenRegion(const oz::unitctl::ScreenPixels& screen, cons
     return pixels;
 }
 
-class OzTextThroughTheShell : public oz::layout::ShippedUnitTest {
+class OzTextThroughTheShell : public oz::test::ShippedUnitTest {
 protected:
     // Opens the row of that text in the chooser showing `folder`: a first tap selects it, a
     // second opens it.
@@ -96,7 +96,7 @@ protected:
     }
 
     template <class Condition>
-    static bool WaitFor(Condition condition) { return oz::layout::WaitUntil(condition); }
+    static bool WaitFor(Condition condition) { return oz::test::WaitUntil(condition); }
 };
 
 TEST_F(OzTextThroughTheShell, TheTextIconTheChooserAndAKoreanPageOfADemoBook)
