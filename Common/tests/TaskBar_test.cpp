@@ -18,11 +18,13 @@
 #include "ozcom.h"
 #include "oztestunit.h"
 #include "program_unit.h"
+#include "wait_until.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using oz::test::PumpUntil;
 using oz::unitctl::TestUnit;
 using oz::unitctl::TestUnitOptions;
 
@@ -201,15 +203,6 @@ protected:
     {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
-    // Handles this thread's messages until `done` holds; only a message makes it hold.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        for (;;) {
-            Drain();
-            if (done()) return true;
-            if (!WaitMessage()) return false;
-        }
     }
 
     void Store(LPCTSTR name, DWORD value) { ASSERT_NE(CCommon::WriteSetting(_T("OZSETUP"), name, 4, &value), 0u); }

@@ -55,7 +55,7 @@ void BM_ArrowAgainstStoreWrite(benchmark::State& state)
         fs::create_directories(flash);
         fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         oz::unitctl::LayProgram(root, "\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM);
-        oz::standin::Lay(root, "OzMain");
+        oz::test::Lay(root, "OzMain");
     };
     oz::unitctl::TestUnit unit(options);
     unit.UseInThisProcess();
@@ -79,7 +79,7 @@ void BM_ArrowAgainstStoreWrite(benchmark::State& state)
     char logged[32];
     std::snprintf(logged, sizeof logged, "msg 0x%04X ", RegisterWindowMessage(OZMSG_SCREENSAVER_UPDATE));
     auto messages = [&] {
-        const auto log = oz::standin::ReadLog(unit.Root(), "OzMain");
+        const auto log = oz::test::ReadLog(unit.Root(), "OzMain");
         return std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what.starts_with(logged); });
     };
     std::vector<double> arrowUs, writeUs;

@@ -33,8 +33,8 @@ oz::unitctl::TestUnitOptions ShellUnitOptions()
     options.prepare = [](const std::filesystem::path& root) {
         oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
         std::filesystem::remove(root / "Windows" / "TClaunch.exe");
-        oz::standin::Lay(root, "OzVideoIn");
-        oz::standin::Lay(root, "OzAudio");
+        oz::test::Lay(root, "OzVideoIn");
+        oz::test::Lay(root, "OzAudio");
     };
     return options;
 }
@@ -87,7 +87,7 @@ void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
         Idle(shell);
 
         oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{
-            .manualClock = false, .prepare = [](const std::filesystem::path& root) { oz::standin::Lay(root, "OzVideoIn"); }});
+            .manualClock = false, .prepare = [](const std::filesystem::path& root) { oz::test::Lay(root, "OzVideoIn"); }});
         const auto start = KeyClock::now();
         StartOn(bare, u"\\NAND Flash\\OzVideoIn.exe");
         bare.Control().WaitWindow("OzVideoIn");

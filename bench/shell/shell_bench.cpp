@@ -44,7 +44,7 @@ void LayUnit(const std::filesystem::path& root)
 {
     oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
     std::filesystem::remove(root / "Windows" / "TClaunch.exe");
-    oz::standin::Lay(root, "OzDMB");
+    oz::test::Lay(root, "OzDMB");
 }
 
 // Milliseconds from starting unitd with `boot` until `window` is up and the unit idle; the
@@ -140,7 +140,7 @@ void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
         tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
         CloseProgram(booted);
         oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
-            oz::standin::Lay(root, "OzDMB");
+            oz::test::Lay(root, "OzDMB");
         }});
         createMs.push_back(TimeDrawn(unit.Control(), [&] {
             const StartsIn there(unit);

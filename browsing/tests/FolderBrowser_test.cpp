@@ -60,7 +60,7 @@ protected:
 
     std::vector<std::u16string> Rows() { return m_on.Rows(); }
 
-    oz::browsing::test::BrowsingFixture m_on;
+    oz::test::BrowsingFixture m_on;
     BareBrowser m_browser;
 };
 

@@ -19,7 +19,7 @@
 namespace fs = std::filesystem;
 using ozutil_probe::ProbeCommand;
 
-namespace ozutil_test {
+namespace oz::test {
 namespace {
 
 // The skins' answer buttons on the screen (the box stands at 210, 43).
@@ -314,4 +314,4 @@ TEST_F(MessageBoxTest, QuestionBoxLooksAsItsReference)
 }
 
 }  // namespace
-}  // namespace ozutil_test
+}  // namespace oz::test

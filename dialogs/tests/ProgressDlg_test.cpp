@@ -12,7 +12,7 @@
 
 using ozutil_probe::ProbeCommand;
 
-namespace ozutil_test {
+namespace oz::test {
 namespace {
 
 // The skin's paper is 334 × 82: centred on the screen it stands here.
@@ -126,4 +126,4 @@ TEST_F(ProgressTest, AFixedPositionReplacesTheCentre)
 }
 
 }  // namespace
-}  // namespace ozutil_test
+}  // namespace oz::test

@@ -14,11 +14,11 @@
 #include "SkinHost.h"
 #include "dialog_fixture.h"
 
-namespace ozutil_test {
+namespace oz::test {
 namespace {
 
-using skintest::SkinCommand;
-using skintest::SkinHostThread;
+using oz::test::SkinCommand;
+using oz::test::SkinHostThread;
 
 constexpr UINT kButton = 1;
 constexpr UINT kRepeater = 2;
@@ -63,7 +63,7 @@ protected:
     void AskOn(SkinHostThread& host)
     {
         host.ReactToCommands([this](CWnd& wnd, const SkinCommand& c) {
-            auto& skinned = static_cast<skintest::CSkinHostWnd&>(wnd);
+            auto& skinned = static_cast<oz::test::CSkinHostWnd&>(wnd);
             const bool asks = c.id == kButton || c.id == kRepeater || (c.id == kSlider && c.code == SKN_SLIDER_END) ||
                               (c.id == kList && c.code == SKN_LIST_SELECT && skinned.m_pSkin &&
                                skinned.m_pSkin->GetList(kList)->GetCurSel() == 1);
@@ -153,4 +153,4 @@ TEST_F(SkinnedHostBox, OneTapOnYesAnswersTheBoxThatTheTouchOpenedOnce)
 }
 
 }  // namespace
-}  // namespace ozutil_test
+}  // namespace oz::test

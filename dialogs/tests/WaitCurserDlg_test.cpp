@@ -12,7 +12,7 @@
 
 using ozutil_probe::ProbeCommand;
 
-namespace ozutil_test {
+namespace oz::test {
 namespace {
 
 constexpr int kX = 350;
@@ -100,4 +100,4 @@ TEST_F(WaitTest, AWaitDialogWhoseThreadNeverStartedEndsAtOnce)
 }
 
 }  // namespace
-}  // namespace ozutil_test
+}  // namespace oz::test

@@ -7,7 +7,7 @@
 
 #include "AniStatic.h"
 #include "Brodix.h"
-#include "BrodixOwner.h"
+#include "brodix_owner.h"
 #include "DMBContext.h"
 #include "AppVocabulary.h"
 #include "TpegRequest.h"

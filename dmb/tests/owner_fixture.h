@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Brodix.h"
-#include "BrodixOwner.h"
+#include "brodix_owner.h"
 #include "oztestunit.h"
 
 namespace brodix_test {

@@ -11,8 +11,8 @@
 namespace ozdmb::test {
 namespace {
 
-using ozmain::test::kNoPrograms;
-using ozmain::test::ShellUnit;
+using oz::test::kNoPrograms;
+using oz::test::ShellUnit;
 
 TEST(OzDmbMessages, AScanProgressOfAnyValueLeavesTheProgramRunning)
 {

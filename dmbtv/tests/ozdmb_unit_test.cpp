@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 namespace ozdmb::test {
 namespace {
 
-using ozmain::test::kNoPrograms;
-using ozmain::test::ShellUnit;
+using oz::test::kNoPrograms;
+using oz::test::ShellUnit;
 
 // The picture area of the skin (custom 1).
 constexpr int kAreaLeft = 10, kAreaTop = 52, kAreaWidth = 460, kAreaHeight = 402;
@@ -182,7 +182,7 @@ protected:
     // The screen against its reference in the tests' golden folder, the live picture masked.
     ::testing::AssertionResult ScreenIs(const std::string& name, std::vector<RECT> masked = {})
     {
-        return oz::layout::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
+        return oz::test::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
                                          {.masked = std::move(masked), .failureDir = OZDMB_FAILURE_DIR});
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
@@ -395,7 +395,7 @@ TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
     } cases[] = {{"back key", "1"}, {"exit button", "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        const size_t from = oz::standin::ReadLog(m_shell.Root(), "OzMain").size();
+        const size_t from = oz::test::ReadLog(m_shell.Root(), "OzMain").size();
         StartDmb();
         ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("started"); }, 10));
         m_shell.Control().ClockAdvance(1000);
@@ -406,7 +406,7 @@ TEST_F(OzDmbStart, ClosingTellsTheShellInOrderWithTheBackKeysFlag)
             m_shell.Control().Tap(442 + 50, 20);
         ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 50));
         std::vector<std::string> messages;
-        const auto log = oz::standin::ReadLog(m_shell.Root(), "OzMain");
+        const auto log = oz::test::ReadLog(m_shell.Root(), "OzMain");
         for (size_t i = from; i < log.size(); ++i)
             if (log[i].what.rfind("msg OZ:MSG:", 0) == 0) messages.push_back(log[i].what.substr(11));
         EXPECT_EQ(messages, (std::vector<std::string>{"M_LOAD_COMPLETE 2 0", "APP_EXECUTE 2 0", "M_CLOSE_START 2 0",
@@ -593,7 +593,7 @@ TEST_F(OzDmbStart, TheTopBarsModeButtonIsTheShellsModeKey)
     std::snprintf(name, sizeof name, "msg 0x%04X 0 0", ::RegisterWindowMessage(u"OZ:MSG:M_ON_MODE"));
     const auto modeKeys = [&] {
         size_t count = 0;
-        for (const auto& entry : oz::standin::ReadLog(m_shell.Root(), "OzMain")) count += entry.what == name;
+        for (const auto& entry : oz::test::ReadLog(m_shell.Root(), "OzMain")) count += entry.what == name;
         return count;
     };
     m_shell.Control().Tap(45, 20);

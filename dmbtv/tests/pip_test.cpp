@@ -9,7 +9,7 @@
 #include "AppVocabulary.h"
 #include "PipControl.h"
 #include "common.h"
-#include "oz/unitctl/test_unit.h"
+#include "oztestunit.h"
 #include "wait_until.h"
 
 namespace {

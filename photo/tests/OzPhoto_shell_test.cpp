@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using ozmain::test::kMenuButton;
-using ozmain::test::ShellUnit;
+using oz::test::kMenuButton;
+using oz::test::ShellUnit;
 
 const fs::path kPictures = OZ_PHOTO_PICTURES;
 // The photo button's place on the home menu, the page's first thumbnail and its buttons, the full
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(m_shell.WaitWindow(u"OzPhoto", true, 10));
     }
 
-    ShellUnit m_shell{ozmain::test::kNoPrograms};
+    ShellUnit m_shell{oz::test::kNoPrograms};
 };
 
 // ---- The wallpaper on the home menu ----------------------------------------------------------

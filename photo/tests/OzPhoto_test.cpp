@@ -14,8 +14,8 @@
 
 #include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 #include "ozuser.h"
 #include "standin_support.h"
 #include "standin_unit.h"
@@ -35,7 +35,7 @@ constexpr uint16_t kAccent = 0x2C7F;
 
 enum class Slot { Picture, NoImage, BigImage };
 
-class OzPhotoTest : public oz::layout::StandInUnit {
+class OzPhotoTest : public oz::test::StandInUnit {
 protected:
     // Lays the unit with `photos` (a folder of the test pictures) as "\SDMMC Card\PHOTO".
     void Boot(const fs::path& photos)
@@ -43,7 +43,7 @@ protected:
         StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzPhoto.exe", OZ_PHOTO_PROGRAM}}, [photos](const fs::path& root) {
                        fs::copy_file(kPictures / "custom.bmk", root / "NAND Flash" / "skin" / "OzMain" / "custom.bmk",
                                      fs::copy_options::overwrite_existing);
-                       oz::standin::Lay(root, "OzMessage");
+                       oz::test::Lay(root, "OzMessage");
                        fs::create_directories(root / "SDMMC Card" / "PHOTO");
                        if (!photos.empty())
                            fs::copy(photos, root / "SDMMC Card" / "PHOTO",
@@ -70,7 +70,7 @@ protected:
     std::vector<std::string> Log(std::string_view window = "OzMain")
     {
         std::vector<std::string> lines;
-        for (const auto& entry : oz::standin::ReadLog(Root(), window)) lines.push_back(entry.what);
+        for (const auto& entry : oz::test::ReadLog(Root(), window)) lines.push_back(entry.what);
         return lines;
     }
     using StandInUnit::Count;

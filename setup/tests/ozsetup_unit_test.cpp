@@ -33,7 +33,7 @@ constexpr Spot kPrevPage{260, 450}, kNextPage{540, 450}, kCapture{40, 450}, kSer
 const char* const kReceivers[] = {"OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "OzDMB"};
 
 // OzSetup and the tools it starts.
-oz::layout::StandInLayout SetupLayout()
+oz::test::StandInLayout SetupLayout()
 {
     return {OZ_SKINS_DIR,
             {{"\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM},
@@ -44,13 +44,13 @@ oz::layout::StandInLayout SetupLayout()
 
 }  // namespace
 
-class OzSetupTest : public oz::layout::StandInUnit {
+class OzSetupTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {
-        oz::layout::StandInLayout layout = SetupLayout();
+        oz::test::StandInLayout layout = SetupLayout();
         layout.more = [](const fs::path& root) {
-            for (const char* program : kReceivers) oz::standin::Lay(root, program);
+            for (const char* program : kReceivers) oz::test::Lay(root, program);
         };
         StartUnit(layout);
     }
@@ -96,7 +96,7 @@ protected:
     // How often the stand-in playing `window` logged exactly `what`.
     size_t Count(const std::string& window, const std::string& what)
     {
-        const auto log = oz::standin::ReadLog(Root(), window);
+        const auto log = oz::test::ReadLog(Root(), window);
         return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
     uint32_t Stored(const char16_t* section, const char16_t* name) { return Control().GetNumber(section, name).value_or(~0u); }
@@ -429,7 +429,7 @@ class OzSetupBesideThePrograms : public OzSetupTest {
 protected:
     void SetUp() override
     {
-        oz::layout::StandInLayout layout = SetupLayout();
+        oz::test::StandInLayout layout = SetupLayout();
         layout.programs.emplace_back("\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
         layout.programs.emplace_back("\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM);
         layout.more = [](const fs::path& root) {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using skintest::Utf8;
+using oz::test::Utf8;
 
 constexpr const char16_t* kFolder = u"\\NAND Flash\\skin\\OzMain";
 
@@ -35,7 +35,7 @@ CSize PictureSize(const char16_t* name)
 // How much of the place two pictures differ in, 0 to 1.
 double Difference(const char16_t* a, const char16_t* b, CSize size)
 {
-    skintest::Canvas first(size.cx, size.cy, RGB(0, 0, 0)), second(size.cx, size.cy, RGB(0, 0, 0));
+    oz::test::Canvas first(size.cx, size.cy, RGB(0, 0, 0)), second(size.cx, size.cy, RGB(0, 0, 0));
     for (auto [name, canvas] : {std::pair{a, &first}, std::pair{b, &second}}) {
         const HBITMAP bitmap = CVelvix::LoadDIBitmap(nullptr, CVelvix::MergePath(CString(kFolder), CString(name)));
         if (!bitmap) return 0;
@@ -58,7 +58,7 @@ protected:
     {
         fs::copy(OZ_SKINS_DIR, m_root.Skin(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    skintest::TempRoot m_root;
+    oz::test::TempRoot m_root;
 };
 
 struct Item {

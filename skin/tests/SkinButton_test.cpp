@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace skintest;
+using namespace oz::test;
 
 
 class SkinButtonTest : public ::testing::Test {
@@ -23,7 +23,7 @@ protected:
     {
         WriteBmp(Folder() / "back.bmp", 40, 20, kWhite);
         WriteBmp(Folder() / "pressed.bmp", 40, 20, kCyan);
-        skintest::WriteText(Folder() / "t.tpl",
+        oz::test::WriteText(Folder() / "t.tpl",
                             u"paper:40,20,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\,pressed.bmp;\r\n" + buttons);
         auto skin = std::make_unique<CVelvix>(nullptr);
         EXPECT_TRUE(skin->Load(SkinPath("t/t.tpl")));
@@ -40,7 +40,7 @@ protected:
         button.DrawItem(&item);
     }
 
-    skintest::TempRoot m_root;
+    oz::test::TempRoot m_root;
 };
 
 TEST_F(SkinButtonTest, EachLucidModeDrawsItsStates)
@@ -182,7 +182,7 @@ TEST_F(SkinButtonTest, PicturesAreFoundByNameAndRegionFile)
     for (const Case& c : cases) {
         for (const std::string& file : c.files) {
             if (file.ends_with(".rgn"))
-                skintest::WriteRegion(Folder() / file, {RECT{0, 0, 40, 20}});
+                oz::test::WriteRegion(Folder() / file, {RECT{0, 0, 40, 20}});
             else
                 WriteBmp(Folder() / file, 4, 4, kRed);
         }
@@ -199,7 +199,7 @@ TEST_F(SkinButtonTest, TheLucidPushedRegionLimitsWhereATapCounts)
 {
     // The region of the pushed picture covers the left half of the button, in host coordinates.
     WriteBmp(Folder() / "p.bmp", 4, 4, kGreen);
-    skintest::WriteRegion(Folder() / "p.rgn", {RECT{10, 5, 15, 15}});
+    oz::test::WriteRegion(Folder() / "p.rgn", {RECT{10, 5, 15, 15}});
     struct Case {
         int lucid;
         bool rightHalfHits;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace skintest {
+namespace oz::test {
 
 namespace {
 
@@ -162,4 +162,4 @@ COLORREF Canvas::Shown(COLORREF colour)
     return one.At(0, 0);
 }
 
-}  // namespace skintest
+}  // namespace oz::test

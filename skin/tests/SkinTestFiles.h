@@ -11,7 +11,7 @@
 
 #include "ozafx.h"
 
-namespace skintest {
+namespace oz::test {
 
 inline constexpr COLORREF kRed = RGB(255, 0, 0);
 inline constexpr COLORREF kGreen = RGB(0, 255, 0);
@@ -80,4 +80,4 @@ private:
     CBitmap* m_pOld = nullptr;
 };
 
-}  // namespace skintest
+}  // namespace oz::test

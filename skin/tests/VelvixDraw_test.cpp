@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace skintest;
+using namespace oz::test;
 
 
 class TestSkin : public CVelvix {
@@ -33,7 +33,7 @@ protected:
     std::filesystem::path Folder() const { return m_root.Skin() / "t"; }
     CString Template(const std::u16string& text)
     {
-        skintest::WriteText(Folder() / "t.tpl", text);
+        oz::test::WriteText(Folder() / "t.tpl", text);
         return SkinPath("t/t.tpl");
     }
     static void ExpectPixels(const Canvas& canvas, std::initializer_list<Probe> probes, const char* what = "")
@@ -42,7 +42,7 @@ protected:
             EXPECT_EQ(canvas.At(p.x, p.y), Canvas::Shown(p.colour)) << what << " at " << p.x << "," << p.y;
     }
 
-    skintest::TempRoot m_root;
+    oz::test::TempRoot m_root;
 };
 
 TEST_F(VelvixDraw, AClipChangesOnlyItsRectangleAndNoClipTheWholePaper)
@@ -98,7 +98,7 @@ TEST_F(VelvixDraw, AShapedPaperLeavesMagentaOutAndAPlainOneCopiesIt)
     // Magenta down the left of the background, in the middle of a keyed button and all over an
     // opaque one.
     WriteBmp(Folder() / "back.bmp", 40, 30, [](int x, int) { return x < 5 ? kMagenta : kWhite; });
-    skintest::WriteRegion(Folder() / "back.bmp.rgn", {RECT{5, 0, 40, 30}});
+    oz::test::WriteRegion(Folder() / "back.bmp.rgn", {RECT{5, 0, 40, 30}});
     WriteBmp(Folder() / "k.bmp", 10, 10, [](int x, int) { return x >= 3 && x < 7 ? kRed : kMagenta; });
     WriteBmp(Folder() / "m.bmp", 10, 8, kMagenta);
     struct Case {

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace skintest;
+using namespace oz::test;
 
 
 // Pictures: n.bmp red (normal), p.bmp green (pushed), mv.bmp blue (dragged), a white paper.
@@ -44,10 +44,10 @@ protected:
         const fs::path sounds = m_unit.Root() / "NAND Flash" / "Sound";
         fs::create_directories(sounds);
         fs::copy(OZ_SOUNDS_DIR, sounds, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
-        skintest::WriteBmp(Folder() / "back.bmp", 200, 100, kWhite);
-        skintest::WriteBmp(Folder() / "n.bmp", 8, 8, kRed);
-        skintest::WriteBmp(Folder() / "p.bmp", 8, 8, kGreen);
-        skintest::WriteBmp(Folder() / "mv.bmp", 8, 8, kBlue);
+        oz::test::WriteBmp(Folder() / "back.bmp", 200, 100, kWhite);
+        oz::test::WriteBmp(Folder() / "n.bmp", 8, 8, kRed);
+        oz::test::WriteBmp(Folder() / "p.bmp", 8, 8, kGreen);
+        oz::test::WriteBmp(Folder() / "mv.bmp", 8, 8, kBlue);
         CVelvix::SetSoundIndex(1);
         CSkinButton::SetAutoRepeatTime(1000, 100);
     }
@@ -55,8 +55,8 @@ protected:
     fs::path Folder() const { return m_unit.Root() / "NAND Flash" / "skin" / "t"; }
     CString Template(const std::u16string& text, const std::string& name = "t.tpl")
     {
-        skintest::WriteText(Folder() / name, text);
-        return skintest::SkinPath("t/" + name);
+        oz::test::WriteText(Folder() / name, text);
+        return oz::test::SkinPath("t/" + name);
     }
     SkinHostThread& Host(const std::u16string& text = kTemplate, SkinHostThread::SkinMaker make = {})
     {
@@ -108,7 +108,7 @@ protected:
         Settle();
         return capture;
     }
-    HWND Hidden() { return skintest::FindChild(m_host->Host(), u"VelvixWindow"); }
+    HWND Hidden() { return oz::test::FindChild(m_host->Host(), u"VelvixWindow"); }
     std::vector<std::string> Sounds()
     {
         std::vector<std::string> heard;
@@ -359,7 +359,7 @@ TEST_F(SkinInput, SettingsChangedByOneProgramApplyToTheNextPressInAnother)
     // Both programs are peers: the settings live in the unit, not in this test process.
     const CString path = Template(kTemplate);
     oz::test::PeerProcess skinned(OZ_WINDOW_PEER, m_unit.Scratch(), "skinned",
-                                  {"--host", skintest::Utf8(path), "--auto-repeat", "2"});
+                                  {"--host", oz::test::Utf8(path), "--auto-repeat", "2"});
     ASSERT_NE(skinned.WaitForPrefix("ready"), "");
     Settle();
     Control().SoundsHeard(true);
@@ -453,7 +453,7 @@ TEST_F(SkinInput, TheSkinSizesItsHostAndMakesTheWindowsOfItsControls)
     });
 
     // A second template into the same skin keeps its one hidden window.
-    OnHost([&](CVelvix& skin) { EXPECT_TRUE(skin.Load(skintest::SkinPath("t/t.tpl"))); });
+    OnHost([&](CVelvix& skin) { EXPECT_TRUE(skin.Load(oz::test::SkinPath("t/t.tpl"))); });
     int hidden = 0;
     for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         WCHAR title[32] = {};
@@ -481,8 +481,8 @@ TEST_F(SkinInput, ARegionFileShapesTheHostAndARefusedOneLeavesItWhole)
         bool shaped;
     };
     const Case cases[] = {
-        {"good", skintest::RegionBytes({RECT{0, 0, 100, 100}}), true},
-        {"count beyond the file", skintest::RegionBytes({RECT{0, 0, 100, 100}}, 3), false},
+        {"good", oz::test::RegionBytes({RECT{0, 0, 100, 100}}), true},
+        {"count beyond the file", oz::test::RegionBytes({RECT{0, 0, 100, 100}}, 3), false},
     };
     for (const Case& c : cases) {
         std::ofstream(Folder() / "back.bmp.rgn", std::ios::binary) << c.region;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using skintest::Utf8;
+using oz::test::Utf8;
 
 // The CR LF lines of a template's text.
 std::vector<CString> Lines(const std::u16string& text)
@@ -63,13 +63,13 @@ class VelvixFiles : public ::testing::Test {
 protected:
     CString WriteTemplate(const std::string& name, const std::u16string& text)
     {
-        skintest::WriteText(m_skin / name, text);
+        oz::test::WriteText(m_skin / name, text);
         return DevicePath(name);
     }
-    static CString DevicePath(const std::string& name) { return skintest::SkinPath(name); }
-    std::u16string ReadText(const std::string& name) const { return skintest::ReadText(m_skin / name); }
+    static CString DevicePath(const std::string& name) { return oz::test::SkinPath(name); }
+    std::u16string ReadText(const std::string& name) const { return oz::test::ReadText(m_skin / name); }
 
-    skintest::TempRoot m_root;
+    oz::test::TempRoot m_root;
     fs::path m_skin = m_root.Skin();
 };
 
@@ -191,7 +191,7 @@ TEST_F(VelvixFiles, AnEmptyTemplateIsWrittenAsOneLineEnd)
 TEST_F(VelvixFiles, RegionFileShapesThePaperOrLeavesItRectangular)
 {
     auto region = [](uint32_t count, int rects) {
-        return skintest::RegionBytes(std::vector<RECT>(static_cast<size_t>(rects), RECT{0, 0, 10, 10}), count);
+        return oz::test::RegionBytes(std::vector<RECT>(static_cast<size_t>(rects), RECT{0, 0, 10, 10}), count);
     };
     struct Case {
         const char* what;

@@ -17,8 +17,11 @@
 #include "oz/unit/board_protocol.h"
 #include "oztestunit.h"
 #include "ozuser.h"
+#include "wait_until.h"
 
 namespace {
+
+using oz::test::PumpUntil;
 
 using oz::unitctl::TestUnit;
 
@@ -64,17 +67,6 @@ protected:
                                      nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         return window;
-    }
-
-    // Handles this thread's messages until `done` holds; only a message makes it hold.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        MSG msg;
-        for (;;) {
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-            if (done()) return true;
-            if (!WaitMessage()) return false;
-        }
     }
 
     void Unitctl(const std::vector<std::string>& args)

@@ -12,7 +12,7 @@
 #include "peer_process.h"
 #include "reference_screen.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 namespace {
 
 // The sample program as the test's peer. Its one argument is its log and, after a space, the
@@ -131,4 +131,4 @@ TEST_F(Framework, SampleDialogLooksAsItsReference)
 }
 
 }  // namespace
-}  // namespace oz::afx::test
+}  // namespace oz::test

@@ -12,7 +12,7 @@
 #include "standin_support.h"
 #include "wait_until.h"
 
-namespace oz::standin {
+namespace oz::test {
 namespace {
 
 constexpr const char* kShell = "\\NAND Flash\\OzMain.exe";
@@ -82,4 +82,4 @@ TEST(BootTest, ABadBootArgumentIsRefused)
 }
 
 }  // namespace
-}  // namespace oz::standin
+}  // namespace oz::test

@@ -37,7 +37,7 @@ std::u16string g_window;
 AppId g_appId = APP_MAIN;
 bool g_closing = false;
 
-bool SpeaksLifeProtocol() { return oz::standin::SpeaksLifeProtocol(g_appId); }
+bool SpeaksLifeProtocol() { return oz::test::SpeaksLifeProtocol(g_appId); }
 
 void Log(const std::u16string& what)
 {
@@ -116,7 +116,7 @@ void Paint(HWND window)
 
 LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Log(u"msg " + oz::standin::MessageName(message) + u" " + Number(wParam) + u" " +
+    Log(u"msg " + oz::test::MessageName(message) + u" " + Number(wParam) + u" " +
         Number(static_cast<unsigned long long>(lParam)));
     if (message == WM_OZ_KEYDOWN) {
         if (wParam == OZKEY_BACK) CloseAsked(window);
@@ -163,7 +163,7 @@ std::u16string ProgramName(const char* path)
 int main(int argc, char** argv)
 {
     oz::kernel::InitProcess(argc, argv);
-    g_window = oz::standin::WindowName(ProgramName(argv[0]));
+    g_window = oz::test::WindowName(ProgramName(argv[0]));
     g_appId = GetAppIdByWindowName(g_window);
     const std::u16string argument = GetCommandLineW();
 

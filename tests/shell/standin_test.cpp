@@ -13,18 +13,16 @@
 #include "oztestunit.h"
 #include "standin_support.h"
 
-namespace oz::standin {
+namespace oz::test {
 namespace {
 
 using Names_ = std::vector<std::string>;
 
 class StandInTest : public ::testing::Test {
 protected:
-    void Boot(bool manualClock)
+    void Boot()
     {
-        unitctl::TestUnitOptions options;
-        options.manualClock = manualClock;
-        m_unit = std::make_unique<unitctl::TestUnit>(options);
+        m_unit = std::make_unique<unitctl::TestUnit>();
         m_unit->UseInThisProcess();
         m_shell = std::make_unique<FakeShell>();
     }
@@ -94,7 +92,7 @@ class StandInLifeTest : public StandInTest, public ::testing::WithParamInterface
 TEST_P(StandInLifeTest, SpeaksTheLifeProtocolFromStartToClose)
 {
     const LifeCase c = GetParam();
-    Boot(false);
+    Boot();
     Lay(Unit().Root(), c.program);
     Start(c.program, c.argument);
     ASSERT_TRUE(Shell().WaitForCount("M_LOAD_COMPLETE", 1));
@@ -136,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StandInTest, ProgramsOutsideTheStackOnlyShowTheirWindow)
 {
-    Boot(false);
+    Boot();
     for (const char* name : {"OzRun", "OzVol", "progress", "OzMessage"}) {
         SCOPED_TRACE(name);
         Lay(Unit().Root(), name);
@@ -151,7 +149,7 @@ TEST_F(StandInTest, ProgramsOutsideTheStackOnlyShowTheirWindow)
 
 TEST_F(StandInTest, PaintsItsName)
 {
-    Boot(false);
+    Boot();
     Lay(Unit().Root(), "OzDMB");
     Start("OzDMB");
     Window("VOVI");
@@ -165,10 +163,10 @@ TEST_F(StandInTest, PaintsItsName)
     EXPECT_TRUE(lettered);
 }
 
-// Late, missing and fatal behaviours run on the unit clock, so each moment is exact.
+// Late, missing and fatal behaviours wait on the unit clock, so each moment is exact.
 TEST_F(StandInTest, LoadsLateOrNeverAsItsSettingSays)
 {
-    Boot(true);
+    Boot();
     ASSERT_TRUE(Control().SetNumber(u"STANDIN", u"Delay", 2000));
     ASSERT_TRUE(Control().SetString(u"STANDIN", u"OzAudio", u"LoadLate"));
     ASSERT_TRUE(Control().SetString(u"STANDIN", u"OzPhoto", u"LoadNever"));
@@ -192,7 +190,7 @@ TEST_F(StandInTest, LoadsLateOrNeverAsItsSettingSays)
 
 TEST_F(StandInTest, ClosesLateNeverOrDiesAsItsSettingSays)
 {
-    Boot(true);
+    Boot();
     ASSERT_TRUE(Control().SetNumber(u"STANDIN", u"Delay", 2000));
     Lay(Unit().Root(), "OzDMB");
     Start("OzDMB");
@@ -229,4 +227,4 @@ TEST_F(StandInTest, ClosesLateNeverOrDiesAsItsSettingSays)
 }
 
 }  // namespace
-}  // namespace oz::standin
+}  // namespace oz::test

@@ -14,11 +14,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "oz/unitctl/test_unit.h"
+#include "oztestunit.h"
 
 extern char** environ;
 
-namespace oz::standin {
+namespace oz::test {
 
 std::optional<std::filesystem::path> FindOnPath(const std::string& name)
 {
@@ -111,4 +111,4 @@ XDisplay::Picture XDisplay::Grab(unsigned long id) const
     return picture;
 }
 
-}  // namespace oz::standin
+}  // namespace oz::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace oz::standin {
+namespace oz::test {
 
 // A program on PATH, or nothing.
 std::optional<std::filesystem::path> FindOnPath(const std::string& name);
@@ -45,4 +45,4 @@ private:
     std::string m_name;
 };
 
-}  // namespace oz::standin
+}  // namespace oz::test

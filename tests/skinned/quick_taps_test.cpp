@@ -45,7 +45,7 @@ class QuickTaps : public skinned_test::SkinnedUnit, public ::testing::WithParamI
 protected:
     void SetUp() override
     {
-        oz::layout::StandInLayout layout{OZ_SKINS_DIR, {}, [](const fs::path& root) {
+        oz::test::StandInLayout layout{OZ_SKINS_DIR, {}, [](const fs::path& root) {
                                              const fs::path card = root / "SDMMC Card";
                                              fs::create_directories(card / "Books");
                                              fs::copy(OZ_TEXT_DEMO_DIR, card / "Books", fs::copy_options::recursive);
@@ -54,7 +54,7 @@ protected:
                                              fs::copy_file(fs::path(OZ_PHOTO_PICTURES) / "custom.bmk",
                                                            root / "NAND Flash" / "skin" / "OzMain" / "custom.bmk",
                                                            fs::copy_options::overwrite_existing);
-                                             oz::standin::Lay(root, "OzMessage");
+                                             oz::test::Lay(root, "OzMessage");
                                          }};
         for (const Program& p : kPrograms)
             layout.programs.emplace_back(p.UnitPath(), p.file);

@@ -18,7 +18,7 @@ struct UnitProgram {
     std::string UnitPath() const { return "\\NAND Flash\\" + std::string(name) + ".exe"; }
 };
 
-class SkinnedUnit : public oz::layout::StandInUnit {
+class SkinnedUnit : public oz::test::StandInUnit {
 protected:
     // Starts the program with its argument and waits until it told the shell it has loaded.
     HANDLE StartProgram(const UnitProgram& program)

@@ -8,7 +8,7 @@
 namespace oz::test {
 namespace {
 
-using Clock = ManualClockTest;
+using Clock = WindowTest;
 
 size_t CountPrefix(const PeerProcess& peer, const std::string& prefix)
 {

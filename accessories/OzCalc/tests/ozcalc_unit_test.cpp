@@ -24,7 +24,7 @@ const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), 
 
 }  // namespace
 
-class OzCalcTest : public oz::layout::StandInUnit {
+class OzCalcTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override { StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzCalc.exe", OZ_CALC_PROGRAM}}}); }
 

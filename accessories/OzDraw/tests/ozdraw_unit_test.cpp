@@ -44,7 +44,7 @@ const oz::test::Patience kPolled{.pause = std::chrono::milliseconds(5)};
 
 }  // namespace
 
-class OzDrawTest : public oz::layout::StandInUnit {
+class OzDrawTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {
@@ -52,7 +52,7 @@ protected:
                    [](const fs::path& root) {
                        fs::create_directories(root / "SDMMC Card");
                        // The volume overlay, played by a stand-in whose window covers the screen.
-                       oz::standin::Lay(root, "OzVol");
+                       oz::test::Lay(root, "OzVol");
                    }});
     }
 

@@ -54,12 +54,12 @@ std::vector<std::u16string> PaneRows(const std::u16string& folder)
     return folders;
 }
 
-class AccessoriesThroughTheShell : public oz::layout::ShippedUnitTest {
+class AccessoriesThroughTheShell : public oz::test::ShippedUnitTest {
 protected:
     void Tap(POINT at)
     {
         const DWORD last = m_lastTap;
-        ASSERT_TRUE(oz::layout::WaitUntil([&] { return ::GetTickCount() - last > kTapApartMs; }));
+        ASSERT_TRUE(oz::test::WaitUntil([&] { return ::GetTickCount() - last > kTapApartMs; }));
         Control().Tap(at.x, at.y);
         m_lastTap = ::GetTickCount();
         ASSERT_TRUE(Control().Idle());
@@ -79,7 +79,7 @@ protected:
         EXPECT_EQ(window->y, 0);
         EXPECT_EQ(window->cx, 800);
         EXPECT_EQ(window->cy, 480);
-        EXPECT_TRUE(oz::layout::WaitUntil([&] { return Control().Screenshot().pixels != before.pixels; }))
+        EXPECT_TRUE(oz::test::WaitUntil([&] { return Control().Screenshot().pixels != before.pixels; }))
             << title << " never showed";
     }
 
@@ -137,14 +137,14 @@ TEST_F(AccessoriesThroughTheShell, TheExtraMenusMemoAndCalculatorItemsStartTheir
     ExpectShown("OzCalc", home);
     const auto display = Region(kCalcDisplay);
     Tap(kCalcSeven);
-    EXPECT_TRUE(oz::layout::WaitUntil([&] { return Region(kCalcDisplay) != display; })) << "the key reached no display";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return Region(kCalcDisplay) != display; })) << "the key reached no display";
 }
 
 TEST_F(AccessoriesThroughTheShell, TheSampleMemoOpenedInTheFileManagerShowsInThePad)
 {
     OpenExtraItem(kFileItem);
     Control().WaitWindow("OzFile");
-    ASSERT_TRUE(oz::layout::WaitUntil([&] { return LeftFolder() == u"\\"; }));
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return LeftFolder() == u"\\"; }));
     ASSERT_TRUE(Control().Idle());
     OpenPaneRow(u"\\", u"[SDMMC Card]");
     ASSERT_EQ(LeftFolder(), u"\\SDMMC Card");
@@ -153,7 +153,7 @@ TEST_F(AccessoriesThroughTheShell, TheSampleMemoOpenedInTheFileManagerShowsInThe
     OpenPaneRow(u"\\SDMMC Card\\Memo", u"sample.emf");
 
     Control().WaitWindow("OzDraw");
-    EXPECT_TRUE(oz::layout::WaitUntil([&] { return Control().Idle() && PadShowsInk(); })) << "the memo never showed";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return Control().Idle() && PadShowsInk(); })) << "the memo never showed";
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ protected:
     }
     std::u16string Selected() { return std::u16string(m_explorer.GetSelectedPath()); }
 
-    oz::browsing::test::BrowsingFixture m_on;
+    oz::test::BrowsingFixture m_on;
     oz::unitctl::TestUnit& m_unit = m_on.unit;
     CSkinListBox& m_list = m_on.list;
     CSkinSlider& m_slider = m_on.slider;

@@ -37,7 +37,7 @@ protected:
     }
 };
 
-class CaptionTest : public ozutil_test::DialogTest {
+class CaptionTest : public oz::test::DialogTest {
 protected:
     void SetUp() override
     {

@@ -23,7 +23,7 @@ struct Shown {
     std::string folder;
 };
 
-class ChooserTest : public ozutil_test::DialogTest {
+class ChooserTest : public oz::test::DialogTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -15,7 +15,7 @@
 #include "files_support.h"
 #include "ozafx.h"
 
-namespace oz::afx::testing {
+namespace oz::test {
 
 // The kernel's private unit root, in the unit's own time zone.
 class UnitRootTest : public oz::kernel::testing::UnitRootTest {
@@ -73,7 +73,7 @@ bool RaisesInvalidArg(Action action)
 // Text for assertion messages.
 inline std::string Utf8(const CString& text) { return oz::ToUtf8(oz::WideView(text)); }
 
-}  // namespace oz::afx::testing
+}  // namespace oz::test
 
 // Readable CString values in failure messages.
-inline void PrintTo(const CString& text, std::ostream* out) { *out << '"' << oz::afx::testing::Utf8(text) << '"'; }
+inline void PrintTo(const CString& text, std::ostream* out) { *out << '"' << oz::test::Utf8(text) << '"'; }

@@ -10,8 +10,8 @@
 
 namespace {
 
-using oz::afx::testing::ArchiveCauseOf;
-using oz::afx::testing::FileCauseOf;
+using oz::test::ArchiveCauseOf;
+using oz::test::FileCauseOf;
 
 // UTF-16LE bytes of a text.
 std::string Le(std::u16string_view text)
@@ -24,7 +24,7 @@ std::string Le(std::u16string_view text)
     return bytes;
 }
 
-class CArchiveTest : public oz::afx::testing::UnitRootTest {
+class CArchiveTest : public oz::test::UnitRootTest {
 protected:
     void SetUp() override
     {

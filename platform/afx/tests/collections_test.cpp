@@ -9,7 +9,7 @@
 
 namespace {
 
-using oz::afx::testing::RaisesInvalidArg;
+using oz::test::RaisesInvalidArg;
 
 std::vector<CString> Items(const CStringArray& array)
 {

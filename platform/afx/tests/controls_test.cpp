@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "window_fixture.h"
+#include "framework_fixture.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 namespace {
 
 constexpr UINT kEditId = 10;
@@ -127,4 +127,4 @@ TEST_F(Controls, ListItemsSelectionAndErrors)
 }
 
 }  // namespace
-}  // namespace oz::afx::test
+}  // namespace oz::test

@@ -3,7 +3,7 @@
 
 #include "ozafx.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 
 inline constexpr UINT kTemplate = 500;
 inline constexpr UINT kEditId = 1005;
@@ -16,4 +16,4 @@ const AfxDialogTemplates g_templates{
 };
 
 }  // namespace
-}  // namespace oz::afx::test
+}  // namespace oz::test

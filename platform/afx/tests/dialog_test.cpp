@@ -2,9 +2,9 @@
 // WM_CLOSE as Cancel, data exchange (the loop keeping timers running is in realtime/), and the
 // program's icon.
 #include "dialog_template.h"
-#include "window_fixture.h"
+#include "framework_fixture.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 namespace {
 
 constexpr UINT kAct = WM_USER + 1;
@@ -147,4 +147,4 @@ TEST_F(Dialogs, AnIconResourceLoadsAsOneHandleThatTheWindowKeeps)
 }
 
 }  // namespace
-}  // namespace oz::afx::test
+}  // namespace oz::test

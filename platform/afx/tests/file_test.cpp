@@ -9,9 +9,9 @@
 
 namespace {
 
-using oz::afx::testing::FileCauseOf;
+using oz::test::FileCauseOf;
 
-class CFileTest : public oz::afx::testing::UnitRootTest {
+class CFileTest : public oz::test::UnitRootTest {
 protected:
     void SetUp() override
     {

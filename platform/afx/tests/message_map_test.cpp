@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "window_fixture.h"
+#include "framework_fixture.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 namespace {
 
 constexpr UINT kSliderId = 200;
@@ -210,4 +210,4 @@ TEST_F(MessageMap, FromHandleGivesATemporaryObjectForAWindowWithoutOne)
 }
 
 }  // namespace
-}  // namespace oz::afx::test
+}  // namespace oz::test

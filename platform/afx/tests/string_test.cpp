@@ -10,7 +10,7 @@
 
 namespace {
 
-using oz::afx::testing::RaisesInvalidArg;
+using oz::test::RaisesInvalidArg;
 
 struct Case {
     const char* what;

@@ -9,7 +9,7 @@ namespace {
 // 2009-05-17 14:30:05 in Korea (UTC+9), a Sunday.
 constexpr int64_t kSundayAfternoon = 1242538205;
 
-class CTimeTest : public oz::afx::testing::UnitRootTest {};
+class CTimeTest : public oz::test::UnitRootTest {};
 
 TEST_F(CTimeTest, LocalFieldsAndTheMomentAgree)
 {
@@ -94,7 +94,7 @@ TEST_F(CTimeTest, FormatCodes)
         {u"end %", u"end %"},
         {u"", u""},
     };
-    for (const Row& row : rows) EXPECT_EQ(t.Format(row.format), CString(row.expected)) << oz::afx::testing::Utf8(row.format);
+    for (const Row& row : rows) EXPECT_EQ(t.Format(row.format), CString(row.expected)) << oz::test::Utf8(row.format);
     EXPECT_EQ(CTime(2009, 1, 1, 0, 0, 0).Format(u"%I %p"), CString(u"12 AM"));
     EXPECT_EQ(CTime(2008, 12, 31, 12, 0, 0).Format(u"%j %I %p"), CString(u"366 12 PM"));
 }

@@ -19,5 +19,7 @@ oz_test(ozkernel_files_tests
     DEPENDS ozkernel_files_holder)
 # The tests reach a few internals (the wildcard matcher, stream devices, the mapping hook).
 target_include_directories(ozkernel_files_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../src)
+# Their unit root fixture (files_support.h) is shared with the framework's tests.
+target_include_directories(ozkernel_files_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/include)
 target_compile_definitions(ozkernel_files_tests PRIVATE OZ_FILES_HOLDER="$<TARGET_FILE:ozkernel_files_holder>"
     OZ_FILE_VERSION="${OZ_FILE_VERSION}")

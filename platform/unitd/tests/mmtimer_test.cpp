@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ constexpr POINT kListSelected{300, 78}, kListEmpty{300, 340};
 // A part of the home screen that only the wallpaper paints (between the menu's rows).
 constexpr RECT kWallpaperStrip{0, 240, 800, 250};
 
-class OzSetupThroughTheShell : public oz::layout::ShippedUnitTest {
+class OzSetupThroughTheShell : public oz::test::ShippedUnitTest {
 protected:
     // A tap beside the last one is moved aside: the same spot twice in a row is a double click,
     // which a skinned button takes as no press.
@@ -45,7 +45,7 @@ protected:
         Tap(kSetupButton);
         Control().WaitWindow("OzSetup");
         // The page comes with the template, a timer after the window: the next-page key shows.
-        ASSERT_TRUE(oz::layout::WaitUntil([&] {
+        ASSERT_TRUE(oz::test::WaitUntil([&] {
             const auto screen = Control().Screenshot();
             return screen.At(kNextPage.x, kNextPage.y) != screen.At(kBetweenPageKeys.x, kBetweenPageKeys.y);
         }));
@@ -120,8 +120,8 @@ TEST_F(OzSetupThroughTheShell, OzVolsOutputButtonShowsOnTheAudioPage)
     ::SendMessage(vol, ::RegisterWindowMessage(OZMSG_M_VOLUME_SHOW), 1, 0);
     ASSERT_TRUE(Control().Idle());
     Tap({(kVolOutputButton.left + kVolOutputButton.right) / 2, (kVolOutputButton.top + kVolOutputButton.bottom) / 2});
-    ASSERT_TRUE(oz::layout::WaitUntil([&] { return Stored(u"Output") == 0u; })) << "OzVol kept the route";
-    EXPECT_TRUE(oz::layout::WaitUntil([&] { return Region(kOutputValue) != both; })) << "OzSetup still shows both";
+    ASSERT_TRUE(oz::test::WaitUntil([&] { return Stored(u"Output") == 0u; })) << "OzVol kept the route";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return Region(kOutputValue) != both; })) << "OzSetup still shows both";
     ASSERT_TRUE(Control().Idle());
     Tap(RightArrow(0));
     EXPECT_EQ(Stored(u"Output"), 1u);
@@ -137,7 +137,7 @@ TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
     };
     startPlayer();
     // The settings, the preset among them, come a moment after the window, with the list.
-    ASSERT_TRUE(oz::layout::WaitUntil([&] {
+    ASSERT_TRUE(oz::test::WaitUntil([&] {
         const auto screen = Control().Screenshot();
         return screen.At(kListSelected.x, kListSelected.y) != screen.At(kListEmpty.x, kListEmpty.y);
     }));
@@ -153,7 +153,7 @@ TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
     CloseSetup();
 
     startPlayer();
-    EXPECT_TRUE(oz::layout::WaitUntil([&] {
+    EXPECT_TRUE(oz::test::WaitUntil([&] {
         return Region(kAudioEqPicture) != normal;
     })) << "the player kept showing the first preset";
 }

@@ -14,8 +14,10 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_screens.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
+
+using ozmain::ConflictRow;
 
 const std::map<int, std::string> kProgramOf = {{1, "Rivor"},    {2, "OzDMB"},     {3, "OzAudio"}, {4, "OzVideo"},
                                                {5, "OzPhoto"},  {6, "OzSetup"},   {7, "OzVideoIn"}, {8, "OzFile"},
@@ -408,4 +410,4 @@ TEST(Conflicts, AProgressBoxOfAProcessThatIsNoProgramOfTheUnitHoldsNothingUp)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

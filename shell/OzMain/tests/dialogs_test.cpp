@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr uint32_t kExtPowerOn = 0x2019, kExtPowerOff = 0x2020;
@@ -183,7 +183,7 @@ TEST(Dialogs, TheShutdownLeavesTheOutputOff)
 TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)
 {
     ShellUnit shell({"OzAudio"});
-    shell.LayAt("\\Windows\\explorer.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\explorer.exe", oz::test::Program());
     shell.Control().SetString(u"OZMAIN", u"SERVICECODE", u"2580");
     shell.StartShell();
     const auto keys = [&](std::initializer_list<uint32_t> vks) {
@@ -210,16 +210,16 @@ TEST(Dialogs, TheServiceSequenceEndsTheShellAndStartsTheSystemShell)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The unit's watchdog starts an ended shell again; the service exit is the one end it honours.
 TEST(Dialogs, TheServiceExitHandsTheUnitOverAndTheWatchdogLetsIt)
 {
     ShellUnit shell(kNoPrograms, true, /*booted=*/true);
-    shell.LayAt("\\Windows\\explorer.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\explorer.exe", oz::test::Program());
     ASSERT_TRUE(shell.WaitWindow(u"OzMain"));
     ASSERT_TRUE(shell.Control().Idle());
     for (const uint32_t vk : {0x67u, 0x63u, 0x69u, 0x61u, 0x7Fu}) {
@@ -237,4 +237,4 @@ TEST(Dialogs, TheServiceExitHandsTheUnitOverAndTheWatchdogLetsIt)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

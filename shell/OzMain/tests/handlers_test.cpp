@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_screens.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr UINT kNaviMessage = 8590;
@@ -149,7 +149,7 @@ TEST(Handlers, TheNavigationProgramsEvents)
 {
     ShellUnit shell;
     shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
-    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     shell.StartShell();
     shell.StartDirect("OzSetup");  // a top-level window that hears every broadcast
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;6;"; }));
@@ -208,7 +208,7 @@ TEST(Handlers, TheServiceCloseAllHandsTheUnitToTheServiceTool)
 {
     ShellUnit shell;
     shell.Lay("OzRun");
-    shell.LayAt("\\Windows\\capturecom.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\capturecom.exe", oz::test::Program());
     shell.StartShell();
     shell.StartDirect("OzAudio");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
@@ -247,9 +247,9 @@ TEST(Handlers, TheFirmwareUpdateClosesEveryProgramAndEndsTheShell)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // Whether the shell's mode button on the navigation window is shown.
@@ -284,4 +284,4 @@ TEST(Handlers, AnExitThatLeavesTheMapOnTopShowsItsModeButton)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

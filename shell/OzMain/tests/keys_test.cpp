@@ -12,7 +12,7 @@
 #include "oz/unit/setting_layout.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unitctl::KeyEdge;
@@ -392,7 +392,7 @@ TEST(KeyClicks, EachPressClicksOnceAndTheQuietVolumeKeysNever)
 TEST(CalibrationKey, ThreePressesWithinTheirTimeStartTheCalibrationToolOnce)
 {
     ShellUnit shell(kNoPrograms);
-    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::test::Program());
     shell.StartShell();
     const auto scans = [&](int count) {
         for (int i = 0; i < count; ++i) Key(shell, kVkF16);
@@ -468,9 +468,9 @@ TEST_F(Keys, TheModeKeyBringsAHiddenDmbPictureForwardBeforeItShowsTheBar)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The recording stand-in as the navigation program on the card, started from the launcher and
@@ -478,7 +478,7 @@ namespace {
 void StartWithNavigation(ShellUnit& shell)
 {
     shell.Control().BoardInput(oz::unit::board::kBoardSdCard, true);
-    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+    shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     shell.StartShell();
     EXPECT_EQ(shell.Send(u"OZ:MSG:M_RUN_EXECUTE", 1), 1);
     ASSERT_TRUE(shell.WaitWindow(u"Rivor"));
@@ -616,4 +616,4 @@ TEST(NaviKeys, DigitsBackAndTheModeButtonReachTheNavigationProgram)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

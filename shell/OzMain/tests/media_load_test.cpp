@@ -7,7 +7,7 @@
 
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 TEST(ShellProcess, AtTheHomeMenuHoldsNoMediaEngine)
@@ -24,4 +24,4 @@ TEST(ShellProcess, AtTheHomeMenuHoldsNoMediaEngine)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

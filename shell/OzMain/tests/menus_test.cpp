@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // Centres of the extra menu's items 0..4 and of its close button, on the screen.
@@ -361,4 +361,4 @@ TEST(Menus, ATouchHidesTheLauncherBar)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // How the stand-in logs a NAVI_MESSAGE broadcast.
@@ -86,4 +86,4 @@ TEST(NaviRestart, TheNavigationProgramStartsAgainBehindTheLauncherBarOrEveryoneH
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

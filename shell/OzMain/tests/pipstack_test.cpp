@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // Whether OzDMB logged a line that starts with `what`.
@@ -94,4 +94,4 @@ TEST(PipStack, TheShellAnswersTheNavigationProgramsActiveWithoutWaitingOnTheCloc
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

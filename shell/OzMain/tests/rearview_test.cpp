@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unit::board::kBoardCamera;
@@ -202,7 +202,7 @@ TEST(RearView, TheRestoredDmbProgramIsAwaitedAndToldToYieldThenToldTheEndFirst)
     GearOnUntilTheRestoredDmbShows(shell, first);
     ASSERT_TRUE(shell.Control().Idle());
     shell.Control().ClockAdvance(500);
-    const auto yield = [](const std::vector<oz::standin::Entry>& log) {
+    const auto yield = [](const std::vector<oz::test::Entry>& log) {
         return std::find_if(log.begin(), log.end(),
                             [](const auto& e) { return e.what.starts_with("msg OZ:MSG:KEYDOWN 133 "); });
     };
@@ -324,4 +324,4 @@ TEST(RearView, AtStartUpTheCameraAloneIsNoRearViewAndTheCamerasEndLeavesIt)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -9,7 +9,7 @@
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unit::board::kBoardCamera;
@@ -32,9 +32,9 @@ struct RecoveryCase {
 };
 
 // Every start of a program the recovery may start, in order, after `from`.
-std::vector<oz::standin::Entry> Starts(ShellUnit& shell)
+std::vector<oz::test::Entry> Starts(ShellUnit& shell)
 {
-    std::vector<oz::standin::Entry> starts;
+    std::vector<oz::test::Entry> starts;
     for (const auto& e : shell.Log())
         if (e.what.rfind("start ", 0) == 0 && e.window != "OzVol" && e.window != "OzRun") starts.push_back(e);
     return starts;
@@ -49,7 +49,7 @@ void RunCase(const RecoveryCase& c)
     ShellUnit shell(programs);
     if (c.card) {
         shell.Control().BoardInput(kBoardSdCard, true);
-        shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+        shell.LayAt("\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     }
     shell.Control().SetNumber(u"OZSETUP", u"StartMode", c.startMode);
     if (c.stored) shell.Control().SetString(u"OZMAIN", u"APPSTATE", *c.stored);
@@ -141,4 +141,4 @@ TEST(Recovery, TheCameraHoldsTheChainUntilItsPictureEnds)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -5,7 +5,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 
 void LayRivor(ShellUnit& shell)
 {
@@ -21,4 +21,4 @@ void LayRivor(ShellUnit& shell)
                                       OZMAIN_FAILURE_DIR);
 }
 
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -8,7 +8,7 @@
 
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 
 // The navigation stand-in where the shell looks for it, on the card (which is put in).
 void LayRivor(ShellUnit& shell);
@@ -18,4 +18,4 @@ void LayRivor(ShellUnit& shell);
 // actual picture in the tests' output folder.
 ::testing::AssertionResult ScreenMatchesReference(ShellUnit& shell, const std::string& name);
 
-}  // namespace ozmain::test
+}  // namespace oz::test

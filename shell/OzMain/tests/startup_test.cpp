@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // How many times the threads of a process went to sleep of their own accord and were woken.
@@ -96,7 +96,7 @@ std::optional<uint32_t> CalibrationFlag()
 TEST(Startup, CalibratesATouchScreenThatNeedsItAndWaitsForTheTool)
 {
     ShellUnit shell(kNoPrograms, /*calibrated=*/false);
-    shell.LayAt("\\Windows\\TClaunch.exe", oz::standin::Program());
+    shell.LayAt("\\Windows\\TClaunch.exe", oz::test::Program());
     ASSERT_FALSE(shell.Control().GetNumber(u"OZMAIN", u"NEEDTOUCHCAL").has_value());
     shell.LaunchShell();
     ASSERT_TRUE(shell.WaitWindow(u"TClaunch", false, 100));
@@ -246,4 +246,4 @@ TEST(Startup, TheHomeMenuMatchesItsReferenceAndAMissingWallpaperFallsBack)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

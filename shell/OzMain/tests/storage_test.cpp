@@ -9,7 +9,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 using oz::unit::board::kBoardSdCard;
@@ -46,4 +46,4 @@ TEST(Storage, AUsbDiskIsToldOnceEachWayAndNothingElseIs)
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -5,7 +5,7 @@
 
 #include "shell_unit.h"
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The photo tile's place, and the place it is dragged to: 100 right and 30 up, half over the
@@ -69,4 +69,4 @@ TEST(TileDrag, ADraggedTileShowsItsPictureOverTheOtherTilesAndKeepsItOnceDropped
 }
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -14,14 +14,14 @@
 
 #include "AppVocabulary.h"
 #include "Brodix.h"
-#include "BrodixOwner.h"
+#include "brodix_owner.h"
 #include "TpegRequest.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr DWORD kTune = 0xB9002014;
@@ -539,4 +539,4 @@ INSTANTIATE_TEST_SUITE_P(TpegShell, TpegShellDmbStart,
                          });
 
 }  // namespace
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -17,7 +17,7 @@ constexpr int kPanelX = 741, kMuteY = 64, kUpY = 124, kDownY = 226, kOffY = 306;
 constexpr int kFifthStepX = 783, kFifthStepY = 185;
 constexpr uint16_t kAccent = 0x2C7F;  // the theme's accent, #2F8CFF, in RGB565
 
-class OzRunTest : public overlay_test::OverlayUnit {
+class OzRunTest : public oz::test::OverlayUnit {
 protected:
     void StartRun(std::u16string_view appState)
     {

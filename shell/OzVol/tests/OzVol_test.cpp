@@ -16,7 +16,7 @@ constexpr int kMuteX = kLeft + 66, kDownX = kLeft + 158, kUpX = kLeft + 250, kOu
 constexpr int kBarLeft = kLeft + 24, kBarWidth = 360, kBarY = kTop + 72;
 constexpr uint32_t kCodecRegHigh = 0xF0002010, kCodecMute = 0xF0002018;
 
-class OzVolTest : public overlay_test::OverlayUnit {
+class OzVolTest : public oz::test::OverlayUnit {
 protected:
     void SetUp() override
     {

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using oz::test::PumpUntil;
+
 using oz::unitctl::TestUnit;
 
 struct Received {
@@ -68,16 +70,6 @@ protected:
                                      nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         return window;
-    }
-    // Handles this thread's messages until `done` holds; it must become true through a message.
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        MSG msg;
-        for (;;) {
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-            if (done()) return true;
-            if (!WaitMessage()) return false;
-        }
     }
     size_t Count(HWND window, UINT message, std::optional<WPARAM> wParam = std::nullopt) const
     {

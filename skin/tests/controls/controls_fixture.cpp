@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 
 std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>& pixels)
 {
-    const std::string bytes = skintest::BmpBytes(width, height, [&](int x, int y) {
+    const std::string bytes = oz::test::BmpBytes(width, height, [&](int x, int y) {
         return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
     });
     return std::vector<uint8_t>(bytes.begin(), bytes.end());

@@ -54,14 +54,14 @@ int main(int argc, char** argv)
     if (templatePath.empty()) return 2;
 
     CoInitializeEx(nullptr, 0);
-    skintest::CSkinHostWnd host;
+    oz::test::CSkinHostWnd host;
     if (!host.CreateHost(u"VelvixPeer")) return 1;
     host.m_pSkin = new CVelvix(&host);
     if (!host.m_pSkin->Load(CString(oz::ToUtf16(templatePath).c_str()))) return 1;
     for (UINT id : autoRepeat)
         if (CSkinButton* button = host.m_pSkin->GetButton(id)) button->SetAutoRepeat(true);
-    const HWND hidden = skintest::FindChild(host.GetSafeHwnd(), u"VelvixWindow");
-    host.m_onCommand = [hidden](const skintest::SkinCommand& c) {
+    const HWND hidden = oz::test::FindChild(host.GetSafeHwnd(), u"VelvixWindow");
+    host.m_onCommand = [hidden](const oz::test::SkinCommand& c) {
         const std::string lParam = c.lParam == 0 ? "0" : reinterpret_cast<HWND>(c.lParam) == hidden ? "timer" : "?";
         Log("command " + std::to_string(c.id) + " " + std::to_string(c.code) + " " + lParam + " " +
             std::to_string(c.tick));

@@ -17,7 +17,7 @@
 #include "wait_until.h"
 #include "x_display.h"
 
-namespace oz::standin {
+namespace oz::test {
 namespace {
 
 #if defined(__has_feature)
@@ -166,4 +166,4 @@ TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsT
 }
 
 }  // namespace
-}  // namespace oz::standin
+}  // namespace oz::test

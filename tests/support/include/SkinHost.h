@@ -15,7 +15,7 @@
 
 #include "Velvix.h"
 
-namespace skintest {
+namespace oz::test {
 
 struct SkinCommand {
     UINT id;
@@ -104,4 +104,4 @@ private:
     std::vector<SkinCommand> m_commands;
 };
 
-}  // namespace skintest
+}  // namespace oz::test

@@ -18,7 +18,7 @@
 #include "peer_process.h"
 #include "probe_commands.h"
 
-namespace ozutil_test {
+namespace oz::test {
 
 // The probe program as the dialog tests' peer: its main window, to which the test sends its
 // commands, and its log.
@@ -85,4 +85,4 @@ protected:
 };
 #endif
 
-}  // namespace ozutil_test
+}  // namespace oz::test

@@ -12,7 +12,7 @@
 
 #include "ozuser.h"
 
-namespace oz::standin {
+namespace oz::test {
 
 struct Heard {
     std::string name;  // "APP_EXECUTE", "M_LOAD_COMPLETE", ... ("OZ:MSG:" left off)
@@ -49,4 +49,4 @@ private:
 // The names of what was heard, in order.
 std::vector<std::string> Names(const std::vector<Heard>& heard);
 
-}  // namespace oz::standin
+}  // namespace oz::test

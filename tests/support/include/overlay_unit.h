@@ -13,7 +13,7 @@
 #include "oz/unitctl/test_unit.h"
 #include "ozuser.h"
 
-namespace overlay_test {
+namespace oz::test {
 
 class OverlayUnit : public ::testing::Test {
 protected:
@@ -54,4 +54,4 @@ protected:
     std::vector<HANDLE> m_processes;
 };
 
-}  // namespace overlay_test
+}  // namespace oz::test

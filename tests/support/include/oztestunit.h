@@ -1,4 +1,6 @@
-// A private headless unit for tests, a fake one for the clients' side of the protocol, and a raw protocol client for tests of unitd. This is the only header a test includes for it.
+// A private headless unit for tests, a fake one for the clients' side of the protocol, and a raw
+// protocol client for tests of unitd. This is the only header a test includes for them; the
+// fixtures in tests/support include the parts they build on.
 #pragma once
 
 #include "oz/unitctl/fake_unit.h"

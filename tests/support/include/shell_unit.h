@@ -16,7 +16,7 @@
 #include "ozuser.h"
 #include "standin_support.h"
 
-namespace ozmain::test {
+namespace oz::test {
 
 // The stand-in programs of the application stack (window names differ only for OzDMB).
 inline const std::vector<std::string> kPrograms = {"OzDMB",  "OzAudio", "OzVideo", "OzPhoto", "OzSetup",
@@ -75,9 +75,9 @@ public:
     LRESULT Send(const char16_t* name, WPARAM wParam, LPARAM lParam = 0);
 
     std::u16string AppState();
-    std::vector<oz::standin::Entry> Log(std::string_view window = {}) const;
+    std::vector<oz::test::Entry> Log(std::string_view window = {}) const;
     // Entries from index `from` of the whole log on.
-    std::vector<oz::standin::Entry> LogSince(size_t from, std::string_view window = {}) const;
+    std::vector<oz::test::Entry> LogSince(size_t from, std::string_view window = {}) const;
     size_t LogSize() const { return Log().size(); }
 
     // Polls until the condition holds (30 s of real time at most), moving the manual clock on by
@@ -105,9 +105,9 @@ private:
     std::vector<HANDLE> m_direct;
 };
 
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 
 // A hidden top-level window of the test's own process, which is no program of the unit, with
 // the title a program of the unit uses: any process may take any title.
@@ -121,4 +121,4 @@ bool MenuSelected(ShellUnit& shell, int position);
 std::vector<int> SelectedPositions(oz::unitctl::UnitControl& control);
 inline std::vector<int> SelectedPositions(ShellUnit& shell) { return SelectedPositions(shell.Control()); }
 
-}  // namespace ozmain::test
+}  // namespace oz::test

@@ -15,10 +15,9 @@
 #include "oztestunit.h"
 #include "wait_until.h"
 
-namespace oz::layout {
+namespace oz::test {
 
 // Polls until the condition holds, 30 s at most.
-using oz::test::WaitUntil;
 
 // The launcher, which the shell starts just before the calibration, shows its control pop-up
 // over the second cross for a moment while it starts. On a loaded machine that moment can fall
@@ -43,7 +42,9 @@ inline std::unique_ptr<oz::unitctl::TestUnit> BootShippedUnit(const std::filesys
     // The shell's boot and the calibration wait on their own timers, as on the unit.
     options.manualClock = false;
     options.boot = "\\NAND Flash\\OzMain.exe";
-    options.prepare = [manifest](const std::filesystem::path& root) { LayOut(ReadManifest(manifest), root); };
+    options.prepare = [manifest](const std::filesystem::path& root) {
+        oz::layout::LayOut(oz::layout::ReadManifest(manifest), root);
+    };
     auto unit = std::make_unique<oz::unitctl::TestUnit>(options);
     unit->UseInThisProcess();
     auto& control = unit->Control();
@@ -62,4 +63,4 @@ inline std::unique_ptr<oz::unitctl::TestUnit> BootShippedUnit(const std::filesys
     return unit;
 }
 
-}  // namespace oz::layout
+}  // namespace oz::test

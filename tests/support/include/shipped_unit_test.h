@@ -10,7 +10,7 @@
 
 #include "shipped_unit.h"
 
-namespace oz::layout {
+namespace oz::test {
 
 class ShippedUnitTest : public ::testing::Test {
 protected:
@@ -38,4 +38,4 @@ protected:
     std::unique_ptr<oz::unitctl::TestUnit> m_unit;
 };
 
-}  // namespace oz::layout
+}  // namespace oz::test

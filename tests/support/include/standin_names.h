@@ -9,7 +9,7 @@
 #include "oz/base/utf.h"
 #include "ozuser.h"
 
-namespace oz::standin {
+namespace oz::test {
 
 // The window of the program laid as "<program>.exe": the one whose program file that is ("VOVI"
 // for "OzDMB"), else the program's own name ("OzRun", "progress").
@@ -48,4 +48,4 @@ inline std::u16string MessageName(UINT message)
     return oz::ToUtf16(text);
 }
 
-}  // namespace oz::standin
+}  // namespace oz::test

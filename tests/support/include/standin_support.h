@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace oz::standin {
+namespace oz::test {
 
 // The built stand-in (OZ_STANDIN overrides it).
 std::filesystem::path Program();
@@ -25,4 +25,4 @@ struct Entry {
 // Every stand-in line of the unit's debug log at `root`, oldest first; only `window`'s when given.
 std::vector<Entry> ReadLog(const std::filesystem::path& root, std::string_view window = {});
 
-}  // namespace oz::standin
+}  // namespace oz::test

@@ -16,7 +16,7 @@
 #include "oz/unitctl/test_unit.h"
 #include "ozkernel.h"
 
-namespace oz::layout {
+namespace oz::test {
 
 // What the unit's root holds besides the stand-in.
 struct StandInLayout {
@@ -76,4 +76,4 @@ protected:
     std::vector<HANDLE> m_processes;
 };
 
-}  // namespace oz::layout
+}  // namespace oz::test

@@ -55,4 +55,9 @@ bool WaitSteady(Read read, T& last, const Patience& patience)
         patience);
 }
 
+// The wait on this thread's messages: handles them until `done` holds, looking after each batch.
+// `done` must become true through a message to this thread: between batches the thread blocks
+// until the unit sends it one. False when the wait for a message fails.
+bool PumpUntil(const std::function<bool()>& done);
+
 }  // namespace oz::test

@@ -15,6 +15,7 @@
 #include "oztestunit.h"
 #include "ozuser.h"
 #include "peer_process.h"
+#include "wait_until.h"
 
 namespace oz::test {
 
@@ -42,14 +43,12 @@ public:
 protected:
     void SetUp() override
     {
-        unitctl::TestUnitOptions options;
-        options.manualClock = ManualClock();
-        m_unit = std::make_unique<unitctl::TestUnit>(options);
+        // The unit runs on the manual clock (the options' default): time moves only when the test
+        // moves it.
+        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{});
         m_unit->UseInThisProcess();
     }
     void TearDown() override { m_peers.clear(); }
-
-    virtual bool ManualClock() const { return false; }
 
     unitctl::TestUnit& Unit() { return *m_unit; }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
@@ -71,9 +70,6 @@ protected:
 
     // A window of this test process; what it receives goes to Received().
     HWND OwnWindow(const char16_t* title, DWORD style = WS_POPUP, RECT rect = RECT{0, 0, 10, 10});
-    // Handles this thread's messages until `done` holds; `done` must become true through a
-    // message to this thread.
-    bool PumpUntil(const std::function<bool()>& done);
 
 private:
     std::unique_ptr<unitctl::TestUnit> m_unit;
@@ -89,11 +85,6 @@ protected:
     {
         return StartPeer(OZ_WINDOW_PEER, name, std::move(args), std::move(environment));
     }
-};
-
-class ManualClockTest : public WindowTest {
-protected:
-    bool ManualClock() const override { return true; }
 };
 #endif
 

@@ -4,7 +4,7 @@
 
 #include "ozcom.h"
 
-namespace skintest {
+namespace oz::test {
 
 namespace {
 
@@ -141,4 +141,4 @@ void SkinHostThread::ClearCommands()
     m_commands.clear();
 }
 
-}  // namespace skintest
+}  // namespace oz::test

@@ -4,7 +4,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozutil_test {
+namespace oz::test {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::vector<uint16_t> DialogFixture::Region(int x, int y, int width, int height)
                                       m_folders.failures);
 }
 
-}  // namespace ozutil_test
+}  // namespace oz::test

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace oz::standin {
+namespace oz::test {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::vector<std::string> Names(const std::vector<Heard>& heard)
     return names;
 }
 
-}  // namespace oz::standin
+}  // namespace oz::test

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace overlay_test {
+namespace oz::test {
 
 void OverlayUnit::SetUp()
 {
@@ -22,10 +22,10 @@ void OverlayUnit::SetUp()
         fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         oz::unitctl::LayProgram(root, "\\NAND Flash\\OzVol.exe", OZ_VOL_PROGRAM);
         oz::unitctl::LayProgram(root, "\\NAND Flash\\OzRun.exe", OZ_RUN_PROGRAM);
-        for (const char* program : {"OzMain", "OzSetup", "OzAudio", "OzVideo"}) oz::standin::Lay(root, program);
+        for (const char* program : {"OzMain", "OzSetup", "OzAudio", "OzVideo"}) oz::test::Lay(root, program);
         // The navigation program's file is where the shell looks for it; its window only when a
         // test starts it.
-        oz::unitctl::LayProgram(root, "\\SDMMC Card\\Rivor\\Rivor.exe", oz::standin::Program());
+        oz::unitctl::LayProgram(root, "\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     };
     m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
     m_unit->UseInThisProcess();
@@ -95,7 +95,7 @@ bool OverlayUnit::Visible(const std::string& title)
 std::vector<std::string> OverlayUnit::Heard(const std::string& window)
 {
     std::vector<std::string> heard;
-    for (const auto& entry : oz::standin::ReadLog(Root(), window)) heard.push_back(entry.what);
+    for (const auto& entry : oz::test::ReadLog(Root(), window)) heard.push_back(entry.what);
     return heard;
 }
 
@@ -107,7 +107,7 @@ size_t OverlayUnit::Count(const std::string& window, const std::string& what)
 
 std::string OverlayUnit::MsgName(const char16_t* message)
 {
-    return "msg " + oz::ToUtf8(oz::standin::MessageName(RegisterWindowMessage(message))) + " ";
+    return "msg " + oz::ToUtf8(oz::test::MessageName(RegisterWindowMessage(message))) + " ";
 }
 
 std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lParam)
@@ -118,7 +118,7 @@ std::string OverlayUnit::Msg(const char16_t* message, WPARAM wParam, LPARAM lPar
 
 ::testing::AssertionResult OverlayUnit::ScreenMatches(const std::string& goldenDir, const std::string& name)
 {
-    return oz::layout::ScreenMatches(Control(), goldenDir, name, {.failureDir = OZ_OVERLAY_FAILURE_DIR});
+    return oz::test::ScreenMatches(Control(), goldenDir, name, {.failureDir = OZ_OVERLAY_FAILURE_DIR});
 }
 
-}  // namespace overlay_test
+}  // namespace oz::test

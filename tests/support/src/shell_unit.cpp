@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -70,7 +70,7 @@ ShellUnit::~ShellUnit()
     }
 }
 
-void ShellUnit::Lay(const std::string& program) { oz::standin::Lay(Root(), program); }
+void ShellUnit::Lay(const std::string& program) { oz::test::Lay(Root(), program); }
 
 void ShellUnit::LayAt(const std::string& devicePath, const fs::path& hostProgram)
 {
@@ -215,15 +215,15 @@ std::u16string ShellUnit::AppState()
     return Control().GetString(u"OZMAIN", u"APPSTATE").value_or(u"0;");  // missing reads as the shell alone
 }
 
-std::vector<oz::standin::Entry> ShellUnit::Log(std::string_view window) const
+std::vector<oz::test::Entry> ShellUnit::Log(std::string_view window) const
 {
-    return oz::standin::ReadLog(Root(), window);
+    return oz::test::ReadLog(Root(), window);
 }
 
-std::vector<oz::standin::Entry> ShellUnit::LogSince(size_t from, std::string_view window) const
+std::vector<oz::test::Entry> ShellUnit::LogSince(size_t from, std::string_view window) const
 {
     const auto all = Log();
-    std::vector<oz::standin::Entry> since;
+    std::vector<oz::test::Entry> since;
     for (size_t i = from; i < all.size(); ++i)
         if (window.empty() || all[i].window == window) since.push_back(all[i]);
     return since;
@@ -293,9 +293,9 @@ bool ShellUnit::Visible(const char16_t* title) const
     return window && ::IsWindowVisible(window);
 }
 
-}  // namespace ozmain::test
+}  // namespace oz::test
 
-namespace ozmain::test {
+namespace oz::test {
 namespace {
 
 // The top-left corners of the menu buttons by position.
@@ -336,4 +336,4 @@ HWND ImpostorWindow(const char16_t* title)
     return ::CreateWindowEx(0, u"ShellTestImpostor", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-}  // namespace ozmain::test
+}  // namespace oz::test

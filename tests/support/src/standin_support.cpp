@@ -5,7 +5,7 @@
 
 #include "oz/unitctl/test_unit.h"
 
-namespace oz::standin {
+namespace oz::test {
 
 std::filesystem::path Program()
 {
@@ -40,4 +40,4 @@ std::vector<Entry> ReadLog(const std::filesystem::path& root, std::string_view w
     return entries;
 }
 
-}  // namespace oz::standin
+}  // namespace oz::test

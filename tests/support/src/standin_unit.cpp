@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace oz::layout {
+namespace oz::test {
 
 void StandInUnit::StartUnit(const StandInLayout& layout)
 {
@@ -21,7 +21,7 @@ void StandInUnit::StartUnit(const StandInLayout& layout)
         fs::create_directories(flash);
         fs::copy(layout.skins, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         for (const auto& [path, built] : layout.programs) oz::unitctl::LayProgram(root, path, built);
-        oz::standin::Lay(root, "OzMain");
+        oz::test::Lay(root, "OzMain");
         if (layout.more) layout.more(root);
     };
     m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
@@ -60,14 +60,14 @@ void StandInUnit::WaitLoaded(int appId, size_t loads)
 
 size_t StandInUnit::Count(const std::string& what)
 {
-    const auto log = oz::standin::ReadLog(Root(), "OzMain");
+    const auto log = oz::test::ReadLog(Root(), "OzMain");
     return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
 }
 
 ::testing::AssertionResult StandInUnit::ScreenMatches(const fs::path& dir, const std::string& name,
                                                       const std::vector<RECT>& masked)
 {
-    return layout::ScreenMatches(Control(), dir, name, {.masked = masked});
+    return test::ScreenMatches(Control(), dir, name, {.masked = masked});
 }
 
 ::testing::AssertionResult ScreenMatches(unitctl::UnitControl& control, const fs::path& dir, const std::string& name,
@@ -86,4 +86,4 @@ size_t StandInUnit::Count(const std::string& what)
                                       compare);
 }
 
-}  // namespace oz::layout
+}  // namespace oz::test

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "oz/unitctl/unit_control.h"
+#include "ozuser.h"
 
 namespace oz::test {
 
@@ -28,6 +29,16 @@ bool WaitUntil(oz::unitctl::UnitControl& control, uint32_t stepMs, const std::fu
         if (then) then();
     };
     return WaitUntil(condition, patience);
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    MSG msg;
+    for (;;) {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        if (done()) return true;
+        if (!WaitMessage()) return false;
+    }
 }
 
 }  // namespace oz::test

@@ -44,15 +44,4 @@ HWND WindowFixture::OwnWindow(const char16_t* title, DWORD style, RECT rect)
     return window;
 }
 
-bool WindowFixture::PumpUntil(const std::function<bool()>& done)
-{
-    MSG msg;
-    for (;;) {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-        if (done()) return true;
-        // Blocks until the unit sends this thread something: the condition waits on messages.
-        if (!WaitMessage()) return false;
-    }
-}
-
 }  // namespace oz::test

@@ -26,7 +26,7 @@ constexpr char16_t kDisk[] = u"\\이동식디스크\\";
 // The page view's place in oztext.tpl.
 constexpr int kViewLeft = 8, kViewTop = 50, kViewWidth = 722, kViewHeight = 356;
 
-class OzTextTest : public oz::layout::StandInUnit {
+class OzTextTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {
@@ -151,7 +151,7 @@ TEST_F(OzTextTest, LifeStoredFileReopensAtItsPageAndClosingRunsOnce)
     Settle();
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 9 18446744073709551615"), 1u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 9 0"), 1u);
-    const auto log = oz::standin::ReadLog(Root(), "OzMain");
+    const auto log = oz::test::ReadLog(Root(), "OzMain");
     const auto exit = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:APP_EXIT"); });
     const auto done = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:M_CLOSE_COMPLETE"); });
     EXPECT_LT(exit - log.begin(), done - log.begin());

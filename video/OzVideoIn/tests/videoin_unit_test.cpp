@@ -17,7 +17,7 @@
 namespace ozvideoin::test {
 namespace {
 
-using ozmain::test::ShellUnit;
+using oz::test::ShellUnit;
 using oz::unit::board::kBoardCamera;
 using oz::unit::board::kBoardGear;
 
@@ -89,7 +89,7 @@ void ExpectUncoveredThenGearOff(ShellUnit& unit)
 
 TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndClosesSilently)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     LayVideoIn(unit);
     unit.StartShell();
     const uint64_t mark = unit.Control().LastLogSequence();
@@ -124,7 +124,7 @@ TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndCl
 // screen nothing waits for time to pass (the manual clock stands still throughout).
 TEST(VideoInRearView, TheCameraComesUpWithoutWaitingOnTheClock)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     LayVideoIn(unit);
     unit.StartShell();
     unit.Control().BoardInput(kBoardCamera, true);
@@ -138,7 +138,7 @@ TEST(VideoInRearView, TheCameraComesUpWithoutWaitingOnTheClock)
 // The camera's pictures move on the plane: its marker shows at one place, then at another.
 TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     LayVideoIn(unit);
     unit.StartShell();
     unit.Control().BoardInput(kBoardCamera, true);
@@ -159,7 +159,7 @@ TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
 // soon as the camera's picture comes, however late that is.
 TEST(VideoInRearView, ACameraThatComesAfterTheGearIsNotCoveredByTheNoSignalAnimation)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     LayVideoIn(unit);
     unit.StartShell();
     Gear(unit, true);
@@ -178,7 +178,7 @@ TEST(VideoInRearView, ACameraThatComesAfterTheGearIsNotCoveredByTheNoSignalAnima
 // picture is asked for again and shows once they have gone.
 TEST(VideoInRearView, ProgramsHoldingThePlanesMemoryLeaveTheCameraItsPictureOrItComesOnceTheyGo)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     LayVideoIn(unit);
     unit.StartShell();
     unit.Control().BoardInput(kBoardCamera, true);
@@ -218,7 +218,7 @@ TEST(VideoInRearView, ProgramsHoldingThePlanesMemoryLeaveTheCameraItsPictureOrIt
 
 TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     LayVideoIn(unit);
     unit.StartShell();
     unit.Control().SetFailure("VIP0:", kVipStatus, true);
@@ -285,7 +285,7 @@ protected:
     }
     bool ExitButtonShown() { return ::FindWindow(nullptr, u"OzVideoInExit") != nullptr; }
 
-    ShellUnit m_unit{ozmain::test::kNoPrograms};
+    ShellUnit m_unit{oz::test::kNoPrograms};
     uint64_t m_mark = 0;
     HWND m_video = nullptr;
     HANDLE m_process = nullptr;
@@ -328,7 +328,7 @@ TEST_F(VideoInTest, AMiddleTapShowsTheExitButtonForThreeSecondsAndItsReleaseClos
     Advance(1000);
     Tap(400, 240);
     ASSERT_TRUE(ExitButtonShown());
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_exit_button",
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_exit_button",
                                           {.area = RECT{700, 400, 800, 480}}));
     const auto windows = m_unit.Control().Windows();
     const auto* button = FindSummary(windows, "OzVideoInExit");
@@ -386,7 +386,7 @@ TEST_F(VideoInTest, WithoutASignalTheAnimationRunsItsThreeFramesAndASignalHidesI
         Advance(400);
         frame = litFrame();
     }
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_no_signal"));
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_no_signal"));
     for (int i = 0; i < 4; ++i) {
         Advance(400);
         const int next = litFrame();

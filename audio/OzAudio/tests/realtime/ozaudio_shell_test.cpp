@@ -17,7 +17,7 @@ constexpr POINT kCloseKey{700 + 39, 406 + 32};
 // Beside the names of the list's first row (selected) and its seventh.
 constexpr POINT kListSelected{300, 78}, kListEmpty{300, 340};
 
-class OzAudioThroughTheShell : public oz::layout::ShippedUnitTest {
+class OzAudioThroughTheShell : public oz::test::ShippedUnitTest {
 protected:
     // The stored path as a device path: the explorer keeps it without the leading "\\".
     std::u16string PlayedPath()
@@ -39,7 +39,7 @@ protected:
     bool WaitPlaying()
     {
         const uint64_t before = FramesHeard();
-        return oz::layout::WaitUntil([&] { return FramesHeard() > before + 44100; });
+        return oz::test::WaitUntil([&] { return FramesHeard() > before + 44100; });
     }
 };
 
@@ -50,7 +50,7 @@ TEST_F(OzAudioThroughTheShell, TheAudioIconAndThePlayKeyPlayTheDemoSet)
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(FramesHeard(), 0u) << "a first start waits for the play key";
     // The settings come a moment after the window: the list shows its selected first row then.
-    ASSERT_TRUE(oz::layout::WaitUntil([&] {
+    ASSERT_TRUE(oz::test::WaitUntil([&] {
         const auto screen = Control().Screenshot();
         return screen.At(kListSelected.x, kListSelected.y) != screen.At(kListEmpty.x, kListEmpty.y);
     })) << "the list never showed its folder";

@@ -31,8 +31,8 @@ void AudioUnitTest::SetUp()
         fs::create_directories(flash);
         fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         oz::unitctl::LayProgram(root, "\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
-        oz::standin::Lay(root, "OzMain");
-        oz::standin::Lay(root, "OzVideoIn");
+        oz::test::Lay(root, "OzMain");
+        oz::test::Lay(root, "OzVideoIn");
         const fs::path media = OZ_TEST_MEDIA_DIR;
         for (const char* folder : {"SDMMC Card/AUDIO", "이동식디스크/AUDIO"}) {
             fs::create_directories(root / folder);
@@ -167,14 +167,14 @@ void AudioUnitTest::Post(const char16_t* registeredName, WPARAM wParam, LPARAM l
 
 size_t AudioUnitTest::Count(const std::string& what, const std::string& window)
 {
-    const auto log = oz::standin::ReadLog(Root(), window);
+    const auto log = oz::test::ReadLog(Root(), window);
     return static_cast<size_t>(
         std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what.find(what) != std::string::npos; }));
 }
 
 std::optional<size_t> AudioUnitTest::Find(const std::string& what, size_t from)
 {
-    const auto log = oz::standin::ReadLog(Root(), "OzMain");
+    const auto log = oz::test::ReadLog(Root(), "OzMain");
     for (size_t i = from; i < log.size(); ++i)
         if (log[i].what.find(what) != std::string::npos) return i;
     return std::nullopt;

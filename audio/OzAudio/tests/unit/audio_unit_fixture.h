@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "oz/unitctl/test_unit.h"
+#include "oztestunit.h"
 #include "ozuser.h"
 #include "wait_until.h"
 

@@ -134,7 +134,7 @@ TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
         // Reported as failed in OzFile's own box, with the removal as its cause.
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
-        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR,
+        EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR,
                                               move ? "move_medium_removed" : "copy_medium_removed", {.area = kBox}));
         AnswerBox();
         EXPECT_NE(File(), nullptr);
@@ -184,7 +184,7 @@ TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShow
         m_shell->Control().Tap(kMoveRight.x, kMoveRight.y);
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
-        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, "move_error", {.area = kBox}));
+        EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, "move_error", {.area = kBox}));
         AnswerBox();
         ::CloseHandle(held);
 
@@ -228,7 +228,7 @@ TEST_F(OzFileUnit, AConfirmedDeleteRemovesAReadOnlyFileAndAFailedOneSaysWhy)
     };
     const auto saysWhy = [&](const char* reference) {
         ASSERT_NE(::FindWindow(nullptr, u"OzMessage"), nullptr) << reference;
-        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, reference, {.area = kBox}));
+        EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, reference, {.area = kBox}));
         AnswerBox();
     };
 
@@ -286,7 +286,7 @@ TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
         m_shell->Control().Tap(button.x, button.y);
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
-        EXPECT_TRUE(oz::layout::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error", {.area = kBox}));
+        EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error", {.area = kBox}));
         AnswerBox();
 
         int copied = 0;

@@ -281,12 +281,12 @@ TEST_F(OzFileUnit, StartsFromTheExtraMenu)
 // completion at the close: the captions' teardown before them must not bring the program down.
 TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     unit.LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
-    oz::standin::FakeShell shell;
+    oz::test::FakeShell shell;
     const HANDLE first = unit.StartDirect("OzFile");
     ASSERT_NE(first, nullptr);
-    const auto loaded = [&] { return oz::standin::Names(shell.Messages()).size() >= 2; };
+    const auto loaded = [&] { return oz::test::Names(shell.Messages()).size() >= 2; };
     ASSERT_TRUE(unit.WaitUntil(loaded, 1));
     const HANDLE second = unit.StartDirect("OzFile");
     ASSERT_NE(second, nullptr);
@@ -295,7 +295,7 @@ TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
     ::PostMessage(::FindWindow(nullptr, u"OzFile"), KeyMessage(), OZKEY_BACK, 0);
     EXPECT_EQ(::WaitForSingleObject(first, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
     const auto heard = shell.Messages();
-    ASSERT_EQ(oz::standin::Names(heard),
+    ASSERT_EQ(oz::test::Names(heard),
               (std::vector<std::string>{"APP_EXECUTE", "M_LOAD_COMPLETE", "ACTIVE", "APP_EXIT", "M_CLOSE_COMPLETE"}));
     for (const auto& message : heard) EXPECT_EQ(message.wParam, static_cast<WPARAM>(APP_FILE)) << message.name;
     EXPECT_EQ(heard[3].lParam, static_cast<LPARAM>(-1));
@@ -305,10 +305,10 @@ TEST(OzFileStart, TheShellHearsTheRunTheLoadARaiseAndOneCloseInOrder)
 // once it sees no window, and hide whether OzFile said it had ended.
 TEST(OzFileStart, AMissingBackgroundPictureEndsTheStartWithTheMessageAndTheExitReport)
 {
-    ShellUnit unit(ozmain::test::kNoPrograms);
+    ShellUnit unit(oz::test::kNoPrograms);
     unit.LayAt("\\NAND Flash\\OzFile.exe", OZFILE_PROGRAM);
     fs::remove(unit.Root() / "NAND Flash" / "skin" / "OzFile" / "img" / "filem_N_bg.jpg");
-    oz::standin::FakeShell shell;
+    oz::test::FakeShell shell;
     std::u16string path = u"\\NAND Flash\\OzFile.exe";
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(::CreateProcess(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process));
@@ -319,7 +319,7 @@ TEST(OzFileStart, AMissingBackgroundPictureEndsTheStartWithTheMessageAndTheExitR
     EXPECT_EQ(::WaitForSingleObject(process.hProcess, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
     ::CloseHandle(process.hProcess);
     const auto heard = shell.Messages();
-    ASSERT_EQ(oz::standin::Names(heard), std::vector<std::string>{"APP_EXIT"});
+    ASSERT_EQ(oz::test::Names(heard), std::vector<std::string>{"APP_EXIT"});
     EXPECT_EQ(heard[0].wParam, static_cast<WPARAM>(APP_FILE));
     EXPECT_EQ(heard[0].lParam, static_cast<LPARAM>(-1));
 }

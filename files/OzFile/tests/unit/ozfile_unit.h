@@ -18,7 +18,7 @@ namespace ozfile::test {
 
 namespace fs = std::filesystem;
 
-using ozmain::test::ShellUnit;
+using oz::test::ShellUnit;
 
 // Registered once the test's unit is up (a static registration would precede it).
 inline UINT KeyMessage() { return ::RegisterWindowMessage(OZMSG_KEYDOWN); }

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace ozfile::test;
-using ozmain::test::ShellUnit;
+using oz::test::ShellUnit;
 
 TEST_F(OzFileUnit, WalksAFolderAndOpensFilesThroughTheShell)
 {

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "dialog_template.h"
-#include "window_fixture.h"
+#include "framework_fixture.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 namespace {
 
 constexpr UINT kPing = WM_USER + 2;
@@ -81,4 +81,4 @@ TEST_F(Dialogs, TheModalLoopKeepsTheOwnersTimersAndIncomingSendsRunning)
 }
 
 }  // namespace
-}  // namespace oz::afx::test
+}  // namespace oz::test

@@ -19,8 +19,8 @@
 
 namespace {
 
-using oz::layout::WaitUntil;
-using ozmain::test::kMenuButton;
+using oz::test::WaitUntil;
+using oz::test::kMenuButton;
 
 // The board's keys (virtual keys) and the key component's mode key (the menu key's event).
 constexpr uint32_t kUp = 0x26, kDown = 0x28, kOk = 0x7E, kBack = 0x80;
@@ -32,7 +32,7 @@ constexpr RECT kPlayerList{20, 100, 368, 350}, kBarSlots{48, 18, 572, 96};
 // Beside the names of the player's first list row (selected once the folder shows) and its seventh.
 constexpr POINT kListFirst{300, 78}, kListSeventh{300, 340};
 
-class ShellKeysOnTheUnit : public oz::layout::ShippedUnitTest {
+class ShellKeysOnTheUnit : public oz::test::ShippedUnitTest {
 protected:
     // The top-level windows as they were when a case failed.
     void TearDown() override
@@ -60,7 +60,7 @@ protected:
 
     // The stack as the programs read it ("0;" until the shell first wrote it).
     std::u16string AppState() { return Control().GetString(u"OZMAIN", u"APPSTATE").value_or(u"0;"); }
-    std::vector<int> Selected() { return ozmain::test::SelectedPositions(Control()); }
+    std::vector<int> Selected() { return oz::test::SelectedPositions(Control()); }
     void ModeKey() { Control().Event(kModeKeyEvent, 0); }
 
     // A second of new sound from the player, however slowly the machine lets it come.

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "OzChooser.h"
-#include "ReferencePicture.h"
 #include "shipped_unit_test.h"
 #include "oz/base/utf.h"
+#include "oz/display/png.h"
 #include "oztestunit.h"
 #include "ozkernel.h"
 
@@ -64,11 +64,11 @@ std::vector<std::u16string> ChooserRows(const std::u16string& folder)
 // The pixels of a rectangle of a whole-screen PNG picture.
 std::vector<uint16_t> PictureRegion(const fs::path& file, const RECT& r)
 {
-    const auto picture = oztext_test::ReadPng565(file);
-    if (picture.size() != 800u * 480u) return {};
+    const auto picture = oz::display::ReadPng(file);
+    if (picture.width != 800 || picture.height != 480) return {};
     std::vector<uint16_t> pixels;
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) pixels.push_back(picture[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]);
+        for (int x = r.left; x < r.right; ++x) pixels.push_back(oz::display::Pack565(picture.At(x, y)));
     return pixels;
 }
 
@@ -80,7 +80,7 @@ std::vector<uint16_t> ScreenRegion(const oz::unitctl::ScreenPixels& screen, cons
     return pixels;
 }
 
-class OzTextThroughTheShell : public oz::layout::ShippedUnitTest {
+class OzTextThroughTheShell : public oz::test::ShippedUnitTest {
 protected:
     // Opens the row of that text in the chooser showing `folder`: a first tap selects it, a
     // second opens it.
@@ -96,7 +96,7 @@ protected:
     }
 
     template <class Condition>
-    static bool WaitFor(Condition condition) { return oz::layout::WaitUntil(condition); }
+    static bool WaitFor(Condition condition) { return oz::test::WaitUntil(condition); }
 };
 
 TEST_F(OzTextThroughTheShell, TheTextIconTheChooserAndAKoreanPageOfADemoBook)

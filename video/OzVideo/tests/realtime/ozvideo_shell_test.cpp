@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using oz::unit::board::kBoardCamera;
 using oz::unit::board::kBoardGear;
 using oz::unit::board::kBoardSdCard;
-using ozmain::test::ShellUnit;
+using oz::test::ShellUnit;
 
 constexpr char16_t kDemo[] = u"\\SDMMC Card\\VIDEO\\도로 주행.avi";
 constexpr uint32_t kGearDebounceMs = 1500;
@@ -145,7 +145,7 @@ protected:
         }, 10);
     }
 
-    ShellUnit m_unit{ozmain::test::kNoPrograms};
+    ShellUnit m_unit{oz::test::kNoPrograms};
 };
 
 // Twice: at once after a resumed start (before the window's first tick) and after a tick.

@@ -30,7 +30,7 @@ namespace ozvideo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using ozmain::test::ShellUnit;
+using oz::test::ShellUnit;
 
 constexpr char16_t kFolder[] = u"\\SDMMC Card\\VIDEO\\";
 constexpr char16_t kSubtitled[] = u"\\SDMMC Card\\VIDEO\\b.avi";
@@ -199,7 +199,7 @@ protected:
     }
     std::vector<std::string> VideoWindows() { return VideoWindowArguments(m_unit.Root()); }
 
-    ShellUnit m_unit{ozmain::test::kNoPrograms};
+    ShellUnit m_unit{oz::test::kNoPrograms};
 };
 
 TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
@@ -392,7 +392,7 @@ TEST_F(OzVideoUnit, SubtitlesShowAsWrittenAndInTheMiddleOfTheFullScreen)
                 return all > 100 && shown == all && m_unit.Control().Idle(200);
             }));
             const RECT picture{80, 0, 720, 480};
-            EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, c.name, {.masked = {picture}}));
+            EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, c.name, {.masked = {picture}}));
         }
         ASSERT_NO_FATAL_FAILURE(CloseVideo());
     }
@@ -417,10 +417,10 @@ TEST_F(OzVideoUnit, TheStartPictureGivesWayToTheSkinWithTheFirstFileAndNoTime)
     StartVideo(u"", false);
     ASSERT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzVideo"); }));
     ASSERT_TRUE(m_unit.Control().Idle());
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "start_picture"));
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "start_picture"));
     ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 4 0", 0, 1));
     ASSERT_TRUE(m_unit.Control().Idle());
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "skin_without_time"));
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "skin_without_time"));
 }
 
 // A second start with a file while one plays: the old controller and its window go, the new file
@@ -476,7 +476,7 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
         before = std::move(now);
         return settled;
     }));
-    EXPECT_TRUE(oz::layout::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "controller_chooser", {.masked = {band}}));
+    EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEO_TEST_DIR, "controller_chooser", {.masked = {band}}));
     m_unit.Control().ClockAdvance(2100);
     ::PostMessage(::FindWindow(nullptr, u"OzSelectDlg"), WM_COMMAND, 1027, 0);
     EXPECT_TRUE(m_unit.WaitWindow(u"OzSelectDlg", true, 10));

@@ -8,7 +8,7 @@
 #include "ozafx.h"
 #include "oztestunit.h"
 
-namespace oz::afx::test {
+namespace oz::test {
 
 class FrameworkWindowTest : public ::testing::Test {
 protected:
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<unitctl::TestUnit> m_unit;
 };
 
-}  // namespace oz::afx::test
+}  // namespace oz::test

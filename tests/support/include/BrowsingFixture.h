@@ -14,7 +14,7 @@
 #include "ozcom.h"
 #include "oztestunit.h"
 
-namespace oz::browsing::test {
+namespace oz::test {
 
 // Where the list and the slider stand, and the skin folder they take their pictures from.
 struct ListPlace {
@@ -77,4 +77,4 @@ public:
     CSkinSlider slider;
 };
 
-}  // namespace oz::browsing::test
+}  // namespace oz::test

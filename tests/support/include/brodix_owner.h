@@ -1,5 +1,6 @@
-// The commands of the test owner program (owner.cpp), posted to its window "VOVI". Points and
-// sizes travel as two signed 16-bit halves: wParam x | y << 16, lParam width | height << 16.
+// The commands of the DMB test owner program (dmb/tests/owner.cpp), posted to its window "VOVI".
+// Points and sizes travel as two signed 16-bit halves: wParam x | y << 16, lParam width |
+// height << 16.
 #pragma once
 
 #include <string>
