@@ -255,6 +255,15 @@ int Unsent(int fd)
     return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OZ_SERVER_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define OZ_SERVER_TEST_ASAN 1
+#endif
+
 TEST(Unitd, RepliesLeftUnreadByManyConnectionsTogetherStayWithinWhatTheUnitKeeps)
 {
     TestUnit unit;
@@ -277,8 +286,12 @@ TEST(Unitd, RepliesLeftUnreadByManyConnectionsTogetherStayWithinWhatTheUnitKeeps
     }
     EXPECT_TRUE(unit.Control().Ping());
     EXPECT_NO_THROW(unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1).Sync());
+#ifndef OZ_SERVER_TEST_ASAN
+    // The sanitizer's allocator keeps what is freed in quarantine, so its peak says nothing of the
+    // queues; there the cut-off connections and the log show the bound.
     const size_t grown = PeakMemory(unit.Pid()) - before;
     EXPECT_LT(grown, size_t{128} << 20) << "unitd grew by " << (grown >> 20) << " MiB";
+#endif
     EXPECT_NE(unit.LogText().find("unread"), std::string::npos) << unit.LogText();
 }
 
