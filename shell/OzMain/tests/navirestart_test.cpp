@@ -71,7 +71,9 @@ TEST(NaviRestart, TheNavigationProgramStartsAgainBehindTheLauncherBarOrEveryoneH
         }
         EXPECT_EQ(heard(NAVI_EXIT), 0u);
         EXPECT_EQ(heard(NAVI_LOAD_START), 1u);
-        EXPECT_TRUE(::FindWindow(nullptr, u"OzRun")) << "the launcher bar runs";
+        // The manager's wait is on the unit clock, which the test runs ahead of a slow start.
+        EXPECT_TRUE(shell.WaitWindow(u"OzRun")) << "the launcher bar runs";
+        ASSERT_TRUE(shell.Control().Idle());
         EXPECT_FALSE(shell.Visible(u"OzRun")) << "and is put away";
         ASSERT_TRUE(shell.WaitWindow(u"Rivor", false, 100));
         // The navigation program's own load end follows the load start told for it.
