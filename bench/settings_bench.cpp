@@ -28,10 +28,10 @@
 
 namespace {
 
-oz::unitctl::TestUnit& Unit()
+oz::test::TestUnit& Unit()
 {
     static const auto unit = [] {
-        auto u = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
+        auto u = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{.manualClock = false});
         u->UseInThisProcess();
         const DWORD volume = 12;
         CCommon::WriteSetting(SETTING_SETUP_VOLUME.In(SETTINGS_SECTION_SETUP_MIXED_CASE), 4, &volume);
@@ -175,9 +175,9 @@ double Percentile(std::vector<double> samples, double p)
 
 // A unit whose store is full: as many values as it may hold, of the sizes the programs write,
 // put in place as a store file before it starts.
-std::unique_ptr<oz::unitctl::TestUnit> FullUnit()
+std::unique_ptr<oz::test::TestUnit> FullUnit()
 {
-    auto unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
+    auto unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{.manualClock = false});
     unit->Stop();
     std::ofstream file(unit->BoardFolder() / "settings.store", std::ios::binary | std::ios::trunc);
     file << "oz-settings 1\n";
@@ -203,7 +203,7 @@ std::unique_ptr<oz::unitctl::TestUnit> FullUnit()
 // that both see the same machine.
 void BM_WriteFullAgainstEmptyStore(benchmark::State& state)
 {
-    oz::unitctl::TestUnit empty{oz::unitctl::TestUnitOptions{.manualClock = false}};
+    oz::test::TestUnit empty{oz::test::TestUnitOptions{.manualClock = false}};
     const auto full = FullUnit();
     if (!full->Control().GetNumber(u"OZSECTION1", u"Value number 1")) {
         state.SkipWithError("the full store did not load");

@@ -9,7 +9,7 @@
 
 class StartsIn {
 public:
-    explicit StartsIn(const oz::unitctl::TestUnit& unit)
+    explicit StartsIn(const oz::test::TestUnit& unit)
     {
         if (const char* root = std::getenv("OZ_UNIT_ROOT")) m_root = root;
         if (const char* socket = std::getenv("OZ_UNIT_SOCKET")) m_socket = socket;

@@ -46,13 +46,13 @@ namespace {
 
 // The unit and the peer process, made on first use and ended before main returns.
 struct Peer {
-    std::unique_ptr<oz::unitctl::TestUnit> unit;
+    std::unique_ptr<oz::test::TestUnit> unit;
     pid_t pid = 0;
     HWND window = nullptr;
 
     Peer()
     {
-        unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
+        unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{.manualClock = false});
         unit->UseInThisProcess();
         char program[] = OZ_BENCH_PEER;
         char* argv[] = {program, nullptr};
@@ -279,7 +279,7 @@ BENCHMARK(BM_PingOnAQuietUnit)->Iterations(300)->UseManualTime();
 
 // ---- Another client's ping while others flood the unit with costly requests ----
 
-using oz::unitctl::RawClient;
+using oz::test::RawClient;
 
 // What the costly requests work on, made once: 4000 hidden top-level windows with titles of their
 // own, and 400 small visible windows at the top left whose regions of 4096 rectangles each hold

@@ -20,9 +20,9 @@ extern char** environ;
 
 namespace {
 
-using oz::unitctl::ProgramResult;
-using oz::unitctl::RunProgram;
-using oz::unitctl::TestUnit;
+using oz::test::ProgramResult;
+using oz::test::RunProgram;
+using oz::test::TestUnit;
 
 ProgramResult Client(const std::vector<std::string>& args) { return RunProgram(OZ_SETTINGS_CLIENT, args); }
 

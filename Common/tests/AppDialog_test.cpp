@@ -13,8 +13,8 @@
 
 namespace {
 
-using oz::unitctl::TestUnit;
-using oz::unitctl::TestUnitOptions;
+using oz::test::TestUnit;
+using oz::test::TestUnitOptions;
 
 constexpr UINT kTestDialog = 0x7A01;
 const AfxDialogTemplates g_appDialogTemplates{

@@ -14,7 +14,7 @@
 
 namespace {
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 {

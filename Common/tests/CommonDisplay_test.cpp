@@ -15,7 +15,7 @@
 
 namespace {
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 
 uint32_t Word(const std::vector<uint8_t>& bytes, size_t index)
 {

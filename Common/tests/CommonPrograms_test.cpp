@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 
 class CommonProgramsTest : public ::testing::Test {
 protected:

@@ -11,8 +11,8 @@
 
 namespace {
 
-using oz::unitctl::FakeUnit;
-using oz::unitctl::TestUnit;
+using oz::test::FakeUnit;
+using oz::test::TestUnit;
 
 constexpr int TYPE_DWORD = 4;
 constexpr int TYPE_STRING = 1;

@@ -1,65 +1,27 @@
 // The file finder and the path and file helpers on a private unit root.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common.h"
+#include "files_support.h"
 
 namespace {
 
 std::string Utf8(const CString& text) { return oz::ToUtf8(oz::WideView(text)); }
 
-class FileFinderTest : public ::testing::Test {
+class FileFinderTest : public oz::test::UnitRootTest {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/oz-finder-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        ::setenv("OZ_UNIT_ROOT", m_root.c_str(), 1);
-        std::filesystem::create_directories(m_root / "NAND Flash");
-        std::filesystem::create_directories(m_root / "SDMMC Card");
+        UnitRootTest::SetUp();
+        MakeFolder("NAND Flash");
+        MakeFolder("SDMMC Card");
     }
 
-    void TearDown() override
-    {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(m_root, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
-        }
-        std::filesystem::remove_all(m_root, ec);
-    }
-
-    void MakeFile(const std::string& relative, const std::string& content = {}) const
-    {
-        std::filesystem::create_directories((m_root / relative).parent_path());
-        std::FILE* out = std::fopen((m_root / relative).c_str(), "wb");
-        ASSERT_NE(out, nullptr) << relative;
-        ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), out), content.size());
-        std::fclose(out);
-    }
-
-    std::string ReadHost(const std::string& relative) const
-    {
-        std::string content;
-        std::FILE* in = std::fopen((m_root / relative).c_str(), "rb");
-        if (!in) return "<missing>";
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) content.append(buffer, n);
-        std::fclose(in);
-        return content;
-    }
-
-    bool IsFolder(const std::string& relative) const { return std::filesystem::is_directory(m_root / relative); }
+    bool IsFolder(const std::string& relative) const { return std::filesystem::is_directory(Host(relative)); }
 
     // Every path the finder gives for a pattern, walked as the programs walk it.
     static std::vector<std::string> Walk(LPCTSTR pattern)
@@ -74,7 +36,6 @@ protected:
         return paths;
     }
 
-    std::filesystem::path m_root;
 };
 
 TEST_F(FileFinderTest, AMissingFolderFindsNothing)
@@ -119,7 +80,7 @@ TEST_F(FileFinderTest, TheWalkReachesEveryEntryTheLastIncluded)
     MakeFile("SDMMC Card/AUDIO/b.mp3");
     MakeFile("SDMMC Card/AUDIO/a.mp3");
     MakeFile("SDMMC Card/AUDIO/가.wma");
-    std::filesystem::create_directories(m_root / "SDMMC Card/AUDIO/앨범");
+    MakeFolder("SDMMC Card/AUDIO/앨범");
     EXPECT_EQ(Walk(u"\\SDMMC Card\\AUDIO\\*.*"),
               (std::vector<std::string>{"\\SDMMC Card\\AUDIO\\a.mp3", "\\SDMMC Card\\AUDIO\\b.mp3",
                                         "\\SDMMC Card\\AUDIO\\가.wma", "\\SDMMC Card\\AUDIO\\앨범"}));
@@ -248,11 +209,11 @@ TEST_F(FileFinderTest, CreateFolderPathMakesEveryFolderButNotTheFile)
 {
     CreateFolderPath(u"\\NAND Flash\\가\\나\\다\\memo.txt");
     EXPECT_TRUE(IsFolder("NAND Flash/가/나/다"));
-    EXPECT_FALSE(std::filesystem::exists(m_root / "NAND Flash/가/나/다/memo.txt"));
+    EXPECT_FALSE(Exists("NAND Flash/가/나/다/memo.txt"));
     // Existing folders and a bare name change nothing.
     CreateFolderPath(u"\\NAND Flash\\가\\x");
     CreateFolderPath(u"name");
-    EXPECT_FALSE(std::filesystem::exists(m_root / "name"));
+    EXPECT_FALSE(Exists("name"));
 }
 
 TEST_F(FileFinderTest, MoveFileByCopyCopiesEveryBlock)
@@ -263,7 +224,7 @@ TEST_F(FileFinderTest, MoveFileByCopyCopiesEveryBlock)
         MakeFile("NAND Flash/src.bin", content);
         ASSERT_TRUE(MoveFileByCopy(u"\\NAND Flash\\src.bin", u"\\SDMMC Card\\dst.bin")) << size;
         EXPECT_EQ(ReadHost("SDMMC Card/dst.bin"), content) << size;
-        EXPECT_EQ(ReadHost("NAND Flash/src.bin"), "<missing>") << size;
+        EXPECT_FALSE(Exists("NAND Flash/src.bin")) << size;
     }
 }
 

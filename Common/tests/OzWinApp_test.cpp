@@ -11,7 +11,7 @@
 
 namespace {
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 
 TEST(OzWinApp, ExitReleasesTheObjectRuntimeAndKeepsTheExitCode)
 {

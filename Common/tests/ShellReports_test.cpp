@@ -16,11 +16,11 @@
 namespace {
 
 namespace unit = oz::unit;
-using oz::unitctl::RawClient;
+using oz::test::RawClient;
 
 TEST(ShellReports, TheShellHasEachReportBeforeTheProgramGoesOnButASilentShellHoldsItUpOnlySoLong)
 {
-    oz::unitctl::TestUnit testUnit;
+    oz::test::TestUnit testUnit;
     testUnit.UseInThisProcess();
     const UINT execute = ::RegisterWindowMessage(u"OZ:MSG:APP_EXECUTE");
     const UINT loaded = ::RegisterWindowMessage(u"OZ:MSG:M_LOAD_COMPLETE");

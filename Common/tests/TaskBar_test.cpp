@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using oz::test::PumpUntil;
-using oz::unitctl::TestUnit;
-using oz::unitctl::TestUnitOptions;
+using oz::test::TestUnit;
+using oz::test::TestUnitOptions;
 
 // ---- The rules --------------------------------------------------------------------------------
 

@@ -38,16 +38,16 @@ BENCHMARK(BM_GstLaunchPlaybin)->UseManualTime()->Iterations(1)->Unit(benchmark::
 void BM_OzAudioPlaying(benchmark::State& state)
 {
     for (auto _ : state) {
-        oz::unitctl::TestUnitOptions options{.manualClock = false};
+        oz::test::TestUnitOptions options{.manualClock = false};
         options.prepare = [](const std::filesystem::path& root) {
             namespace fs = std::filesystem;
             fs::create_directories(root / "NAND Flash");
             fs::copy(OZ_SKINS_DIR, root / "NAND Flash" / "skin", fs::copy_options::recursive);
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
+            oz::test::LayProgram(root, "\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
             fs::create_directories(root / "SDMMC Card" / "LONG");
             fs::copy_file(kTrack, root / "SDMMC Card" / "LONG" / "tone60s.mp3");
         };
-        oz::unitctl::TestUnit unit(options);
+        oz::test::TestUnit unit(options);
         unit.UseInThisProcess();
         unit.Control().SetString(u"OZAUDIO", u"PLAYED PATH", u"\\SDMMC Card\\LONG\\tone60s.mp3");
         unit.Control().SetNumber(u"OZAUDIO", u"PLAYED TIME", 0);

@@ -53,12 +53,12 @@ HWND MakeWindow(const char16_t* name)
 struct Unit {
     Unit()
     {
-        unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
+        unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{.manualClock = false});
         unit->UseInThisProcess();
         unit->Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
         std::filesystem::create_directories(unit->Root() / "Windows" / "TPEGDATA");
     }
-    std::unique_ptr<oz::unitctl::TestUnit> unit;
+    std::unique_ptr<oz::test::TestUnit> unit;
 };
 
 void ReportPerAirMinute(benchmark::State& state, double cpu)

@@ -22,7 +22,7 @@ uint32_t AirScanTimeMs()
 
 void BM_FullScan(benchmark::State& state)
 {
-    oz::unitctl::TestUnit unit{oz::unitctl::TestUnitOptions{.manualClock = false}};
+    oz::test::TestUnit unit{oz::test::TestUnitOptions{.manualClock = false}};
     unit.UseInThisProcess();
     if (unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) {
         state.SkipWithError("the demo air did not load");

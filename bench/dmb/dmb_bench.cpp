@@ -149,7 +149,7 @@ struct UnitCpu {
 
 // A television graph playing on `unit` for `span` once it has started, in `owner`, the
 // benchmark's window where the DMB program has its own; nothing when it could not be built.
-std::optional<UnitCpu> PlayTelevision(oz::unitctl::TestUnit& unit, HWND owner, std::chrono::milliseconds span)
+std::optional<UnitCpu> PlayTelevision(oz::test::TestUnit& unit, HWND owner, std::chrono::milliseconds span)
 {
     TelevisionGraph television;
     if (!television.Build(owner)) return std::nullopt;
@@ -174,7 +174,7 @@ std::optional<UnitCpu> PlayTelevision(oz::unitctl::TestUnit& unit, HWND owner, s
 void BM_LiveTelevisionAgainstGstLaunch(benchmark::State& state)
 {
     for (auto _ : state) {
-        oz::unitctl::TestUnit unit{oz::unitctl::TestUnitOptions{.manualClock = false}};
+        oz::test::TestUnit unit{oz::test::TestUnitOptions{.manualClock = false}};
         unit.UseInThisProcess();
         if (unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0 || !Tune("8A", 1)) {
             state.SkipWithError("the demo air could not be tuned (build the demo_air target)");

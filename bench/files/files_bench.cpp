@@ -24,10 +24,10 @@ namespace {
 
 constexpr size_t kSize = size_t{1} << 30;
 
-oz::unitctl::TestUnit& Unit()
+oz::test::TestUnit& Unit()
 {
     static const auto unit = [] {
-        auto u = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{.manualClock = false});
+        auto u = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{.manualClock = false});
         u->UseInThisProcess();
         const fs::path source = u->Root() / "SDMMC Card" / "big.bin";
         fs::create_directories(source.parent_path());

@@ -44,7 +44,7 @@ struct Pane {
         host.DestroyWindow();
         AfxDeleteTempObjects();
     }
-    oz::unitctl::TestUnit unit{oz::unitctl::TestUnitOptions{.manualClock = false}};
+    oz::test::TestUnit unit{oz::test::TestUnitOptions{.manualClock = false}};
     CWnd host;
     CSkinListBox list;
     CFileExplorer explorer;

@@ -79,7 +79,7 @@ double TimeToPicture(oz::unitctl::UnitControl& control, const Rgb& colour, const
 const std::string& ChannelFile()
 {
     static const std::string file = [] {
-        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{
+        oz::test::TestUnit unit(oz::test::TestUnitOptions{
             .manualClock = false, .prepare = [](const std::filesystem::path& root) {
                 // The flash's channel file as shipped: zeros, which the scan overwrites.
                 std::filesystem::create_directories(root / "NAND Flash");
@@ -117,13 +117,13 @@ void LayUnit(const std::filesystem::path& root)
 }
 
 // The shell booted on the demo air, OzDMB started from the menu and showing channel 0.
-std::unique_ptr<oz::unitctl::TestUnit> ShellWithDmb()
+std::unique_ptr<oz::test::TestUnit> ShellWithDmb()
 {
     ChannelFile();
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = LayUnit;
-    auto unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    auto unit = std::make_unique<oz::test::TestUnit>(options);
     if (unit->Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("the demo air did not load");
     auto& control = unit->Control();
     control.WaitWindow("OzMain");
@@ -137,7 +137,7 @@ void BM_ZapAgainstSetChannel(benchmark::State& state)
     std::vector<double> keyMs, libraryMs;
     const auto shell = ShellWithDmb();
     // The library on a unit of its own, its picture in a window of this process at the same place.
-    oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = LayChannels});
+    oz::test::TestUnit bare(oz::test::TestUnitOptions{.manualClock = false, .prepare = LayChannels});
     if (bare.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("the demo air did not load");
     bare.UseInThisProcess();
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -175,7 +175,7 @@ void BM_ZapAgainstSetChannel(benchmark::State& state)
 BENCHMARK(BM_ZapAgainstSetChannel)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // Closes OzDMB as its exit button does and waits until the menu is back and the unit idle.
-void CloseDmb(oz::unitctl::TestUnit& unit)
+void CloseDmb(oz::test::TestUnit& unit)
 {
     auto& control = unit.Control();
     // The first tap on the close button after the start from the menu is lost at times (seen
@@ -208,8 +208,8 @@ void BM_StartAgainstSampleProgram(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         tapMs.push_back(Millis(Clock::now() - tapped));
-        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
-            oz::unitctl::LayProgram(root, "\\NAND Flash\\OzSample.exe", OZ_FRAMEWORK_SAMPLE);
+        oz::test::TestUnit unit(oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
+            oz::test::LayProgram(root, "\\NAND Flash\\OzSample.exe", OZ_FRAMEWORK_SAMPLE);
         }});
         unit.UseInThisProcess();
         std::u16string log = (unit.Scratch() / "sample.log").u16string();

@@ -49,15 +49,15 @@ bool Poll(Condition condition)
 
 void BM_ArrowAgainstStoreWrite(benchmark::State& state)
 {
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.prepare = [](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);
         fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzSetup.exe", OZ_SETUP_PROGRAM);
         oz::test::Lay(root, "OzMain");
     };
-    oz::unitctl::TestUnit unit(options);
+    oz::test::TestUnit unit(options);
     unit.UseInThisProcess();
     auto& control = unit.Control();
     if (!StartProgram(u"\\NAND Flash\\OzMain.exe") || !control.WaitWindow("OzMain") ||

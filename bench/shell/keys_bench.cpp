@@ -17,7 +17,7 @@
 #include "layout.h"
 #include "oz/kernel/sound.h"
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 #include "oztestunit.h"
 #include "standin_support.h"
 
@@ -26,9 +26,9 @@ namespace {
 using KeyClock = std::chrono::steady_clock;
 
 // The shipped unit, calibrated, with the stand-in as the camera program and as OzAudio.
-oz::unitctl::TestUnitOptions ShellUnitOptions()
+oz::test::TestUnitOptions ShellUnitOptions()
 {
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [](const std::filesystem::path& root) {
         oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
@@ -44,14 +44,14 @@ void Idle(oz::unitctl::UnitControl& control)
     if (!control.Idle()) throw std::runtime_error("the unit never went idle");
 }
 
-void PostTo(oz::unitctl::TestUnit& unit, uint32_t window, uint32_t message, uint64_t wParam)
+void PostTo(oz::test::TestUnit& unit, uint32_t window, uint32_t message, uint64_t wParam)
 {
-    oz::unitctl::RawClient poster(unit.Socket(), 1);
+    oz::test::RawClient poster(unit.Socket(), 1);
     poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{window, 0, message, wParam, 0});
 }
 
 // Starts a laid program on `unit` from this process, without waiting for it.
-void StartOn(oz::unitctl::TestUnit& unit, const char16_t* path)
+void StartOn(oz::test::TestUnit& unit, const char16_t* path)
 {
     unit.UseInThisProcess();
     PROCESS_INFORMATION info = {};
@@ -69,7 +69,7 @@ constexpr auto kDebounce = std::chrono::milliseconds(1600);
 void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
 {
     std::vector<double> gearMs, createMs;
-    oz::unitctl::TestUnit booted(ShellUnitOptions());
+    oz::test::TestUnit booted(ShellUnitOptions());
     auto& shell = booted.Control();
     shell.WaitWindow("OzMain");
     Idle(shell);
@@ -86,7 +86,7 @@ void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
         std::this_thread::sleep_for(kDebounce);
         Idle(shell);
 
-        oz::unitctl::TestUnit bare(oz::unitctl::TestUnitOptions{
+        oz::test::TestUnit bare(oz::test::TestUnitOptions{
             .manualClock = false, .prepare = [](const std::filesystem::path& root) { oz::test::Lay(root, "OzVideoIn"); }});
         const auto start = KeyClock::now();
         StartOn(bare, u"\\NAND Flash\\OzVideoIn.exe");
@@ -103,7 +103,7 @@ BENCHMARK(BM_GearToCameraAgainstCreateProcess)->Iterations(5)->Unit(benchmark::k
 void BM_KeyToProgramAgainstPost(benchmark::State& state)
 {
     std::vector<double> keyMs, postMs;
-    oz::unitctl::TestUnit booted(ShellUnitOptions());
+    oz::test::TestUnit booted(ShellUnitOptions());
     auto& shell = booted.Control();
     shell.WaitWindow("OzMain");
     Idle(shell);
@@ -133,7 +133,7 @@ void BM_ClickAgainstSoundRoundTrip(benchmark::State& state)
     std::vector<double> clickMs, tripMs;
     auto options = ShellUnitOptions();
     options.boot.clear();
-    oz::unitctl::TestUnit unit(options);
+    oz::test::TestUnit unit(options);
     unit.UseInThisProcess();
     const DWORD first = 1;
     CCommon::WriteSetting(SETTING_SETUP_BUTTON_SOUND, 4, &first);

@@ -52,16 +52,16 @@ void LayUnit(const std::filesystem::path& root)
 double TimeBoot(const std::string& boot, const std::string& window, const std::filesystem::path& program)
 {
     Clock::duration laying{};
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.boot = boot;
     options.prepare = [&](const std::filesystem::path& root) {
         const auto start = Clock::now();
         LayUnit(root);
-        if (!program.empty()) oz::unitctl::LayProgram(root, boot, program);
+        if (!program.empty()) oz::test::LayProgram(root, boot, program);
         laying = Clock::now() - start;
     };
     const auto start = Clock::now();
-    oz::unitctl::TestUnit unit(options);
+    oz::test::TestUnit unit(options);
     unit.Control().WaitWindow(window);
     if (!unit.Control().Idle()) throw std::runtime_error("the unit never went idle");
     return Millis(Clock::now() - start - laying);
@@ -114,11 +114,11 @@ ProcessCost CostOfWindowProcess(oz::unitctl::UnitControl& control, const std::st
 
 // Closes a program as a person's close button would (WM_CLOSE) and waits until the home menu is
 // back and the unit idle.
-void CloseProgram(oz::unitctl::TestUnit& unit, const std::string& window = "VOVI")
+void CloseProgram(oz::test::TestUnit& unit, const std::string& window = "VOVI")
 {
     constexpr uint32_t kWmClose = 0x0010;
     auto& control = unit.Control();
-    oz::unitctl::RawClient poster(unit.Socket(), 1);
+    oz::test::RawClient poster(unit.Socket(), 1);
     poster.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow(window), 0, kWmClose, 0, 0});
     control.WaitWindow(window, true);
     oz::bench::WaitMenuBack(control);
@@ -129,17 +129,17 @@ void CloseProgram(oz::unitctl::TestUnit& unit, const std::string& window = "VOVI
 void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
 {
     std::vector<double> tapMs, createMs;
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = LayUnit;
-    oz::unitctl::TestUnit booted(options);
+    oz::test::TestUnit booted(options);
     auto& shell = booted.Control();
     shell.WaitWindow("OzMain");
     shell.Idle();
     for (auto _ : state) {
         tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
         CloseProgram(booted);
-        oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
+        oz::test::TestUnit unit(oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
             oz::test::Lay(root, "OzDMB");
         }});
         createMs.push_back(TimeDrawn(unit.Control(), [&] {
@@ -170,13 +170,13 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     // OzPhoto makes its hidden full view once its page is built, and drops its progress box last.
     static constexpr Program kPrograms[] = {
         {"OzAudio", {498, 142}, nullptr}, {"OzPhoto", {206, 332}, "fullview"}, {"OzSetup", {400, 332}, nullptr}};
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [](const std::filesystem::path& root) {
         LayUnit(root);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
+        oz::test::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
     };
-    oz::unitctl::TestUnit booted(options);
+    oz::test::TestUnit booted(options);
     auto& shell = booted.Control();
     shell.WaitWindow("OzMain");
     shell.Idle();
@@ -242,13 +242,13 @@ struct IdleCpu {
 // idle, once its first picture is shown and a second has let the start settle.
 IdleCpu IdleCpuPerSecond(const std::string& boot, const std::string& window, const std::filesystem::path& program)
 {
-    oz::unitctl::TestUnitOptions options{.manualClock = false};
+    oz::test::TestUnitOptions options{.manualClock = false};
     options.boot = boot;
     options.prepare = [&](const std::filesystem::path& root) {
         LayUnit(root);
-        if (!program.empty()) oz::unitctl::LayProgram(root, boot, program);
+        if (!program.empty()) oz::test::LayProgram(root, boot, program);
     };
-    oz::unitctl::TestUnit unit(options);
+    oz::test::TestUnit unit(options);
     unit.Control().WaitWindow(window);
     if (!unit.Control().Idle()) throw std::runtime_error("the unit never went idle");
     std::this_thread::sleep_for(std::chrono::seconds(1));

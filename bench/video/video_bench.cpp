@@ -39,7 +39,7 @@
 #include "oztestunit.h"
 #include "../starts_in.h"
 #include "ozmedia.h"
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ void Start(const char16_t* program, std::u16string argument = u"")
 // The floor: a fresh unit without a shell, the empty dialog started until its window shows.
 double BareStartMs()
 {
-    oz::unitctl::TestUnit unit(oz::unitctl::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
+    oz::test::TestUnit unit(oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
+        oz::test::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
     }});
     const StartsIn there(unit);
     const auto start = Clock::now();
@@ -114,7 +114,7 @@ double BareStartMs()
 class ShippedUnit {
 public:
     ShippedUnit()
-        : m_unit(oz::unitctl::TestUnitOptions{
+        : m_unit(oz::test::TestUnitOptions{
               .manualClock = false, .boot = "\\NAND Flash\\OzMain.exe", .prepare = [](const std::filesystem::path& root) {
                   oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
                   std::filesystem::remove(root / "Windows" / "TClaunch.exe");
@@ -125,7 +125,7 @@ public:
         Control().Idle();
     }
     UnitControl& Control() { return m_unit.Control(); }
-    const oz::unitctl::TestUnit& Unit() const { return m_unit; }
+    const oz::test::TestUnit& Unit() const { return m_unit; }
 
     void Gear(bool on)
     {
@@ -137,7 +137,7 @@ public:
     Clock::time_point LastGear() const { return m_lastGear; }
 
 private:
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
     Clock::time_point m_lastGear{};
 };
 
@@ -316,7 +316,7 @@ Clock::time_point RenderFileToFirstPicture()
 }
 
 // Warm: in this process, where the media layer, GStreamer and the decoders have loaded before.
-double WarmRenderFileMs(const oz::unitctl::TestUnit& unit)
+double WarmRenderFileMs(const oz::test::TestUnit& unit)
 {
     const StartsIn there(unit);
     const auto begin = Clock::now();
@@ -343,7 +343,7 @@ struct ColdRender {
 };
 
 // Cold, as OzVideoWnd starts: this program started afresh to RenderFile the same file.
-ColdRender ColdRenderFile(const oz::unitctl::TestUnit& unit)
+ColdRender ColdRenderFile(const oz::test::TestUnit& unit)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
@@ -387,7 +387,7 @@ void BM_FileStartAgainstRenderFile(benchmark::State& state)
         Await([&] { return (picture = VideoPictureSince(control, begin)).has_value(); }, "the file's first picture");
         playMs.push_back(Millis(*picture - begin));
         {
-            oz::unitctl::RawClient closer(unit.Unit().Socket(), 1);
+            oz::test::RawClient closer(unit.Unit().Socket(), 1);
             closer.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("OzVideo"), 0, 0x0010, 0, 0});
         }
         control.WaitWindow("VUDARU", true);

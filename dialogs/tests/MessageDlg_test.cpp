@@ -17,7 +17,7 @@
 #include "wait_until.h"
 
 namespace fs = std::filesystem;
-using ozutil_probe::ProbeCommand;
+using oz::test::probe::ProbeCommand;
 
 namespace oz::test {
 namespace {

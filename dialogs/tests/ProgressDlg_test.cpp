@@ -10,7 +10,7 @@
 #include "dialog_fixture.h"
 #include "oz/base/utf.h"
 
-using ozutil_probe::ProbeCommand;
+using oz::test::probe::ProbeCommand;
 
 namespace oz::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "dialog_fixture.h"
 #include "wait_until.h"
 
-using ozutil_probe::ProbeCommand;
+using oz::test::probe::ProbeCommand;
 
 namespace oz::test {
 namespace {
@@ -63,7 +63,7 @@ TEST_F(WaitTest, AnimatesWhileItsOwnerIsBusyAndEndsAfterItsThread)
     EXPECT_TRUE(ScreenMatches("wait_first_frame"));
 
     // Held here, the mutex keeps the program's user-interface thread waiting.
-    const HANDLE busy = ::CreateMutex(nullptr, TRUE, ozutil_probe::kBusyMutex);
+    const HANDLE busy = ::CreateMutex(nullptr, TRUE, oz::test::probe::kBusyMutex);
     const size_t from = peer.Lines().size();
     peer.Post(ProbeCommand::Busy);
     ASSERT_TRUE(peer.WaitForLine("busy", from));

@@ -20,11 +20,11 @@ namespace {
 
 constexpr auto kLongWait = std::chrono::seconds(30);
 
-oz::unitctl::TestUnitOptions OwnerUnit()
+oz::test::TestUnitOptions OwnerUnit()
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.prepare = [](const fs::path& root) {
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\BrodixOwner.exe", BRODIX_OWNER);
+        oz::test::LayProgram(root, "\\NAND Flash\\BrodixOwner.exe", BRODIX_OWNER);
         const fs::path skins = root / "NAND Flash" / "skin";
         fs::create_directories(skins);
         fs::copy(OZ_SKINS_DIR, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -42,7 +42,7 @@ bool Near(uint16_t pixel, int r, int g, int b, int tolerance)
 
 void OwnerFixture::SetUp()
 {
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(OwnerUnit());
+    m_unit = std::make_unique<oz::test::TestUnit>(OwnerUnit());
     m_unit->UseInThisProcess();
     const auto loaded = m_unit->Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
     ASSERT_EQ(loaded.status, 0) << loaded.err;

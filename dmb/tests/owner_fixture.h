@@ -43,7 +43,7 @@ protected:
     // `tolerance` pixels may differ (0: exactly). OZ_UPDATE_GOLDEN=1 writes the reference.
     ::testing::AssertionResult AniMatches(const std::string& name, size_t tolerance = 0);
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     HANDLE m_process = nullptr;
     HWND m_owner = nullptr;
     std::unique_ptr<CBrodix> m_tuner;

@@ -25,7 +25,7 @@
 
 namespace {
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kScanCode = 0xB900200C;
@@ -37,9 +37,9 @@ constexpr const char* kChannelFile = "NAND Flash/dmb.chi";
 // One owner per implementation object: a copy would delete it twice.
 static_assert(!std::is_copy_constructible_v<CBrodix> && !std::is_copy_assignable_v<CBrodix>);
 
-oz::unitctl::TestUnitOptions ManualClock()
+oz::test::TestUnitOptions ManualClock()
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     return options;
 }
 

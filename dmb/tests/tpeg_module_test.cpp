@@ -82,8 +82,8 @@ class TpegModuleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+        oz::test::TestUnitOptions options;
+        m_unit = std::make_unique<oz::test::TestUnit>(options);
         m_unit->UseInThisProcess();
         const fs::path air = m_unit->Scratch() / "air";
         fs::create_directories(air);
@@ -152,7 +152,7 @@ protected:
         return newest != std::string::npos && text.find(" ready ", newest) != std::string::npos;
     }
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     HWND m_owner = nullptr;
 };
 

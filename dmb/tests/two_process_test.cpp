@@ -26,9 +26,9 @@ namespace {
 using oz::test::PeerProcess;
 namespace fs = std::filesystem;
 
-oz::unitctl::TestUnitOptions ManualClock()
+oz::test::TestUnitOptions ManualClock()
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     return options;
 }
 
@@ -78,7 +78,7 @@ protected:
 
     fs::path Folder() const { return m_unit.Scratch(); }
 
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
 };
 
 // The block is zero for the first process, shared while one has it, and zero again once the
@@ -147,7 +147,7 @@ TEST_F(TwoProcessTest, AProcessThatMovesUnitsUsesTheNewUnitsMutexes)
         ASSERT_EQ(receiver.GetScanCount(), 7);
         receiver.UninitTpegModule();
     }
-    oz::unitctl::TestUnit next(ManualClock());
+    oz::test::TestUnit next(ManualClock());
     next.UseInThisProcess();
     const auto loaded = next.Unitctl({"air", "load", OZ_DEMO_AIR_DIR});
     ASSERT_EQ(loaded.status, 0) << loaded.err;

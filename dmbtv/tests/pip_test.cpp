@@ -39,7 +39,7 @@ protected:
         touch.join();
     }
 
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
 };
 
 TEST_F(PipControl, PlacesCornersAtThreeSizesAndTheMultiArea)

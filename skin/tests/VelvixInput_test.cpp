@@ -37,7 +37,7 @@ const std::u16string kTemplate =
 
 class SkinInput : public ::testing::Test {
 protected:
-    SkinInput() : m_unit(oz::unitctl::TestUnitOptions{})
+    SkinInput() : m_unit(oz::test::TestUnitOptions{})
     {
         m_unit.UseInThisProcess();
         CoInitializeEx(nullptr, 0);
@@ -122,7 +122,7 @@ protected:
         return ids;
     }
 
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
     std::unique_ptr<SkinHostThread> m_host;
 };
 

@@ -23,7 +23,7 @@ namespace {
 
 using oz::test::PumpUntil;
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 
 constexpr UINT kVkF11 = 0x7A;
 constexpr UINT kVkF21 = 0x84;
@@ -122,7 +122,7 @@ TEST_F(BoardTest, AnOverlayFromASecondProcessShowsOverTheWindowsWithLayerZero)
     // The shell's start-up: the user-interface layer off, the overlay placed.
     ASSERT_TRUE(CCommon::SetDisplayDeviceEnable(0, 0, 1));
     ASSERT_TRUE(CCommon::SetLayerWindow(0, 330, 720, 480, 1));
-    const auto peer = oz::unitctl::RunProgram(OZ_BOARD_PEER, {"overlay"});
+    const auto peer = oz::test::RunProgram(OZ_BOARD_PEER, {"overlay"});
     ASSERT_EQ(peer.status, 0) << peer.out << peer.err;
 
     constexpr uint16_t kRed = 0xF800;

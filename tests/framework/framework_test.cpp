@@ -29,8 +29,8 @@ class Framework : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        unitctl::TestUnitOptions options;  // the manual clock: double taps are timed on the unit clock
-        m_unit = std::make_unique<unitctl::TestUnit>(options);
+        oz::test::TestUnitOptions options;  // the manual clock: double taps are timed on the unit clock
+        m_unit = std::make_unique<oz::test::TestUnit>(options);
         m_unit->UseInThisProcess();
     }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
@@ -46,7 +46,7 @@ protected:
         return centre;
     }
 
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
 };
 
 TEST_F(Framework, ListTellsATapAsSelChangeAndADoubleTapAsDblClk)

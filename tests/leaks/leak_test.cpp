@@ -23,7 +23,7 @@ TEST(LeakChecks, ReportWhatTheProgramLosesAndNotWhatALibraryKeepsFromItsLoad)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = oz::unitctl::RunProgram(OZ_LEAK_PROBE, c.args);
+        const auto result = oz::test::RunProgram(OZ_LEAK_PROBE, c.args);
         const bool reported = result.err.find("LeakSanitizer: detected memory leaks") != std::string::npos;
         EXPECT_EQ(reported, c.reported) << result.err;
         EXPECT_EQ(result.status == 0, !c.reported) << result.err;

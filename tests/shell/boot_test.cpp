@@ -27,10 +27,10 @@ uint32_t ShellPid(unitctl::UnitControl& control)
 
 TEST(BootTest, StartsTheShellAndStartsItAgainWhenItEnds)
 {
-    unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.boot = kShell;
     options.prepare = [](const std::filesystem::path& root) { Lay(root, "OzMain"); };
-    unitctl::TestUnit unit(options);
+    oz::test::TestUnit unit(options);
     const uint32_t first = ShellPid(unit.Control());
     ASSERT_NE(first, 0u);
     EXPECT_TRUE(unit.Control().Idle());
@@ -50,9 +50,9 @@ TEST(BootTest, StartsTheShellAndStartsItAgainWhenItEnds)
 
 TEST(BootTest, WaitsForAShellThatIsNotThereYet)
 {
-    unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.boot = kShell;
-    unitctl::TestUnit unit(options);
+    oz::test::TestUnit unit(options);
     EXPECT_TRUE(unit.Control().Ping());
     // The unit serves meanwhile; the shell starts at the next attempt once its file is there.
     Lay(unit.Root(), "OzMain");
@@ -62,11 +62,11 @@ TEST(BootTest, WaitsForAShellThatIsNotThereYet)
 
 TEST(BootTest, AShellThatKeepsEndingCleanlyAtOnceIsLoggedAsSuch)
 {
-    unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.boot = kShell;
     // A shell that finds its place taken, every time.
-    options.prepare = [](const std::filesystem::path& root) { unitctl::LayProgram(root, kShell, "/bin/true"); };
-    unitctl::TestUnit unit(options);
+    options.prepare = [](const std::filesystem::path& root) { oz::test::LayProgram(root, kShell, "/bin/true"); };
+    oz::test::TestUnit unit(options);
     oz::test::WaitUntil(
         [&] { return unit.LogText().find("ended cleanly right after its start 2 times in a row") != std::string::npos; },
         {.pause = std::chrono::milliseconds(20)});
@@ -76,7 +76,7 @@ TEST(BootTest, AShellThatKeepsEndingCleanlyAtOnceIsLoggedAsSuch)
 
 TEST(BootTest, ABadBootArgumentIsRefused)
 {
-    const auto result = unitctl::RunProgram(unitctl::UnitdProgram(), {"--root", "/nonexistent", "--boot"});
+    const auto result = oz::test::RunProgram(oz::test::UnitdProgram(), {"--root", "/nonexistent", "--boot"});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("--boot needs the unit path of a program"), std::string::npos);
 }

@@ -22,7 +22,7 @@ class StandInTest : public ::testing::Test {
 protected:
     void Boot()
     {
-        m_unit = std::make_unique<unitctl::TestUnit>();
+        m_unit = std::make_unique<oz::test::TestUnit>();
         m_unit->UseInThisProcess();
         m_shell = std::make_unique<FakeShell>();
     }
@@ -32,7 +32,7 @@ protected:
         m_unit.reset();
     }
 
-    unitctl::TestUnit& Unit() { return *m_unit; }
+    oz::test::TestUnit& Unit() { return *m_unit; }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
     FakeShell& Shell() { return *m_shell; }
 
@@ -72,7 +72,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::unique_ptr<FakeShell> m_shell;
 };
 

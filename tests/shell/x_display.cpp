@@ -85,7 +85,7 @@ std::string XDisplay::Xdotool(const std::vector<std::string>& args) const
 {
     const auto xdotool = FindOnPath("xdotool");
     if (!xdotool) throw std::runtime_error("no xdotool: scripts/setup.sh installs it");
-    const auto result = unitctl::RunProgram(*xdotool, args);
+    const auto result = oz::test::RunProgram(*xdotool, args);
     if (result.status != 0) throw std::runtime_error("xdotool failed: " + result.err);
     return result.out;
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 namespace air = oz::air;
 namespace b = oz::unit::board;
 
@@ -206,9 +206,9 @@ protected:
     }
     ~TunerTest() override { CloseHandle(m_tuner); }
 
-    static oz::unitctl::TestUnitOptions Options()
+    static oz::test::TestUnitOptions Options()
     {
-        oz::unitctl::TestUnitOptions options;
+        oz::test::TestUnitOptions options;
         return options;
     }
 

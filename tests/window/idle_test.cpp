@@ -9,7 +9,7 @@ namespace oz::test {
 namespace {
 
 using IdleBarrier = WindowTest;
-using unitctl::RawClient;
+using oz::test::RawClient;
 
 TEST_F(IdleBarrier, ATouchRightAfterASentMessageIsHandledWhenTheUnitIsIdle)
 {

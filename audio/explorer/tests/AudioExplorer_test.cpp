@@ -45,7 +45,7 @@ protected:
     std::u16string Selected() { return std::u16string(m_explorer.GetSelectedPath()); }
 
     oz::test::BrowsingFixture m_on;
-    oz::unitctl::TestUnit& m_unit = m_on.unit;
+    oz::test::TestUnit& m_unit = m_on.unit;
     CSkinListBox& m_list = m_on.list;
     CSkinSlider& m_slider = m_on.slider;
     CScrollLabel m_label;

@@ -85,7 +85,7 @@ protected:
 // A private unit with a manual clock that this process's windows and files use.
 class UnitFixture : public ::testing::Test {
 protected:
-    UnitFixture() : m_unit(oz::unitctl::TestUnitOptions{})
+    UnitFixture() : m_unit(oz::test::TestUnitOptions{})
     {
         m_unit.UseInThisProcess();
         EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
@@ -108,7 +108,7 @@ protected:
         Drain();
     }
 
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
 };
 
 class DisplayFixture : public UnitFixture {

@@ -11,7 +11,7 @@
 #include "ozcom.h"
 #include "probe_commands.h"
 
-using namespace ozutil_probe;
+using namespace oz::test::probe;
 
 namespace {
 

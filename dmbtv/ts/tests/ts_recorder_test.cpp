@@ -15,15 +15,15 @@
 
 #include "TsRecorder.h"
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/ts_air.h"
+#include "ts_air.h"
 #include "oztestunit.h"
 #include "wait_until.h"
 
 namespace {
 
 namespace b = oz::unit::board;
-using oz::unitctl::TestUnit;
-using oz::unitctl::TestUnitOptions;
+using oz::test::TestUnit;
+using oz::test::TestUnitOptions;
 
 // Three packets every four milliseconds.
 constexpr uint32_t kKbps = 1128;
@@ -44,10 +44,10 @@ class TsRecorderTest : public ::testing::Test {
 protected:
     TsRecorderTest() : m_unit(TestUnitOptions{}) { m_unit.UseInThisProcess(); }
 
-    oz::unitctl::TsAir Tune(uint32_t packets)
+    oz::test::TsAir Tune(uint32_t packets)
     {
-        auto air = oz::unitctl::LayTsAir(m_unit.Scratch() / "air", packets, kKbps);
-        oz::unitctl::TuneTsAir(m_unit.Control(), air);
+        auto air = oz::test::LayTsAir(m_unit.Scratch() / "air", packets, kKbps);
+        oz::test::TuneTsAir(m_unit.Control(), air);
         return air;
     }
     uint32_t Board(const char* name) { return m_unit.Control().BoardValue(name); }
@@ -85,7 +85,7 @@ TEST_F(TsRecorderTest, ARecordingThatWrapsTheRingSeveralTimesIsWhatThePortDelive
     EXPECT_EQ(recorder.FileBytes(), kBytes);
     const auto recorded = FileBytes(Recording());
     ASSERT_EQ(recorded.size(), static_cast<size_t>(kBytes));
-    EXPECT_TRUE(recorded == oz::unitctl::LoopedStream(air, recorded.size()));
+    EXPECT_TRUE(recorded == oz::test::LoopedStream(air, recorded.size()));
     EXPECT_EQ(Board("ts recordings ended"), 1u);
 }
 
@@ -100,7 +100,7 @@ TEST_F(TsRecorderTest, AStopWhileAReadWaitsEndsAtOnceWithEveryPacketReadInTheFil
     // The reader waits for more, which the stopped clock never brings: only the stop ends it.
     recorder.ToggleRecord();
     EXPECT_FALSE(recorder.Recording());
-    EXPECT_EQ(FileBytes(Recording()), oz::unitctl::LoopedStream(air, 3 * b::kTsPacketBytes));
+    EXPECT_EQ(FileBytes(Recording()), oz::test::LoopedStream(air, 3 * b::kTsPacketBytes));
     ASSERT_TRUE(oz::test::WaitUntil([&] { return Board("ts streams") == 0; }, kRealTime))
         << "waited in vain for the port to be closed";
 }
@@ -140,7 +140,7 @@ TEST_F(TsRecorderTest, AFailingPortEndsARecordingOrAReplayCleanly)
     ASSERT_TRUE(oz::test::WaitUntil(
         [&] { return !recorder.Recording() && recorder.FileBytes() == recorder.PortBytes(); }, kRealTime))
         << "waited in vain for the recording to end with every packet written";
-    EXPECT_EQ(FileBytes(Recording()), oz::unitctl::LoopedStream(air, 300 * b::kTsPacketBytes));
+    EXPECT_EQ(FileBytes(Recording()), oz::test::LoopedStream(air, 300 * b::kTsPacketBytes));
 }
 
 class TsReplayTest : public TsRecorderTest {
@@ -148,7 +148,7 @@ protected:
     // Ten good packets among three bad ones, and a packet cut off at the end.
     TsReplayTest()
     {
-        const auto air = oz::unitctl::LayTsAir(m_unit.Scratch() / "air", 10, kKbps);
+        const auto air = oz::test::LayTsAir(m_unit.Scratch() / "air", 10, kKbps);
         m_good = air.stream;
         std::vector<uint8_t> file;
         for (size_t i = 0; i < 10; ++i) {

@@ -96,8 +96,8 @@ class RivorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+        oz::test::TestUnitOptions options;
+        m_unit = std::make_unique<oz::test::TestUnit>(options);
         m_unit->UseInThisProcess();
         fs::create_directories(Folder());
         fs::create_symlink(OZ_RIVOR, Folder() / "Rivor.exe");
@@ -211,7 +211,7 @@ protected:
     }
     std::string Hwnd(HWND window) { return std::to_string(reinterpret_cast<uintptr_t>(window)); }
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     HANDLE m_process = nullptr;
     std::thread m_recorder;
     HWND m_recorderWindow = nullptr;

@@ -49,7 +49,7 @@ class Tools : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_unit = std::make_unique<oz::unitctl::TestUnit>();
+        m_unit = std::make_unique<oz::test::TestUnit>();
         m_unit->UseInThisProcess();
         fs::create_directories(m_unit->Root() / "Windows");
         for (const auto& [name, built] : {std::pair{"TClaunch.exe", OZ_TCLAUNCH}, std::pair{"capturecom.exe", OZ_CAPTURECOM},
@@ -114,7 +114,7 @@ protected:
     PROCESS_INFORMATION m_process{};
 
 private:
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
 };
 
 TEST_F(Tools, CalibrationEndsAfterTheLastTargetAndClearsTheFlag)

@@ -118,7 +118,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
     Seen m_seen;
 };
 

@@ -18,11 +18,11 @@
 namespace oz::test {
 
 // The kernel's private unit root, in the unit's own time zone.
-class UnitRootTest : public oz::kernel::testing::UnitRootTest {
+class ZonedUnitRootTest : public UnitRootTest {
 protected:
     void SetUp() override
     {
-        oz::kernel::testing::UnitRootTest::SetUp();
+        UnitRootTest::SetUp();
         // Korean standard time, no daylight saving: the unit's own zone.
         ::setenv("TZ", "KST-9", 1);
         ::tzset();

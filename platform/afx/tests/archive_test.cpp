@@ -24,11 +24,11 @@ std::string Le(std::u16string_view text)
     return bytes;
 }
 
-class CArchiveTest : public oz::test::UnitRootTest {
+class CArchiveTest : public oz::test::ZonedUnitRootTest {
 protected:
     void SetUp() override
     {
-        UnitRootTest::SetUp();
+        ZonedUnitRootTest::SetUp();
         std::filesystem::create_directories(Host("NAND Flash/skin/OzMain"));
     }
 

@@ -11,11 +11,11 @@ namespace {
 
 using oz::test::FileCauseOf;
 
-class CFileTest : public oz::test::UnitRootTest {
+class CFileTest : public oz::test::ZonedUnitRootTest {
 protected:
     void SetUp() override
     {
-        UnitRootTest::SetUp();
+        ZonedUnitRootTest::SetUp();
         MakeFile("NAND Flash/가나.txt", "0123456789");
     }
 };

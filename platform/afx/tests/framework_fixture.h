@@ -14,7 +14,7 @@ class FrameworkWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{.manualClock = ManualClock()});
+        m_unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{.manualClock = ManualClock()});
         m_unit->UseInThisProcess();
     }
     // The cases in realtime/ keep pace with real timers.
@@ -36,7 +36,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
 };
 
 }  // namespace oz::test

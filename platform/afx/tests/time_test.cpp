@@ -9,7 +9,7 @@ namespace {
 // 2009-05-17 14:30:05 in Korea (UTC+9), a Sunday.
 constexpr int64_t kSundayAfternoon = 1242538205;
 
-class CTimeTest : public oz::test::UnitRootTest {};
+class CTimeTest : public oz::test::ZonedUnitRootTest {};
 
 TEST_F(CTimeTest, LocalFieldsAndTheMomentAgree)
 {

@@ -20,8 +20,8 @@
 namespace {
 
 namespace layout = oz::unit::settings;
-using oz::unitctl::FakeUnit;
-using oz::unitctl::TestUnit;
+using oz::test::FakeUnit;
+using oz::test::TestUnit;
 
 HANDLE OpenDevice(const char16_t* name)
 {

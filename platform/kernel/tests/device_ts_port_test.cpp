@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "oz/unit/board_protocol.h"
-#include "oz/unitctl/ts_air.h"
+#include "ts_air.h"
 #include "ozkernel.h"
 #include "oztestunit.h"
 #include "wait_until.h"
@@ -24,8 +24,8 @@
 namespace {
 
 namespace b = oz::unit::board;
-using oz::unitctl::TestUnit;
-using oz::unitctl::TestUnitOptions;
+using oz::test::TestUnit;
+using oz::test::TestUnitOptions;
 
 // 1128 kbit/s is three packets every four milliseconds.
 constexpr uint32_t kKbps = 1128;
@@ -81,8 +81,8 @@ protected:
 
 TEST_F(TsPortTest, ReadsGiveTheTunedServicesPacketsWholeAndLoopedAtItsBitRate)
 {
-    const auto air = oz::unitctl::LayTsAir(m_unit.Scratch() / "air", 40, kKbps);
-    oz::unitctl::TuneTsAir(m_unit.Control(), air);
+    const auto air = oz::test::LayTsAir(m_unit.Scratch() / "air", 40, kKbps);
+    oz::test::TuneTsAir(m_unit.Control(), air);
     HANDLE port = OpenPort();
     ASSERT_NE(port, INVALID_HANDLE_VALUE);
     std::vector<uint8_t> buffer(3008);
@@ -103,7 +103,7 @@ TEST_F(TsPortTest, ReadsGiveTheTunedServicesPacketsWholeAndLoopedAtItsBitRate)
         ASSERT_EQ(got % b::kTsPacketBytes, 0u);
         received.insert(received.end(), buffer.begin(), buffer.begin() + got);
     }
-    EXPECT_EQ(received, oz::unitctl::LoopedStream(air, received.size()));
+    EXPECT_EQ(received, oz::test::LoopedStream(air, received.size()));
     EXPECT_EQ(Board("ts packets out"), 300u);
     EXPECT_EQ(Board("ts streams"), 1u);
     EXPECT_TRUE(CloseHandle(port));

@@ -8,8 +8,13 @@
 #include "files_support.h"
 #include "find_match.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 class FilesFind : public UnitRootTest {
 protected:
@@ -194,4 +199,4 @@ TEST(FilesPattern, MatchesWildcardsWithoutRegardToCase)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

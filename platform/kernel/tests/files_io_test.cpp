@@ -11,8 +11,13 @@
 #include "files_support.h"
 #include "object.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 class FilesIo : public UnitRootTest {
 protected:
@@ -288,4 +293,4 @@ TEST_F(FilesIo, ReadFileAndWriteFileReachStreamDevices)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

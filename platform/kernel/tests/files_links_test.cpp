@@ -13,8 +13,13 @@
 #include "files_path.h"
 #include "files_support.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 class FilesLinks : public UnitRootTest {
 protected:
@@ -239,4 +244,4 @@ TEST_F(FilesLinks, WatchesNeverFollowALinkOutOfTheRoot)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

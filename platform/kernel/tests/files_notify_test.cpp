@@ -6,8 +6,13 @@
 
 #include "files_support.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 class FilesNotify : public UnitRootTest {
 protected:
@@ -202,4 +207,4 @@ TEST_F(FilesNotify, RefusesWhatCannotBeWatched)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

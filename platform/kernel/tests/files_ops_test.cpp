@@ -7,8 +7,13 @@
 
 #include "files_support.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 class FilesOps : public UnitRootTest {
 protected:
@@ -276,4 +281,4 @@ TEST_F(FilesOps, FreeSpaceIsTheMediumsOwn)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

@@ -9,8 +9,13 @@
 
 #include "files_support.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 struct PathCase {
     const char16_t* device;
@@ -169,4 +174,4 @@ TEST_F(FilesPaths, ChangesToAFolderAreSeenAtOnceByCaseInsensitiveLookups)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

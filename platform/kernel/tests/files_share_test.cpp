@@ -13,8 +13,13 @@
 
 extern char** environ;
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 constexpr DWORD kRead = GENERIC_READ;
 constexpr DWORD kWrite = GENERIC_WRITE;
@@ -188,4 +193,4 @@ TEST_F(FilesShare, SharedReadingWorksAcrossProcesses)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

@@ -15,8 +15,13 @@
 #include "files_support.h"
 #include "unique_fd.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 // A double-zero-terminated list of one path.
 std::u16string List(std::u16string path)
@@ -354,4 +359,4 @@ TEST_F(ShellFileOperation, NeverCopiesALinkNorThroughOne)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

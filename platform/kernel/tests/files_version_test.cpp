@@ -8,8 +8,13 @@
 #include "files_support.h"
 #include "oz/kernel/version_block.h"
 
-namespace oz::kernel::testing {
+namespace oz::kernel {
 namespace {
+
+using oz::test::Handle;
+using oz::test::kPatience;
+using oz::test::Open;
+using oz::test::UnitRootTest;
 
 using Bytes = std::string;
 
@@ -158,4 +163,4 @@ TEST(VersionBlockTest, EveryCountIsCheckedAgainstTheLength)
 }
 
 }  // namespace
-}  // namespace oz::kernel::testing
+}  // namespace oz::kernel

@@ -14,8 +14,8 @@
 namespace {
 
 using oz::kernel::DebugLogPath;
-using oz::kernel::testing::PrivateUnit;
-using oz::kernel::testing::ReadFile;
+using oz::test::PrivateUnit;
+using oz::test::ReadFile;
 
 class DebugOutput : public ::testing::Test {
 protected:

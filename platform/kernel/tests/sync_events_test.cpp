@@ -17,7 +17,7 @@
 
 namespace {
 
-using Handle = oz::kernel::testing::OwnedHandle;
+using Handle = oz::test::OwnedHandle;
 
 // How many times a thread of this process went to sleep of its own accord and was woken.
 long VoluntarySwitches(pid_t thread)

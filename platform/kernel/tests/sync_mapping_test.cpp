@@ -15,8 +15,8 @@
 
 namespace {
 
-using oz::kernel::testing::PrivateUnit;
-using Handle = oz::kernel::testing::OwnedHandle;
+using oz::test::PrivateUnit;
+using Handle = oz::test::OwnedHandle;
 using oz::test::SmallMedium;
 
 class Mappings : public ::testing::Test {
@@ -58,7 +58,7 @@ TEST_F(Mappings, ShortFileGrowsToTheMappedSizeKeepingItsBytes)
 {
     WriteHostFile(100, 'a');
     MapAndWriteLastByte(65536);
-    const std::string bytes = oz::kernel::testing::ReadFile(HostFile());
+    const std::string bytes = oz::test::ReadFile(HostFile());
     ASSERT_EQ(bytes.size(), 65536u);
     EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'a'));
     EXPECT_EQ(bytes.substr(100, 65435), std::string(65435, '\0'));
@@ -152,7 +152,7 @@ TEST_F(Mappings, LongFileIsNeverShortened)
 {
     WriteHostFile(100000, 'b');
     MapAndWriteLastByte(65536);
-    const std::string bytes = oz::kernel::testing::ReadFile(HostFile());
+    const std::string bytes = oz::test::ReadFile(HostFile());
     ASSERT_EQ(bytes.size(), 100000u);
     EXPECT_EQ(bytes[65535], 'Z');
     EXPECT_EQ(bytes[65536], 'b');

@@ -11,9 +11,9 @@
 
 namespace {
 
-using oz::kernel::testing::Helper;
-using oz::kernel::testing::PrivateUnit;
-using Handle = oz::kernel::testing::OwnedHandle;
+using oz::test::Helper;
+using oz::test::PrivateUnit;
+using Handle = oz::test::OwnedHandle;
 
 DWORD WaitFromAnotherThread(HANDLE mutex, DWORD milliseconds)
 {

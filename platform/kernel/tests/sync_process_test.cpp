@@ -17,9 +17,9 @@
 
 namespace {
 
-using oz::kernel::testing::PrivateUnit;
-using oz::kernel::testing::ReadFile;
-using Handle = oz::kernel::testing::OwnedHandle;
+using oz::test::PrivateUnit;
+using oz::test::ReadFile;
+using Handle = oz::test::OwnedHandle;
 
 constexpr DWORD kHelperExitCode = 42;
 

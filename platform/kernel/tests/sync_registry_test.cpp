@@ -12,8 +12,8 @@
 
 namespace {
 
-using oz::kernel::testing::PrivateUnit;
-using oz::kernel::testing::ReadFile;
+using oz::test::PrivateUnit;
+using oz::test::ReadFile;
 
 // Closes a key at the end of a test.
 class Key {

@@ -15,8 +15,8 @@ namespace {
 
 using oz::kernel::AttachSharedSection;
 using oz::kernel::DetachSharedSection;
-using oz::kernel::testing::Helper;
-using oz::kernel::testing::PrivateUnit;
+using oz::test::Helper;
+using oz::test::PrivateUnit;
 using oz::kernel::UnitSharedSection;
 
 // The skin library's image: click index 0, repeat delay 1000, repeat interval 100.

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Handle = oz::kernel::testing::OwnedHandle;
+using Handle = oz::test::OwnedHandle;
 
 struct Gate {
     Handle open{CreateEvent(nullptr, TRUE, FALSE, nullptr)};

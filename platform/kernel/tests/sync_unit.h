@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace oz::kernel::testing {
+namespace oz::test {
 
 // A unit root of its own (OZ_UNIT_ROOT) for the life of the object, so that tests running in
 // parallel never see each other's named objects, registry or debug log.
@@ -175,4 +175,4 @@ private:
     std::string m_pending;
 };
 
-}  // namespace oz::kernel::testing
+}  // namespace oz::test

@@ -54,7 +54,7 @@ class OzDmbOnTheUnit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{true, 0});
+        m_unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{true, 0});
         m_unit->UseInThisProcess();
         SetOutputProvider(nullptr);
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
@@ -156,7 +156,7 @@ protected:
             {.limit = kLongWait, .pause = std::chrono::milliseconds(100)});
     }
 
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     HWND m_owner = nullptr;
     HANDLE m_tuner = INVALID_HANDLE_VALUE;
     std::unique_ptr<LiveGraph> m_graph;

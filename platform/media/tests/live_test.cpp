@@ -102,7 +102,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(LiveMediaFiles::Get().folder.empty());
-        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{true, 0});
+        m_unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{true, 0});
         m_unit->UseInThisProcess();
         m_outputs = std::make_shared<CaptureOutputProvider>();
         SetOutputProvider(m_outputs);
@@ -145,7 +145,7 @@ protected:
     std::shared_ptr<CaptureVideoOutput> Video() { return m_outputs->Videos().at(0); }
     std::shared_ptr<CaptureAudioOutput> Audio() { return m_outputs->Audios().at(0); }
 
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::shared_ptr<CaptureOutputProvider> m_outputs;
     StandInTuner m_tuner;
     std::unique_ptr<LiveGraph> m_graph;

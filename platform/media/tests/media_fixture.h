@@ -64,11 +64,11 @@ class UnitMediaTest : public ::testing::Test {
 protected:
     UnitMediaTest() = default;
     // The cases in realtime/ keep pace with the output's real clock.
-    explicit UnitMediaTest(unitctl::TestUnitOptions options) : m_unit(std::move(options)) {}
+    explicit UnitMediaTest(oz::test::TestUnitOptions options) : m_unit(std::move(options)) {}
     void SetUp() override;
     void TearDown() override;
 
-    unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
     std::u16string m_media;  // the media's folder, as a device path
 };
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         MediaTest::SetUp();
-        m_unit = std::make_unique<unitctl::TestUnit>();
+        m_unit = std::make_unique<oz::test::TestUnit>();
         m_unit->UseInThisProcess();  // the unit's root becomes the device's file system
         m_folder = PlaceMedia(m_unit->Root());
         WNDCLASS windowClass{};
@@ -57,7 +57,7 @@ protected:
         }
     }
 
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::u16string m_folder;
     HWND m_window = nullptr;
 };

@@ -14,7 +14,7 @@
 #include "media_fixture.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 #include "ozuser.h"
 #include "unit_video_output.h"
 
@@ -70,8 +70,9 @@ protected:
         m_graph.Reset();
     }
 
-    // Handles this thread's messages until `stop` accepts one (true) or the watchdog fires.
-    bool PumpUntil(const std::function<bool(const MSG&)>& stop)
+    // Handles this thread's messages until `stop` accepts one, which is left undispatched (true),
+    // or the watchdog fires.
+    bool PumpUntilMessage(const std::function<bool(const MSG&)>& stop)
     {
         SetTimer(m_owner, kWatchdog, static_cast<UINT>(kLongWait.count()), nullptr);
         MSG msg;
@@ -92,7 +93,7 @@ protected:
     bool RunToFirstPicture()
     {
         if (m_control->Run() != S_OK) return false;
-        return PumpUntil([&](const MSG& msg) {
+        return PumpUntilMessage([&](const MSG& msg) {
             if (msg.message != kGraphNotify) return false;
             bool started = false;
             for (LONG code : PendingEvents(m_events.Get())) started |= code == EC_MES_STARTED;
@@ -208,7 +209,7 @@ TEST_F(OzMediaUnitPicture, TapsOnThePictureReachTheMessageDrainInItsCoordinates)
     Settle();
     m_unit.Control().Tap(450, 250);
     MSG up{};
-    ASSERT_TRUE(PumpUntil([&](const MSG& msg) {
+    ASSERT_TRUE(PumpUntilMessage([&](const MSG& msg) {
         if (msg.hwnd != m_owner || msg.message != WM_LBUTTONUP) return false;
         up = msg;
         return true;
@@ -248,9 +249,9 @@ TEST_F(OzMediaUnitPicture, ThePlaneLetsGoWhenTheGraphStopsHidesTheWindowOrEnds)
 // it shows once they have gone.
 TEST_F(OzMediaUnitPicture, APictureRefusedForWantOfMemoryIsHadOnceThereIsRoomAgain)
 {
-    std::vector<unitctl::RawClient> hogs;
+    std::vector<oz::test::RawClient> hogs;
     for (uint32_t tid = 1; tid <= 2; ++tid) {
-        hogs.push_back(unitctl::RawClient::OfAnotherProcess(m_unit.Socket(), tid));
+        hogs.push_back(oz::test::RawClient::OfAnotherProcess(m_unit.Socket(), tid));
         const auto reply = hogs.back().Call<unit::VideoPictureOpenReply>(
             unit::VideoPictureOpen{unit::board::kMaxVideoPictureSide, unit::board::kMaxVideoPictureSide});
         ASSERT_EQ(reply.error, 0u);

@@ -88,7 +88,7 @@ protected:
         return count;
     }
 
-    unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
     ComPtr<IGraphBuilder> m_graph;
     ComPtr<IBaseFilter> m_source;
     ComPtr<IBaseFilter> m_renderer;

@@ -16,6 +16,13 @@
 namespace oz::unitctl {
 namespace {
 
+using oz::test::ProgramResult;
+using oz::test::RawClient;
+using oz::test::RunProgram;
+using oz::test::TestUnit;
+using oz::test::TestUnitOptions;
+using oz::test::UnitctlProgram;
+
 class UnitctlTest : public ::testing::Test {
 protected:
     ProgramResult Run(const std::vector<std::string>& args) { return m_unit.Unitctl(args); }

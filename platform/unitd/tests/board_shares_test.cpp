@@ -10,7 +10,7 @@
 namespace oz::unitd {
 namespace {
 
-using unitctl::RawClient;
+using oz::test::RawClient;
 
 // Asks for a stream of the transport-stream port; true when one came.
 bool OpenStream(RawClient& client, std::vector<unit::UniqueFd>& held)
@@ -29,7 +29,7 @@ bool OpenStream(RawClient& client, std::vector<unit::UniqueFd>& held)
 
 TEST(BoardShares, OneProcessCannotTakeEveryStreamOfTheTransportStreamPort)
 {
-    unitctl::TestUnit unit;
+    oz::test::TestUnit unit;
     RawClient greedy(unit.Socket(), 1);
     std::vector<unit::UniqueFd> held;
     while (held.size() < 64 && OpenStream(greedy, held)) {

@@ -20,8 +20,8 @@ void Count(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 
 TEST(MultimediaTimers, RunOncePerPeriodOfTheManualClockAndIdleWaitsForThem)
 {
-    oz::unitctl::TestUnitOptions options;
-    oz::unitctl::TestUnit unit(options);
+    oz::test::TestUnitOptions options;
+    oz::test::TestUnit unit(options);
     unit.UseInThisProcess();
     g_calls = 0;
 

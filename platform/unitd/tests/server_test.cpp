@@ -30,7 +30,7 @@
 namespace oz::unitd {
 namespace {
 
-using unitctl::TestUnit;
+using oz::test::TestUnit;
 
 unit::UniqueFd Connect(const TestUnit& unit)
 {
@@ -285,7 +285,7 @@ TEST(Unitd, RepliesLeftUnreadByManyConnectionsTogetherStayWithinWhatTheUnitKeeps
         ASSERT_TRUE(oz::test::WaitUntil([&] { return Unsent(fd.Get()) == 0; })) << "unitd reads no more";
     }
     EXPECT_TRUE(unit.Control().Ping());
-    EXPECT_NO_THROW(unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1).Sync());
+    EXPECT_NO_THROW(oz::test::RawClient::OfAnotherProcess(unit.Socket(), 1).Sync());
 #ifndef OZ_SERVER_TEST_ASAN
     // The sanitizer's allocator keeps what is freed in quarantine, so its peak says nothing of the
     // queues; there the cut-off connections and the log show the bound.
@@ -365,7 +365,7 @@ TEST(Unitd, OneProcessCannotTakeEveryPlaceAndWhatItIsRefusedIsToldSo)
     EXPECT_EQ(Unitctl(unit, "ping", err), 1) << err;
     EXPECT_NE(err.find("refused"), std::string::npos) << err;
     // Another program still gets in.
-    auto other = unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1);
+    auto other = oz::test::RawClient::OfAnotherProcess(unit.Socket(), 1);
     EXPECT_NO_THROW(other.Sync());
     held.clear();
 }
@@ -411,7 +411,7 @@ std::vector<unit::UniqueFd> GreetedOfAnotherProcess(const TestUnit& unit, size_t
 TEST(Unitd, ProgramsThatForkCannotTakeEveryPlaceFromUnitctlAndTheOtherPrograms)
 {
     TestUnit unit;
-    auto program = unitctl::RawClient::OfAnotherProcess(unit.Socket(), 1);
+    auto program = oz::test::RawClient::OfAnotherProcess(unit.Socket(), 1);
     // Processes that each take all one process may have, until the unit has no place left.
     std::vector<unit::UniqueFd> held;
     for (int process = 0; process < 9; ++process) {
@@ -421,7 +421,7 @@ TEST(Unitd, ProgramsThatForkCannotTakeEveryPlaceFromUnitctlAndTheOtherPrograms)
     std::string err;
     EXPECT_EQ(Unitctl(unit, "ping", err), 0) << err;
     // A program that starts now gets in, and one that runs gets a place for its next thread.
-    EXPECT_NO_THROW(unitctl::RawClient::OfAnotherProcess(unit.Socket(), 2).Sync());
+    EXPECT_NO_THROW(oz::test::RawClient::OfAnotherProcess(unit.Socket(), 2).Sync());
     EXPECT_NO_THROW(program.Sync());
     EXPECT_TRUE(Greeted(unit)) << "a thread of this process";
     // What the forks gave up went from those that held the most.
@@ -432,7 +432,7 @@ TEST(Unitd, ProgramsThatForkCannotTakeEveryPlaceFromUnitctlAndTheOtherPrograms)
 
 TEST(Unitd, ConnectionsThatNeverSayHelloAreDroppedSoThatOthersGetIn)
 {
-    TestUnit unit(unitctl::TestUnitOptions{.helloTimeoutMs = 100});
+    TestUnit unit(oz::test::TestUnitOptions{.helloTimeoutMs = 100});
     auto greeted = Connect(unit);
     ASSERT_EQ(unit::SendPacket(greeted.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
     unit::Packet reply;
@@ -470,10 +470,10 @@ TEST(Unitd, AShutdownRequestEndsIt)
 // The probe is the unit's boot program: a program of the unit, and what it starts.
 TEST(Unitd, OnlyTheControlSideDrivesTheUnitNeverAProgramOfItNorWhatThatStarts)
 {
-    unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [](const std::filesystem::path& root) {
-        unitctl::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZ_CONTROL_PROBE);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZ_CONTROL_PROBE);
     };
     TestUnit unit(options);
     const auto report = unit.Root() / "control-probe.txt";
@@ -519,7 +519,7 @@ TEST(Unitd, OnlyTheControlSideDrivesTheUnitNeverAProgramOfItNorWhatThatStarts)
 TEST(Unitd, ASecondUnitOnTheSameSocketIsRefused)
 {
     TestUnit unit;
-    const auto result = unitctl::RunProgram(unitctl::UnitdProgram(),
+    const auto result = oz::test::RunProgram(oz::test::UnitdProgram(),
                                             {"--root", unit.Root().string(), "--socket", unit.Socket().string()});
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.err.find("another server is listening"), std::string::npos) << result.err;
@@ -547,7 +547,7 @@ TEST(Unitd, BadCommandLinesAreRefused)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--root"}, {"--bogus"}, {"--root", "/tmp", "extra"}, {"--hello-timeout", "0"},
           {"--hello-timeout", "5s"}, {"--hello-timeout"}}) {
-        const auto result = unitctl::RunProgram(unitctl::UnitdProgram(), args);
+        const auto result = oz::test::RunProgram(oz::test::UnitdProgram(), args);
         EXPECT_EQ(result.status, 2) << args[0];
         EXPECT_NE(result.err.find("usage"), std::string::npos);
     }

@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "window_fixture.h"
+#include "raw_window_fixture.h"
 
-namespace oz::unitd {
+namespace oz::test {
 
 constexpr uint16_t kRed = 0xF800;
 constexpr uint16_t kGreen = 0x07E0;
@@ -57,7 +57,7 @@ private:
     uint8_t* m_pixels = nullptr;
 };
 
-class SurfaceTest : public WindowTest {
+class SurfaceTest : public RawWindowTest {
 protected:
     // A window with its surface mapped, filled with one colour and flushed.
     std::unique_ptr<Painter> Painted(RawClient& client, const unit::WindowCreate& request, uint16_t colour, uint32_t* hwnd = nullptr)
@@ -80,4 +80,4 @@ protected:
     }
 };
 
-}  // namespace oz::unitd
+}  // namespace oz::test

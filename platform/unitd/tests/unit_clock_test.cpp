@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "ozkernel.h"
-#include "window_fixture.h"
+#include "raw_window_fixture.h"
 
-namespace oz::unitd {
+namespace oz::test {
 namespace {
 
 using namespace oz::unit;
@@ -27,7 +27,7 @@ ClockPage ReadPage(const std::filesystem::path& board)
     return page;
 }
 
-TEST_F(WindowTest, TheManualClockMovesOnlyWhenToldAndWaitingThreadsHearOfIt)
+TEST_F(RawWindowTest, TheManualClockMovesOnlyWhenToldAndWaitingThreadsHearOfIt)
 {
     RawClient control(m_unit.Socket(), 1, ClientKind::Control);
     auto waiting = Client(100);
@@ -56,7 +56,7 @@ TEST(UnitClock, ARealClockCannotBeAdvancedAndItsPageGoesWithTheUnit)
 {
     std::filesystem::path board;
     {
-        unitctl::TestUnit unit{unitctl::TestUnitOptions{.manualClock = false}};
+        oz::test::TestUnit unit{oz::test::TestUnitOptions{.manualClock = false}};
         board = unit.BoardFolder();
         EXPECT_EQ(ReadPage(board).manual, 0u);
         RawClient control(unit.Socket(), 1, ClientKind::Control);
@@ -67,7 +67,7 @@ TEST(UnitClock, ARealClockCannotBeAdvancedAndItsPageGoesWithTheUnit)
     }
 }
 
-TEST_F(WindowTest, TheKernelsTickCountSleepAndWaitsRunOnTheManualClock)
+TEST_F(RawWindowTest, TheKernelsTickCountSleepAndWaitsRunOnTheManualClock)
 {
     m_unit.UseInThisProcess();
     // The kernel looks the page up again now and then; wait until it has.
@@ -106,4 +106,4 @@ TEST_F(WindowTest, TheKernelsTickCountSleepAndWaitsRunOnTheManualClock)
 }
 
 }  // namespace
-}  // namespace oz::unitd
+}  // namespace oz::test

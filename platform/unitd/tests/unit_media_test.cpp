@@ -58,7 +58,7 @@ protected:
         return std::string(buffer, done);
     }
 
-    unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
 };
 
 TEST_F(MediaTest, AHandleOnARemovedMediumFailsEvenOnceTheMediumIsBack)

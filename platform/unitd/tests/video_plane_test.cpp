@@ -13,7 +13,7 @@
 #include "oz/unit/board_protocol.h"
 #include "surface_fixture.h"
 
-namespace oz::unitd {
+namespace oz::test {
 namespace {
 
 using namespace oz::unit;
@@ -414,4 +414,4 @@ TEST_F(VideoPlaneTest, StampsSayWhosePictureIsWhereSinceWhen)
 }
 
 }  // namespace
-}  // namespace oz::unitd
+}  // namespace oz::test

@@ -1,9 +1,9 @@
 // Input through unitd: hit testing with regions, children, capture and disabled windows;
 // touches, double clicks and coalesced moves; hot keys before the focus; the key component's
 // events; activation and focus across processes.
-#include "window_fixture.h"
+#include "raw_window_fixture.h"
 
-namespace oz::unitd {
+namespace oz::test {
 namespace {
 
 using namespace oz::unit;
@@ -13,7 +13,7 @@ constexpr int64_t MakeLParam(int low, int high)
     return static_cast<int64_t>((static_cast<uint32_t>(low) & 0xFFFF) | ((static_cast<uint32_t>(high) & 0xFFFF) << 16));
 }
 
-class InputTest : public WindowTest {
+class InputTest : public RawWindowTest {
 protected:
     void Touch(uint32_t phase, int x, int y)
     {
@@ -523,4 +523,4 @@ TEST_F(InputTest, ActivationMovesBetweenProcessesWithWmActivateOnBothSides)
 }
 
 }  // namespace
-}  // namespace oz::unitd
+}  // namespace oz::test

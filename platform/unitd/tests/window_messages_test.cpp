@@ -3,9 +3,9 @@
 // client cut off for garbage taking its state with it.
 #include <map>
 
-#include "window_fixture.h"
+#include "raw_window_fixture.h"
 
-namespace oz::unitd {
+namespace oz::test {
 namespace {
 
 using namespace oz::unit;
@@ -16,7 +16,7 @@ MessageSend SendTo(uint32_t hwnd, uint32_t msg, uint64_t wParam = 0, int64_t lPa
     return {hwnd, msg, wParam, lParam, std::move(payload), 0, timeoutMs};
 }
 
-TEST_F(WindowTest, PostsKeepTheirOrderAndBroadcastsReachEveryTopLevelWindow)
+TEST_F(RawWindowTest, PostsKeepTheirOrderAndBroadcastsReachEveryTopLevelWindow)
 {
     auto shell = Client(100);
     auto nav = Client(200);
@@ -51,7 +51,7 @@ TEST_F(WindowTest, PostsKeepTheirOrderAndBroadcastsReachEveryTopLevelWindow)
     EXPECT_EQ(shell.Call<MessagePostReply>(MessagePost{rivor, 0, kWmCopyData, 0, 0}).error, kErrorMessageSyncOnly);
 }
 
-TEST_F(WindowTest, ASendReachesTheReceiverAndItsReplyTheSenderWithTheirBlocks)
+TEST_F(RawWindowTest, ASendReachesTheReceiverAndItsReplyTheSenderWithTheirBlocks)
 {
     auto file = Client(100);
     auto shell = ClientOfAnotherProcess(200);
@@ -83,7 +83,7 @@ TEST_F(WindowTest, ASendReachesTheReceiverAndItsReplyTheSenderWithTheirBlocks)
     EXPECT_TRUE(file.Drain<MessageSendResult>().empty());
 }
 
-TEST_F(WindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksTravel)
+TEST_F(RawWindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksTravel)
 {
     struct Case {
         const char* name;
@@ -158,7 +158,7 @@ TEST_F(WindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBlocksT
 // (WM_CREATE and WM_NCCREATE, which carry a pointer besides, are in the table above): no
 // program's post or send of one is taken, to a window, a thread or everybody, and the window's
 // process and the hostile one are served as before.
-TEST_F(WindowTest, TheMessagesOfAWindowsLifeAreTakenFromNoProgram)
+TEST_F(RawWindowTest, TheMessagesOfAWindowsLifeAreTakenFromNoProgram)
 {
     auto shell = Client(100);
     auto sameProcess = Client(101);
@@ -192,7 +192,7 @@ TEST_F(WindowTest, TheMessagesOfAWindowsLifeAreTakenFromNoProgram)
     EXPECT_EQ(hostile.Take<MessageSendResult>()->result, 7);
 }
 
-TEST_F(WindowTest, SendsThatCallBackAcrossThreeProcessesAllComeHome)
+TEST_F(RawWindowTest, SendsThatCallBackAcrossThreeProcessesAllComeHome)
 {
     auto a = Client(100);
     auto b = ClientOfAnotherProcess(200);
@@ -219,7 +219,7 @@ TEST_F(WindowTest, SendsThatCallBackAcrossThreeProcessesAllComeHome)
     EXPECT_EQ(a.Take<MessageSendResult>()->result, 10);
 }
 
-TEST_F(WindowTest, AReceiverThatGoesAwayFailsTheSendsWaitingForItAtOnce)
+TEST_F(RawWindowTest, AReceiverThatGoesAwayFailsTheSendsWaitingForItAtOnce)
 {
     auto sender = Client(100);
     auto receiver = std::make_unique<RawClient>(ClientOfAnotherProcess(200));
@@ -236,7 +236,7 @@ TEST_F(WindowTest, AReceiverThatGoesAwayFailsTheSendsWaitingForItAtOnce)
     EXPECT_EQ(sender.Take<MessageSendResult>()->error, kErrorInvalidWindowHandle);
 }
 
-TEST_F(WindowTest, AProcessThatEndsWithAHiddenPopupItOwnsLeavesNothingToWaitFor)
+TEST_F(RawWindowTest, AProcessThatEndsWithAHiddenPopupItOwnsLeavesNothingToWaitFor)
 {
     // The shell's main window and its hidden service window, owned by it, in one thread that is
     // killed: both go with the connection, and no request to destroy the popup is left pending
@@ -253,7 +253,7 @@ TEST_F(WindowTest, AProcessThatEndsWithAHiddenPopupItOwnsLeavesNothingToWaitFor)
     EXPECT_TRUE(m_unit.Control().Idle());
 }
 
-TEST_F(WindowTest, ABoundedSendFailsWhenTheUnitClockPassesItsTimeOut)
+TEST_F(RawWindowTest, ABoundedSendFailsWhenTheUnitClockPassesItsTimeOut)
 {
     auto sender = Client(100);
     auto receiver = Client(200);
@@ -273,7 +273,7 @@ TEST_F(WindowTest, ABoundedSendFailsWhenTheUnitClockPassesItsTimeOut)
     EXPECT_TRUE(sender.Drain<MessageSendResult>().empty());
 }
 
-TEST_F(WindowTest, ABroadcastSendVisitsEveryTopLevelWindowInTurnAndSkipsThoseThatWent)
+TEST_F(RawWindowTest, ABroadcastSendVisitsEveryTopLevelWindowInTurnAndSkipsThoseThatWent)
 {
     auto shell = Client(100);
     auto one = Client(200);
@@ -329,7 +329,7 @@ std::pair<uint64_t, uint32_t> PostFlood(RawClient& flood, uint32_t hwnd, uint64_
     return {count, 0};
 }
 
-TEST_F(WindowTest, AFloodOfPostsIsRefusedToItsSenderWhileTheBusyReceiverStays)
+TEST_F(RawWindowTest, AFloodOfPostsIsRefusedToItsSenderWhileTheBusyReceiverStays)
 {
     auto vol = ClientOfAnotherProcess(200);
     auto flood = ClientOfAnotherProcess(300);
@@ -355,7 +355,7 @@ TEST_F(WindowTest, AFloodOfPostsIsRefusedToItsSenderWhileTheBusyReceiverStays)
     EXPECT_EQ(flood.Call<MessagePostReply>(MessagePost{overlay, 0, 0x8002, 0, 0}).error, 0u);
 }
 
-TEST_F(WindowTest, RegisteredIdsAreOnePerNameWithoutRegardToCase)
+TEST_F(RawWindowTest, RegisteredIdsAreOnePerNameWithoutRegardToCase)
 {
     auto a = Client(100);
     auto b = Client(200);
@@ -374,7 +374,7 @@ TEST_F(WindowTest, RegisteredIdsAreOnePerNameWithoutRegardToCase)
     EXPECT_EQ(id(a, std::string(256, 'x')), 0u);
 }
 
-TEST_F(WindowTest, ARegistrationThatLearnsBringsTheUnitsNamesWithTheirIds)
+TEST_F(RawWindowTest, ARegistrationThatLearnsBringsTheUnitsNamesWithTheirIds)
 {
     auto a = Client(100);
     auto b = Client(200);
@@ -406,7 +406,7 @@ TEST_F(WindowTest, ARegistrationThatLearnsBringsTheUnitsNamesWithTheirIds)
     for (const auto& entry : many.known) EXPECT_EQ(entry.id, byOne.at(entry.name)) << entry.name;
 }
 
-TEST_F(WindowTest, AClientCutOffForGarbageTakesItsStateWithItAndOthersGoOn)
+TEST_F(RawWindowTest, AClientCutOffForGarbageTakesItsStateWithItAndOthersGoOn)
 {
     auto good = Client(100);
     auto bad = Client(200);
@@ -428,4 +428,4 @@ TEST_F(WindowTest, AClientCutOffForGarbageTakesItsStateWithItAndOthersGoOn)
 }
 
 }  // namespace
-}  // namespace oz::unitd
+}  // namespace oz::test

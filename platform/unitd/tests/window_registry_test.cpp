@@ -7,16 +7,16 @@
 #include <iterator>
 #include <optional>
 
-#include "window_fixture.h"
+#include "raw_window_fixture.h"
 #include "wait_until.h"
 #include "window_system.h"
 
-namespace oz::unitd {
+namespace oz::test {
 namespace {
 
 using namespace oz::unit;
 
-TEST_F(WindowTest, HandlesAreNeverZeroAndADestroyedOneStaysDead)
+TEST_F(RawWindowTest, HandlesAreNeverZeroAndADestroyedOneStaysDead)
 {
     auto a = Client(100);
     const uint32_t first = Create(a, TopLevel("First", 0, 0, 10, 10));
@@ -30,7 +30,7 @@ TEST_F(WindowTest, HandlesAreNeverZeroAndADestroyedOneStaysDead)
     EXPECT_EQ(Info(a, second).title, "Second");
 }
 
-TEST_F(WindowTest, FindWindowSeesEveryThreadsTopLevelWindowsHiddenOnesTooButNoChildren)
+TEST_F(RawWindowTest, FindWindowSeesEveryThreadsTopLevelWindowsHiddenOnesTooButNoChildren)
 {
     auto a = Client(100);
     auto b = Client(200);
@@ -60,7 +60,7 @@ TEST_F(WindowTest, FindWindowSeesEveryThreadsTopLevelWindowsHiddenOnesTooButNoCh
     }
 }
 
-TEST_F(WindowTest, ANameIsNeitherTakenFromItsWindowNorTakenOverByARename)
+TEST_F(RawWindowTest, ANameIsNeitherTakenFromItsWindowNorTakenOverByARename)
 {
     // A program whose window is older than the shell's (the shell was started again).
     auto hostile = ClientOfAnotherProcess(300);
@@ -97,7 +97,7 @@ TEST_F(WindowTest, ANameIsNeitherTakenFromItsWindowNorTakenOverByARename)
     EXPECT_EQ(found(shell), early) << "the name is the one that bore it first";
 }
 
-TEST_F(WindowTest, RelationsAndLookupsFollowTheTreeAndTheZOrder)
+TEST_F(RawWindowTest, RelationsAndLookupsFollowTheTreeAndTheZOrder)
 {
     auto a = Client(100);
     const uint32_t dialog = Create(a, TopLevel("Dialog", 0, 0, 300, 200));
@@ -133,7 +133,7 @@ TEST_F(WindowTest, RelationsAndLookupsFollowTheTreeAndTheZOrder)
     EXPECT_EQ(info.tid, 100u);
 }
 
-TEST_F(WindowTest, TheTopmostBandStaysAboveTheOthers)
+TEST_F(RawWindowTest, TheTopmostBandStaysAboveTheOthers)
 {
     auto a = Client(100);
     auto b = Client(200);
@@ -159,7 +159,7 @@ TEST_F(WindowTest, TheTopmostBandStaysAboveTheOthers)
     EXPECT_EQ(ZOrder(a), (std::vector<uint32_t>{other, bar, main}));
 }
 
-TEST_F(WindowTest, OwnedPopupsStayAboveTheirOwnerAcrossProcessesAndShowWhenItHides)
+TEST_F(RawWindowTest, OwnedPopupsStayAboveTheirOwnerAcrossProcessesAndShowWhenItHides)
 {
     auto video = Client(100);
     auto player = ClientOfAnotherProcess(200);
@@ -192,7 +192,7 @@ TEST_F(WindowTest, OwnedPopupsStayAboveTheirOwnerAcrossProcessesAndShowWhenItHid
     EXPECT_TRUE(Info(shell, popup).state.exStyle & kExStyleTopmost);
 }
 
-TEST_F(WindowTest, AChildRaisedWithTopmostGoesAboveItsSiblingsAndTakesThePoint)
+TEST_F(RawWindowTest, AChildRaisedWithTopmostGoesAboveItsSiblingsAndTakesThePoint)
 {
     auto a = Client(100);
     const uint32_t dialog = Create(a, TopLevel("OzVideoIn", 0, 0, 800, 480));
@@ -208,7 +208,7 @@ TEST_F(WindowTest, AChildRaisedWithTopmostGoesAboveItsSiblingsAndTakesThePoint)
     EXPECT_EQ(At(a, 150, 120), renderer);
 }
 
-TEST_F(WindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
+TEST_F(RawWindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
 {
     auto owner = Client(100);
     auto other = Client(200);
@@ -245,7 +245,7 @@ TEST_F(WindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
     EXPECT_EQ(info.state.region.size(), 1u);
 }
 
-TEST_F(WindowTest, DestroyingAWindowTakesItsThreadsChildrenAndAsksTheOthersToGo)
+TEST_F(RawWindowTest, DestroyingAWindowTakesItsThreadsChildrenAndAsksTheOthersToGo)
 {
     auto nav = Client(100);
     auto shell = ClientOfAnotherProcess(200);
@@ -273,13 +273,13 @@ TEST_F(WindowTest, DestroyingAWindowTakesItsThreadsChildrenAndAsksTheOthersToGo)
 
 // One process may hold only so many windows, whichever of its threads made them; the handles
 // left stay for the others.
-TEST_F(WindowTest, AProcessHasAtMostItsShareOfWindowsOverAllItsThreads)
+TEST_F(RawWindowTest, AProcessHasAtMostItsShareOfWindowsOverAllItsThreads)
 {
     auto a = Client(100);
     auto b = Client(200);
     const uint32_t parent = Create(a, TopLevel("Many", 0, 0, 0, 0, 0));
     uint32_t last = 0;
-    for (size_t created = 1; created < WindowSystem::kMaxWindowsPerProcess; ++created) {
+    for (size_t created = 1; created < unitd::WindowSystem::kMaxWindowsPerProcess; ++created) {
         RawClient& thread = created % 2 ? b : a;
         const auto reply = thread.Call<WindowCreateReply>(ChildOf(parent, 1, 0, 0, 1, 1));
         ASSERT_EQ(reply.error, 0u) << created;
@@ -307,7 +307,7 @@ bool Stopped(pid_t pid)
 
 // Every title looks at every top-level window: a long list among many windows is looked up a
 // slice at a time, and what others ask meanwhile is served between the slices.
-TEST_F(WindowTest, ALongTitleLookupAmongManyWindowsLetsOthersInBetweenItsSlices)
+TEST_F(RawWindowTest, ALongTitleLookupAmongManyWindowsLetsOthersInBetweenItsSlices)
 {
     auto crowd = ClientOfAnotherProcess(300);
     uint32_t last = 0;
@@ -349,4 +349,4 @@ TEST_F(WindowTest, ALongTitleLookupAmongManyWindowsLetsOthersInBetweenItsSlices)
 }
 
 }  // namespace
-}  // namespace oz::unitd
+}  // namespace oz::test

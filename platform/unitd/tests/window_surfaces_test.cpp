@@ -7,7 +7,7 @@
 
 #include "surface_fixture.h"
 
-namespace oz::unitd {
+namespace oz::test {
 namespace {
 
 using namespace oz::unit;
@@ -277,4 +277,4 @@ TEST_F(SurfaceTest, TheIdleBarrierAsksBusyThreadsForTheirNotice)
 }
 
 }  // namespace
-}  // namespace oz::unitd
+}  // namespace oz::test

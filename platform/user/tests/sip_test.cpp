@@ -24,7 +24,7 @@ LRESULT Editor(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 TEST(SoftwareKeyboard, ATapTypesIntoTheFocus)
 {
-    oz::unitctl::TestUnit unit;
+    oz::test::TestUnit unit;
     unit.UseInThisProcess();
     WNDCLASS windowClass{};
     windowClass.lpfnWndProc = Editor;

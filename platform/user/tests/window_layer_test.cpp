@@ -61,8 +61,8 @@ class WindowLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        oz::unitctl::TestUnitOptions options;
-        m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+        oz::test::TestUnitOptions options;
+        m_unit = std::make_unique<oz::test::TestUnit>(options);
         m_unit->UseInThisProcess();
         Log().clear();
         Behaviour() = nullptr;
@@ -102,7 +102,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
 };
 
 // ---- Queue order and filters ------------------------------------------------------------------
@@ -238,7 +238,7 @@ TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
     std::vector<uint32_t> postErrors, sendErrors;
     std::vector<uint8_t> copied;
     std::thread hostile([&] {
-        auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        auto peer = oz::test::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
         for (const UINT message : pointerMessages) {
             postErrors.push_back(peer.Call<unit::MessagePostReply>(unit::MessagePost{wire, 0, message, 64, kMadeUp}).error);
             for (const uint32_t flags : {0u, unit::kSendMarshalled}) {
@@ -279,7 +279,7 @@ TEST_F(WindowLayer, AnotherProcessCannotRetitleAWindowThroughItsProcedure)
     };
     std::vector<LRESULT> results;
     std::thread hostile([&] {
-        auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        auto peer = oz::test::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
         for (const HWND target : {window, child}) {
             const auto wire = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target));
             peer.Send(unit::MessageSend{wire, WM_SETTEXT, 0, 0, {'X', 0}, unit::kSendMarshalled, unit::kNoTimeout});
@@ -710,8 +710,8 @@ TEST_F(WindowLayer, WhenTheUnitGoesAwayTheLoopEndsAndEveryWindowIsDestroyed)
                           Case{"killed, found by a call first", true, true}}) {
         SCOPED_TRACE(c.what);
         if (c.callFirst) {  // a fresh unit for the case
-            oz::unitctl::TestUnitOptions options;
-            m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+            oz::test::TestUnitOptions options;
+            m_unit = std::make_unique<oz::test::TestUnit>(options);
             m_unit->UseInThisProcess();
         }
         static int kept = 0;
@@ -774,8 +774,8 @@ TEST_F(WindowLayer, ClassesAreProcessWideAndStayWhileWindowsUseThem)
 TEST_F(WindowLayer, AWindowOfAUnitThatWentAwayIsNotTakenForANewOneWithItsHandle)
 {
     const HWND stale = Make();
-    oz::unitctl::TestUnitOptions options;
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    oz::test::TestUnitOptions options;
+    m_unit = std::make_unique<oz::test::TestUnit>(options);
     m_unit->UseInThisProcess();
     HWND made = nullptr;
     std::thread([&] {
@@ -939,7 +939,7 @@ TEST_F(WindowLayer, TheOwnersQuestionsLeaveItsConnectionUnreadTillItLooksAtItsQu
     namespace unit = oz::unit;
     const uint32_t wire = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child));
     std::thread([&] {
-        auto peer = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        auto peer = oz::test::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
         const auto reply = peer.Call<unit::WindowSetLongReply>(
             unit::WindowSetLong{wire, unit::kFieldStyle, static_cast<uint32_t>(style ^ 0x20)});
         EXPECT_EQ(reply.error, 0u);

@@ -9,7 +9,7 @@
 
 #include "AppVocabulary.h"
 #include "oz/base/utf.h"
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 #include "shell_screens.h"
 
 namespace fs = std::filesystem;
@@ -174,7 +174,7 @@ TEST(Menus, AnotherProgramThatEnlargesTheShellsHiddenWindowsLeavesTheExtraMenuDr
     const auto drawn = shell.Control().Screenshot();
     ASSERT_TRUE(TapExtraMenu(shell, false));
 
-    auto hostile = oz::unitctl::RawClient::OfAnotherProcess(shell.Unit().Socket(), 1);
+    auto hostile = oz::test::RawClient::OfAnotherProcess(shell.Unit().Socket(), 1);
     const auto resize = [&](uint32_t hwnd, int height) {
         const auto reply = hostile.Call<oz::unit::WindowSetPosReply>(
             oz::unit::WindowSetPos{hwnd, 0, 0, 0, 4096, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE});

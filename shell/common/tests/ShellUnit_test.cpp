@@ -23,7 +23,7 @@ namespace {
 
 using oz::test::PumpUntil;
 
-using oz::unitctl::TestUnit;
+using oz::test::TestUnit;
 
 struct Received {
     HWND window;
@@ -192,7 +192,7 @@ TEST_F(ShellUnit, ExecuteStartsTheProgramFileWithItsArgument)
                           << ".tmp' '" << out.string() << "'\n";
     fs::permissions(script, fs::perms::owner_all);
     ASSERT_TRUE(Execute(u"\\NAND Flash\\Echo.exe", u"\\SDMMC Card\\음악 01.mp3"));
-    oz::unitctl::ProgramResult wait = oz::unitctl::RunProgram("/bin/sh", {"-c", "while [ ! -e '" + out.string() + "' ]; do sleep 0.01; done"});
+    oz::test::ProgramResult wait = oz::test::RunProgram("/bin/sh", {"-c", "while [ ! -e '" + out.string() + "' ]; do sleep 0.01; done"});
     ASSERT_EQ(wait.status, 0);
     std::ifstream in(out);
     std::string argument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -292,7 +292,7 @@ TEST_F(SkinList, SelectedTextWiderThanTheListScrollsFivePixelsEveryThreeHundredM
     Advance(299);
     EXPECT_EQ(rows(narrow, width - 1), narrowBefore) << "not yet";
     Advance(1);
-    ASSERT_TRUE(PumpUntil([&] { return Dispatched(narrow.GetSafeHwnd(), WM_TIMER) == 1; }));
+    ASSERT_TRUE(DispatchUntil([&] { return Dispatched(narrow.GetSafeHwnd(), WM_TIMER) == 1; }));
     Drain();
     EXPECT_EQ(Dispatched(exact.GetSafeHwnd(), WM_TIMER), 0u) << "a text that fits does not move";
     EXPECT_EQ(rows(exact, width), exactBefore);

@@ -46,7 +46,7 @@ std::vector<uint8_t> MakeTemplate(const std::u16string& text)
 
 void ControlTest::SetUp()
 {
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(oz::unitctl::TestUnitOptions{});
+    m_unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{});
     m_unit->UseInThisProcess();
     ASSERT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
     std::filesystem::create_directories(m_unit->Root() / "NAND Flash" / "skin" / "test");
@@ -74,7 +74,7 @@ CString ControlTest::PutSkinFile(const std::string& name, const std::vector<uint
     return SkinFolder() + CString(std::u16string(name.begin(), name.end()).c_str());
 }
 
-bool ControlTest::PumpUntil(const std::function<bool()>& done)
+bool ControlTest::DispatchUntil(const std::function<bool()>& done)
 {
     // Each message handled is a new chance for `done`; the pause comes only with the queue empty.
     return oz::test::WaitUntil(
@@ -117,7 +117,7 @@ void ControlTest::AwaitInput(const std::function<void()>& input, std::initialize
     };
     const auto before = matching();
     input();
-    ASSERT_TRUE(PumpUntil([&] { return matching() > before; })) << "the touch never arrived";
+    ASSERT_TRUE(DispatchUntil([&] { return matching() > before; })) << "the touch never arrived";
     Drain();
 }
 

@@ -87,8 +87,9 @@ protected:
     // Where PutSkinFile keeps the file on the host.
     std::filesystem::path HostSkinFile(const std::string& name) const;
 
-    // Handles this thread's messages until `done` holds; false when 10 s of real time passed first.
-    bool PumpUntil(const std::function<bool()>& done);
+    // Handles this thread's messages, kept in the dispatched list, until `done` holds; false when
+    // 10 s of real time passed first.
+    bool DispatchUntil(const std::function<bool()>& done);
     // Handles whatever is queued now.
     void Drain();
     // How many of these messages this thread has dispatched to the window since the test began.
@@ -113,7 +114,7 @@ protected:
 private:
     void AwaitInput(const std::function<void()>& input, std::initializer_list<UINT> messages);
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::vector<MSG> m_dispatched;
 };
 

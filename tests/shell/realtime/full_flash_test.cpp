@@ -34,9 +34,9 @@ size_t Occurrences(const std::string& text, const std::string& what)
 TEST(FullFlash, TheUnitStartsTheShellRunsDmbStartsAndRefusedSettingsLoseNothing)
 {
     // Declared first, gone last: the medium is unmounted before the unit's folder is removed.
-    std::unique_ptr<oz::unitctl::TestUnit> unit;
+    std::unique_ptr<oz::test::TestUnit> unit;
     std::optional<oz::test::SmallMedium> flash;
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.manualClock = false;
     options.boot = kShell;
     options.prepare = [&](const fs::path& root) {
@@ -46,12 +46,12 @@ TEST(FullFlash, TheUnitStartsTheShellRunsDmbStartsAndRefusedSettingsLoseNothing)
         const fs::path skins = root / "NAND Flash" / "skin";
         fs::create_directories(skins);
         ASSERT_EQ(::mount(OZ_SKINS_DIR, skins.c_str(), nullptr, MS_BIND, nullptr), 0);
-        oz::unitctl::LayProgram(root, kShell, OZMAIN_PROGRAM);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
+        oz::test::LayProgram(root, kShell, OZMAIN_PROGRAM);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzDMB.exe", OZ_DMB_PROGRAM);
         fs::create_directories(root / "SDMMC Card");
         std::ofstream(root / "SDMMC Card" / "card.txt") << "mounted\n";
     };
-    unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    unit = std::make_unique<oz::test::TestUnit>(options);
     if (!flash->Mounted()) GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << flash->Why();
     auto& control = unit->Control();
     const auto startDmb = [&] {

@@ -73,7 +73,7 @@ protected:
         ::setenv("SDL_RENDER_DRIVER", "software", 1);
         ::setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 #endif
-        unitctl::TestUnitOptions options;
+        oz::test::TestUnitOptions options;
         // The shell boots and calibrates on its own timers, as on the unit.
         options.manualClock = false;
         options.headless = false;
@@ -83,7 +83,7 @@ protected:
             layout::LayOut(layout::ReadManifest(OZ_SHIP_MANIFEST), root);
             Lay(root, "OzDMB");
         };
-        m_unit = std::make_unique<unitctl::TestUnit>(options);
+        m_unit = std::make_unique<oz::test::TestUnit>(options);
         // SDL's own helper windows carry no title; the unit's is "unit", or "unit: ..." with the
         // board's state shown.
         m_window = X().Xdotool({"search", "--sync", "--onlyvisible", "--name", "^unit"});
@@ -118,7 +118,7 @@ protected:
     }
 
     std::unique_ptr<XDisplay> m_display;
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::string m_window;
 };
 

@@ -30,7 +30,7 @@ class BrowsingFixture {
 public:
     BrowsingFixture(const ListPlace& place, std::initializer_list<const char*> folders,
                     std::initializer_list<const char*> files)
-        : unit(oz::unitctl::TestUnitOptions{})
+        : unit(oz::test::TestUnitOptions{})
     {
         unit.UseInThisProcess();
         EXPECT_GE(CoInitializeEx(nullptr, COINIT_MULTITHREADED), 0);
@@ -71,7 +71,7 @@ public:
         return rows;
     }
 
-    oz::unitctl::TestUnit unit;
+    oz::test::TestUnit unit;
     CWnd host;
     CSkinListBox list;
     CSkinSlider slider;

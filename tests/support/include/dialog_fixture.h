@@ -27,8 +27,8 @@ public:
     DialogPeer(const std::filesystem::path& program, const std::filesystem::path& folder, const std::string& title);
 
     HWND Window() const { return m_window; }
-    LRESULT Send(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    void Post(ozutil_probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    LRESULT Send(oz::test::probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    void Post(oz::test::probe::ProbeCommand command, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
 private:
     friend class DialogFixture;
@@ -72,7 +72,7 @@ protected:
 
 private:
     DialogFolders m_folders;
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::vector<std::unique_ptr<DialogPeer>> m_peers;
 };
 

@@ -12,7 +12,7 @@
 
 #include "ozkernel.h"
 
-namespace oz::kernel::testing {
+namespace oz::test {
 
 // Long enough never to end a wait for a change that should come; a wait for one that must not
 // come uses 0 (the host queues each change before the call that made it returns).
@@ -121,4 +121,4 @@ inline HANDLE Open(const char16_t* path, DWORD access, DWORD share, DWORD dispos
     return CreateFile(path, access, share, nullptr, disposition, flags, nullptr);
 }
 
-}  // namespace oz::kernel::testing
+}  // namespace oz::test

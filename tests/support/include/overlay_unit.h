@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "oz/unitctl/test_unit.h"
+#include "test_unit.h"
 #include "ozuser.h"
 
 namespace oz::test {
@@ -50,7 +50,7 @@ protected:
     // The screen against <golden dir>/<name>.png at zero tolerance; OZ_UPDATE_GOLDEN=1 writes it.
     ::testing::AssertionResult ScreenMatches(const std::string& goldenDir, const std::string& name);
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
 };
 

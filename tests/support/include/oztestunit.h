@@ -3,7 +3,7 @@
 // fixtures in tests/support include the parts they build on.
 #pragma once
 
-#include "oz/unitctl/fake_unit.h"
-#include "oz/unitctl/raw_client.h"
-#include "oz/unitctl/test_unit.h"
+#include "fake_unit.h"
+#include "raw_client.h"
+#include "test_unit.h"
 #include "ozunitctl.h"

@@ -4,7 +4,7 @@
 
 #include "ozafx.h"
 
-namespace ozutil_probe {
+namespace oz::test::probe {
 
 enum class ProbeCommand : UINT {
     Box = 1,        // wParam MsgBoxType: OzMessageBox over the main window; logs "result N"
@@ -26,4 +26,4 @@ inline constexpr const TCHAR* kBusyMutex = _T("OzUtilProbeBusy");
 inline constexpr COLORREF kBackground = RGB(40, 60, 90);
 inline constexpr const TCHAR* kText = _T("저장 공간이 부족합니다.\n파일을 정리해 주세요.");
 
-}  // namespace ozutil_probe
+}  // namespace oz::test::probe

@@ -38,7 +38,7 @@ public:
                        bool booted = false);
     ~ShellUnit();
 
-    oz::unitctl::TestUnit& Unit() { return *m_unit; }
+    oz::test::TestUnit& Unit() { return *m_unit; }
     oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
     const std::filesystem::path& Root() const { return m_unit->Root(); }
 
@@ -99,7 +99,7 @@ private:
     // The unit's debug-log lines that start with `tag`, without it, from the `from`th on.
     std::vector<std::string> DebugLines(std::string_view tag, size_t from) const;
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     HANDLE m_shell = nullptr;
     DWORD m_shellPid = 0;
     std::vector<HANDLE> m_direct;

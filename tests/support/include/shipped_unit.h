@@ -36,16 +36,16 @@ inline bool LauncherStarted(oz::unitctl::UnitControl& control)
 
 // The unit from the ship manifest, started, used by this process and idle on the home menu.
 // Throws std::runtime_error when the launcher never starts or a cross never shows.
-inline std::unique_ptr<oz::unitctl::TestUnit> BootShippedUnit(const std::filesystem::path& manifest)
+inline std::unique_ptr<oz::test::TestUnit> BootShippedUnit(const std::filesystem::path& manifest)
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     // The shell's boot and the calibration wait on their own timers, as on the unit.
     options.manualClock = false;
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = [manifest](const std::filesystem::path& root) {
         oz::layout::LayOut(oz::layout::ReadManifest(manifest), root);
     };
-    auto unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    auto unit = std::make_unique<oz::test::TestUnit>(options);
     unit->UseInThisProcess();
     auto& control = unit->Control();
     // The shell waits for the tool meanwhile, so the unit is not idle before it ends.

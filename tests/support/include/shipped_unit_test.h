@@ -35,7 +35,7 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
 };
 
 }  // namespace oz::test

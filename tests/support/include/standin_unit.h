@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "oz/unitctl/test_unit.h"
+#include "test_unit.h"
 #include "ozkernel.h"
 
 namespace oz::test {
@@ -72,7 +72,7 @@ protected:
     ::testing::AssertionResult ScreenMatches(const std::filesystem::path& dir, const std::string& name,
                                              const std::vector<RECT>& masked = {});
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
 };
 

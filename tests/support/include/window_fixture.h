@@ -45,12 +45,12 @@ protected:
     {
         // The unit runs on the manual clock (the options' default): time moves only when the test
         // moves it.
-        m_unit = std::make_unique<unitctl::TestUnit>(unitctl::TestUnitOptions{});
+        m_unit = std::make_unique<oz::test::TestUnit>(oz::test::TestUnitOptions{});
         m_unit->UseInThisProcess();
     }
     void TearDown() override { m_peers.clear(); }
 
-    unitctl::TestUnit& Unit() { return *m_unit; }
+    oz::test::TestUnit& Unit() { return *m_unit; }
     unitctl::UnitControl& Control() { return m_unit->Control(); }
 
     // Starts `program` as a peer; it ends with the test at the latest.
@@ -72,7 +72,7 @@ protected:
     HWND OwnWindow(const char16_t* title, DWORD style = WS_POPUP, RECT rect = RECT{0, 0, 10, 10});
 
 private:
-    std::unique_ptr<unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::vector<std::unique_ptr<PeerProcess>> m_peers;
 };
 

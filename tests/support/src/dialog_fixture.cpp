@@ -30,22 +30,22 @@ DialogPeer::DialogPeer(const fs::path& program, const fs::path& folder, const st
 {
 }
 
-LRESULT DialogPeer::Send(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
+LRESULT DialogPeer::Send(oz::test::probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
 {
-    return ::SendMessage(m_window, ozutil_probe::MessageOf(command), wParam, lParam);
+    return ::SendMessage(m_window, oz::test::probe::MessageOf(command), wParam, lParam);
 }
 
-void DialogPeer::Post(ozutil_probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
+void DialogPeer::Post(oz::test::probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
 {
-    ::PostMessage(m_window, ozutil_probe::MessageOf(command), wParam, lParam);
+    ::PostMessage(m_window, oz::test::probe::MessageOf(command), wParam, lParam);
 }
 
 // ---- DialogFixture --------------------------------------------------------------------------
 
 void DialogFixture::SetUp()
 {
-    oz::unitctl::TestUnitOptions options;  // the manual clock: the boxes' timers and the animation move only when told
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    oz::test::TestUnitOptions options;  // the manual clock: the boxes' timers and the animation move only when told
+    m_unit = std::make_unique<oz::test::TestUnit>(options);
     m_unit->UseInThisProcess();
     const fs::path skins = m_unit->Root() / "NAND Flash" / "skin";
     fs::create_directories(skins);

@@ -1,4 +1,4 @@
-#include "oz/unitctl/fake_unit.h"
+#include "fake_unit.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,7 +14,7 @@
 
 #include "oz/base/types.h"
 
-namespace oz::unitctl {
+namespace oz::test {
 
 FakeUnit::FakeUnit(Driver driver) : m_driver(std::move(driver))
 {
@@ -84,4 +84,4 @@ void FakeUnit::Serve()
     }
 }
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

@@ -15,19 +15,19 @@ namespace oz::test {
 
 void OverlayUnit::SetUp()
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.prepare = [](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);
         fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzVol.exe", OZ_VOL_PROGRAM);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzRun.exe", OZ_RUN_PROGRAM);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzVol.exe", OZ_VOL_PROGRAM);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzRun.exe", OZ_RUN_PROGRAM);
         for (const char* program : {"OzMain", "OzSetup", "OzAudio", "OzVideo"}) oz::test::Lay(root, program);
         // The navigation program's file is where the shell looks for it; its window only when a
         // test starts it.
-        oz::unitctl::LayProgram(root, "\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
+        oz::test::LayProgram(root, "\\SDMMC Card\\Rivor\\Rivor.exe", oz::test::Program());
     };
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit = std::make_unique<oz::test::TestUnit>(options);
     m_unit->UseInThisProcess();
     StartStandIn("OzMain", u"\\NAND Flash\\OzMain.exe");
 }

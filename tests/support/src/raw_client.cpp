@@ -1,4 +1,4 @@
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace oz::unitctl {
+namespace oz::test {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool RawClient::Closed(int timeoutMs)
     }
 }
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

@@ -35,9 +35,9 @@ ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated, 
         const fs::path skins = root / "NAND Flash" / "skin";
         fs::create_directories(skins);
         fs::copy(OZ_SKINS_DIR, skins, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZMAIN_PROGRAM);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzMain.exe", OZMAIN_PROGRAM);
     };
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     if (booted) {
         options.boot = "\\NAND Flash\\OzMain.exe";
         // The shell starts as soon as the unit serves: what it reads at start is there before.
@@ -48,7 +48,7 @@ ShellUnit::ShellUnit(const std::vector<std::string>& programs, bool calibrated, 
             std::ofstream(card / "card.txt") << "mounted\n";
         };
     }
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit = std::make_unique<oz::test::TestUnit>(options);
     m_unit->UseInThisProcess();
     if (!booted) layShell(Root());
     for (const auto& program : programs) Lay(program);
@@ -74,7 +74,7 @@ void ShellUnit::Lay(const std::string& program) { oz::test::Lay(Root(), program)
 
 void ShellUnit::LayAt(const std::string& devicePath, const fs::path& hostProgram)
 {
-    oz::unitctl::LayProgram(Root(), devicePath, hostProgram);
+    oz::test::LayProgram(Root(), devicePath, hostProgram);
 }
 
 void ShellUnit::LaunchShell()

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "oz/unitctl/test_unit.h"
+#include "test_unit.h"
 
 namespace oz::test {
 
@@ -15,7 +15,7 @@ std::filesystem::path Program()
 
 void Lay(const std::filesystem::path& root, std::string_view program)
 {
-    unitctl::LayProgram(root, "\\NAND Flash\\" + std::string(program) + ".exe", Program());
+    oz::test::LayProgram(root, "\\NAND Flash\\" + std::string(program) + ".exe", Program());
 }
 
 std::vector<Entry> ReadLog(const std::filesystem::path& root, std::string_view window)

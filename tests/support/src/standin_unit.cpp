@@ -15,16 +15,16 @@ namespace oz::test {
 
 void StandInUnit::StartUnit(const StandInLayout& layout)
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.prepare = [layout](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);
         fs::copy(layout.skins, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        for (const auto& [path, built] : layout.programs) oz::unitctl::LayProgram(root, path, built);
+        for (const auto& [path, built] : layout.programs) oz::test::LayProgram(root, path, built);
         oz::test::Lay(root, "OzMain");
         if (layout.more) layout.more(root);
     };
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit = std::make_unique<oz::test::TestUnit>(options);
     m_unit->UseInThisProcess();
     Start(u"\\NAND Flash\\OzMain.exe");
     Control().WaitWindow("OzMain");

@@ -1,4 +1,4 @@
-#include "oz/unitctl/test_unit.h"
+#include "test_unit.h"
 
 #include "oz/unit/process_fd.h"
 
@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace oz::unitctl {
+namespace oz::test {
 
 namespace {
 
@@ -79,7 +79,7 @@ TestUnit::TestUnit(TestUnitOptions options) : m_options(options), m_control(std:
     m_root = m_folder / "root";
     m_socket = m_folder / "unitd.sock";
     m_log = m_folder / "unitd.log";
-    m_control = UnitControl(m_socket);
+    m_control = unitctl::UnitControl(m_socket);
     try {
         if (m_options.prepare) {
             std::filesystem::create_directories(m_root);
@@ -181,7 +181,7 @@ void TestUnit::Stop()
     if (m_pid <= 0) return;
     try {
         m_control.Shutdown();
-    } catch (const UnitError&) {
+    } catch (const unitctl::UnitError&) {
         ::kill(m_pid, SIGTERM);
     }
     WaitForExit(kStopTimeoutMs);
@@ -275,4 +275,4 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
     return result;
 }
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

@@ -1,4 +1,4 @@
-#include "oz/unitctl/ts_air.h"
+#include "ts_air.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/wire.h"
 
-namespace oz::unitctl {
+namespace oz::test {
 
 namespace {
 
@@ -40,7 +40,7 @@ TsAir LayTsAir(const std::filesystem::path& folder, uint32_t packets, uint32_t k
     return air;
 }
 
-void TuneTsAir(UnitControl& unit, const TsAir& air)
+void TuneTsAir(unitctl::UnitControl& unit, const TsAir& air)
 {
     const std::string folder = std::filesystem::absolute(air.folder).string();
     const std::vector<uint8_t> path(folder.begin(), folder.end());
@@ -59,4 +59,4 @@ std::vector<uint8_t> LoopedStream(const TsAir& air, size_t bytes)
     return looped;
 }
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "AppVocabulary.h"
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 #include "ozkernel.h"
 #include "ozuser.h"
 #include "reference_screen.h"
@@ -124,7 +124,7 @@ TEST_F(OzTextTest, LifeWithoutStoredFile)
 TEST_F(OzTextTest, TheReaderRegistersItsCommandBroadcastNameAtStart)
 {
     const auto registered = [this] {
-        auto asking = oz::unitctl::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
+        auto asking = oz::test::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
         const auto names =
             asking.Call<oz::unit::MessageRegisterLearnReply>(oz::unit::MessageRegisterLearn{"OZ:MSG:KEYDOWN"});
         return std::any_of(names.known.begin(), names.known.end(),

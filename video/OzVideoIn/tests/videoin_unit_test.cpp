@@ -10,7 +10,7 @@
 #include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
-#include "oz/unitctl/raw_client.h"
+#include "raw_client.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
 
@@ -193,16 +193,16 @@ TEST(VideoInRearView, ProgramsHoldingThePlanesMemoryLeaveTheCameraItsPictureOrIt
         ASSERT_TRUE(unit.WaitWindow(u"OzVideoIn", true, 100));
     };
     {
-        std::vector<oz::unitctl::RawClient> hog;
+        std::vector<oz::test::RawClient> hog;
         for (uint32_t tid = 1; tid <= 4; ++tid) {
             hog.emplace_back(unit.Unit().Socket(), tid);
             hog.back().Call<oz::unit::VideoPictureOpenReply>(oz::unit::VideoPictureOpen{kLargest, kLargest});
         }
         rearView([] {});
     }
-    std::vector<oz::unitctl::RawClient> hogs;
+    std::vector<oz::test::RawClient> hogs;
     for (uint32_t tid = 1; tid <= 2; ++tid) {
-        hogs.push_back(oz::unitctl::RawClient::OfAnotherProcess(unit.Unit().Socket(), tid));
+        hogs.push_back(oz::test::RawClient::OfAnotherProcess(unit.Unit().Socket(), tid));
         ASSERT_EQ(
             hogs.back().Call<oz::unit::VideoPictureOpenReply>(oz::unit::VideoPictureOpen{kLargest, kLargest}).error,
             0u);

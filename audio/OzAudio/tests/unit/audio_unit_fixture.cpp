@@ -25,12 +25,12 @@ std::u16string LongTrack(int index)
 
 void AudioUnitTest::SetUp()
 {
-    oz::unitctl::TestUnitOptions options;
+    oz::test::TestUnitOptions options;
     options.prepare = [](const fs::path& root) {
         const fs::path flash = root / "NAND Flash";
         fs::create_directories(flash);
         fs::copy(OZ_SKINS_DIR, flash / "skin", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        oz::unitctl::LayProgram(root, "\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
+        oz::test::LayProgram(root, "\\NAND Flash\\OzAudio.exe", OZ_AUDIO_PROGRAM);
         oz::test::Lay(root, "OzMain");
         oz::test::Lay(root, "OzVideoIn");
         const fs::path media = OZ_TEST_MEDIA_DIR;
@@ -42,7 +42,7 @@ void AudioUnitTest::SetUp()
         for (int i = 0; i < kLongTracks; ++i)
             fs::copy_file(media / "tone60s.mp3", root / "SDMMC Card/LONG" / (std::to_string(i + 1) + " long.mp3"));
     };
-    m_unit = std::make_unique<oz::unitctl::TestUnit>(options);
+    m_unit = std::make_unique<oz::test::TestUnit>(options);
     m_unit->UseInThisProcess();
     StartBoard();
 }

@@ -35,7 +35,7 @@ protected:
 
     oz::unitctl::UnitControl& Control() { return m_unit->Control(); }
     const std::filesystem::path& Root() const { return m_unit->Root(); }
-    oz::unitctl::TestUnit& Unit() { return *m_unit; }
+    oz::test::TestUnit& Unit() { return *m_unit; }
 
     HANDLE Start(const std::u16string& program, std::u16string argument);
     // Starts OzAudio and steps the unit clock through its start-up chain (skin, controls, then
@@ -95,7 +95,7 @@ private:
     // The codec opened and the shell's stand-in started on a unit that has just come up.
     void StartBoard();
 
-    std::unique_ptr<oz::unitctl::TestUnit> m_unit;
+    std::unique_ptr<oz::test::TestUnit> m_unit;
     std::vector<HANDLE> m_processes;
     std::vector<DWORD> m_pids;
     HANDLE m_audio = nullptr;

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override { CoUninitialize(); }
 
-    oz::unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
 };
 
 TEST_F(MediaFront, TheFirstGraphLoadsTheEngineWhichWorksOnTheProcesssOwnPlatform)

@@ -14,7 +14,7 @@ namespace {
 
 TEST(MediaFrontWithoutEngine, EveryClassFailsWithTheReasonLogged)
 {
-    oz::unitctl::TestUnit unit;
+    oz::test::TestUnit unit;
     unit.UseInThisProcess();
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     for (const GUID* clsid : {&CLSID_FilterGraph, &CLSID_MesVidRenderer, &CLSID_AudioRender, &CLSID_MesVipSource,

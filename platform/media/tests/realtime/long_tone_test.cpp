@@ -16,7 +16,7 @@ namespace {
 // that the output, which takes sound a period before it plays it, never runs dry in between.
 class OzMediaUnitLongTone : public UnitMediaTest {
 protected:
-    OzMediaUnitLongTone() : UnitMediaTest(unitctl::TestUnitOptions{.manualClock = false}) {}
+    OzMediaUnitLongTone() : UnitMediaTest(oz::test::TestUnitOptions{.manualClock = false}) {}
 };
 
 TEST_F(OzMediaUnitLongTone, NoSilenceIsInsertedIntoTheTone)

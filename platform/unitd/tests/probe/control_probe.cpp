@@ -31,7 +31,7 @@ extern char** environ;
 namespace {
 
 namespace unit = oz::unit;
-using oz::unitctl::RawClient;
+using oz::test::RawClient;
 
 std::filesystem::path Socket() { return std::getenv("OZ_UNIT_SOCKET"); }
 
@@ -138,7 +138,7 @@ std::string AskEscaped()
 
 std::string RunUnitctl(const std::vector<std::string>& args)
 {
-    std::vector<std::string> all = {oz::unitctl::UnitctlProgram().string(), "--socket", Socket().string()};
+    std::vector<std::string> all = {oz::test::UnitctlProgram().string(), "--socket", Socket().string()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());

@@ -19,7 +19,7 @@ LRESULT Plain(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 TEST(WindowLayerExit, AStaticObjectDestroysItsWindowAtExit)
 {
-    oz::unitctl::TestUnit unit;
+    oz::test::TestUnit unit;
     unit.UseInThisProcess();
     WNDCLASS windowClass{};
     windowClass.lpfnWndProc = Plain;

@@ -9,7 +9,7 @@
 
 #include "oz/unitctl/unit_control.h"
 
-namespace oz::unitctl {
+namespace oz::test {
 
 struct TsAir {
     std::filesystem::path folder;
@@ -23,9 +23,9 @@ TsAir LayTsAir(const std::filesystem::path& folder, uint32_t packets, uint32_t k
 
 // Has the unit receive the air and tunes its television service, as a program tunes it through
 // "DMB1:". Throws std::runtime_error when the unit refuses either.
-void TuneTsAir(UnitControl& unit, const TsAir& air);
+void TuneTsAir(unitctl::UnitControl& unit, const TsAir& air);
 
 // What the port delivers in its first `bytes`: the service's stream, looped.
 std::vector<uint8_t> LoopedStream(const TsAir& air, size_t bytes);
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

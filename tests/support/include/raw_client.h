@@ -16,7 +16,7 @@
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
 
-namespace oz::unitctl {
+namespace oz::test {
 
 class RawClient {
 public:
@@ -135,4 +135,4 @@ private:
     std::deque<unit::Packet> m_events;
 };
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

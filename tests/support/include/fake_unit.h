@@ -11,7 +11,7 @@
 #include "oz/unit/protocol.h"
 #include "oz/unit/transport.h"
 
-namespace oz::unitctl {
+namespace oz::test {
 
 class FakeUnit {
 public:
@@ -44,4 +44,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace oz::unitctl
+}  // namespace oz::test

@@ -10,9 +10,8 @@
 #include "oz/unit/window_protocol.h"
 #include "oztestunit.h"
 
-namespace oz::unitd {
+namespace oz::test {
 
-using unitctl::RawClient;
 
 inline unit::WindowCreate TopLevel(const std::string& title, int x, int y, int cx, int cy,
                                    uint32_t style = unit::kStyleVisible, uint32_t exStyle = 0, uint32_t owner = 0)
@@ -26,9 +25,9 @@ inline unit::WindowCreate ChildOf(uint32_t parent, int id, int x, int y, int cx,
     return {"Pane", "", style, 0, 0, id, parent, x, y, cx, cy};
 }
 
-class WindowTest : public ::testing::Test {
+class RawWindowTest : public ::testing::Test {
 protected:
-    WindowTest() : m_unit(unitctl::TestUnitOptions{}) {}
+    RawWindowTest() : m_unit(oz::test::TestUnitOptions{}) {}
 
     RawClient Client(uint32_t tid) { return RawClient(m_unit.Socket(), tid); }
     RawClient ClientOfAnotherProcess(uint32_t tid) { return RawClient::OfAnotherProcess(m_unit.Socket(), tid); }
@@ -63,7 +62,7 @@ protected:
         return client.Call<unit::WindowChildrenReply>(unit::WindowChildren{parent}).hwnds;
     }
 
-    unitctl::TestUnit m_unit;
+    oz::test::TestUnit m_unit;
 };
 
-}  // namespace oz::unitd
+}  // namespace oz::test

@@ -15,7 +15,7 @@
 #include "oz/unitctl/unit_control.h"
 #include "oz/unit/unique_fd.h"
 
-namespace oz::unitctl {
+namespace oz::test {
 
 struct ProgramResult {
     int status = -1;  // exit status, or 128 + signal
@@ -67,7 +67,7 @@ public:
     // What unitd wrote to standard error, every run of it so far.
     std::string LogText() const;
 
-    UnitControl& Control() { return m_control; }
+    unitctl::UnitControl& Control() { return m_control; }
 
     // Points this process's kernel at the unit (OZ_UNIT_ROOT and OZ_UNIT_SOCKET), so that
     // CreateFile("TBT0:") and every other client of the unit reach this one.
@@ -87,7 +87,7 @@ private:
     TestUnitOptions m_options;
     pid_t m_pid = 0;
     unit::UniqueFd m_pidFd;
-    UnitControl m_control;
+    unitctl::UnitControl m_control;
 };
 
 // Lays the host program `program` on `root` as the program file at the unit path `devicePath`
@@ -102,4 +102,4 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
 std::filesystem::path UnitdProgram();
 std::filesystem::path UnitctlProgram();
 
-}  // namespace oz::unitctl
+}  // namespace oz::test
