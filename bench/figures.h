@@ -9,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-inline double Millis(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double Millis(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 inline double Mean(const std::vector<double>& samples)
 {

@@ -15,10 +15,7 @@ extern char** environ;
 
 namespace oz::bench {
 
-inline double Seconds(const timeval& t)
-{
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
+inline double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // Starts this program again with the one argument `flag` and this environment, its standard
 // output into `output` unless that is -1; the child's id, or 0 when it did not start.

@@ -112,8 +112,7 @@ bool DecodeThroughLayer()
     LONG code = 0;
     LONG_PTR p1 = 0;
     LONG_PTR p2 = 0;
-    while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_COMPLETE) {
-    }
+    while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_COMPLETE) {}
     return code == EC_COMPLETE;
 }
 
@@ -124,8 +123,8 @@ bool DecodeByParseLaunch(const std::string& description)
     if (pipeline == nullptr) return false;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool ended = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (message != nullptr) gst_message_unref(message);
     gst_object_unref(bus);

@@ -107,8 +107,8 @@ const Pictures& Files()
 }
 
 // Decodes the six files to width × height per iteration; `refused`: each is expected to fail.
-void DecodeThumbnails(benchmark::State& state, const std::vector<std::u16string>& files, int width, int height, BYTE flag,
-                      bool refused)
+void DecodeThumbnails(benchmark::State& state, const std::vector<std::u16string>& files, int width, int height,
+                      BYTE flag, bool refused)
 {
     if (files.size() != kFiles) {
         state.SkipWithError("the pictures could not be made");
@@ -129,7 +129,10 @@ void DecodeThumbnails(benchmark::State& state, const std::vector<std::u16string>
     }
     CoUninitialize();
 }
-void BM_ImageLoaderThumbnails(benchmark::State& state) { DecodeThumbnails(state, Files().Device(), 160, 120, 0, false); }
+void BM_ImageLoaderThumbnails(benchmark::State& state)
+{
+    DecodeThumbnails(state, Files().Device(), 160, 120, 0, false);
+}
 BENCHMARK(BM_ImageLoaderThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The photo viewer's page: six thumbnails of 205 × 140, as its page builder asks for them.

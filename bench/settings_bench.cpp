@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "figures.h"
-#include "process_cpu.h"
 #include "common.h"
+#include "figures.h"
 #include "ozkernel.h"
 #include "oztestunit.h"
+#include "process_cpu.h"
 
 namespace {
 
@@ -186,7 +186,8 @@ std::unique_ptr<oz::test::TestUnit> FullUnit()
         file << "[\"OZSECTION" << s << "\"]\n";
         for (int v = s; v < kValues; v += kSections) {
             if (v % 2) {
-                file << "\"Value number " << v << "\"=dword:" << std::hex << std::setw(8) << std::setfill('0') << 0x1000 + v << std::dec << "\n";
+                file << "\"Value number " << v << "\"=dword:" << std::hex << std::setw(8) << std::setfill('0')
+                     << 0x1000 + v << std::dec << "\n";
             } else {
                 file << "\"PLAYED PATH " << v << "\"=\"\\\\NAND Flash\\\\Music\\\\" << std::string(80, 'a') << v
                      << ".mp3\"\n";

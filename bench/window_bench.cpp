@@ -26,10 +26,10 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <string>
-#include <utility>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "oz/display/compositor.h"
@@ -150,7 +150,8 @@ void BM_RelayPingPongOfASend(benchmark::State& state)
     const auto spawn = [](std::vector<std::string> args, std::vector<int> fds) {
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        for (size_t i = 0; i < fds.size(); ++i) ::posix_spawn_file_actions_adddup2(&actions, fds[i], 3 + static_cast<int>(i));
+        for (size_t i = 0; i < fds.size(); ++i)
+            ::posix_spawn_file_actions_adddup2(&actions, fds[i], 3 + static_cast<int>(i));
         std::string program = OZ_BENCH_PEER;
         std::vector<char*> argv{program.data()};
         for (auto& arg : args) argv.push_back(arg.data());
@@ -315,8 +316,7 @@ struct Crowd {
             oz::unit::Packet packet;
             while (!stop) {
                 oz::unit::ReceivePacket(titled->Fd(), packet, true, 50);
-                while (oz::unit::ReceivePacket(shaped->Fd(), packet, true, 0) == oz::unit::IoResult::Ok) {
-                }
+                while (oz::unit::ReceivePacket(shaped->Fd(), packet, true, 0) == oz::unit::IoResult::Ok) {}
             }
         });
     }
@@ -413,7 +413,10 @@ void BM_PingUnderAFindFlood(benchmark::State& state)
 BENCHMARK(BM_PingUnderAFindFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
 
 // A hit test that looks at 400 regions of 4096 rectangles.
-void BM_PingUnderAHitTestFlood(benchmark::State& state) { PingUnderAFlood(state, Asking(oz::unit::WindowAtPoint{1, 1})); }
+void BM_PingUnderAHitTestFlood(benchmark::State& state)
+{
+    PingUnderAFlood(state, Asking(oz::unit::WindowAtPoint{1, 1}));
+}
 BENCHMARK(BM_PingUnderAHitTestFlood)->Arg(1)->Arg(8)->Iterations(300)->UseManualTime();
 
 // A post to every top-level window, read by their thread as they come.
@@ -439,9 +442,9 @@ void BM_PingUnderARegionFlood(benchmark::State& state)
     std::vector<oz::unit::Rect> rects;
     for (int i = 0; i < 4096; ++i) rects.push_back({i % 64 * 12, i / 64 * 7, 11, 6});
     PingUnderAFlood(state, {[window](RawClient& client) {
-                                *window = client.Call<oz::unit::WindowCreateReply>(
-                                                    oz::unit::WindowCreate{"Flood", "", oz::unit::kStyleVisible, 0, 0, 0, 0, 0,
-                                                                           0, 800, 480})
+                                *window = client
+                                              .Call<oz::unit::WindowCreateReply>(oz::unit::WindowCreate{
+                                                  "Flood", "", oz::unit::kStyleVisible, 0, 0, 0, 0, 0, 0, 800, 480})
                                               .state.hwnd;
                             },
                             [window, rects](RawClient&, uint32_t& id) {
@@ -457,8 +460,9 @@ void BM_PingUnderASurfaceFlushFlood(benchmark::State& state)
     constexpr int kSide = 1536;
     auto window = std::make_shared<uint32_t>(0);
     PingUnderAFlood(state, {[window](RawClient& client) {
-                                *window = client.Call<oz::unit::WindowCreateReply>(
-                                                    oz::unit::WindowCreate{"Flood", "", 0, 0, 0, 0, 0, 0, 0, kSide, kSide})
+                                *window = client
+                                              .Call<oz::unit::WindowCreateReply>(oz::unit::WindowCreate{
+                                                  "Flood", "", 0, 0, 0, 0, 0, 0, 0, kSide, kSide})
                                               .state.hwnd;
                             },
                             [window](RawClient&, uint32_t& id) {
@@ -492,7 +496,8 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            if (const auto p95 = run.counters.find("p95_ms"); p95 != run.counters.end()) m_p95[run.benchmark_name()] = p95->second;
+            if (const auto p95 = run.counters.find("p95_ms"); p95 != run.counters.end())
+                m_p95[run.benchmark_name()] = p95->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -511,7 +516,8 @@ public:
             if (it != m_times.end() && base != m_times.end() && base->second > 0)
                 std::printf("%s / %s = %.2f x\n", name, floor, it->second / base->second);
         }
-        for (const auto& [name, p95] : m_p95) std::printf("%s: ping p95 %.2f ms (goal under the flood: <= 20 ms)\n", name.c_str(), p95);
+        for (const auto& [name, p95] : m_p95)
+            std::printf("%s: ping p95 %.2f ms (goal under the flood: <= 20 ms)\n", name.c_str(), p95);
     }
 
 private:

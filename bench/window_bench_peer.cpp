@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     windowClass.lpfnWndProc = Procedure;
     windowClass.lpszClassName = u"BenchPeer";
     if (!RegisterClass(&windowClass)) return 1;
-    if (!CreateWindowEx(0, u"BenchPeer", u"BenchPeer", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr)) return 1;
+    if (!CreateWindowEx(0, u"BenchPeer", u"BenchPeer", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
+        return 1;
     MSG message;
     while (GetMessage(&message, nullptr, 0, 0) > 0) DispatchMessage(&message);
     return 0;

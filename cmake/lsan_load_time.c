@@ -9,7 +9,7 @@
 
 static void oz_hold_leak_checks(void) { __lsan_disable(); }
 
-__attribute__((used, section(".preinit_array")))
-static void (*const oz_hold_leak_checks_entry)(void) = oz_hold_leak_checks;
+__attribute__((used,
+               section(".preinit_array"))) static void (*const oz_hold_leak_checks_entry)(void) = oz_hold_leak_checks;
 
 __attribute__((constructor(101))) static void oz_resume_leak_checks(void) { __lsan_enable(); }

@@ -55,8 +55,8 @@ public:
     }
     void Save(const std::filesystem::path& file) const
     {
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(m_bytes.data()),
-                                                    static_cast<std::streamsize>(m_bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size()));
     }
 
 private:
@@ -314,7 +314,8 @@ Input SurfacesAndControl()
     return Input(kWindowSystem | kManualClock)
         .Add(TopLevel("Painted"), 0)
         .Add(SurfaceFlush{Handle(0), {{0, 0, 200, 100}, {-5, -5, 10, 10}}}, 0)
-        .Add(SoundPost{1, 44100, 2, "a buffer with its frame", Pcm(), Handle(0), {{0, 0, 40, 40}, {190, 90, 20, 20}}}, 0)
+        .Add(SoundPost{1, 44100, 2, "a buffer with its frame", Pcm(), Handle(0), {{0, 0, 40, 40}, {190, 90, 20, 20}}},
+             0)
         .Add(ThreadIdle{~uint64_t{0}, 2}, 0)  // it has read the hello's reply and the window's
         .Add(IdleWait{1000}, 2)
         .Add(WindowWait{"Painted", 0, 1000}, 2)
@@ -430,7 +431,8 @@ Input PostFlood()
 Input Slices()
 {
     Input slices(kWindowSystem);
-    for (int i = 0; i < 300; ++i) slices.Add(WindowCreate{"Dialog", "w" + std::to_string(i), 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2);
+    for (int i = 0; i < 300; ++i)
+        slices.Add(WindowCreate{"Dialog", "w" + std::to_string(i), 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2);
     WindowFindTitles lookup;
     for (int i = 0; i < 300; ++i) lookup.titles.push_back({"t" + std::to_string(i)});
     lookup.titles.push_back({"w299"});
@@ -449,7 +451,10 @@ Input Slices()
 // window keeps its keys and its name.
 Input UnitGear() { return Input(kGreet | kOfTheUnit).Add(BoardInput{b::kBoardGear, 0, 1}, 0).Add(Ping{}, 1); }
 
-Input UnitFail() { return Input(kGreet | kOfTheUnit).Add(FailInject{settings::kDevice, settings::kWriteCode, 1, 0}, 2); }
+Input UnitFail()
+{
+    return Input(kGreet | kOfTheUnit).Add(FailInject{settings::kDevice, settings::kWriteCode, 1, 0}, 2);
+}
 
 Input UnitTunerShutdown()
 {

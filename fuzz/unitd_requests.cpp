@@ -28,8 +28,8 @@
 #include "board_unit.h"
 #include "clock_page.h"
 #include "dispatcher.h"
-#include "oz/display/presenter.h"
 #include "out_queue.h"
+#include "oz/display/presenter.h"
 #include "oz/unit/protocol.h"
 #include "oz/unit/window_protocol.h"
 #include "screen.h"
@@ -94,7 +94,8 @@ private:
     static void CheckBounds(const unitd::OutQueue& queue)
     {
         if (queue.Fds() > unitd::OutQueue::kMaxFds + 1) std::abort();
-        if (queue.Bytes() > unitd::OutQueue::kMaxBytes + unit::kMaxMessageSize + unitd::OutQueue::Cost({})) std::abort();
+        if (queue.Bytes() > unitd::OutQueue::kMaxBytes + unit::kMaxMessageSize + unitd::OutQueue::Cost({}))
+            std::abort();
     }
     void CheckPointers(uint64_t connection, const std::vector<uint8_t>& bytes)
     {
@@ -190,10 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 1) {
         for (auto& client : clients) {
             unit::Packet hello;
-            hello.bytes = unit::Encode(
-                unit::Hello{unit::kProtocolVersion, static_cast<uint32_t>(client.pid), static_cast<uint32_t>(kind),
-                            static_cast<uint32_t>(99 + client.serial)},
-                1);
+            hello.bytes =
+                unit::Encode(unit::Hello{unit::kProtocolVersion, static_cast<uint32_t>(client.pid),
+                                         static_cast<uint32_t>(kind), static_cast<uint32_t>(99 + client.serial)},
+                             1);
             if (dispatcher.Handle(client, hello, out).disconnect) std::abort();
         }
     }

@@ -109,8 +109,7 @@ public:
     uint32_t Acknowledged()
     {
         pollfd p{m_out.Get(), POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0 && ReadSome()) {
-        }
+        while (::poll(&p, 1, 0) > 0 && ReadSome()) {}
         return m_acknowledged;
     }
 

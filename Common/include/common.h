@@ -4,14 +4,14 @@
 
 #include <cstddef>
 
-#include "ozbase.h"
 #include "AppVocabulary.h"
-#include "FileFinder.h"
 #include "DibSection.h"
+#include "FileFinder.h"
 #include "ImageLoader.h"
-#include "TaskBar.h"
-#include "OzWinApp.h"
 #include "MsgPopupWnd.h"
+#include "OzWinApp.h"
+#include "TaskBar.h"
+#include "ozbase.h"
 
 // ---- Settings store ---------------------------------------------------------------------------
 // A request to the settings store of "TBT0:" (read and write), zero-filled before use.

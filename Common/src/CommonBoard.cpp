@@ -27,8 +27,7 @@ class Device {
 public:
     explicit Device(LPCTSTR name)
         : m_handle(CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-    }
+    {}
     ~Device()
     {
         if (Opened()) CloseHandle(m_handle);
@@ -93,10 +92,7 @@ DWORD CCommon::GetGPIO(DWORD line)
     return line == GPIO_CARD_DETECT ? GPIO_NO_CARD : 0;
 }
 
-BOOL CCommon::SetGPIO(DWORD line, DWORD on)
-{
-    return SendWord(BOARD, (on & 0xFF) ? b::kLineOn : b::kLineOff, line);
-}
+BOOL CCommon::SetGPIO(DWORD line, DWORD on) { return SendWord(BOARD, (on & 0xFF) ? b::kLineOn : b::kLineOff, line); }
 
 void CCommon::SetAudioLines(BOOL on)
 {
@@ -120,10 +116,7 @@ BOOL CCommon::FMTransmitterOff()
     return d.Opened() && d.Send(b::kFmOff);
 }
 
-BOOL CCommon::SetFMTransmitterLevel(DWORD level)
-{
-    return SendWord(BOARD, b::kFmLevel, level);
-}
+BOOL CCommon::SetFMTransmitterLevel(DWORD level) { return SendWord(BOARD, b::kFmLevel, level); }
 
 BOOL CCommon::SelectVideoSource(int source)
 {
@@ -134,20 +127,11 @@ BOOL CCommon::SelectVideoSource(int source)
     return TRUE;
 }
 
-BOOL CCommon::SetBacklight(DWORD value)
-{
-    return SendWord(BOARD, b::kBacklight, value);
-}
+BOOL CCommon::SetBacklight(DWORD value) { return SendWord(BOARD, b::kBacklight, value); }
 
-void CCommon::SetOutputEnable(int on)
-{
-    SendWord(BOARD, b::kOutputEnable, on ? 1 : 0);
-}
+void CCommon::SetOutputEnable(int on) { SendWord(BOARD, b::kOutputEnable, on ? 1 : 0); }
 
-void CCommon::SetOutputEnable2(DWORD value)
-{
-    SendWord(BOARD, b::kOutputEnable2, value);
-}
+void CCommon::SetOutputEnable2(DWORD value) { SendWord(BOARD, b::kOutputEnable2, value); }
 
 DWORD CCommon::ReadBoardValue()
 {
@@ -155,10 +139,7 @@ DWORD CCommon::ReadBoardValue()
     return Query(b::kBoardValueRead, word) ? (word & b::kBoardValueMask) : 0;
 }
 
-void CCommon::WriteBoardValue(DWORD value)
-{
-    SendWord(BOARD, b::kBoardValueWrite, value);
-}
+void CCommon::WriteBoardValue(DWORD value) { SendWord(BOARD, b::kBoardValueWrite, value); }
 
 BOOL CCommon::SetI2SMode(DWORD mode)
 {
@@ -176,25 +157,13 @@ BOOL CCommon::SetMute(DWORD mute)
     return TRUE;
 }
 
-BOOL CCommon::SetCodecReg4(DWORD value)
-{
-    return SendPair(CODEC, b::kCodecRegisterLow, 4, value);
-}
+BOOL CCommon::SetCodecReg4(DWORD value) { return SendPair(CODEC, b::kCodecRegisterLow, 4, value); }
 
-BOOL CCommon::SetCodecReg5(DWORD value)
-{
-    return SendPair(CODEC, b::kCodecRegisterLow, 5, value);
-}
+BOOL CCommon::SetCodecReg5(DWORD value) { return SendPair(CODEC, b::kCodecRegisterLow, 5, value); }
 
-BOOL CCommon::SetVolume(DWORD value)
-{
-    return SendPair(CODEC, b::kCodecRegisterHigh, 7, value);
-}
+BOOL CCommon::SetVolume(DWORD value) { return SendPair(CODEC, b::kCodecRegisterHigh, 7, value); }
 
-BOOL CCommon::SetCodecReg9(DWORD value)
-{
-    return SendPair(CODEC, b::kCodecRegisterHigh, 9, value);
-}
+BOOL CCommon::SetCodecReg9(DWORD value) { return SendPair(CODEC, b::kCodecRegisterHigh, 9, value); }
 
 BOOL CCommon::SetCodecReg9Flag(DWORD flag)
 {
@@ -215,10 +184,7 @@ BOOL CCommon::CodecCommand()
     return d.Opened() && d.Send(b::kCodecCommand);
 }
 
-void CCommon::SetRemoteEnable(DWORD value)
-{
-    SendWord(_T("RMC0:"), b::kRemoteEnable, value);
-}
+void CCommon::SetRemoteEnable(DWORD value) { SendWord(_T("RMC0:"), b::kRemoteEnable, value); }
 
 BOOL CCommon::GetVIPStatus()
 {
@@ -246,10 +212,7 @@ void CCommon::SetAudioOutputLatched(int on)
     SetOutputEnable2(static_cast<DWORD>(on));
 }
 
-BOOL CCommon::IsExternalPower()
-{
-    return TRUE;
-}
+BOOL CCommon::IsExternalPower() { return TRUE; }
 
 namespace {
 

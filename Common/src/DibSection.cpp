@@ -40,10 +40,7 @@ private:
     HDC m_dc;
 };
 
-HPALETTE DefaultPalette()
-{
-    return static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE));
-}
+HPALETTE DefaultPalette() { return static_cast<HPALETTE>(::GetStockObject(DEFAULT_PALETTE)); }
 
 }  // namespace
 
@@ -83,7 +80,8 @@ BOOL CDibSection::IsPaletteDevice(CDC* dc)
 DWORD CDibSection::SectionBytes() const
 {
     if (m_hObject == nullptr) return 0;
-    const long long bytes = static_cast<long long>(BytesPerLine(GetWidth(), m_BitmapInfo.header.biBitCount)) * GetHeight();
+    const long long bytes =
+        static_cast<long long>(BytesPerLine(GetWidth(), m_BitmapInfo.header.biBitCount)) * GetHeight();
     return static_cast<DWORD>(std::clamp(bytes, 0LL, 0xFFFFFFFFLL));
 }
 

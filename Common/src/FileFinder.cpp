@@ -28,9 +28,12 @@ BOOL CFileFinder::FindFile(LPCTSTR pattern)
         search = _T("\\*.*");
     } else {
         const int slash = search.ReverseFind(_T('\\'));
-        if (slash < 0) m_strRoot.Empty();
-        else if (slash == 0) m_strRoot = _T("\\");
-        else m_strRoot = search.Left(slash);
+        if (slash < 0)
+            m_strRoot.Empty();
+        else if (slash == 0)
+            m_strRoot = _T("\\");
+        else
+            m_strRoot = search.Left(slash);
     }
     if (!m_pNext) m_pNext = ZeroedEntry();
     const HANDLE handle = ::FindFirstFileW(search, m_pNext.get());
@@ -61,10 +64,7 @@ void CFileFinder::Close()
     m_bExhausted = false;
 }
 
-BOOL CFileFinder::MatchesMask(DWORD mask) const
-{
-    return m_pCurrent && (m_pCurrent->dwFileAttributes & mask) != 0;
-}
+BOOL CFileFinder::MatchesMask(DWORD mask) const { return m_pCurrent && (m_pCurrent->dwFileAttributes & mask) != 0; }
 
 BOOL CFileFinder::IsDots() const
 {

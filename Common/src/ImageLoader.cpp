@@ -21,20 +21,11 @@ CImageLoader::CImageLoader() : m_pImpl(std::make_unique<CImageLoaderImpl>()) {}
 
 CImageLoader::~CImageLoader() = default;
 
-BOOL CImageLoader::Init(HWND owner)
-{
-    return m_pImpl->Init(owner);
-}
+BOOL CImageLoader::Init(HWND owner) { return m_pImpl->Init(owner); }
 
-void CImageLoader::Free()
-{
-    m_pImpl->Free();
-}
+void CImageLoader::Free() { m_pImpl->Free(); }
 
-int CImageLoader::Release()
-{
-    return m_pImpl->Release();
-}
+int CImageLoader::Release() { return m_pImpl->Release(); }
 
 BOOL CImageLoader::LoadFile(LPCTSTR path)
 {
@@ -64,43 +55,25 @@ BOOL CImageLoader::LoadStream(CFile* file, BOOL isJpeg)
     return m_pImpl->LoadStream(file, isJpeg);
 }
 
-BOOL CImageLoader::IsLoaded()
-{
-    return m_pImpl->m_bLoaded ? TRUE : FALSE;
-}
+BOOL CImageLoader::IsLoaded() { return m_pImpl->m_bLoaded ? TRUE : FALSE; }
 
-ImageInfo* CImageLoader::GetImageInfo()
-{
-    return &m_pImpl->m_PictureInfo;
-}
+ImageInfo* CImageLoader::GetImageInfo() { return &m_pImpl->m_PictureInfo; }
 
-UINT CImageLoader::GetFileSizeKB()
-{
-    return m_nFileSizeKB;
-}
+UINT CImageLoader::GetFileSizeKB() { return m_nFileSizeKB; }
 
-int CImageLoader::GetBitsPerPixel()
-{
-    return m_pImpl->m_nBitCount;
-}
+int CImageLoader::GetBitsPerPixel() { return m_pImpl->m_nBitCount; }
 
-void CImageLoader::Draw(HDC dc, int x, int y)
-{
-    m_pImpl->Draw(dc, x, y);
-}
+void CImageLoader::Draw(HDC dc, int x, int y) { m_pImpl->Draw(dc, x, y); }
 
 void CImageLoader::DrawScaled(HDC dc, int x, int y, int width, int height)
 {
     m_pImpl->DrawScaled(dc, x, y, width, height);
 }
 
-void CImageLoader::DrawTransparent(HDC dc, int x, int y)
-{
-    m_pImpl->DrawTransparent(dc, x, y);
-}
+void CImageLoader::DrawTransparent(HDC dc, int x, int y) { m_pImpl->DrawTransparent(dc, x, y); }
 
-void CImageLoader::StretchDrawTransparent(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
-                                          int srcWidth, int srcHeight)
+void CImageLoader::StretchDrawTransparent(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
+                                          int srcHeight)
 {
     m_pImpl->StretchDrawTransparent(dc, x, y, width, height, srcX, srcY, srcWidth, srcHeight);
 }
@@ -121,31 +94,22 @@ void CImageLoader::SetViewport(int* offsetX, int* offsetY, int* width, int* heig
     m_pImpl->SetViewport(offsetX, offsetY, width, height);
 }
 
-void CImageLoader::DrawViewport(HDC dc)
-{
-    m_pImpl->DrawViewport(dc);
-}
+void CImageLoader::DrawViewport(HDC dc) { m_pImpl->DrawViewport(dc); }
 
-void CImageLoader::SetViewportAndDraw(HDC dc, int unused1, int unused2, int width, int height, int unused3,
-                                      int offsetX, int offsetY, int mode)
+void CImageLoader::SetViewportAndDraw(HDC dc, int unused1, int unused2, int width, int height, int unused3, int offsetX,
+                                      int offsetY, int mode)
 {
     m_pImpl->SetViewportAndDraw(dc, unused1, unused2, width, height, unused3, offsetX, offsetY, mode);
 }
 
-BOOL CImageLoader::Pan(HDC dc, int offsetX, int offsetY)
-{
-    return m_pImpl->Pan(dc, offsetX, offsetY);
-}
+BOOL CImageLoader::Pan(HDC dc, int offsetX, int offsetY) { return m_pImpl->Pan(dc, offsetX, offsetY); }
 
 void CImageLoader::Rotate90(HDC dc, int unused1, int unused2, int unused3)
 {
     m_pImpl->Rotate90(dc, unused1, unused2, unused3);
 }
 
-void CImageLoader::Rotate90(HDC dc)
-{
-    m_pImpl->Rotate90(dc, 0, 0, 0);
-}
+void CImageLoader::Rotate90(HDC dc) { m_pImpl->Rotate90(dc, 0, 0, 0); }
 
 BOOL CImageLoader::SaveBmp(LPCTSTR path, int width, int height, int bytesPerPixel)
 {

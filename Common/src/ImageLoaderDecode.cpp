@@ -27,11 +27,10 @@ constexpr unsigned long long kMaxBlockBytes = 256ULL << 20;
 class ReadOnlyFile {
 public:
     ReadOnlyFile(LPCTSTR path, DWORD share)
-        : m_handle(path != nullptr ? CreateFile(path, GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr)
-                                   : INVALID_HANDLE_VALUE)
-    {
-    }
+        : m_handle(path != nullptr
+                       ? CreateFile(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                       : INVALID_HANDLE_VALUE)
+    {}
     ~ReadOnlyFile()
     {
         if (IsOpen()) CloseHandle(m_handle);
@@ -57,15 +56,9 @@ private:
     HANDLE m_handle;
 };
 
-int Le16(const BYTE* p)
-{
-    return p[0] | (p[1] << 8);
-}
+int Le16(const BYTE* p) { return p[0] | (p[1] << 8); }
 
-bool TooLargeForCodecs(const ImageInfo& info)
-{
-    return info.Width > kCodecMaxWidth || info.Height > kCodecMaxHeight;
-}
+bool TooLargeForCodecs(const ImageInfo& info) { return info.Width > kCodecMaxWidth || info.Height > kCodecMaxHeight; }
 
 // The decoded size of a W × H JPEG: the target when one is given, else the natural size held to
 // the limits; the width always even.
@@ -159,8 +152,7 @@ BOOL CImageLoaderImpl::LoadFileScaled(LPCTSTR path, int width, int height)
     if (FAILED(image->GetImageInfo(&m_PictureInfo)) || TooLargeForCodecs(m_PictureInfo)) return FALSE;
     ComPtr<IImage> thumbnail;
     if (width <= 0 || height <= 0 ||
-        FAILED(image->GetThumbnail(static_cast<UINT>(width), static_cast<UINT>(height), thumbnail.Put())) ||
-        !thumbnail)
+        FAILED(image->GetThumbnail(static_cast<UINT>(width), static_cast<UINT>(height), thumbnail.Put())) || !thumbnail)
         return FALSE;
     image.Reset();
     if (FAILED(thumbnail->GetImageInfo(&m_ImageInfo))) return FALSE;
@@ -192,8 +184,8 @@ BOOL CImageLoaderImpl::LoadStream(CFile* file, BOOL isJpeg)
         file->SeekToBegin();
         if (file->Read(block.get(), length) != length) return FALSE;
         ComPtr<IImage> image;
-        if (FAILED(m_pFactory->CreateImageFromBuffer(block.get(), length, BufferDisposalFlagCoTaskMemFree,
-                                                     image.Put())) ||
+        if (FAILED(
+                m_pFactory->CreateImageFromBuffer(block.get(), length, BufferDisposalFlagCoTaskMemFree, image.Put())) ||
             !image)
             return FALSE;
         block.release();
@@ -250,7 +242,8 @@ BOOL CImageLoaderImpl::DecodeJpeg(std::vector<std::byte> file, int targetWidth, 
 
         size = JpegOutputSize(pictureWidth, pictureHeight, targetWidth, targetHeight);
         if (size.cx <= 0 || size.cy <= 0) return FALSE;
-        const unsigned long long bytes = static_cast<unsigned long long>(size.cx) * static_cast<unsigned long long>(size.cy) * 2;
+        const unsigned long long bytes =
+            static_cast<unsigned long long>(size.cx) * static_cast<unsigned long long>(size.cy) * 2;
         if (bytes > kMaxBlockBytes) return FALSE;
         try {
             // Zero-filled: whatever part of the box the picture does not cover stays black.

@@ -46,19 +46,13 @@ private:
     bool m_ready = false;
 };
 
-int Dimension(UINT value)
-{
-    return static_cast<int>(value);
-}
+int Dimension(UINT value) { return static_cast<int>(value); }
 
 }  // namespace
 
 CImageLoaderImpl::CImageLoaderImpl() = default;
 
-CImageLoaderImpl::~CImageLoaderImpl()
-{
-    Release();
-}
+CImageLoaderImpl::~CImageLoaderImpl() { Release(); }
 
 BOOL CImageLoaderImpl::Init(HWND owner)
 {
@@ -112,8 +106,7 @@ void CImageLoaderImpl::DrawTransparent(HDC dc, int x, int y)
     const int width = Dimension(m_PictureInfo.Width);
     const int height = Dimension(m_PictureInfo.Height);
     PictureCanvas canvas(dc, m_pImage.Get(), width, height);
-    if (canvas.ready())
-        ::TransparentImage(dc, x, y, width, height, canvas.dc(), 0, 0, width, height, kTransparentKey);
+    if (canvas.ready()) ::TransparentImage(dc, x, y, width, height, canvas.dc(), 0, 0, width, height, kTransparentKey);
 }
 
 void CImageLoaderImpl::StretchDrawTransparent(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
@@ -133,8 +126,7 @@ void CImageLoaderImpl::StretchDraw(HDC dc, int x, int y, int width, int height, 
     if (canvas.ready()) ::StretchBlt(dc, x, y, width, height, canvas.dc(), srcX, srcY, srcWidth, srcHeight, SRCCOPY);
 }
 
-void CImageLoaderImpl::SetViewport(int* offsetX, int* offsetY, int* width, int* height, int viewWidth,
-                                   int viewHeight)
+void CImageLoaderImpl::SetViewport(int* offsetX, int* offsetY, int* width, int* height, int viewWidth, int viewHeight)
 {
     SetViewport(offsetX, offsetY, width, height);
     m_nViewWidth = viewWidth;

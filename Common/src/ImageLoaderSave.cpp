@@ -123,6 +123,7 @@ BOOL CImageLoaderImpl::SaveBmp(LPCTSTR path, int width, int height, int bytesPer
     // Exact when the display has bytesPerPixel × 8 bits and the rows carry no fill bytes;
     // otherwise never more than the section holds.
     const unsigned long long sectionBytes = section.GetBitmapInfo()->bmiHeader.biSizeImage;
-    std::memcpy(block.data() + kHeaderBytes, section.GetBits(), static_cast<std::size_t>(std::min(pixelBytes, sectionBytes)));
+    std::memcpy(block.data() + kHeaderBytes, section.GetBits(),
+                static_cast<std::size_t>(std::min(pixelBytes, sectionBytes)));
     return WriteMapped(path, block);
 }

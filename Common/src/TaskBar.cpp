@@ -62,10 +62,7 @@ void CTaskBar::OnDestroy()
     m_pSkin.reset();
 }
 
-void CTaskBar::OnTimer(UINT_PTR id)
-{
-    CWnd::OnTimer(id);
-}
+void CTaskBar::OnTimer(UINT_PTR id) { CWnd::OnTimer(id); }
 
 void CTaskBar::OnLButtonDown(UINT flags, CPoint point)
 {

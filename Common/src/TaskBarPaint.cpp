@@ -64,7 +64,7 @@ void CTaskBar::DrawVolume(CDC* dc)
     const TaskBarFigureLayout layout = TaskBarFigureDigits(TaskBarVolumeFigure(TaskBarVolumeLevel(stored)));
     for (int i = 0; i < layout.count; ++i) {
         const TaskBarFigureDigit& d = layout.digits[i];
-        DrawBitmapCell(dc, DIGITS_PICTURE, d.x, TASKBAR_DIGIT_Y, TASKBAR_DIGIT_WIDTH * d.digit, 0,
-                       TASKBAR_DIGIT_WIDTH, TASKBAR_DIGIT_HEIGHT);
+        DrawBitmapCell(dc, DIGITS_PICTURE, d.x, TASKBAR_DIGIT_Y, TASKBAR_DIGIT_WIDTH * d.digit, 0, TASKBAR_DIGIT_WIDTH,
+                       TASKBAR_DIGIT_HEIGHT);
     }
 }

@@ -50,8 +50,7 @@ TaskBarAudioProgram TaskBarAudioPlan(const TaskBarAudioSettings& settings)
         program.setVolume = !muted;
         program.fmLineOn = !muted;
         break;
-    default:
-        return program;
+    default: return program;
     }
     program.knownRoute = true;
     program.volumeLevel = TaskBarVolumeLevel(settings.volume);
@@ -59,15 +58,9 @@ TaskBarAudioProgram TaskBarAudioPlan(const TaskBarAudioSettings& settings)
     return program;
 }
 
-int TaskBarVolumeLevel(DWORD stored)
-{
-    return std::clamp(static_cast<int>(static_cast<int32_t>(stored)), 0, 11);
-}
+int TaskBarVolumeLevel(DWORD stored) { return std::clamp(static_cast<int>(static_cast<int32_t>(stored)), 0, 11); }
 
-int TaskBarVolumeFigure(int level)
-{
-    return level >= 11 ? 100 : level * 9;
-}
+int TaskBarVolumeFigure(int level) { return level >= 11 ? 100 : level * 9; }
 
 TaskBarFigureLayout TaskBarFigureDigits(int figure)
 {

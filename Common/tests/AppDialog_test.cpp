@@ -50,7 +50,6 @@ protected:
     }
 };
 
-
 class AppDialogTest : public ::testing::Test {
 protected:
     AppDialogTest() : m_unit(TestUnitOptions{})

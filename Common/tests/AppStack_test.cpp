@@ -17,21 +17,11 @@ TEST(AppStack, TopIsTheLastNumberAndMalformedStacksHaveNone)
         std::u16string stack;
         AppId top;
     } cases[] = {
-        {u"0;", 0},
-        {u"0;5;", 5},
-        {u"0;5;9;", 9},
-        {u"0;10;", 10},
-        {u"12;", 12},
-        {u"0;5;9", 5},  // text after the last ';' is not an entry
-        {u"0;007;", 7},
-        {u"", -1},
-        {u"OzMain", -1},
-        {u";", -1},
-        {u"0;;", -1},
-        {u"0;5a;", -1},
-        {u"0; 5;", -1},
-        {u"0;-5;", -1},
-        {u"0;99999999999999999999;", -1},
+        {u"0;", 0},        {u"0;5;", 5},   {u"0;5;9;", 9},
+        {u"0;10;", 10},    {u"12;", 12},   {u"0;5;9", 5},  // text after the last ';' is not an entry
+        {u"0;007;", 7},    {u"", -1},      {u"OzMain", -1},
+        {u";", -1},        {u"0;;", -1},   {u"0;5a;", -1},
+        {u"0; 5;", -1},    {u"0;-5;", -1}, {u"0;99999999999999999999;", -1},
         {u"0;12345;", -1},
     };
     for (const auto& c : cases) {
@@ -55,9 +45,9 @@ TEST(AppStack, TheStackAndTheLastEntryReadTheSameTextByTheirOwnRules)
         {u"0;05;", 5, 5, {0, 5, 0}},
         {u"0;5;x;", 5, -1, {0, 5, 0, 0}},  // the stack falls back past a damaged entry
         {u"0;5;;", 5, -1, {0, 5, 0, 0}},
-        {u"0;7;0;", 7, 0, {0, 7, 0, 0}},   // the shell's own 0 is no entry of the stack
-        {u"0;12;", 0, 12, {0, 12, 0}},     // OzRun is never on the stack
-        {u"0;007;", 0, 7, {0, 7, 0}},      // the shell never writes three digits
+        {u"0;7;0;", 7, 0, {0, 7, 0, 0}},  // the shell's own 0 is no entry of the stack
+        {u"0;12;", 0, 12, {0, 12, 0}},    // OzRun is never on the stack
+        {u"0;007;", 0, 7, {0, 7, 0}},     // the shell never writes three digits
         {u"0;0005;", 0, 5, {0, 5, 0}},
         {u"", 0, -1, {0}},
         // The launcher bar's own cases: nothing dropped, the rest read too, leading numbers.

@@ -59,15 +59,15 @@ TEST(AppState, ReadKeepsValidEntriesAndTheLastPlaceOfRepeats)
         {u"0;", {0}},
         {u"", {0}},
         {u"0;1;3;", {0, 1, 3}},
-        {u"0;1;10;11;", {0, 1, 10, 11}},       // the top is the last number, not its last digit
-        {u"0;1;3;1;", {0, 3, 1}},              // a repeat keeps its later place
+        {u"0;1;10;11;", {0, 1, 10, 11}},  // the top is the last number, not its last digit
+        {u"0;1;3;1;", {0, 3, 1}},         // a repeat keeps its later place
         {u"0;3;3;3;", {0, 3}},
-        {u"0;12;13;99;-1;4;", {0, 4}},         // outside 1-11
-        {u"0;0;5;", {0, 5}},                   // the shell is only the bottom
-        {u"0;x;5a; 6;;7;", {0, 7}},            // not decimal
-        {u"0;1;3", {0, 1}},                    // cut short: the unclosed piece may be part of 31
+        {u"0;12;13;99;-1;4;", {0, 4}},  // outside 1-11
+        {u"0;0;5;", {0, 5}},            // the shell is only the bottom
+        {u"0;x;5a; 6;;7;", {0, 7}},     // not decimal
+        {u"0;1;3", {0, 1}},             // cut short: the unclosed piece may be part of 31
         {u"0;100000000000000000002;2;", {0, 2}},
-        {u"3;1;", {0, 3, 1}},                  // a missing bottom is the shell
+        {u"3;1;", {0, 3, 1}},  // a missing bottom is the shell
         {u";;;;", {0}},
     };
     for (const auto& c : cases) {

@@ -55,6 +55,7 @@ struct ServiceCase {
 // it was told.
 TEST_F(CommonBoardTest, EachServiceSendsItsRequestsAndTheDriverKeepsTheValue)
 {
+    // clang-format off
     const std::vector<ServiceCase> cases = {
         {"SetGPIO on", [] { return CCommon::SetGPIO(49, 0x101); }, {{"TBT0:", 0xE2002430, Words({49})}}, "line 49", 1},
         {"SetGPIO off by low byte", [] { return CCommon::SetGPIO(49, 0x100); }, {{"TBT0:", 0xE200242C, Words({49})}},
@@ -106,6 +107,7 @@ TEST_F(CommonBoardTest, EachServiceSendsItsRequestsAndTheDriverKeepsTheValue)
          },
          {{"RMC0:", 0xE3002404, Words({0})}}, "remote enable", 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t mark = Mark();

@@ -130,9 +130,14 @@ TEST_F(CommonDisplayTest, ExtremeRectanglesAreRefusedAndLeaveTheOverlayAlone)
     const struct {
         int left, top, right, bottom;
     } cases[] = {
-        {kMin, 0, 0, 10},         {0, 0, kMin, 10},     {0, kMin, 10, kMax},  {kMin, kMin, kMax, kMax},
+        {kMin, 0, 0, 10},
+        {0, 0, kMin, 10},
+        {0, kMin, 10, kMax},
+        {kMin, kMin, kMax, kMax},
         {kMax - 100, 0, kMin + 619, 150},  // 720 wide once wrapped to 32 bits
-        {0, 0, 801, 1},           {0, 0, 1, 481},       {kMax, 0, kMin, 0},
+        {0, 0, 801, 1},
+        {0, 0, 1, 481},
+        {kMax, 0, kMin, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " - " + std::to_string(c.right) + "," +

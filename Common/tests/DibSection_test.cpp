@@ -15,10 +15,7 @@
 #include "common.h"
 
 // Found by argument lookup from the assertions: the colour entries are global types.
-bool operator==(const RGBQUAD& a, const RGBQUAD& b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool operator==(const RGBQUAD& a, const RGBQUAD& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::ostream& operator<<(std::ostream& out, const RGBQUAD& q)
 {
@@ -112,8 +109,9 @@ private:
 Bytes SectionPixels(CDibSection& dib)
 {
     const auto* bits = static_cast<const uint8_t*>(dib.GetBits());
-    const size_t size = static_cast<size_t>(CDibSection::BytesPerLine(dib.GetWidth(), dib.GetBitmapInfo()->bmiHeader.biBitCount)) *
-                        dib.GetHeight();
+    const size_t size =
+        static_cast<size_t>(CDibSection::BytesPerLine(dib.GetWidth(), dib.GetBitmapInfo()->bmiHeader.biBitCount)) *
+        dib.GetHeight();
     return bits == nullptr ? Bytes() : Bytes(bits, bits + size);
 }
 
@@ -173,15 +171,17 @@ protected:
 
 TEST(DibSectionTables, ColoursAndRowLengths)
 {
-    const std::pair<int, int> colours[] = {{1, 2}, {2, 4}, {4, 16}, {8, 256}, {0, 0}, {3, 0}, {16, 0}, {24, 0}, {32, 0}};
+    const std::pair<int, int> colours[] = {{1, 2}, {2, 4},  {4, 16}, {8, 256}, {0, 0},
+                                           {3, 0}, {16, 0}, {24, 0}, {32, 0}};
     for (auto [bits, n] : colours) EXPECT_EQ(CDibSection::ColorsForBitCount(bits), n) << bits;
 
     struct Row {
         int width, bits, bytes;
     };
-    const Row rows[] = {{1, 1, 4}, {32, 1, 4}, {33, 1, 8}, {5, 4, 4}, {9, 4, 8}, {5, 8, 8},
+    const Row rows[] = {{1, 1, 4},   {32, 1, 4},  {33, 1, 8},      {5, 4, 4},  {9, 4, 8}, {5, 8, 8},
                         {3, 24, 12}, {5, 16, 12}, {800, 16, 1600}, {1, 32, 4}, {0, 8, 0}};
-    for (const Row& r : rows) EXPECT_EQ(CDibSection::BytesPerLine(r.width, r.bits), r.bytes) << r.width << " x " << r.bits;
+    for (const Row& r : rows)
+        EXPECT_EQ(CDibSection::BytesPerLine(r.width, r.bits), r.bytes) << r.width << " x " << r.bits;
 }
 
 TEST(DibSectionTables, HalftonePalette)
@@ -204,9 +204,9 @@ TEST(DibSectionTables, HalftonePalette)
         int index;
         BYTE r, g, b;
     };
-    const Expect expected[] = {{0, 0, 0, 0},       {1, 255, 255, 255}, {6, 255, 0, 255},   {8, 128, 0, 0},
-                               {15, 192, 192, 192}, {16, 0, 0, 0},      {17, 51, 0, 0},     {22, 0, 51, 0},
-                               {52, 0, 0, 51},      {231, 255, 255, 255}, {232, 0, 0, 0},   {233, 11, 11, 11},
+    const Expect expected[] = {{0, 0, 0, 0},         {1, 255, 255, 255},   {6, 255, 0, 255},    {8, 128, 0, 0},
+                               {15, 192, 192, 192},  {16, 0, 0, 0},        {17, 51, 0, 0},      {22, 0, 51, 0},
+                               {52, 0, 0, 51},       {231, 255, 255, 255}, {232, 0, 0, 0},      {233, 11, 11, 11},
                                {243, 121, 121, 121}, {244, 133, 133, 133}, {255, 255, 255, 255}};
     for (const Expect& x : expected) {
         EXPECT_EQ(e[x.index].peRed, x.r) << x.index;
@@ -277,8 +277,7 @@ TEST_F(DibSectionTest, APaletteSectionKeepsItsColoursAndIndices)
     const Bytes copied = SectionPixels(dib);
     const int stride = CDibSection::BytesPerLine(7, 8);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 7; ++x)
-            EXPECT_EQ(copied[y * stride + x], before[(2 - y) * stride + x]) << x << ", " << y;
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(copied[y * stride + x], before[(2 - y) * stride + x]) << x << ", " << y;
     // Reading the colours borrowed the first pixel and gave it back.
     EXPECT_EQ(source.Pixels(), before);
 }
@@ -360,8 +359,10 @@ TEST_F(DibSectionTest, SectionsFromHeaderAndPixels)
     Info odd = MakeInfo(2, 2, 24);
     odd.header.biBitCount = 7;
     Info wide = MakeInfo(0, 2, 24);
-    const Case failures[] = {{"no header", nullptr, pixels.data()},      {"no pixels", rgb.get(), nullptr},
-                             {"longer header", longHeader.get(), pixels.data()}, {"no such depth", odd.get(), pixels.data()},
+    const Case failures[] = {{"no header", nullptr, pixels.data()},
+                             {"no pixels", rgb.get(), nullptr},
+                             {"longer header", longHeader.get(), pixels.data()},
+                             {"no such depth", odd.get(), pixels.data()},
                              {"no width", wide.get(), pixels.data()}};
     for (const Case& c : failures) {
         SCOPED_TRACE(c.what);
@@ -381,9 +382,12 @@ TEST_F(DibSectionTest, ColoursAreReadBackThroughADeviceContext)
         UINT first, count, result;
     };
     const Case cases[] = {
-        {"8 bits top-down", 8, -3, 0, 0, 256, 256},  {"8 bits bottom-up", 8, 3, 0, 0, 256, 256},
-        {"from index 10", 8, 3, 0, 10, 20, 20},       {"more than there are", 8, 3, 0, 0, 300, 256},
-        {"colours used", 8, 3, 5, 0, 256, 5},         {"4 bits bottom-up", 4, 3, 0, 0, 16, 16},
+        {"8 bits top-down", 8, -3, 0, 0, 256, 256},
+        {"8 bits bottom-up", 8, 3, 0, 0, 256, 256},
+        {"from index 10", 8, 3, 0, 10, 20, 20},
+        {"more than there are", 8, 3, 0, 0, 300, 256},
+        {"colours used", 8, 3, 5, 0, 256, 5},
+        {"4 bits bottom-up", 4, 3, 0, 0, 16, 16},
         {"1 bit", 1, -2, 0, 0, 256, 2},
     };
     for (const Case& c : cases) {
@@ -650,8 +654,8 @@ TEST_F(DibSectionTest, SavedFilesAreReadBackExactly)
         const char* what;
         int bits, width, height;
     };
-    const Case cases[] = {{"8 bits bottom-up", 8, 5, 3},  {"8 bits top-down", 8, 6, -2}, {"4 bits", 4, 7, 3},
-                          {"1 bit", 1, 13, 2},            {"24 bits", 24, 3, 3},         {"16 bits top-down", 16, 5, -4},
+    const Case cases[] = {{"8 bits bottom-up", 8, 5, 3}, {"8 bits top-down", 8, 6, -2}, {"4 bits", 4, 7, 3},
+                          {"1 bit", 1, 13, 2},           {"24 bits", 24, 3, 3},         {"16 bits top-down", 16, 5, -4},
                           {"32 bits", 32, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

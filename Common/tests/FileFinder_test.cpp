@@ -35,7 +35,6 @@ protected:
         }
         return paths;
     }
-
 };
 
 TEST_F(FileFinderTest, AMissingFolderFindsNothing)
@@ -141,7 +140,8 @@ TEST_F(FileFinderTest, AttributeTestsCompareTheWholeWord)
 {
     MakeFile("NAND Flash/hidden.dat");
     ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\hidden.dat", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-    if (GetFileAttributes(u"\\NAND Flash\\hidden.dat") != 0x22u) GTEST_SKIP() << "the host keeps no extended attributes";
+    if (GetFileAttributes(u"\\NAND Flash\\hidden.dat") != 0x22u)
+        GTEST_SKIP() << "the host keeps no extended attributes";
     MakeFile("NAND Flash/temp.dat");
     ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\temp.dat", FILE_ATTRIBUTE_TEMPORARY));
 
@@ -291,7 +291,9 @@ TEST_F(FileFinderTest, WriteLineAndTheWholeFileReaders)
     }
     EXPECT_EQ(ReadHost("NAND Flash/out.txt"), "\xB0\xA1\xB3\xAA\r\nok\r\n");
 
-    MakeFile("NAND Flash/marker.bin", std::string("ab\x01" "cd", 5));
+    MakeFile("NAND Flash/marker.bin", std::string("ab\x01"
+                                                  "cd",
+                                                  5));
     CFile file(u"\\NAND Flash\\marker.bin", CFile::modeRead);
     EXPECT_EQ(ReadToMarker(file), u"ab");
     EXPECT_EQ(ReadAll(&file), u"cd");

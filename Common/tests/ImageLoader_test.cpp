@@ -110,8 +110,8 @@ public:
         info.masks[1] = 0x07E0;
         info.masks[2] = 0x001F;
         void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                                    nullptr, 0);
+        m_bitmap =
+            CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
         m_bits = static_cast<uint16_t*>(bits);
         m_stride = (width + 1) / 2 * 2;
         m_dc = CreateCompatibleDC(nullptr);
@@ -198,11 +198,14 @@ protected:
     // Writes the file under "\NAND Flash\" and returns its device path.
     std::u16string Put(const std::string& name, const Bytes& bytes) const
     {
-        std::ofstream(Host(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(Host(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return Device(name);
     }
-    static std::u16string Device(const std::string& name) { return u"\\NAND Flash\\" + std::u16string(name.begin(), name.end()); }
+    static std::u16string Device(const std::string& name)
+    {
+        return u"\\NAND Flash\\" + std::u16string(name.begin(), name.end());
+    }
     std::filesystem::path Host(const std::string& name) const { return m_root / "NAND Flash" / name; }
     Bytes Read(const std::string& name) const
     {
@@ -228,8 +231,8 @@ TEST_F(PictureTest, JpegAtNaturalSizeIsHeldToTheLimitsWithAnEvenWidth)
         int decodedWidth, decodedHeight;  // 0: refused
     };
     const Case cases[] = {
-        {2400, 1800, 1536, 1152}, {2401, 1000, 0, 0},    {1000, 1801, 0, 0},    {2000, 1800, 1536, 1382},
-        {1600, 1200, 1536, 1152}, {1200, 1600, 864, 1152}, {1000, 1500, 768, 1152}, {1800, 1800, 1152, 1152},
+        {2400, 1800, 1536, 1152}, {2401, 1000, 0, 0},       {1000, 1801, 0, 0},      {2000, 1800, 1536, 1382},
+        {1600, 1200, 1536, 1152}, {1200, 1600, 864, 1152},  {1000, 1500, 768, 1152}, {1800, 1800, 1152, 1152},
         {1537, 100, 1536, 99},    {1152, 1153, 1150, 1152}, {1201, 900, 1200, 900},  {3, 3, 2, 3},
         {800, 600, 800, 600},
     };
@@ -283,10 +286,10 @@ TEST_F(PictureTest, TargetSizesAndZeroSizes)
         int width, height;
     };
     const Case cases[] = {
-        {321, 240, true, 320, 240},  // the width is made even
-        {160, 160, true, 160, 160},  {0, 0, true, 640, 480},  // 0: the natural size
-        {1, 240, false, 0, 0},       // even width 0
-        {100, 0, false, 0, 0},       {-4, 100, false, 0, 0},
+        {321, 240, true, 320, 240},                          // the width is made even
+        {160, 160, true, 160, 160}, {0, 0, true, 640, 480},  // 0: the natural size
+        {1, 240, false, 0, 0},                               // even width 0
+        {100, 0, false, 0, 0},      {-4, 100, false, 0, 0},
     };
     CImageLoaderImpl loader;
     ASSERT_TRUE(loader.Init(nullptr));
@@ -352,10 +355,11 @@ TEST_F(PictureTest, OnlyNamesEndingInJpgTakeTheJpegRoad)
         const char16_t* path;
         bool jpeg;
     };
-    const Name names[] = {{u"a.jpg", true},  {u"PHOTO.JPG", true}, {u"x.JpG", true}, {u".jpg", true},
-                          {u"a.jpeg", false}, {u"a.jpe", false},   {u"jpg", false},  {u"a.jpgx", false},
-                          {u"", false}};
-    for (const Name& n : names) EXPECT_EQ(CImageLoaderImpl::IsJpegFile(n.path), n.jpeg ? TRUE : FALSE) << oz::ToUtf8(n.path);
+    const Name names[] = {{u"a.jpg", true}, {u"PHOTO.JPG", true}, {u"x.JpG", true},
+                          {u".jpg", true},  {u"a.jpeg", false},   {u"a.jpe", false},
+                          {u"jpg", false},  {u"a.jpgx", false},   {u"", false}};
+    for (const Name& n : names)
+        EXPECT_EQ(CImageLoaderImpl::IsJpegFile(n.path), n.jpeg ? TRUE : FALSE) << oz::ToUtf8(n.path);
     EXPECT_FALSE(CImageLoaderImpl::IsJpegFile(nullptr));
 
     // The same 1000 × 700 JPEG: no 800 × 600 limit on the JPEG road, refused by the codecs.
@@ -489,8 +493,8 @@ TEST_F(PictureTest, FailedLoadsGiveTheirStatedResults)
         {"corrupt picture", [](CImageLoader& l) { return l.LoadFile(u"\\NAND Flash\\garbage.bmp"); }, false},
         {"corrupt JPEG", [](CImageLoader& l) { return l.LoadFile(u"\\NAND Flash\\garbage.jpg"); }, false},
         {"truncated JPEG", [](CImageLoader& l) { return l.LoadFile(u"\\NAND Flash\\half.jpg"); }, false},
-        {"truncated JPEG, scaled", [](CImageLoader& l) { return l.LoadFileScaled(u"\\NAND Flash\\half.jpg", 32, 24, 0); },
-         false},
+        {"truncated JPEG, scaled",
+         [](CImageLoader& l) { return l.LoadFileScaled(u"\\NAND Flash\\half.jpg", 32, 24, 0); }, false},
         {"empty JPEG", [](CImageLoader& l) { return l.LoadFile(u"\\NAND Flash\\empty.jpg"); }, false},
         {"empty picture", [](CImageLoader& l) { return l.LoadFile(u"\\NAND Flash\\empty.png"); }, false},
     };
@@ -554,9 +558,17 @@ TEST_F(PictureTest, DrawingWithoutAPictureDrawsNothing)
 
 TEST_F(PictureTest, CorruptFilesNeverEndTheProcess)
 {
-    const Bytes sources[] = {EncodeJpeg(96, 64, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), 90}; }),
-                             EncodePng(40, 30, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 5), 7, static_cast<uint8_t>(y * 8)}; }),
-                             EncodeBmp(20, 10, 8, [](int x, int y) { return Rgb{static_cast<uint8_t>(x + y), 0, 0}; })};
+    const Bytes sources[] = {EncodeJpeg(96, 64,
+                                        [](int x, int y) {
+                                            return Rgb{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3), 90};
+                                        }),
+                             EncodePng(40, 30,
+                                       [](int x, int y) {
+                                           return Rgb{static_cast<uint8_t>(x * 5), 7, static_cast<uint8_t>(y * 8)};
+                                       }),
+                             EncodeBmp(20, 10, 8, [](int x, int y) {
+                                 return Rgb{static_cast<uint8_t>(x + y), 0, 0};
+                             })};
     const char* names[] = {"c.jpg", "c.png", "c.bmp"};
     CImageLoader loader;
     ASSERT_TRUE(loader.Init(nullptr));
@@ -600,10 +612,7 @@ TEST_F(PictureTest, CorruptFilesNeverEndTheProcess)
 // ---- Drawing ----------------------------------------------------------------------------------
 
 // 4 × 4: magenta on the diagonal, red above it, blue below it.
-Rgb Keyed(int x, int y)
-{
-    return x == y ? kMagenta : x > y ? kRed : kBlue;
-}
+Rgb Keyed(int x, int y) { return x == y ? kMagenta : x > y ? kRed : kBlue; }
 
 TEST_F(PictureTest, DrawingAtSizeScaledAndWithTheColourKey)
 {
@@ -623,7 +632,8 @@ TEST_F(PictureTest, DrawingAtSizeScaledAndWithTheColourKey)
         {"at size", [&](HDC dc) { loader.Draw(dc, 2, 3); }, 2, 3, 1, false},
         {"scaled", [&](HDC dc) { loader.DrawScaled(dc, 1, 1, 8, 8); }, 1, 1, 2, false},
         {"keyed", [&](HDC dc) { loader.DrawTransparent(dc, 5, 6); }, 5, 6, 1, true},
-        {"keyed and stretched", [&](HDC dc) { loader.StretchDrawTransparent(dc, 0, 4, 12, 12, 0, 0, 4, 4); }, 0, 4, 3, true},
+        {"keyed and stretched", [&](HDC dc) { loader.StretchDrawTransparent(dc, 0, 4, 12, 12, 0, 0, 4, 4); }, 0, 4, 3,
+         true},
         {"stretched", [&](HDC dc) { loader.StretchDraw(dc, 4, 0, 8, 8, 0, 0, 4, 4); }, 4, 0, 2, false},
     };
     for (const Case& c : cases) {
@@ -813,10 +823,13 @@ TEST_F(PictureTest, AFailedRotationKeepsThePicture)
 {
     // The header is whole, the pixel data cut: the codecs accept the picture and cannot make a
     // bitmap of it.
-    const Bytes png = EncodePng(64, 48, [](int x, int y) { return Rgb{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 33}; });
+    const Bytes png = EncodePng(64, 48, [](int x, int y) {
+        return Rgb{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 5), 33};
+    });
     CImageLoaderImpl loader;
     ASSERT_TRUE(loader.Init(nullptr));
-    ASSERT_TRUE(loader.LoadFile(Put("cut.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() * 2 / 3))).c_str()));
+    ASSERT_TRUE(loader.LoadFile(
+        Put("cut.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() * 2 / 3))).c_str()));
     int x = 5, y = 6, width = 64, height = 48;
     loader.SetViewport(&x, &y, &width, &height, 100, 100);
     Canvas canvas(100, 100, 0x1234);
@@ -904,7 +917,8 @@ TEST_F(PictureTest, WallpaperFailuresLeaveTheFilesAlone)
     EXPECT_FALSE(std::filesystem::exists(Host("missing.bmk")));
     EXPECT_FALSE(loader.SaveBmp(u"\\NAND Flash\\no\\custom.bmk", 800, 480, 2));
     EXPECT_FALSE(loader.SaveBmp(nullptr, 800, 480, 2));
-    for (const auto& size : {std::array{0, 480, 2}, std::array{800, 0, 2}, std::array{800, 480, 0}, std::array{-8, 480, 2}}) {
+    for (const auto& size :
+         {std::array{0, 480, 2}, std::array{800, 0, 2}, std::array{800, 480, 0}, std::array{-8, 480, 2}}) {
         EXPECT_FALSE(loader.SaveBmp(existing.c_str(), size[0], size[1], size[2]));
         EXPECT_EQ(Read("custom.bmk"), before);
     }

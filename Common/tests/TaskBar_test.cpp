@@ -38,11 +38,8 @@ TEST(TaskBarRules, IconStateFollowsEarphoneRouteAndMute)
         int states[3];  // for the routes 0, 1, 2
     };
     const Case cases[] = {
-        {0, 0, {0, 1, 2}},
-        {0, 1, {3, 4, 5}},
-        {1, 0, {6, 1, 8}},
-        {1, 1, {7, 4, 9}},
-        {5, 0x100, {7, 4, 9}},  // any non-zero value counts
+        {0, 0, {0, 1, 2}}, {0, 1, {3, 4, 5}},     {1, 0, {6, 1, 8}},
+        {1, 1, {7, 4, 9}}, {5, 0x100, {7, 4, 9}},  // any non-zero value counts
     };
     for (const Case& c : cases) {
         for (DWORD output = 0; output < 3; ++output) {
@@ -258,8 +255,8 @@ protected:
         DeleteObject(picture);
         if (compared == 0) return ::testing::AssertionFailure() << "nothing but the key";
         if (differing) {
-            return ::testing::AssertionFailure() << differing << " of " << compared << " pixels differ, first at "
-                                                 << first.x << "," << first.y;
+            return ::testing::AssertionFailure()
+                   << differing << " of " << compared << " pixels differ, first at " << first.x << "," << first.y;
         }
         return ::testing::AssertionSuccess();
     }
@@ -267,8 +264,8 @@ protected:
     ::testing::AssertionResult ShowsDigit(int digit, int x)
     {
         return Shows(IMAGES + _T("timedatenum.bmp"),
-                     CRect(TASKBAR_DIGIT_WIDTH * digit, 0, TASKBAR_DIGIT_WIDTH * (digit + 1), TASKBAR_DIGIT_HEIGHT),
-                     x, TASKBAR_DIGIT_Y);
+                     CRect(TASKBAR_DIGIT_WIDTH * digit, 0, TASKBAR_DIGIT_WIDTH * (digit + 1), TASKBAR_DIGIT_HEIGHT), x,
+                     TASKBAR_DIGIT_Y);
     }
 
     TestUnit m_unit;
@@ -321,12 +318,24 @@ TEST_F(TaskBarTest, TheShellProgramsTheCodecAndLinesFromTheStore)
     const auto mute = [](uint32_t m) { return Request{"I2S1:", CODEC_MUTE, {m}}; };
     const auto reg = [](uint32_t r, uint32_t v) { return Request{"I2S1:", CODEC_REGISTER, {r, v}}; };
     const std::vector<Case> cases = {
-        {"nothing stored but the volume: FM and loudspeaker", std::nullopt, 0, 0, 9, 0,
-         {line84(false), mute(0), reg(7, 0x0400), reg(9, 0x0800)}, 2},
+        {"nothing stored but the volume: FM and loudspeaker",
+         std::nullopt,
+         0,
+         0,
+         9,
+         0,
+         {line84(false), mute(0), reg(7, 0x0400), reg(9, 0x0800)},
+         2},
         {"loudspeaker", 0, 0, 0, 11, 0, {line84(false), mute(0), reg(7, 0), reg(9, 0x8000)}, 0},
         {"loudspeaker muted, earphone", 0, 1, 1, 11, 0, {line84(true), mute(1), reg(9, 0x8000)}, 7},
-        {"loudspeaker, earphone on the external output", 0, 1, 0, 3, 1,
-         {line84(false), mute(0), reg(7, 0x1500), reg(9, 0x8000)}, 6},
+        {"loudspeaker, earphone on the external output",
+         0,
+         1,
+         0,
+         3,
+         1,
+         {line84(false), mute(0), reg(7, 0x1500), reg(9, 0x8000)},
+         6},
         {"FM transmitter, earphone", 1, 1, 0, 5, 0, {line84(true), mute(1), reg(9, 0x0800)}, 1},
         {"FM transmitter muted", 1, 0, 1, 5, 0, {line84(false), mute(1), reg(9, 0x8000)}, 4},
         {"FM and loudspeaker, earphone", 2, 1, 0, 0, 0, {line84(true), mute(0), reg(7, 0x1F00), reg(9, 0x0800)}, 8},
@@ -335,8 +344,7 @@ TEST_F(TaskBarTest, TheShellProgramsTheCodecAndLinesFromTheStore)
         {"a route the unit does not have: line 84 only, the icon stays", 3, 1, 0, 9, 0, {line84(true)}, 5},
         // A volume off the scale takes the loudest or quietest register, never one past the table.
         {"volume above the scale", 0, 0, 0, 40, 0, {line84(false), mute(0), reg(7, 0), reg(9, 0x8000)}, 0},
-        {"volume below the scale", 2, 0, 0, 0xFFFFFFFF, 0,
-         {line84(false), mute(0), reg(7, 0x1F00), reg(9, 0x0800)}, 2},
+        {"volume below the scale", 2, 0, 0, 0xFFFFFFFF, 0, {line84(false), mute(0), reg(7, 0x1F00), reg(9, 0x0800)}, 2},
     };
     Open(_T("OzMain"));
     ASSERT_TRUE(m_bar.m_bShell);
@@ -370,8 +378,8 @@ TEST_F(TaskBarTest, OtherProgramsOnlyChooseTheirIcon)
         int state;
     };
     const Case cases[] = {
-        {0, 0, 0, true, 0}, {0, 1, 1, false, 7}, {1, 1, 0, false, 1}, {2, 1, 0, false, 8}, {2, 0, 1, true, 5},
-        {7, 0, 0, true, 5},  // no such route: the icon stays
+        {0, 0, 0, true, 0},  {0, 1, 1, false, 7}, {1, 1, 0, false, 1},
+        {2, 1, 0, false, 8}, {2, 0, 1, true, 5},  {7, 0, 0, true, 5},  // no such route: the icon stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.output << "/" << c.earphone << "/" << c.mute);
@@ -412,8 +420,8 @@ TEST_F(TaskBarTest, BrightnessComesFromTheLevelOfThePowerSource)
         uint32_t backlight;
     };
     const Case cases[] = {
-        {TRUE, std::nullopt, 255}, {FALSE, std::nullopt, 50}, {TRUE, 1, 30}, {FALSE, 0, 20},
-        {TRUE, 3, 80},             {FALSE, 5, 255},           {TRUE, 0xFFFFFFFF, 20},
+        {TRUE, std::nullopt, 255}, {FALSE, std::nullopt, 50}, {TRUE, 1, 30}, {FALSE, 0, 20}, {TRUE, 3, 80},
+        {FALSE, 5, 255},           {TRUE, 0xFFFFFFFF, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.external << " " << c.level.value_or(99));

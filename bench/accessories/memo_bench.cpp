@@ -102,7 +102,8 @@ void BM_PolylineFloor(benchmark::State& state)
     for (auto _ : state) {
         HPEN pen = ::CreatePen(PS_SOLID, 3, RGB(255, 255, 255));
         HGDIOBJ old = ::SelectObject(surface.dc, pen);
-        for (int s = 0; s < kStrokes; ++s) ::Polyline(surface.dc, &points[static_cast<size_t>(s) * kPointsPerStroke], kPointsPerStroke);
+        for (int s = 0; s < kStrokes; ++s)
+            ::Polyline(surface.dc, &points[static_cast<size_t>(s) * kPointsPerStroke], kPointsPerStroke);
         ::DeleteObject(::SelectObject(surface.dc, old));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
@@ -113,7 +114,8 @@ std::filesystem::path MemoFile()
 {
     const auto path = std::filesystem::temp_directory_path() / "bench_memo.emf";
     const auto bytes = memo::Write(BigMemo(), memo::Device{800, 480, 152, 91});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

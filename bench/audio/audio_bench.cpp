@@ -82,8 +82,10 @@ void BM_OzAudioPlaying(benchmark::State& state)
         state.counters["unitd_cpu_per_s"] = unitdCpu / seconds;
         // The scheduler's own account beside the ticks: a tick is 10 ms, half a millisecond a
         // second over this span, as large as the changes one process's part of it may see.
-        state.counters["ozaudio_run_ms_per_s"] = static_cast<double>(oz::bench::ProcessRunNs(player) - playerRunBefore) / 1e6 / seconds;
-        state.counters["unitd_run_ms_per_s"] = static_cast<double>(oz::bench::ProcessRunNs(unit.Pid()) - unitdRunBefore) / 1e6 / seconds;
+        state.counters["ozaudio_run_ms_per_s"] =
+            static_cast<double>(oz::bench::ProcessRunNs(player) - playerRunBefore) / 1e6 / seconds;
+        state.counters["unitd_run_ms_per_s"] =
+            static_cast<double>(oz::bench::ProcessRunNs(unit.Pid()) - unitdRunBefore) / 1e6 / seconds;
         if (g_gstCpuPerSecond > 0) {
             state.counters["ozaudio_to_gst"] = playerCpu / seconds / g_gstCpuPerSecond;
             state.counters["unit_to_gst"] = (playerCpu + unitdCpu) / seconds / g_gstCpuPerSecond;

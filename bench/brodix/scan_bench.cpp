@@ -15,10 +15,7 @@ namespace {
 
 constexpr unsigned long kDwellMs = 30;
 
-uint32_t AirScanTimeMs()
-{
-    return std::get<oz::air::Air>(oz::air::LoadAir(OZ_DEMO_AIR_DIR)).scanTimeMs;
-}
+uint32_t AirScanTimeMs() { return std::get<oz::air::Air>(oz::air::LoadAir(OZ_DEMO_AIR_DIR)).scanTimeMs; }
 
 void BM_FullScan(benchmark::State& state)
 {

@@ -82,10 +82,13 @@ struct TelevisionGraph {
         const struct {
             const CLSID* id;
             const WCHAR* name;
-        } kinds[] = {{&CLSID_MesDmbParser, u"MES DMB Parser Filter"}, {&CLSID_MesBsacDecoder, u"MES BSAC Decoder"},
-                     {&CLSID_AudioRender, u"Audio Renderer"},         {&CLSID_MesVideoDecoder, u"MES Video Decoder"},
+        } kinds[] = {{&CLSID_MesDmbParser, u"MES DMB Parser Filter"},
+                     {&CLSID_MesBsacDecoder, u"MES BSAC Decoder"},
+                     {&CLSID_AudioRender, u"Audio Renderer"},
+                     {&CLSID_MesVideoDecoder, u"MES Video Decoder"},
                      {&CLSID_MesVidRenderer, u"MES VID Renderer"}};
-        if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()) != S_OK)
+        if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()) !=
+            S_OK)
             return false;
         for (const auto& kind : kinds) {
             oz::com::ComPtr<IBaseFilter> filter;
@@ -99,7 +102,9 @@ struct TelevisionGraph {
             const WCHAR* out;
             int to;
             const WCHAR* in;
-        } links[] = {{0, u"Video Out", 3, u"In"}, {3, u"Out", 4, u"In"}, {0, u"Audio Out", 1, u"In"},
+        } links[] = {{0, u"Video Out", 3, u"In"},
+                     {3, u"Out", 4, u"In"},
+                     {0, u"Audio Out", 1, u"In"},
                      {1, u"Out", 2, u"Audio Input pin (rendered)"}};
         for (const auto& link : links) {
             oz::com::ComPtr<IPin> out;
@@ -109,7 +114,8 @@ struct TelevisionGraph {
                 return false;
         }
         auto window = graph.As<IVideoWindow>();
-        return window->put_Owner(reinterpret_cast<OAHWND>(owner)) == S_OK && window->SetWindowPosition(0, 0, kWindowWidth, kWindowHeight) == S_OK;
+        return window->put_Owner(reinterpret_cast<OAHWND>(owner)) == S_OK &&
+               window->SetWindowPosition(0, 0, kWindowWidth, kWindowHeight) == S_OK;
     }
 };
 
@@ -121,7 +127,8 @@ std::chrono::duration<double> PumpFor(HWND window, std::chrono::milliseconds spa
     const auto start = std::chrono::steady_clock::now();
     SetTimer(window, kEnd, static_cast<UINT>(span.count()), nullptr);
     MSG msg;
-    while (GetMessage(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == kEnd))
+    while (GetMessage(&msg, nullptr, 0, 0) > 0 &&
+           !(msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == kEnd))
         DispatchMessage(&msg);
     KillTimer(window, kEnd);
     return std::chrono::steady_clock::now() - start;
@@ -133,13 +140,27 @@ std::chrono::duration<double> PumpFor(HWND window, std::chrono::milliseconds spa
 std::vector<std::string> GstPipeline()
 {
     const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
-    const std::string picture = "video/x-raw,format=RGB16,width=" + std::to_string(kWindowWidth) +
-                                ",height=" + std::to_string(kWindowHeight);
-    return {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
-            "d.", "!", "queue", "!", "h264parse", "!", "openh264dec", "!", "videoconvert", "!", "videoscale", "!",
-            picture, "!", "fakesink", "sync=true",
-            "d.", "!", "queue", "!", "aacparse", "!", "faad", "!", "audioconvert", "!", "audioresample", "!",
-            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"};
+    const std::string picture =
+        "video/x-raw,format=RGB16,width=" + std::to_string(kWindowWidth) + ",height=" + std::to_string(kWindowHeight);
+    return {"filesrc",   "location=" + ts,
+            "!",         "tsdemux",
+            "name=d",    "d.",
+            "!",         "queue",
+            "!",         "h264parse",
+            "!",         "openh264dec",
+            "!",         "videoconvert",
+            "!",         "videoscale",
+            "!",         picture,
+            "!",         "fakesink",
+            "sync=true", "d.",
+            "!",         "queue",
+            "!",         "aacparse",
+            "!",         "faad",
+            "!",         "audioconvert",
+            "!",         "audioresample",
+            "!",         "audio/x-raw,format=S16LE",
+            "!",         "fakesink",
+            "sync=true"};
 }
 
 struct UnitCpu {
@@ -159,8 +180,7 @@ std::optional<UnitCpu> PlayTelevision(oz::test::TestUnit& unit, HWND owner, std:
     LONG code = 0;
     LONG_PTR p1 = 0;
     LONG_PTR p2 = 0;
-    while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_MES_STARTED) {
-    }
+    while (events->GetEvent(&code, &p1, &p2, 30000) == S_OK && code != EC_MES_STARTED) {}
     const double client = OwnCpu();
     const double unitd = oz::bench::ProcessCpu(unit.Pid());
     const double seconds = PumpFor(owner, span).count();

@@ -122,8 +122,8 @@ void BM_CopySmallFiles(benchmark::State& state)
     const fs::path target = disk / name;
     const std::u16string from = List(u"\\SDMMC Card\\" + std::u16string(name.begin(), name.end()));
     const std::u16string to = List(u"\\이동식디스크");
-    const std::string cp = "cp -r '" + (root / "SDMMC Card" / name).string() + "' '" + disk.string() + "' && sync -f '" +
-                           target.string() + "'";
+    const std::string cp = "cp -r '" + (root / "SDMMC Card" / name).string() + "' '" + disk.string() +
+                           "' && sync -f '" + target.string() + "'";
     double shell = 0;
     double plain = 0;
     // Each side starts with nothing of the other's left to write.

@@ -50,7 +50,8 @@ constexpr Rgb kBands[2] = {{0xE0, 0x20, 0x20}, {0xE0, 0xC0, 0x00}};
 
 bool Near(uint16_t pixel, const Rgb& colour)
 {
-    const int r = ((pixel >> 11) & 0x1F) * 255 / 31, g = ((pixel >> 5) & 0x3F) * 255 / 63, b = (pixel & 0x1F) * 255 / 31;
+    const int r = ((pixel >> 11) & 0x1F) * 255 / 31, g = ((pixel >> 5) & 0x3F) * 255 / 63,
+              b = (pixel & 0x1F) * 255 / 31;
     return std::abs(r - colour.r) <= 40 && std::abs(g - colour.g) <= 40 && std::abs(b - colour.b) <= 40;
 }
 
@@ -85,14 +86,18 @@ const std::string& ChannelFile()
                 std::filesystem::create_directories(root / "NAND Flash");
                 std::ofstream(root / "NAND Flash" / "dmb.chi", std::ios::binary) << std::string(65536, '\0');
             }});
-        if (unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("the demo air did not load");
+        if (unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0)
+            throw std::runtime_error("the demo air did not load");
         unit.UseInThisProcess();
         CBrodix scanner;
         scanner.InitTpegModule(nullptr, nullptr);
         scanner.ScanChannel(30);
-        while (!scanner.IsScanEnd() || scanner.GetScanIndex() < 21) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!scanner.IsScanEnd() || scanner.GetScanIndex() < 21)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const int parsed = scanner.ParseChannelInfo(), written = scanner.SaveChannelList();
-        if (parsed != 1 || written != 1) throw std::runtime_error("no channels " + std::to_string(parsed) + " " + std::to_string(written) + " " + std::to_string(scanner.GetScanCount()));
+        if (parsed != 1 || written != 1)
+            throw std::runtime_error("no channels " + std::to_string(parsed) + " " + std::to_string(written) + " " +
+                                     std::to_string(scanner.GetScanCount()));
         scanner.UninitTpegModule();
         const std::filesystem::path saved = unit.Root() / "NAND Flash" / "dmb.chi";
         std::string bytes(std::filesystem::file_size(saved), '\0');
@@ -124,7 +129,8 @@ std::unique_ptr<oz::test::TestUnit> ShellWithDmb()
     options.boot = "\\NAND Flash\\OzMain.exe";
     options.prepare = LayUnit;
     auto unit = std::make_unique<oz::test::TestUnit>(options);
-    if (unit->Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("the demo air did not load");
+    if (unit->Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0)
+        throw std::runtime_error("the demo air did not load");
     auto& control = unit->Control();
     control.WaitWindow("OzMain");
     control.Idle();
@@ -138,7 +144,8 @@ void BM_ZapAgainstSetChannel(benchmark::State& state)
     const auto shell = ShellWithDmb();
     // The library on a unit of its own, its picture in a window of this process at the same place.
     oz::test::TestUnit bare(oz::test::TestUnitOptions{.manualClock = false, .prepare = LayChannels});
-    if (bare.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("the demo air did not load");
+    if (bare.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0)
+        throw std::runtime_error("the demo air did not load");
     bare.UseInThisProcess();
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     // As in the unit: one receiver tunes (the shell's), the other plays (the program's).
@@ -208,9 +215,10 @@ void BM_StartAgainstSampleProgram(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         tapMs.push_back(Millis(Clock::now() - tapped));
-        oz::test::TestUnit unit(oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
-            oz::test::LayProgram(root, "\\NAND Flash\\OzSample.exe", OZ_FRAMEWORK_SAMPLE);
-        }});
+        oz::test::TestUnit unit(
+            oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
+                                          oz::test::LayProgram(root, "\\NAND Flash\\OzSample.exe", OZ_FRAMEWORK_SAMPLE);
+                                      }});
         unit.UseInThisProcess();
         std::u16string log = (unit.Scratch() / "sample.log").u16string();
         const auto begin = Clock::now();

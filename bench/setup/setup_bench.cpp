@@ -15,8 +15,8 @@
 #include "../figures.h"
 #include "AppVocabulary.h"
 #include "ozkernel.h"
-#include "ozuser.h"
 #include "oztestunit.h"
+#include "ozuser.h"
 #include "standin_support.h"
 
 namespace fs = std::filesystem;

@@ -17,8 +17,8 @@
 #include "layout.h"
 #include "oz/kernel/sound.h"
 #include "oz/unit/board_protocol.h"
-#include "raw_client.h"
 #include "oztestunit.h"
+#include "raw_client.h"
 #include "standin_support.h"
 
 namespace {
@@ -87,7 +87,8 @@ void BM_GearToCameraAgainstCreateProcess(benchmark::State& state)
         Idle(shell);
 
         oz::test::TestUnit bare(oz::test::TestUnitOptions{
-            .manualClock = false, .prepare = [](const std::filesystem::path& root) { oz::test::Lay(root, "OzVideoIn"); }});
+            .manualClock = false,
+            .prepare = [](const std::filesystem::path& root) { oz::test::Lay(root, "OzVideoIn"); }});
         const auto start = KeyClock::now();
         StartOn(bare, u"\\NAND Flash\\OzVideoIn.exe");
         bare.Control().WaitWindow("OzVideoIn");

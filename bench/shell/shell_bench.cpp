@@ -23,11 +23,11 @@
 #include "../figures.h"
 #include "../menu_back.h"
 #include "../process_cpu.h"
+#include "../starts_in.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
 #include "oz/kernel/process.h"
 #include "oztestunit.h"
-#include "../starts_in.h"
 #include "standin_support.h"
 
 namespace {
@@ -139,9 +139,8 @@ void BM_TapToProgramAgainstCreateProcess(benchmark::State& state)
     for (auto _ : state) {
         tapMs.push_back(TimeDrawn(shell, [&] { shell.Tap(kDmbX, kDmbY); }));
         CloseProgram(booted);
-        oz::test::TestUnit unit(oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
-            oz::test::Lay(root, "OzDMB");
-        }});
+        oz::test::TestUnit unit(oz::test::TestUnitOptions{
+            .manualClock = false, .prepare = [](const std::filesystem::path& root) { oz::test::Lay(root, "OzDMB"); }});
         createMs.push_back(TimeDrawn(unit.Control(), [&] {
             const StartsIn there(unit);
             PROCESS_INFORMATION info = {};
@@ -164,7 +163,7 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
 {
     struct Program {
         const char* window;
-        POINT icon;  // OzMain.tpl's buttons
+        POINT icon;          // OzMain.tpl's buttons
         const char* loaded;  // see TimeDrawn
     };
     // OzPhoto makes its hidden full view once its page is built, and drops its progress box last.
@@ -188,8 +187,8 @@ void BM_TapToEachProgramAgainstEmptyDialog(benchmark::State& state)
     for (auto _ : state) {
         for (size_t i = 0; i < std::size(kPrograms); ++i) {
             const Program& program = kPrograms[i];
-            tapMs[i].push_back(
-                TimeDrawn(shell, [&] { shell.Tap(program.icon.x, program.icon.y); }, program.window, program.loaded));
+            tapMs[i].push_back(TimeDrawn(
+                shell, [&] { shell.Tap(program.icon.x, program.icon.y); }, program.window, program.loaded));
             const ProcessCost tapCost = CostOfWindowProcess(shell, program.window);
             tapFaults[i].push_back(tapCost.faults);
             tapRunMs[i].push_back(tapCost.runMs);

@@ -43,13 +43,15 @@ fs::path Folder()
     static const fs::path folder = [] {
         fs::path p = fs::temp_directory_path() / ("oz_text_bench_" + std::to_string(::getpid()));
         fs::create_directories(p);
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("oz_text_bench_" + std::to_string(::getpid()))); });
+        std::atexit(
+            [] { fs::remove_all(fs::temp_directory_path() / ("oz_text_bench_" + std::to_string(::getpid()))); });
         return p;
     }();
     return folder;
 }
 
-const std::u16string kLine = u"한글과 ASCII가 섞인 한 줄의 글입니다. The quick brown fox jumps over the lazy dog 0123456789.\n";
+const std::u16string kLine =
+    u"한글과 ASCII가 섞인 한 줄의 글입니다. The quick brown fox jumps over the lazy dog 0123456789.\n";
 
 fs::path Make(const char* name, const std::string& line)
 {
@@ -58,7 +60,8 @@ fs::path Make(const char* name, const std::string& line)
         std::string block;
         while (block.size() < (1u << 20)) block += line;
         std::ofstream out(path, std::ios::binary);
-        for (size_t written = 0; written < kTarget; written += block.size()) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        for (size_t written = 0; written < kTarget; written += block.size())
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     return path;
 }
@@ -99,7 +102,8 @@ void BM_WcUtf8(benchmark::State& state)
 void BM_IndexCp949(benchmark::State& state) { Index(state, Cp949File()); }
 void BM_IconvWcCp949(benchmark::State& state)
 {
-    Shell(state, "iconv -f CP949 -t UTF-8 < '" + Cp949File().string() + "' | LC_ALL=C.UTF-8 wc -m > /dev/null", Cp949File());
+    Shell(state, "iconv -f CP949 -t UTF-8 < '" + Cp949File().string() + "' | LC_ALL=C.UTF-8 wc -m > /dev/null",
+          Cp949File());
 }
 
 BENCHMARK(BM_IndexUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();

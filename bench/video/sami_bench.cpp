@@ -23,9 +23,9 @@ std::string Repeated(std::string head, const std::string& piece, std::size_t siz
 std::string ManyBlocks(std::size_t size)
 {
     std::string file = oz::Utf16ToCp949(u"<SAMI><BODY>");
-    const std::string block =
-        oz::Utf16ToCp949(u"<SYNC Start=123456><P Class=KRCC>안녕하세요 &amp; <font color=red>반갑습니다</font><br>둘째 줄\r\n"
-                         u"<SYNC Start=124000><P Class=KRCC>&nbsp;\r\n");
+    const std::string block = oz::Utf16ToCp949(
+        u"<SYNC Start=123456><P Class=KRCC>안녕하세요 &amp; <font color=red>반갑습니다</font><br>둘째 줄\r\n"
+        u"<SYNC Start=124000><P Class=KRCC>&nbsp;\r\n");
     return Repeated(file, block, size);
 }
 
@@ -48,9 +48,21 @@ void Parse(benchmark::State& state)
     state.SetComplexityN(static_cast<int64_t>(file.size()));
 }
 
-BENCHMARK(Parse<ManyBlocks>)->Name("SamiManyBlocks")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
+BENCHMARK(Parse<ManyBlocks>)
+    ->Name("SamiManyBlocks")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(Parse<OneBlock>)->Name("SamiOneBlock")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
+BENCHMARK(Parse<OneBlock>)
+    ->Name("SamiOneBlock")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -29,16 +29,16 @@
 #include <vector>
 
 #include "../figures.h"
-#include "../plane_stamps.h"
 #include "../fresh_process.h"
+#include "../plane_stamps.h"
+#include "../starts_in.h"
 #include "Brodix.h"
 #include "layout.h"
 #include "oz/kernel/handles.h"
 #include "oz/kernel/process.h"
 #include "oz/unit/board_protocol.h"
-#include "oztestunit.h"
-#include "../starts_in.h"
 #include "ozmedia.h"
+#include "oztestunit.h"
 #include "raw_client.h"
 
 namespace {
@@ -100,9 +100,10 @@ void Start(const char16_t* program, std::u16string argument = u"")
 // The floor: a fresh unit without a shell, the empty dialog started until its window shows.
 double BareStartMs()
 {
-    oz::test::TestUnit unit(oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
-        oz::test::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
-    }});
+    oz::test::TestUnit unit(
+        oz::test::TestUnitOptions{.manualClock = false, .prepare = [](const std::filesystem::path& root) {
+                                      oz::test::LayProgram(root, "\\NAND Flash\\EmptyDialog.exe", OZ_EMPTY_DIALOG);
+                                  }});
     const StartsIn there(unit);
     const auto start = Clock::now();
     Start(u"\\NAND Flash\\EmptyDialog.exe");
@@ -114,11 +115,12 @@ double BareStartMs()
 class ShippedUnit {
 public:
     ShippedUnit()
-        : m_unit(oz::test::TestUnitOptions{
-              .manualClock = false, .boot = "\\NAND Flash\\OzMain.exe", .prepare = [](const std::filesystem::path& root) {
-                  oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
-                  std::filesystem::remove(root / "Windows" / "TClaunch.exe");
-              }})
+        : m_unit(oz::test::TestUnitOptions{.manualClock = false,
+                                           .boot = "\\NAND Flash\\OzMain.exe",
+                                           .prepare = [](const std::filesystem::path& root) {
+                                               oz::layout::LayOut(oz::layout::ReadManifest(OZ_SHIP_MANIFEST), root);
+                                               std::filesystem::remove(root / "Windows" / "TClaunch.exe");
+                                           }})
     {
         if (m_unit.Unitctl({"air", "load", OZ_DEMO_AIR_DIR}).status != 0) throw std::runtime_error("no air");
         Control().WaitWindow("OzMain");
@@ -182,13 +184,15 @@ void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& 
         }
         unit.Gear(true);
         std::optional<Clock::time_point> picture;
-        Await([&] {
-            if (camera == CameraProgram::Running) return CameraShown(control);
-            // A screenshot costs the unit a whole picture's encoding: it is taken only once the
-            // started program's picture is on the plane, not all the way through its start.
-            if (!picture) picture = oz::bench::PictureSince(control, "OzVideoIn", begin);
-            return picture && CameraShown(control);
-        }, "the camera's picture");
+        Await(
+            [&] {
+                if (camera == CameraProgram::Running) return CameraShown(control);
+                // A screenshot costs the unit a whole picture's encoding: it is taken only once the
+                // started program's picture is on the plane, not all the way through its start.
+                if (!picture) picture = oz::bench::PictureSince(control, "OzVideoIn", begin);
+                return picture && CameraShown(control);
+            },
+            "the camera's picture");
         const auto seen = Clock::now();
         gearMs.push_back(Millis(seen - begin));
         pictureMs.push_back(Millis(picture.value_or(seen) - begin));
@@ -221,7 +225,8 @@ void RearView(benchmark::State& state, const std::function<void(ShippedUnit&)>& 
 
 void BM_GearFromHomeMenu(benchmark::State& state)
 {
-    RearView(state, [](ShippedUnit&) {}, [](ShippedUnit& unit) { return Shown(unit.Control(), "OzMain"); });
+    RearView(
+        state, [](ShippedUnit&) {}, [](ShippedUnit& unit) { return Shown(unit.Control(), "OzMain"); });
 }
 BENCHMARK(BM_GearFromHomeMenu)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -237,7 +242,10 @@ void GearFromProgram(benchmark::State& state, const char16_t* program, std::u16s
         [&](ShippedUnit& unit) { return Shown(unit.Control(), title); });
 }
 
-void BM_GearFromOzSetup(benchmark::State& state) { GearFromProgram(state, u"\\NAND Flash\\OzSetup.exe", u"", "OzSetup"); }
+void BM_GearFromOzSetup(benchmark::State& state)
+{
+    GearFromProgram(state, u"\\NAND Flash\\OzSetup.exe", u"", "OzSetup");
+}
 BENCHMARK(BM_GearFromOzSetup)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_GearFromOzAudioPlaying(benchmark::State& state)
@@ -273,7 +281,9 @@ void BM_GearFromOzDmbOnTelevision(benchmark::State& state)
             const StartsIn there(unit.Unit());
             Start(u"\\NAND Flash\\OzDMB.exe");
         },
-        [](ShippedUnit& unit) { return Shown(unit.Control(), "VOVI") && unit.Control().BoardValue("layer 3 display 1") == 1; });
+        [](ShippedUnit& unit) {
+            return Shown(unit.Control(), "VOVI") && unit.Control().BoardValue("layer 3 display 1") == 1;
+        });
 }
 BENCHMARK(BM_GearFromOzDmbOnTelevision)->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -296,8 +306,10 @@ Clock::time_point RenderFileToFirstPicture()
     oz::com::ComPtr<IGraphBuilder> graph;
     oz::com::ComPtr<IMediaControl> control;
     oz::com::ComPtr<IMediaEventEx> events;
-    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()) != S_OK ||
-        FAILED(graph->RenderFile(kDemo, nullptr)) || graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) != S_OK ||
+    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()) !=
+            S_OK ||
+        FAILED(graph->RenderFile(kDemo, nullptr)) ||
+        graph->QueryInterface(IMediaControl::kIid, control.PutVoid()) != S_OK ||
         graph->QueryInterface(IMediaEventEx::kIid, events.PutVoid()) != S_OK || FAILED(control->Run()))
         throw std::runtime_error("the file does not play in this process");
     const auto end = Clock::now() + kPatience;
@@ -388,7 +400,8 @@ void BM_FileStartAgainstRenderFile(benchmark::State& state)
         playMs.push_back(Millis(*picture - begin));
         {
             oz::test::RawClient closer(unit.Unit().Socket(), 1);
-            closer.Call<oz::unit::MessagePostReply>(oz::unit::MessagePost{control.WaitWindow("OzVideo"), 0, 0x0010, 0, 0});
+            closer.Call<oz::unit::MessagePostReply>(
+                oz::unit::MessagePost{control.WaitWindow("OzVideo"), 0, 0x0010, 0, 0});
         }
         control.WaitWindow("VUDARU", true);
         control.WaitWindow("OzVideo", true);

@@ -20,8 +20,7 @@ public:
     CBrowserItem() = default;
     CBrowserItem(const CString& fullPath, const CString& name, std::uint64_t size, const CTime& time, BOOL isFile)
         : m_strFullPath(fullPath), m_strName(name), m_nSize(size), m_Time(time), m_bIsFile(isFile)
-    {
-    }
+    {}
 
     CString GetFullPath() const { return m_strFullPath; }
     CString GetDisplayName() const { return m_strName; }

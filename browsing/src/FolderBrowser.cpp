@@ -5,8 +5,7 @@
 
 CFolderBrowser::CFolderBrowser(COLORREF folderColour, std::optional<COLORREF> fileColour)
     : m_FolderColour(folderColour), m_FileColour(fileColour)
-{
-}
+{}
 
 CFolderBrowser::~CFolderBrowser() = default;
 

@@ -65,24 +65,27 @@ const SlidePicture kSlides[] = {
     {"garam_music_2.jpg", u"이번 주 인기 노래", 0xC08040, 400, 300},
 };
 
-void Fill(Canvas& canvas, int x0, int y0, int x1, int y1, Rgb colour) {
+void Fill(Canvas& canvas, int x0, int y0, int x1, int y1, Rgb colour)
+{
     for (int y = std::max(y0, 0); y < std::min(y1, canvas.Height()); ++y)
         for (int x = std::max(x0, 0); x < std::min(x1, canvas.Width()); ++x) canvas.Set(x, y, colour);
 }
 
-void Text(Canvas& canvas, std::u16string_view text, int x, int y, int w, int h, int size, Rgb colour) {
+void Text(Canvas& canvas, std::u16string_view text, int x, int y, int w, int h, int size, Rgb colour)
+{
     oz::skins::TextLook look;
     look.size = size;
     const oz::skins::TextMask mask = oz::skins::RenderText(text, w, h, look);
     for (int row = 0; row < mask.height; ++row)
         for (int col = 0; col < mask.width; ++col)
-            canvas.Cover(x + col, y + row, colour,
-                         mask.coverage[static_cast<size_t>(row) * static_cast<size_t>(mask.width) +
-                                       static_cast<size_t>(col)]);
+            canvas.Cover(
+                x + col, y + row, colour,
+                mask.coverage[static_cast<size_t>(row) * static_cast<size_t>(mask.width) + static_cast<size_t>(col)]);
 }
 
 // The still part of a card: dark ground, the band across the top third, the names below it.
-Canvas Card(const Station& s) {
+Canvas Card(const Station& s)
+{
     Canvas card(s.width, s.height, 0x101418);
     const int band = s.height / 3;
     Fill(card, 0, 0, s.width, band, s.band);
@@ -92,7 +95,8 @@ Canvas Card(const Station& s) {
 }
 
 // The moving part: a block sweeping along a track once a loop, and the seconds played.
-void Animate(Canvas& frame, const Station& s, int index) {
+void Animate(Canvas& frame, const Station& s, int index)
+{
     const int track = s.height - 40;
     const int size = 16;
     const int x = (s.width - size) * index / (kLoopSeconds * kFramesPerSecond);
@@ -104,7 +108,8 @@ void Animate(Canvas& frame, const Station& s, int index) {
     Text(frame, text, 0, track - 30, s.width, 24, 18, 0xFFFFFF);
 }
 
-GstElement* Build(const std::string& description, const fs::path& output) {
+GstElement* Build(const std::string& description, const fs::path& output)
+{
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (pipeline == nullptr || error != nullptr) {
@@ -123,10 +128,11 @@ GstElement* Build(const std::string& description, const fs::path& output) {
     return pipeline;
 }
 
-void Finish(GstElement* pipeline) {
+void Finish(GstElement* pipeline)
+{
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 120 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
+                                                     static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     std::string failure;
     if (message == nullptr) {
         failure = "timed out";
@@ -144,23 +150,27 @@ void Finish(GstElement* pipeline) {
 }
 
 // 20 s of a tone, in buffers of 20 ms.
-std::string Tone(int rate, int hz) {
-    return "audiotestsrc wave=sine volume=0.3 freq=" + std::to_string(hz) + " samplesperbuffer=" +
-           std::to_string(rate / 50) + " num-buffers=" + std::to_string(kLoopSeconds * 50) +
+std::string Tone(int rate, int hz)
+{
+    return "audiotestsrc wave=sine volume=0.3 freq=" + std::to_string(hz) +
+           " samplesperbuffer=" + std::to_string(rate / 50) + " num-buffers=" + std::to_string(kLoopSeconds * 50) +
            " ! audio/x-raw,rate=" + std::to_string(rate) + ",channels=2 ! ";
 }
 
-void MakeTv(const Station& s, const fs::path& output) {
+void MakeTv(const Station& s, const fs::path& output)
+{
     const std::string caps = "video/x-raw,format=RGB,width=" + std::to_string(s.width) +
-                             ",height=" + std::to_string(s.height) +
-                             ",framerate=" + std::to_string(kFramesPerSecond) + "/1";
-    GstElement* pipeline = Build(
-        "appsrc name=src format=time block=true caps=" + caps +
-            " ! videoconvert ! video/x-raw,format=I420 ! x264enc speed-preset=ultrafast bitrate=384 "
-            "key-int-max=" + std::to_string(kFramesPerSecond) +
-            " ! video/x-h264,profile=constrained-baseline ! h264parse ! queue ! mpegtsmux name=mux ! filesink name=out " +
-            Tone(48000, s.toneHz) + "voaacenc bitrate=96000 ! aacparse ! queue ! mux.",
-        output);
+                             ",height=" + std::to_string(s.height) + ",framerate=" + std::to_string(kFramesPerSecond) +
+                             "/1";
+    GstElement* pipeline =
+        Build("appsrc name=src format=time block=true caps=" + caps +
+                  " ! videoconvert ! video/x-raw,format=I420 ! x264enc speed-preset=ultrafast bitrate=384 "
+                  "key-int-max=" +
+                  std::to_string(kFramesPerSecond) +
+                  " ! video/x-h264,profile=constrained-baseline ! h264parse ! queue ! mpegtsmux name=mux ! filesink "
+                  "name=out " +
+                  Tone(48000, s.toneHz) + "voaacenc bitrate=96000 ! aacparse ! queue ! mux.",
+              output);
     GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
     const Canvas card = Card(s);
     const int frames = kLoopSeconds * kFramesPerSecond;
@@ -187,18 +197,20 @@ void MakeTv(const Station& s, const fs::path& output) {
     Finish(pipeline);
 }
 
-void MakeRadio(const Radio& r, const fs::path& output) {
-    Finish(Build(Tone(44100, r.toneHz) + "lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink name=out",
-                 output));
+void MakeRadio(const Radio& r, const fs::path& output)
+{
+    Finish(Build(Tone(44100, r.toneHz) + "lamemp3enc target=bitrate bitrate=128 cbr=true ! filesink name=out", output));
 }
 
-void WriteFile(const fs::path& output, const std::vector<uint8_t>& bytes) {
+void WriteFile(const fs::path& output, const std::vector<uint8_t>& bytes)
+{
     std::ofstream out(output, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw std::runtime_error("cannot write");
 }
 
-void MakeSlide(const SlidePicture& s, const fs::path& output) {
+void MakeSlide(const SlidePicture& s, const fs::path& output)
+{
     Canvas picture(s.width, s.height, 0xF4F0E8);
     Fill(picture, 0, 0, s.width, s.height / 4, s.band);
     Text(picture, s.headline, 0, s.height / 4 + 20, s.width, 40, 28, 0x202020);
@@ -209,7 +221,8 @@ void MakeSlide(const SlidePicture& s, const fs::path& output) {
 
 // Written aside and renamed, so a failed run never leaves a half file behind.
 template <typename Make>
-void Produce(const fs::path& target, Make make) {
+void Produce(const fs::path& target, Make make)
+{
     const fs::path part = fs::path(target) += ".part";
     try {
         make(part);
@@ -223,7 +236,8 @@ void Produce(const fs::path& target, Make make) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         if (argc != 2) {
             std::fprintf(stderr, "usage: make_demo_air OUTPUT-FOLDER\n");

@@ -140,7 +140,8 @@ void WriteRecord(const fs::path& root, const Record& record)
 
 void CheckDest(const std::string& dest, const std::string& where)
 {
-    if (dest.empty() || dest.front() == '/') throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
+    if (dest.empty() || dest.front() == '/')
+        throw LayoutError(where + ": \"" + dest + "\" is not a place below the root");
     const std::vector<std::string> parts = Components(dest);
     for (const std::string& part : parts)
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos)
@@ -185,7 +186,7 @@ std::vector<Piece> ReadManifest(const fs::path& manifest)
 Report LayOut(const std::vector<Piece>& pieces, const fs::path& root)
 {
     std::map<std::string, std::pair<std::string, fs::path>> files;  // lower-case DEST -> DEST, source
-    std::vector<std::string> folders;  // shipped folders, made even when they hold nothing
+    std::vector<std::string> folders;                               // shipped folders, made even when they hold nothing
     for (const Piece& piece : pieces) {
         CheckDest(piece.dest, "shipped");
         std::error_code ec;
@@ -193,7 +194,9 @@ Report LayOut(const std::vector<Piece>& pieces, const fs::path& root)
         if (fs::is_directory(piece.source, ec)) {
             folders.push_back(piece.dest);
             for (const fs::directory_entry& e : fs::recursive_directory_iterator(piece.source, ec))
-                if (e.is_regular_file()) found.emplace_back(piece.dest + "/" + fs::relative(e.path(), piece.source).generic_string(), e.path());
+                if (e.is_regular_file())
+                    found.emplace_back(piece.dest + "/" + fs::relative(e.path(), piece.source).generic_string(),
+                                       e.path());
         } else if (fs::is_regular_file(piece.source, ec)) {
             found.emplace_back(piece.dest, piece.source);
         } else {

@@ -38,8 +38,8 @@ struct Piece {
 std::vector<Piece> ReadManifest(const std::filesystem::path& manifest);
 
 struct Report {
-    std::vector<std::string> copied;  // DESTs written
-    std::vector<std::string> kept;    // DESTs that hold a user's own contents
+    std::vector<std::string> copied;   // DESTs written
+    std::vector<std::string> kept;     // DESTs that hold a user's own contents
     std::vector<std::string> removed;  // DESTs no longer shipped, removed
 };
 

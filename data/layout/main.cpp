@@ -26,9 +26,12 @@ int main(int argc, char** argv)
     std::string root;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--manifest" && i + 1 < argc) manifest = argv[++i];
-        else if (arg == "--root" && i + 1 < argc) root = argv[++i];
-        else return Usage();
+        if (arg == "--manifest" && i + 1 < argc)
+            manifest = argv[++i];
+        else if (arg == "--root" && i + 1 < argc)
+            root = argv[++i];
+        else
+            return Usage();
     }
     if (manifest.empty() || root.empty()) return Usage();
     try {

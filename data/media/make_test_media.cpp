@@ -10,14 +10,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <utility>
-#include <vector>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "id3v1.h"
 
@@ -25,9 +25,9 @@ namespace {
 
 // 3 s of a 440 Hz tone, 44.1 kHz stereo (30 buffers of 0.1 s); the 10 s one feeds the benchmark.
 #define OZ_TONE(buffers) OZ_TONE_FROM(buffers, "0")
-#define OZ_TONE_FROM(buffers, offset) \
-    "audiotestsrc wave=sine freq=440 volume=0.5 num-buffers=" buffers " samplesperbuffer=4410 timestamp-offset=" offset \
-    " ! audio/x-raw,rate=44100,channels=2 ! "
+#define OZ_TONE_FROM(buffers, offset)                                 \
+    "audiotestsrc wave=sine freq=440 volume=0.5 num-buffers=" buffers \
+    " samplesperbuffer=4410 timestamp-offset=" offset " ! audio/x-raw,rate=44100,channels=2 ! "
 // The video encoders start their timestamps 1000 hours on (room for decoding times before the
 // first picture); asfmux writes timestamps as they come, so the sound of a WMV starts there too.
 #define OZ_WMV_SOUND_OFFSET "3600000000000000"
@@ -36,13 +36,14 @@ namespace {
     "videotestsrc pattern=smpte num-buffers=75 ! video/x-raw,width=320,height=240,framerate=25/1 ! videoconvert ! "
 
 // A steady tone of `seconds` at `rate`, raw, ready for an encoder.
-#define OZ_AUDIO_TONE_RAW(freq, seconds, rate)                                                                    \
-    "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate                   \
+#define OZ_AUDIO_TONE_RAW(freq, seconds, rate)                                                       \
+    "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate \
     " ! audio/x-raw,rate=" rate ",channels=2 ! "
 // A steady tone of `seconds` (buffers of one second) at `freq` Hz, encoded as MP3 at the given rate and bitrate.
-#define OZ_AUDIO_TONE(freq, seconds, rate, kbps)                                                                   \
-    "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate                   \
-    " ! audio/x-raw,rate=" rate ",channels=2 ! lamemp3enc target=bitrate bitrate=" kbps " cbr=true ! filesink name=out"
+#define OZ_AUDIO_TONE(freq, seconds, rate, kbps)                                                     \
+    "audiotestsrc wave=sine freq=" freq " volume=0.5 num-buffers=" seconds " samplesperbuffer=" rate \
+    " ! audio/x-raw,rate=" rate ",channels=2 ! lamemp3enc target=bitrate bitrate=" kbps              \
+    " cbr=true ! filesink name=out"
 
 struct Medium {
     const char* name;
@@ -57,12 +58,12 @@ const Medium kMedia[] = {
      oz::data::Id3v1Tag{u"긴 시험 신호음", u"오즈 유닛", u"", u"", u"", 0, 255}},
     {"tone.wma", OZ_TONE("30") "avenc_wmav2 bitrate=128000 ! asfmux ! filesink name=out", std::nullopt},
     {"bars.avi",
-     OZ_BARS "avenc_mpeg4 bitrate=800000 ! avimux name=mux ! filesink name=out "
-     OZ_TONE("30") "lamemp3enc target=bitrate bitrate=128 cbr=true ! mux.",
+     OZ_BARS "avenc_mpeg4 bitrate=800000 ! avimux name=mux ! filesink name=out " OZ_TONE(
+         "30") "lamemp3enc target=bitrate bitrate=128 cbr=true ! mux.",
      std::nullopt},
     {"clip.wmv",
-     OZ_BARS "avenc_wmv2 bitrate=800000 ! queue ! asfmux name=mux ! filesink name=out "
-     OZ_TONE_FROM("30", OZ_WMV_SOUND_OFFSET) "avenc_wmav2 bitrate=128000 ! queue ! mux.",
+     OZ_BARS "avenc_wmv2 bitrate=800000 ! queue ! asfmux name=mux ! filesink name=out " OZ_TONE_FROM(
+         "30", OZ_WMV_SOUND_OFFSET) "avenc_wmav2 bitrate=128000 ! queue ! mux.",
      std::nullopt},
     // Larger than the 320 x 240 that the video window plays of a WMV without asking.
     {"cif.wmv",
@@ -70,8 +71,8 @@ const Medium kMedia[] = {
      "avenc_wmv2 bitrate=400000 ! asfmux ! filesink name=out",
      std::nullopt},
     {"clip.mpg",
-     OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out "
-     OZ_TONE("30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",
+     OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out " OZ_TONE(
+         "30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",
      std::nullopt},
     // The audio player's demo folder, shipped as "\\SDMMC Card\\AUDIO\\".
     {"AUDIO/01 저음.mp3", OZ_AUDIO_TONE("105", "5", "44100", "128"),
@@ -106,16 +107,16 @@ const Medium kMedia[] = {
     // bars as WMV and MPG.
     {"VIDEO/도로 주행.avi",
      "videotestsrc pattern=ball num-buffers=600 ! video/x-raw,width=320,height=240,framerate=10/1 ! videoconvert ! "
-     "avenc_mpeg4 bitrate=200000 ! avimux name=mux ! filesink name=out "
-     OZ_AUDIO_TONE_RAW("330", "60", "22050") "lamemp3enc target=bitrate bitrate=32 cbr=true ! mux.",
+     "avenc_mpeg4 bitrate=200000 ! avimux name=mux ! filesink name=out " OZ_AUDIO_TONE_RAW(
+         "330", "60", "22050") "lamemp3enc target=bitrate bitrate=32 cbr=true ! mux.",
      std::nullopt},
     {"VIDEO/색 막대.wmv",
-     OZ_BARS "avenc_wmv2 bitrate=800000 ! queue ! asfmux name=mux ! filesink name=out "
-     OZ_TONE_FROM("30", OZ_WMV_SOUND_OFFSET) "avenc_wmav2 bitrate=128000 ! queue ! mux.",
+     OZ_BARS "avenc_wmv2 bitrate=800000 ! queue ! asfmux name=mux ! filesink name=out " OZ_TONE_FROM(
+         "30", OZ_WMV_SOUND_OFFSET) "avenc_wmav2 bitrate=128000 ! queue ! mux.",
      std::nullopt},
     {"VIDEO/색 막대.mpg",
-     OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out "
-     OZ_TONE("30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",
+     OZ_BARS "mpeg2enc format=0 bitrate=1000 ! mpegvideoparse ! avmux_mpeg name=mux ! filesink name=out " OZ_TONE(
+         "30") "avenc_mp2 bitrate=128000 ! mpegaudioparse ! mux.",
      std::nullopt},
 };
 
@@ -143,8 +144,15 @@ Bytes ReadAll(const std::filesystem::path& file)
 // An ID3v2.3 header announcing `size` bytes of tag (syncsafe), without the tag itself.
 Bytes Id3v2Header(std::uint32_t size)
 {
-    return {'I', 'D', '3', 3, 0, 0, static_cast<unsigned char>((size >> 21) & 0x7F),
-            static_cast<unsigned char>((size >> 14) & 0x7F), static_cast<unsigned char>((size >> 7) & 0x7F),
+    return {'I',
+            'D',
+            '3',
+            3,
+            0,
+            0,
+            static_cast<unsigned char>((size >> 21) & 0x7F),
+            static_cast<unsigned char>((size >> 14) & 0x7F),
+            static_cast<unsigned char>((size >> 7) & 0x7F),
             static_cast<unsigned char>(size & 0x7F)};
 }
 
@@ -181,9 +189,11 @@ std::vector<std::pair<const char*, Bytes>> DamagedFiles(const Bytes& mp3)
         {"bad/cut_mid_frame.mp3", Bytes(frames.begin(), frames.begin() + 1000)},
         {"bad/under_128.mp3", Bytes(frames.begin(), frames.begin() + 100)},
         {"bad/empty.mp3", Bytes()},
-        {"bad/text.mp3", Bytes{'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c', '.', '\n'}},
+        {"bad/text.mp3",
+         Bytes{'T', 'h', 'i', 's', ' ', 'i', 's', ' ', 'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c', '.', '\n'}},
         {"bad/no_zero_byte.mp3", Join({frames, RawId3v1(letters, letters)})},
-        {"bad/undefined_cp949.mp3", Join({frames, RawId3v1(Bytes{0xC9, 0x41, 0xFF, 0xFE, 0x80, 'o', 'k'}, Bytes{0xA2, 0xE8})})},
+        {"bad/undefined_cp949.mp3",
+         Join({frames, RawId3v1(Bytes{0xC9, 0x41, 0xFF, 0xFE, 0x80, 'o', 'k'}, Bytes{0xA2, 0xE8})})},
         {"bad/title_zero_first.mp3", Join({frames, RawId3v1(Bytes{0, 'h', 'i', 'd', 'd', 'e', 'n'}, Bytes{'o', 'z'})})},
     };
 }

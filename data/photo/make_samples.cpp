@@ -75,7 +75,8 @@ std::vector<uint8_t> Jpeg(int w, int h, int seed)
     jpeg_set_quality(&c, 85, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(&pixels[c.next_scanline * static_cast<size_t>(w)]));
+        JSAMPROW row =
+            const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(&pixels[c.next_scanline * static_cast<size_t>(w)]));
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -113,7 +114,8 @@ void WriteGif(const fs::path& path, int w, int h)
     if (!gif) throw std::runtime_error("cannot write " + path.string());
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i), static_cast<GifByteType>((i * 7) & 255)};
+        colours[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
+                      static_cast<GifByteType>((i * 7) & 255)};
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifPutScreenDesc(gif, w, h, 8, 0, map);
     EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr);
@@ -174,7 +176,8 @@ std::vector<uint8_t> Wallpaper()
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 800; ++x) {
             const auto shade = static_cast<uint32_t>(2 + y * 6 / 480);
-            Put16(b, 58 + static_cast<size_t>(y) * 1600 + static_cast<size_t>(x) * 2, shade << 10 | (shade + 1) << 5 | (shade + 3));
+            Put16(b, 58 + static_cast<size_t>(y) * 1600 + static_cast<size_t>(x) * 2,
+                  shade << 10 | (shade + 1) << 5 | (shade + 3));
         }
     return b;
 }

@@ -73,7 +73,8 @@ void Samples(const fs::path& dir)
     const std::u16string korean = u"가나다 한글 텍스트 똠방각하\n";
     Write(dir / "utf16le.txt", Utf16(korean + u"얼굴 \U0001F600 끝\n", false));
     Write(dir / "utf16be.txt", Utf16(korean + u"얼굴 \U0001F600 끝\n", true));
-    Write(dir / "utf16le_odd.txt", Utf16(korean + u"외톨이 " + std::u16string(1, char16_t(0xD800)) + u" 끝", false) + "\x41");
+    Write(dir / "utf16le_odd.txt",
+          Utf16(korean + u"외톨이 " + std::u16string(1, char16_t(0xD800)) + u" 끝", false) + "\x41");
     Write(dir / "utf8.txt", oz::ToUtf8(Reading(8)));
     Write(dir / "utf8_bom.txt", "\xEF\xBB\xBF" + oz::ToUtf8(Reading(4)));
     Write(dir / "utf8_ascii40.txt", std::string(40, 'A') + "\n" + oz::ToUtf8(Reading(4)));

@@ -24,9 +24,8 @@ constexpr int kCountdownSeconds = 10;
 
 // The skin of each MsgBoxType, by value.
 constexpr std::array<const TCHAR*, 8> kTemplates = {
-    _T("critical.TPL"),        _T("warning.TPL"),          _T("infomation.TPL"),
-    _T("question.TPL"),        _T("question.TPL"),         _T("critical.TPL"),
-    _T("warning_nobutton.TPL"), _T("info_nobutton.TPL"),
+    _T("critical.TPL"), _T("warning.TPL"),  _T("infomation.TPL"),       _T("question.TPL"),
+    _T("question.TPL"), _T("critical.TPL"), _T("warning_nobutton.TPL"), _T("info_nobutton.TPL"),
 };
 
 // The library's one modeless box, made on first use and never destroyed as an object: a box
@@ -158,11 +157,8 @@ BOOL CMessageDlg::OnInitDialog()
         m_pShield->CreateEx(WS_EX_TOPMOST, _T("STATIC"), _T(""), WS_VISIBLE, 0, 0, 800, 480, nullptr,
                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(IDC_MSG_SHIELD)));
         break;
-    case MSGBOX_WARNING_AUTOCLOSE:
-        SetTimer(MSGBOX_TIMER_AUTOCLOSE, 3000);
-        break;
-    default:
-        break;
+    case MSGBOX_WARNING_AUTOCLOSE: SetTimer(MSGBOX_TIMER_AUTOCLOSE, 3000); break;
+    default: break;
     }
 
     // A skin without a text area (or no skin at all) still shows the text: over the whole box.
@@ -229,8 +225,7 @@ void CMessageDlg::OnTimer(UINT_PTR id)
         KillTimer(MSGBOX_TIMER_AUTOCLOSE);
         End(IDOK);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

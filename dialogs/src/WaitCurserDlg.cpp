@@ -31,8 +31,7 @@ CWaitCurserDlg::CWaitCurserDlg(CWnd* parent) : CWaitCurserDlg(0, parent) {}
 
 CWaitCurserDlg::CWaitCurserDlg(int keepAudio, CWnd* parent)
     : CDialog(IDD_WAITCURSERDLG, parent), m_nKeepAudio(keepAudio)
-{
-}
+{}
 
 CWaitCurserDlg::~CWaitCurserDlg()
 {
@@ -49,7 +48,7 @@ BOOL CWaitCurserDlg::OnInitDialog()
     for (int i = 0; i < kFrames; ++i) {
         m_imgFrames[i].Init(m_hWnd);
         m_imgFrames[i].LoadFile(FramePath(i));
-        }
+    }
     m_nRun = 1;
     m_hStop = ::CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hThread = ::CreateThread(nullptr, 0, &CWaitCurserDlg::ThreadDraw, this, 0, nullptr);

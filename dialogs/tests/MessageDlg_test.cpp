@@ -110,14 +110,10 @@ TEST_F(MessageBoxTest, EveryKindAnswersItsButtonsKeysAndTimer)
     fs::copy_file(SkinFolder() / "infomation.TPL", SkinFolder() / "info_nobutton.TPL",
                   fs::copy_options::overwrite_existing);
     const BoxKind kinds[] = {
-        {MSGBOX_CRITICAL, kOnlyOk, {}, false, 0},
-        {MSGBOX_WARNING, kOnlyOk, {}, false, 0},
-        {MSGBOX_INFORMATION, kOnlyOk, {}, false, 0},
-        {MSGBOX_QUESTION, kYes, kNo, false, 0},
-        {MSGBOX_QUESTION_TIMEOUT, kYes, kNo, false, 0},
-        {MSGBOX_CRITICAL_MODAL, kOnlyOk, {}, false, 0},
-        {MSGBOX_WARNING_AUTOCLOSE, {}, {}, false, 3000},
-        {MSGBOX_INFO_NOBUTTON, {}, {}, true, 0},
+        {MSGBOX_CRITICAL, kOnlyOk, {}, false, 0},        {MSGBOX_WARNING, kOnlyOk, {}, false, 0},
+        {MSGBOX_INFORMATION, kOnlyOk, {}, false, 0},     {MSGBOX_QUESTION, kYes, kNo, false, 0},
+        {MSGBOX_QUESTION_TIMEOUT, kYes, kNo, false, 0},  {MSGBOX_CRITICAL_MODAL, kOnlyOk, {}, false, 0},
+        {MSGBOX_WARNING_AUTOCLOSE, {}, {}, false, 3000}, {MSGBOX_INFO_NOBUTTON, {}, {}, true, 0},
     };
     DialogPeer& peer = StartPeer();
     for (const BoxKind& kind : kinds) {

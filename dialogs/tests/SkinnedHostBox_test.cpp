@@ -1,8 +1,8 @@
 // A skinned program that asks its question from the touch itself: a button's click, an
 // auto-repeat tick, a slider's end and a list's notice each open a message box while the touch
 // still holds the capture. One tap on "예" answers the box once, and nothing behind it runs again.
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,12 +27,13 @@ constexpr UINT kSlider = 802;
 constexpr POINT kYes{312, 385};  // the question box's "예" (the box stands at 210, 43)
 
 // The controls stay left of the box.
-const std::u16string kTemplate = u"paper:800,480,0,0,0,,0,\\NAND Flash\\skin\\host\\;\r\n"
-                                 u"button:20,20,120,80,,,0,1,0,0,0,,,,0,;\r\n"
-                                 u"button:20,100,120,160,,,0,2,0,0,0,,,,0,;\r\n"
-                                 u"slider:20,180,180,200,,,0,802,,,0,20;\r\n"
-                                 u"listbox:20,220,180,420,,,0,801,255,255,255,0,0,128,255,255,0,200,0,0,Face,"
-                                 u"20,,;\r\n";
+const std::u16string kTemplate =
+    u"paper:800,480,0,0,0,,0,\\NAND Flash\\skin\\host\\;\r\n"
+    u"button:20,20,120,80,,,0,1,0,0,0,,,,0,;\r\n"
+    u"button:20,100,120,160,,,0,2,0,0,0,,,,0,;\r\n"
+    u"slider:20,180,180,200,,,0,802,,,0,20;\r\n"
+    u"listbox:20,220,180,420,,,0,801,255,255,255,0,0,128,255,255,0,200,0,0,Face,"
+    u"20,,;\r\n";
 
 class SkinnedHostBox : public DialogTest {
 protected:
@@ -42,7 +43,8 @@ protected:
         const std::filesystem::path folder = SkinFolder().parent_path() / "host";
         std::filesystem::create_directories(folder);
         std::ofstream file(folder / "host.tpl", std::ios::binary);
-        for (const char16_t unit : kTemplate) file.put(static_cast<char>(unit & 0xFF)).put(static_cast<char>(unit >> 8));
+        for (const char16_t unit : kTemplate)
+            file.put(static_cast<char>(unit & 0xFF)).put(static_cast<char>(unit >> 8));
     }
 
     int BoxesOpened() const { return m_opened; }

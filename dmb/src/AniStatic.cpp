@@ -309,9 +309,7 @@ void CAniStatic::OnPaint()
         }
         break;
     }
-    case ANI_WEAK:
-        memory.FillSolidRect(&whole, kMagenta);
-        [[fallthrough]];
+    case ANI_WEAK: memory.FillSolidRect(&whole, kMagenta); [[fallthrough]];
     case ANI_CHANGE:
     case ANI_WEAK_BLACK: {
         const AniPoint picture = layout.Picture(m_nKind, m_szAni.cx, m_szAni.cy);

@@ -37,7 +37,8 @@ void CDMBContext::ReadLabel()
 {
     BYTE* block = m_pGraph->DlsBlock();
     if (!block) return;
-    const std::u16string text = brodix::DlsText(std::span<const unsigned char, brodix::kDlsBlockBytes>(block, brodix::kDlsBlockBytes));
+    const std::u16string text =
+        brodix::DlsText(std::span<const unsigned char, brodix::kDlsBlockBytes>(block, brodix::kDlsBlockBytes));
     std::fill(std::begin(m_szDLS), std::end(m_szDLS), u'\0');
     std::copy(text.begin(), text.end(), m_szDLS);
     bool fresh;

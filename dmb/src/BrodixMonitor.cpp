@@ -81,7 +81,8 @@ void CDMBContext::ReadSignal(bool& signalGood, DWORD& lastReading)
     uint8_t reply[8] = {};
     uint32_t signal = SharedLoad(shared.nSignal);
     if (m_pLive && m_pLive->GetSignal(reply)) {
-        signal = static_cast<uint32_t>(reply[0] | reply[1] << 8 | reply[2] << 16 | static_cast<uint32_t>(reply[3]) << 24);
+        signal =
+            static_cast<uint32_t>(reply[0] | reply[1] << 8 | reply[2] << 16 | static_cast<uint32_t>(reply[3]) << 24);
     }
     SharedStore(shared.nSignal, signal);
     const bool radio = SharedLoad(shared.g_bDMB) == 0;

@@ -152,7 +152,8 @@ int CBrodix::SetChannel(int index)
         const uint32_t count = std::min<uint32_t>(shared.nChannelCount, brodix::kMaxChannels);
         for (uint32_t i = 0; i < count; ++i) {
             const brodix::ChannelEntry& other = shared.channels[i];
-            const bool tpeg = c.m_bTpegZip ? brodix::IsTpegZipId(other.nServiceId) : brodix::IsTpegPlainId(other.nServiceId);
+            const bool tpeg =
+                c.m_bTpegZip ? brodix::IsTpegZipId(other.nServiceId) : brodix::IsTpegPlainId(other.nServiceId);
             if (other.nFrequency == tuning.nFrequency && tpeg) {
                 tpegSubChannel = other.nId;
                 break;

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "AppVocabulary.h"
-#include "ozkernel.h"
 #include "oz/kernel/unit.h"
 #include "oz/kernel/unit_section.h"
+#include "ozkernel.h"
 
 DmbSharedData& Shared()
 {
@@ -68,6 +68,6 @@ const UINT BRODIX_MSG_DMBLOW = Register(OZMSG_DMBLOW);
 const UINT BRODIX_MSG_DMBHIGH = Register(OZMSG_DMBHIGH);
 // Registered with the others at load, though the library posts none of them.
 [[maybe_unused]] const UINT g_brodixRegisteredOnly[] = {
-    Register(OZMSG_DMBSNR), Register(OZMSG_DMBSCAN), Register(OZMSG_DMBRESTART),
+    Register(OZMSG_DMBSNR),  Register(OZMSG_DMBSCAN),        Register(OZMSG_DMBRESTART),
     Register(u"WM_DMANTLV"), Register(u"MMS_MSG_BROADCAST"),
 };

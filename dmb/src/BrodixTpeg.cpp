@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "BrodixShared.h"
-#include "brodix/TpegChoice.h"
 #include "DMBContext.h"
+#include "brodix/TpegChoice.h"
 #include "rorude/rorude.h"
 #include "tpegdec/tpegdec.h"
 

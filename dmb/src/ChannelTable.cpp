@@ -6,7 +6,10 @@
 namespace brodix {
 
 bool IsTpegZipId(uint32_t serviceId) { return std::ranges::find(kTpegZipIds, serviceId) != std::end(kTpegZipIds); }
-bool IsTpegPlainId(uint32_t serviceId) { return std::ranges::find(kTpegPlainIds, serviceId) != std::end(kTpegPlainIds); }
+bool IsTpegPlainId(uint32_t serviceId)
+{
+    return std::ranges::find(kTpegPlainIds, serviceId) != std::end(kTpegPlainIds);
+}
 
 size_t LabelLength(const char* field, size_t fieldBytes)
 {

@@ -61,7 +61,8 @@ CDMBGraph::CDMBGraph(IGraphBuilder** builder, int kind) : m_nKind(kind)
 CDMBGraph::~CDMBGraph()
 {
     if (m_pMC) m_pMC->Stop();
-    for (IBaseFilter*& filter : m_nKind == DMB_GRAPH_TV ? std::span<IBaseFilter*>(m_tv) : std::span<IBaseFilter*>(m_radio)) {
+    for (IBaseFilter*& filter :
+         m_nKind == DMB_GRAPH_TV ? std::span<IBaseFilter*>(m_tv) : std::span<IBaseFilter*>(m_radio)) {
         if (filter && m_pGB) m_pGB->RemoveFilter(filter);
         ReleaseInto(filter);
     }
@@ -94,8 +95,8 @@ HRESULT CDMBGraph::TakeInterfaces()
 
 HRESULT CDMBGraph::AddFilters(std::span<IBaseFilter*> into, bool television)
 {
-    const std::span<const FilterSpec> specs = television ? std::span<const FilterSpec>(kTelevision)
-                                                         : std::span<const FilterSpec>(kRadio);
+    const std::span<const FilterSpec> specs =
+        television ? std::span<const FilterSpec>(kTelevision) : std::span<const FilterSpec>(kRadio);
     if (!m_pGB) return E_FAIL;
     for (size_t i = 0; i < specs.size(); ++i) {
         if (into[i]) continue;

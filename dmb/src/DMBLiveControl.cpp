@@ -14,8 +14,8 @@ namespace b = oz::unit::board;
 
 CDMBLiveControl::CDMBLiveControl(int number)
 {
-    m_hDevice = CreateFile(number == 1 ? u"DMB1:" : u"DMB2:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    m_hDevice = CreateFile(number == 1 ? u"DMB1:" : u"DMB2:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     m_bOpened = m_hDevice != INVALID_HANDLE_VALUE;
 }
 

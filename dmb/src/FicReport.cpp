@@ -15,19 +15,15 @@ uint32_t DmbFrequency(int index)
 uint32_t ComponentType(uint8_t tmId, uint8_t ascTy, uint8_t dscTy)
 {
     switch (tmId) {
-    case 0:
-        return ascTy == 0 ? 1u : ascTy == 1 ? 2u : kServiceOther;
+    case 0: return ascTy == 0 ? 1u : ascTy == 1 ? 2u : kServiceOther;
     case 1:
         if (dscTy <= 5) return 3u + dscTy;
         if (dscTy == 24) return kServiceDmbVideo;
         if (dscTy >= 59 && dscTy <= 63) return 10u + (dscTy - 59u);
         return kServiceOther;
-    case 2:
-        return 15;
-    case 3:
-        return kServicePacketData;
-    default:
-        return kServiceOther;
+    case 2: return 15;
+    case 3: return kServicePacketData;
+    default: return kServiceOther;
     }
 }
 

@@ -13,8 +13,7 @@ struct MscWaitAnswer {
 
 }  // namespace
 
-CMSCReader::CMSCReader(int instance, int stream)
-    : m_nInstance(instance)
+CMSCReader::CMSCReader(int instance, int stream) : m_nInstance(instance)
 {
     const DWORD base = stream == 1 ? oz::unit::board::kTunerMscFirstSet : oz::unit::board::kTunerMscSecondSet;
     m_dwStartCode = base;

@@ -36,9 +36,9 @@ int ChooseTpegChannel(std::span<const uint32_t> serviceIds, int& tpegZip, int& l
             ++candidates;
         }
     }
-    if (!tpegZip) candidates = static_cast<int>(std::ranges::count_if(serviceIds, [](uint32_t id) {
-        return IsTpegService(id, false);
-    }));
+    if (!tpegZip)
+        candidates =
+            static_cast<int>(std::ranges::count_if(serviceIds, [](uint32_t id) { return IsTpegService(id, false); }));
 
     for (size_t i = 0; i < serviceIds.size(); ++i) {
         const int index = static_cast<int>(i);

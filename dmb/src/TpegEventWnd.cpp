@@ -85,8 +85,8 @@ void CTpegEventWnd::Forward(int code, const TpegEvent& event)
     if (!navigation) return;
     COPYDATASTRUCT block{*kind, event.length, const_cast<uint8_t*>(event.data)};
     DWORD_PTR result = 0;
-    ::SendMessageTimeout(navigation, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hOwner),
-                         reinterpret_cast<LPARAM>(&block), SMTO_ABORTIFHUNG, kTpegForwardTimeoutMs, &result);
+    ::SendMessageTimeout(navigation, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hOwner), reinterpret_cast<LPARAM>(&block),
+                         SMTO_ABORTIFHUNG, kTpegForwardTimeoutMs, &result);
 }
 
 void TpegEventCallback(HWND window, int code, TpegEvent* event)
@@ -111,7 +111,4 @@ void TpegEventCallback(HWND window, int code, TpegEvent* event)
     if (completeHere) TTBEventComplete(event, code);
 }
 
-void TpegLogCallback(HWND window, uint32_t kind, uint32_t total)
-{
-    ::SendMessage(window, WM_TPEG_LOG, kind, total);
-}
+void TpegLogCallback(HWND window, uint32_t kind, uint32_t total) { ::SendMessage(window, WM_TPEG_LOG, kind, total); }

@@ -24,7 +24,10 @@ struct Service {
 struct Table {
     std::unique_ptr<EnsembleRecord[]> records = std::make_unique<EnsembleRecord[]>(kUsedEnsembles);
     Table() { std::memset(records.get(), 0, kTableBytes); }
-    std::span<EnsembleRecord, kUsedEnsembles> span() { return std::span<EnsembleRecord, kUsedEnsembles>(records.get(), kUsedEnsembles); }
+    std::span<EnsembleRecord, kUsedEnsembles> span()
+    {
+        return std::span<EnsembleRecord, kUsedEnsembles>(records.get(), kUsedEnsembles);
+    }
 
     void Add(int ensemble, const std::string& label, std::vector<Service> services)
     {
@@ -67,6 +70,7 @@ TEST(ChannelTable, ParseCases)
         int audio;
         int zip;
     };
+    // clang-format off
     const Case cases[] = {
         {"tv before radio from an earlier ensemble",
          [](Table& t) {
@@ -100,6 +104,7 @@ TEST(ChannelTable, ParseCases)
          },
          1, {}, {}, 50, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Table table;
@@ -147,7 +152,8 @@ TEST(ChannelTable, FileCopies)
     // One CRC, twice; the records after each; the gaps untouched.
     EXPECT_EQ(std::memcmp(&file[0], &file[kBackupOffset], 4 + kTableBytes), 0);
     EXPECT_EQ(std::memcmp(&file[4], table.records.get(), kTableBytes), 0);
-    for (size_t at : {size_t{4 + kTableBytes}, kBackupOffset - 1, kBackupOffset + 4 + kTableBytes, kChannelFileBytes - 1}) {
+    for (size_t at :
+         {size_t{4 + kTableBytes}, kBackupOffset - 1, kBackupOffset + 4 + kTableBytes, kChannelFileBytes - 1}) {
         EXPECT_EQ(file[at], std::byte{0x5A}) << at;
     }
 
@@ -156,9 +162,9 @@ TEST(ChannelTable, FileCopies)
         std::vector<size_t> at;
         int result;
     };
-    for (const Damage& d : {Damage{"whole", {}, 1}, Damage{"primary record", {100}, 1}, Damage{"primary crc", {1}, 1},
-                            Damage{"backup only", {kBackupOffset + 9}, 1},
-                            Damage{"both", {200, kBackupOffset + 200}, 0}}) {
+    for (const Damage& d :
+         {Damage{"whole", {}, 1}, Damage{"primary record", {100}, 1}, Damage{"primary crc", {1}, 1},
+          Damage{"backup only", {kBackupOffset + 9}, 1}, Damage{"both", {200, kBackupOffset + 200}, 0}}) {
         SCOPED_TRACE(d.name);
         std::vector<std::byte> damaged = file;
         for (size_t at : d.at) damaged[at] ^= std::byte{0x01};
@@ -192,8 +198,8 @@ TEST(FicReport, ComponentTypes)
         uint32_t type;
     };
     for (const Case& c : {Case{0, 0, 0, 1}, Case{0, 1, 0, 2}, Case{0, 2, 0, 17}, Case{1, 0, 0, 3}, Case{1, 0, 5, 8},
-                          Case{1, 0, 6, 17}, Case{1, 0, 24, 9}, Case{1, 0, 59, 10}, Case{1, 0, 63, 14}, Case{1, 0, 64, 17},
-                          Case{2, 0, 0, 15}, Case{3, 0, 0, 16}, Case{4, 0, 0, 17}}) {
+                          Case{1, 0, 6, 17}, Case{1, 0, 24, 9}, Case{1, 0, 59, 10}, Case{1, 0, 63, 14},
+                          Case{1, 0, 64, 17}, Case{2, 0, 0, 15}, Case{3, 0, 0, 16}, Case{4, 0, 0, 17}}) {
         EXPECT_EQ(ComponentType(c.tm, c.asc, c.dsc), c.type) << int(c.tm) << " " << int(c.asc) << " " << int(c.dsc);
     }
 }

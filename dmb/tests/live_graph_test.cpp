@@ -60,7 +60,7 @@ TEST_F(LiveGraph, RadioPostsEachNewLabelOnceAsTheAirHasIt)
         std::vector<std::pair<uint32_t, std::string>> labels;  // at the unit time since the tuning
     } cases[] = {
         {u"누리 FM", {{0, "누리 FM 아침을 여는 음악"}, {6000, "지금 나오는 곡: 봄날의 산책 - 누리 악단"}}},  // UCS-2
-        {u"가람 음악", {{0, "가람 음악 - 하루 종일 좋은 노래"}, {8000, "신청곡은 문자로 보내 주세요"}}},      // CP949
+        {u"가람 음악", {{0, "가람 음악 - 하루 종일 좋은 노래"}, {8000, "신청곡은 문자로 보내 주세요"}}},     // CP949
     };
     size_t labels = 0;
     size_t runs = 0;
@@ -136,7 +136,6 @@ TEST_F(LiveGraph, WeakSignalPostsLowAfterTheThirdNoticeAndHighOnItsReturn)
     EXPECT_TRUE(WaitLog("DMBHIGH"));
     EXPECT_EQ(Count("DMBLOW"), 1u);
 }
-
 
 // A service that ends is played again at once; ending again within the restart period, it waits
 // for the rest of the period on the unit clock instead of restarting in a loop. The owner's

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "AniStatic.h"
-#include "Brodix.h"
-#include "brodix_owner.h"
-#include "DMBContext.h"
 #include "AppVocabulary.h"
+#include "Brodix.h"
+#include "DMBContext.h"
 #include "TpegRequest.h"
-#include "oz/base/utf.h"
+#include "brodix_owner.h"
 #include "common.h"
+#include "oz/base/utf.h"
 #include "ozafx.h"
 
 namespace {
@@ -103,9 +103,12 @@ private:
     {
         if (!block || block->cbData % 2 != 0) return 0;
         CString text(std::u16string(static_cast<const char16_t*>(block->lpData), block->cbData / 2).c_str());
-        if (block->dwData == kTextTitle1) m_ani.SetTitle1(text);
-        else if (block->dwData == kTextTitle2) m_ani.SetTitle2(text);
-        else if (block->dwData == kTextLabel) m_ani.SetDLS(text);
+        if (block->dwData == kTextTitle1)
+            m_ani.SetTitle1(text);
+        else if (block->dwData == kTextTitle2)
+            m_ani.SetTitle2(text);
+        else if (block->dwData == kTextLabel)
+            m_ani.SetDLS(text);
         return 1;
     }
     LRESULT Command(UINT command, WPARAM wParam, LPARAM lParam)
@@ -141,7 +144,8 @@ private:
     {
         const HWND shell = ::FindWindow(nullptr, kTpegShellName);
         if (!shell) return -1;
-        return ::SendMessage(shell, ::RegisterWindowMessage(OZMSG_M_TPEG_COMMAND), static_cast<WPARAM>(command), lParam);
+        return ::SendMessage(shell, ::RegisterWindowMessage(OZMSG_M_TPEG_COMMAND), static_cast<WPARAM>(command),
+                             lParam);
     }
     // The parser's parameter calls as the board's filter recorded them, and parameter 19 now.
     void LogParser()
@@ -180,7 +184,8 @@ private:
                 const int r = (top && left) || (!top && !left) ? 255 : 0;
                 const int g = (top && !left) || (!top && !left) ? 255 : 0;
                 const int b = !top ? 255 : 0;
-                unsigned char* at = &pixels[(static_cast<size_t>(row) * 320 + static_cast<size_t>(x)) * static_cast<size_t>(bytes)];
+                unsigned char* at =
+                    &pixels[(static_cast<size_t>(row) * 320 + static_cast<size_t>(x)) * static_cast<size_t>(bytes)];
                 if (bytes == 3) {
                     at[0] = static_cast<unsigned char>(b);
                     at[1] = static_cast<unsigned char>(g);

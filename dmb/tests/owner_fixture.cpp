@@ -36,7 +36,8 @@ oz::test::TestUnitOptions OwnerUnit()
 
 bool Near(uint16_t pixel, int r, int g, int b, int tolerance)
 {
-    const int pr = ((pixel >> 11) & 0x1F) * 255 / 31, pg = ((pixel >> 5) & 0x3F) * 255 / 63, pb = (pixel & 0x1F) * 255 / 31;
+    const int pr = ((pixel >> 11) & 0x1F) * 255 / 31, pg = ((pixel >> 5) & 0x3F) * 255 / 63,
+              pb = (pixel & 0x1F) * 255 / 31;
     return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
 }
 

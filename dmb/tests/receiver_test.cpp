@@ -106,7 +106,8 @@ protected:
 
     size_t Logged(const std::vector<oz::unit::RequestLogEntry>& log, uint32_t code)
     {
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.code == code; }));
+        return static_cast<size_t>(
+            std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.code == code; }));
     }
 
     TestUnit m_unit;
@@ -168,7 +169,8 @@ TEST_F(ReceiverTest, AFileHeldElsewhereIsRetriedBriefly)
     FullScan(*receiver);
     ASSERT_EQ(receiver->SaveChannelList(), 1);
 
-    HANDLE holder = CreateFile(u"\\NAND Flash\\dmb.chi", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE holder =
+        CreateFile(u"\\NAND Flash\\dmb.chi", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     auto load = std::async(std::launch::async, [&] { return receiver->LoadChannelList(); });
     // Let go after a fifth of the retry time, while a load that retries is still at it.
@@ -389,10 +391,14 @@ std::string ChoiceAir(const std::vector<std::pair<uint32_t, int>>& packetsOf8A,
     int label = 0;
     for (const auto& [block, packets] : {std::pair{"8A", packetsOf8A}, std::pair{"8C", packetsOf8C}}) {
         text += std::string("\n[ensemble ") + block + "]\nlabel = E" + block + "\nlevel = 55\n";
-        text += "\n[service]\nlabel = TV" + std::to_string(++label) + "\nkind = tv\nid = 0xE1A10101\nsubchannel = 1\n"
-                "bitrate = 544\ncomponent = 1 0 1 24\nmedia = " + media + "nuri_tv.ts\n";
-        text += "\n[service]\nlabel = FM" + std::to_string(++label) + "\nkind = radio\nid = 0xE1A1\nsubchannel = 2\n"
-                "bitrate = 128\ncomponent = 0 0 2 0\nmedia = " + media + "nuri_fm.mp3\n";
+        text += "\n[service]\nlabel = TV" + std::to_string(++label) +
+                "\nkind = tv\nid = 0xE1A10101\nsubchannel = 1\n"
+                "bitrate = 544\ncomponent = 1 0 1 24\nmedia = " +
+                media + "nuri_tv.ts\n";
+        text += "\n[service]\nlabel = FM" + std::to_string(++label) +
+                "\nkind = radio\nid = 0xE1A1\nsubchannel = 2\n"
+                "bitrate = 128\ncomponent = 0 0 2 0\nmedia = " +
+                media + "nuri_fm.mp3\n";
         for (const auto& [id, subchannel] : packets) {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%08X", id);

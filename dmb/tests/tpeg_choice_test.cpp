@@ -37,8 +37,10 @@ TEST(TpegChoice, SuccessiveCallsOverOneList)
         {"uncompressed only at 2: always 2", List(6, {{2, kPlain}}), {2, 2, 2}, 0},
         {"uncompressed at 1 and 3 alternate", List(6, {{1, kPlain2}, {3, kPlain}}), {1, 3, 1}, 0},
         {"compressed wins over uncompressed", List(6, {{1, kPlain}, {4, kZip}}), {4, 4}, 1},
-        {"three compressed: only the first two take turns", List(9, {{2, kZip}, {5, kZip}, {7, kZip}}),
-         {2, 5, 2, 5}, 1},
+        {"three compressed: only the first two take turns",
+         List(9, {{2, kZip}, {5, kZip}, {7, kZip}}),
+         {2, 5, 2, 5},
+         1},
         {"no TPEG service", List(5, {}), {-1, -1}, 0},
         {"empty list", {}, {-1}, 0},
     };
@@ -68,8 +70,8 @@ TEST(TpegChoice, CompressedFlagStaysUntilTheListIsParsedAgain)
 TEST(TpegChoice, EventKinds)
 {
     const std::pair<int, int> table[] = {
-        {6124, 1}, {6125, 21}, {6126, 31}, {6127, -1}, {6128, 41}, {6129, 11}, {6130, 4}, {6131, 2},
-        {6132, 3}, {6133, 21}, {6134, -1}, {6135, -1}, {6136, 51}, {6123, -1}, {6137, -1}, {0, -1}, {-6124, -1},
+        {6124, 1},  {6125, 21}, {6126, 31}, {6127, -1}, {6128, 41}, {6129, 11}, {6130, 4}, {6131, 2},   {6132, 3},
+        {6133, 21}, {6134, -1}, {6135, -1}, {6136, 51}, {6123, -1}, {6137, -1}, {0, -1},   {-6124, -1},
     };
     for (const auto& [code, kind] : table) {
         SCOPED_TRACE(code);

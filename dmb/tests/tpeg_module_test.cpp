@@ -18,8 +18,8 @@
 #include "Brodix.h"
 #include "DMBLiveControl.h"
 #include "MSCReader.h"
-#include "oztestunit.h"
 #include "oz/unit/board_protocol.h"
+#include "oztestunit.h"
 #include "ozuser.h"
 #include "rorude/rorude.h"
 #include "tpegdec/tpegdec.h"
@@ -52,7 +52,8 @@ id = 0xF1E00445
 subchannel = 4
 bitrate = 64
 component = 3 0 4 5
-media = )") + OZ_TPEG_STREAM + R"(
+media = )") +
+           OZ_TPEG_STREAM + R"(
 address = 1
 
 [ensemble 8C]
@@ -66,7 +67,8 @@ id = 0xF1E00445
 subchannel = 5
 bitrate = 64
 component = 3 0 5 5
-media = )" + OZ_TPEG_STREAM + R"(
+media = )" +
+           OZ_TPEG_STREAM + R"(
 address = 1
 wait-index = 7
 )";
@@ -95,8 +97,8 @@ protected:
         windowClass.lpfnWndProc = DefWindowProc;
         windowClass.lpszClassName = u"TpegModuleOwner";
         RegisterClass(&windowClass);
-        m_owner = CreateWindowEx(0, u"TpegModuleOwner", u"owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                 nullptr);
+        m_owner =
+            CreateWindowEx(0, u"TpegModuleOwner", u"owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_owner, nullptr);
     }
     void TearDown() override

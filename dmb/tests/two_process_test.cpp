@@ -62,8 +62,8 @@ protected:
         for (int i = 0; i < brodix::kUsedEnsembles; ++i) {
             table[i] = {};
             const oz::air::Ensemble* ensemble = air.AtBlock(i);
-            brodix::ParseFicReport(oz::air::FicReport(ensemble, brodix::DmbFrequency(i), ensemble ? ensemble->level : 0),
-                                   table[i]);
+            brodix::ParseFicReport(
+                oz::air::FicReport(ensemble, brodix::DmbFrequency(i), ensemble ? ensemble->level : 0), table[i]);
         }
         brodix::CrcTable crc;
         brodix::FillCrcTable(crc);
@@ -72,8 +72,8 @@ protected:
         std::span<const brodix::EnsembleRecord, brodix::kUsedEnsembles> records(table.data(), brodix::kUsedEnsembles);
         brodix::WriteCopy(bytes, brodix::kPrimaryOffset, crc, records);
         brodix::WriteCopy(bytes, brodix::kBackupOffset, crc, records);
-        std::ofstream(FilePath(), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                          static_cast<std::streamsize>(file.size()));
+        std::ofstream(FilePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
 
     fs::path Folder() const { return m_unit.Scratch(); }
@@ -172,7 +172,8 @@ TEST_F(TwoProcessTest, AShortChannelFileOnAFullFlashLoadsAsBadAndFailsToSaveUnto
     EXPECT_EQ(peer.Wait(), 0);
     const auto lines = peer.Lines();
     if (lines == std::vector<std::string>{"flash unavailable"}) GTEST_SKIP() << "no mount namespace may be made here";
-    EXPECT_EQ(lines, (std::vector<std::string>{"flash full", "loaded 0", "file unchanged", "saved 0", "file unchanged"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"flash full", "loaded 0", "file unchanged", "saved 0", "file unchanged"}));
 }
 
 // A saver killed at any moment leaves a file whose load gives one of its two tables whole.
@@ -191,9 +192,9 @@ TEST_F(TwoProcessTest, ASaverKilledAnywhereLeavesAWholeTable)
         auto file = FileBytes();
         ASSERT_EQ(file.size(), brodix::kChannelFileBytes);
         std::vector<brodix::EnsembleRecord> table(brodix::kUsedEnsembles);
-        ASSERT_EQ(brodix::ReadChannelFile(std::span<const std::byte, brodix::kChannelFileBytes>(file.data(), file.size()), crc,
-                                          std::span<brodix::EnsembleRecord, brodix::kUsedEnsembles>(table.data(),
-                                                                                                    brodix::kUsedEnsembles)),
+        ASSERT_EQ(brodix::ReadChannelFile(
+                      std::span<const std::byte, brodix::kChannelFileBytes>(file.data(), file.size()), crc,
+                      std::span<brodix::EnsembleRecord, brodix::kUsedEnsembles>(table.data(), brodix::kUsedEnsembles)),
                   1);
         const auto* bytes = reinterpret_cast<const unsigned char*>(table.data());
         const unsigned char fill = bytes[0];

@@ -121,7 +121,8 @@ void CPipControl::OnTouch(int x, int y)
         if (m_nOwnerKind == APP_DMB) {
             PostTo(m_pOwner, OZMSG_KEYDOWN, OZKEY_DMB, 0);
         } else if (m_nOwnerKind == APP_VIDEO) {
-            if (m_pOwner && m_pOwner->m_hWnd) ::SendMessage(m_pOwner->m_hWnd, ::RegisterWindowMessage(OZMSG_M_CHANGEMODE), 0, 0);
+            if (m_pOwner && m_pOwner->m_hWnd)
+                ::SendMessage(m_pOwner->m_hWnd, ::RegisterWindowMessage(OZMSG_M_CHANGEMODE), 0, 0);
         } else if (m_nOwnerKind == APP_VIDEOIN) {
             CCommon::PlayClickSound();
             if (m_pOwner && m_pOwner->m_hWnd) ::SendMessage(m_pOwner->m_hWnd, NAVI_MESSAGE, NAVI_EXIT, 0);

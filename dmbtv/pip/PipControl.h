@@ -12,7 +12,17 @@ struct IVideoWindow;
 
 class CPipControl {
 public:
-    enum HitCode { HIT_CORNER0, HIT_CORNER1, HIT_CORNER2, HIT_CORNER3, HIT_UP, HIT_DOWN, HIT_LEFT, HIT_RIGHT, HIT_CENTRE };
+    enum HitCode {
+        HIT_CORNER0,
+        HIT_CORNER1,
+        HIT_CORNER2,
+        HIT_CORNER3,
+        HIT_UP,
+        HIT_DOWN,
+        HIT_LEFT,
+        HIT_RIGHT,
+        HIT_CENTRE
+    };
     static constexpr int kMultiPos = 4;
 
     CPipControl();

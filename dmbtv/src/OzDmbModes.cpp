@@ -111,8 +111,7 @@ void COzDmbDlg::SetMode(int mode)
         if (!multi) SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // The shell answers what it was told with the task bar's update, which must come before the
     // redraw, or the bar would be drawn over the finished screen.
@@ -170,8 +169,8 @@ void COzDmbDlg::SaveStartMultiMode(int value)
 void COzDmbDlg::OnModeKey()
 {
     SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    const dmbtv::ModeKeyStep step =
-        dmbtv::ModeKey(m_nScreenMode, ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) != nullptr, LoadStartMultiMode() != 0);
+    const dmbtv::ModeKeyStep step = dmbtv::ModeKey(
+        m_nScreenMode, ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) != nullptr, LoadStartMultiMode() != 0);
     if (step.startMulti >= 0) SaveStartMultiMode(step.startMulti);
     SetMode(step.mode);
 }
@@ -228,8 +227,10 @@ void COzDmbDlg::ChangeModeForNavigation()
 LRESULT COzDmbDlg::OnChangeMode(WPARAM, LPARAM)
 {
     // Before the receiver exists the request is kept for the start's final step.
-    if (!m_pDMB || m_bInit) m_bChangeModePending = true;
-    else ChangeModeForNavigation();
+    if (!m_pDMB || m_bInit)
+        m_bChangeModePending = true;
+    else
+        ChangeModeForNavigation();
     return 0;
 }
 

@@ -15,7 +15,8 @@ LPCTSTR const kVideoInProgram = _T("\\NAND Flash\\OzVideoIn.exe");
 void COzDmbDlg::RearView(bool on)
 {
     if (on) {
-        for (UINT timer : {kTimerScanAsk, kTimerTune, kTimerSave, kTimerWatchdog, kTimerChannelButtons}) KillTimer(timer);
+        for (UINT timer : {kTimerScanAsk, kTimerTune, kTimerSave, kTimerWatchdog, kTimerChannelButtons})
+            KillTimer(timer);
         // The shell's message can arrive while the tuning waits on "TPEGSHELL": the source is
         // released once that tuning is done.
         if (m_bTimer300) SetTimer(kTimerRearViewRetry, 100, nullptr);

@@ -136,7 +136,8 @@ void COzDmbDlg::SaveChannels()
     if (m_pDMB->SaveChannelList()) return;
     // The receiver writes only into a channel file that exists: without one (a fresh flash, a
     // file removed) every start would scan again. The scan's table makes the first file.
-    const HANDLE made = ::CreateFile(kChannelFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE made =
+        ::CreateFile(kChannelFile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made == INVALID_HANDLE_VALUE) return;
     ::CloseHandle(made);
     if (!m_pDMB->SaveChannelList()) DmbLog(u"channel file not written");
@@ -145,8 +146,10 @@ void COzDmbDlg::SaveChannels()
 void COzDmbDlg::OnScanWait()
 {
     KillTimer(kTimerScanWait);
-    if (m_bBackView) SetTimer(kTimerScanWait, 500, nullptr);
-    else SetTimer(kTimerScanPoll, 1, nullptr);
+    if (m_bBackView)
+        SetTimer(kTimerScanWait, 500, nullptr);
+    else
+        SetTimer(kTimerScanPoll, 1, nullptr);
 }
 
 void COzDmbDlg::ArmRescan()

@@ -28,10 +28,7 @@ CString CommandLine()
 
 }  // namespace
 
-void DmbLog(const CString& what)
-{
-    ::OutputDebugString((CString(u"[OZDMB] ") + what + u"\n").GetString());
-}
+void DmbLog(const CString& what) { ::OutputDebugString((CString(u"[OZDMB] ") + what + u"\n").GetString()); }
 
 BEGIN_MESSAGE_MAP(COzDmbDlg, CAppDialog)
     ON_WM_PAINT()
@@ -86,7 +83,8 @@ void COzDmbDlg::LoadSkin()
         m_pChannelButton[i] = m_pSkin->GetButton(kChannelButtonIds[i]);
         // A fresh button shows its template's pictures.
         for (std::u16string& name : m_ChannelPictures[i]) name.clear();
-        if (!m_pChannelButton[i]) DmbLog(CString(u"no channel button ") + oz::ToUtf16(std::to_string(kChannelButtonIds[i])).c_str());
+        if (!m_pChannelButton[i])
+            DmbLog(CString(u"no channel button ") + oz::ToUtf16(std::to_string(kChannelButtonIds[i])).c_str());
     }
     m_pSlider = m_pSkin->GetSlider(kSliderId);
     if (m_pSlider && m_pSlider->m_hWnd) m_pSlider->ShowWindow(SW_HIDE);
@@ -97,7 +95,8 @@ void COzDmbDlg::LoadSkin()
         button->SetAlign(CSkinButton::BUTTON_ALIGN_LEFT);
         button->SetColor(255, 255, 255);
     }
-    if (m_strCommand == kArgMultiMode || (m_strCommand == kArgRecovery && ::FindWindow(nullptr, AppWindowNames[APP_NAVI])))
+    if (m_strCommand == kArgMultiMode ||
+        (m_strCommand == kArgRecovery && ::FindWindow(nullptr, AppWindowNames[APP_NAVI])))
         m_pSkin->HideAllButton();
     if (!m_bBackView) SetTimer(kTimerStart, 1, nullptr);
 }
@@ -166,9 +165,12 @@ void COzDmbDlg::StartStep(UINT id)
         m_Current = dmbtv::StoredChannel(m_Current, Count());
         // Beside the navigation program a channel that carries TPEG feeds it; after a rear view
         // the channel watched before it stays.
-        if (!m_bBackViewRecovery && ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) && Count() > 0 && !m_pDMB->GetTpegChannel(m_Current)) {
-            if (const int tpeg = FirstTpegChannel(); tpeg >= 0) m_Current = tpeg;
-            else SetTimer(kTimerRescan, 3000, nullptr);
+        if (!m_bBackViewRecovery && ::FindWindow(nullptr, AppWindowNames[APP_NAVI]) && Count() > 0 &&
+            !m_pDMB->GetTpegChannel(m_Current)) {
+            if (const int tpeg = FirstTpegChannel(); tpeg >= 0)
+                m_Current = tpeg;
+            else
+                SetTimer(kTimerRescan, 3000, nullptr);
         }
         break;
     case 6:
@@ -190,8 +192,7 @@ void COzDmbDlg::StartStep(UINT id)
         }
         CCommon::SetAudioOutput(1);
         return;
-    default:
-        return;
+    default: return;
     }
     SetTimer(id + 1, 1, nullptr);
 }
@@ -262,8 +263,10 @@ void COzDmbDlg::OnTimer(UINT_PTR id)
         KillTimer(kTimerRescan);
         // Behind the camera a scan would run beside the start-up chain that the rear view's end
         // runs again: the rescan waits for that chain and takes the place of its tuning.
-        if (m_bBackView) m_bRescanDue = true;
-        else DoScan();
+        if (m_bBackView)
+            m_bRescanDue = true;
+        else
+            DoScan();
     } else if (timer == kTimerTune) {
         OnTune();
     } else if (timer == kTimerSave) {
@@ -325,9 +328,12 @@ void COzDmbDlg::OnPaint()
             m_NormalBg.Draw(dc.GetSafeHdc(), 0, 0);
         }
     }
-    if (m_nScreenMode == 5 && !m_bVideoShown && m_MultiBg.IsLoaded()) m_MultiBg.Draw(dc.GetSafeHdc(), 400, 135);
-    else if (m_nScreenMode == 0 && m_pSkin) m_pSkin->Draw(&dc, nullptr);
-    else if (m_nScreenMode == 2) dc.FillSolidRect(0, 0, 800, 480, RGB(0, 0, 0));
+    if (m_nScreenMode == 5 && !m_bVideoShown && m_MultiBg.IsLoaded())
+        m_MultiBg.Draw(dc.GetSafeHdc(), 400, 135);
+    else if (m_nScreenMode == 0 && m_pSkin)
+        m_pSkin->Draw(&dc, nullptr);
+    else if (m_nScreenMode == 2)
+        dc.FillSolidRect(0, 0, 800, 480, RGB(0, 0, 0));
 }
 
 void COzDmbDlg::OnDestroy()
@@ -422,7 +428,8 @@ LRESULT COzDmbDlg::OnMesRun(WPARAM, LPARAM)
     m_bDMBRun = true;
     // A graph that runs within the second the save waits for would otherwise leave the channel
     // unsaved until the program ends, and a power cut would forget it: it is saved now.
-    if (KillTimer(kTimerSave) && m_pDMB && !m_bBackView) m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
+    if (KillTimer(kTimerSave) && m_pDMB && !m_bBackView)
+        m_pDMB->SaveConfig(m_bDMB ? 1 : 0, static_cast<unsigned long>(m_Current));
     for (UINT timer : {kTimerWatchdog, kTimerTune}) KillTimer(timer);
     m_bMoveVideo = false;
     m_bVideoShown = true;

@@ -51,10 +51,14 @@ void COzDmbDlg::ShowChannelPage(int page)
             const std::u16string label = dmbtv::TrimRight(std::u16string(m_pDMB->GetLabel(index).GetString()));
             const bool tv = index < m_pDMB->GetDMBCount(), tpeg = m_pDMB->GetTpegChannel(index);
             button->GetTitle() = dmbtv::ChannelTitle(
-                label, [&](const std::u16string& text) { return FitWidth(CString(text.c_str())); },
-                button->GetRect().Width()).c_str();
-            SetChannelPicture(i, dmbtv::ChannelButtonImage(tv, tpeg, index == m_Current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal),
-                              SKIN_BMP_NORMAL);
+                                     label, [&](const std::u16string& text) { return FitWidth(CString(text.c_str())); },
+                                     button->GetRect().Width())
+                                     .c_str();
+            SetChannelPicture(
+                i,
+                dmbtv::ChannelButtonImage(tv, tpeg,
+                                          index == m_Current ? dmbtv::ButtonLook::Current : dmbtv::ButtonLook::Normal),
+                SKIN_BMP_NORMAL);
             SetChannelPicture(i, dmbtv::ChannelButtonImage(tv, tpeg, dmbtv::ButtonLook::Pushed), SKIN_BMP_PUSH);
         } else {
             button->GetTitle() = CString(std::u16string(8, u' ').c_str());
@@ -286,12 +290,16 @@ LRESULT COzDmbDlg::OnOzMain(WPARAM key, LPARAM)
         // The same channel change as a tap on its button: the old station's picture and label
         // give way to the change animation with the new label, and the slider follows.
         CCommon::SetAudioOutput(0);
-        if (key == OZKEY_UP) ChannelUp();
-        else ChannelDn();
+        if (key == OZKEY_UP)
+            ChannelUp();
+        else
+            ChannelDn();
         ChangeAnimation();
         if (m_pSlider && Count() > 0) m_pSlider->SetPos(m_Current * 100 / Count());
         CCommon::SetAudioOutput(1);
-    } else if (key == OZKEY_DMB) OnModeKey();
-    else if (key == OZKEY_SCAN) DoScan();
+    } else if (key == OZKEY_DMB)
+        OnModeKey();
+    else if (key == OZKEY_SCAN)
+        DoScan();
     return 0;
 }

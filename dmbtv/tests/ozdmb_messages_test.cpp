@@ -27,8 +27,9 @@ TEST(OzDmbMessages, AScanProgressOfAnyValueLeavesTheProgramRunning)
     ASSERT_TRUE(shell.WaitUntil([] { return ::GetDlgItem(::FindWindow(nullptr, u"VOVI"), 0xFFFF) != nullptr; }, 10));
     const HWND dmb = ::FindWindow(nullptr, u"VOVI");
     const UINT scan = ::RegisterWindowMessage(u"OZ:MSG:DMBSCAN");
-    for (const LPARAM value : {LPARAM{7}, LPARAM{std::numeric_limits<int32_t>::max()}, LPARAM{std::numeric_limits<int32_t>::min()},
-                               LPARAM{-1}, std::numeric_limits<LPARAM>::max(), std::numeric_limits<LPARAM>::min()}) {
+    for (const LPARAM value :
+         {LPARAM{7}, LPARAM{std::numeric_limits<int32_t>::max()}, LPARAM{std::numeric_limits<int32_t>::min()},
+          LPARAM{-1}, std::numeric_limits<LPARAM>::max(), std::numeric_limits<LPARAM>::min()}) {
         SCOPED_TRACE(static_cast<long long>(value));
         ::SendMessage(dmb, scan, 0, value);
         EXPECT_EQ(::WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));

@@ -8,19 +8,19 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <future>
-#include <thread>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Brodix.h"
-#include "oz/unit/board_protocol.h"
 #include "jpeg_files.h"
 #include "oz/base/utf.h"
 #include "oz/gdi/jpeg_decoder.h"
+#include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
 #include "wait_until.h"
@@ -39,7 +39,8 @@ const CRect kArea(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaH
 
 bool Near(uint16_t pixel, int r, int g, int b, int tolerance = 40)
 {
-    const int pr = ((pixel >> 11) & 0x1F) * 255 / 31, pg = ((pixel >> 5) & 0x3F) * 255 / 63, pb = (pixel & 0x1F) * 255 / 31;
+    const int pr = ((pixel >> 11) & 0x1F) * 255 / 31, pg = ((pixel >> 5) & 0x3F) * 255 / 63,
+              pb = (pixel & 0x1F) * 255 / 31;
     return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
 }
 
@@ -137,7 +138,8 @@ protected:
         static constexpr std::string_view kPrefix = "[OZDMB] ";
         std::vector<std::string> lines;
         for (const std::string& line : DebugLog())
-            if (const size_t at = line.find(kPrefix); at != std::string::npos) lines.push_back(line.substr(at + kPrefix.size()));
+            if (const size_t at = line.find(kPrefix); at != std::string::npos)
+                lines.push_back(line.substr(at + kPrefix.size()));
         return lines;
     }
     bool Logged(std::string_view what) const
@@ -183,10 +185,13 @@ protected:
     ::testing::AssertionResult ScreenIs(const std::string& name, std::vector<RECT> masked = {})
     {
         return oz::test::ScreenMatches(m_shell.Control(), OZDMB_GOLDEN_DIR, name,
-                                         {.masked = std::move(masked), .failureDir = OZDMB_FAILURE_DIR});
+                                       {.masked = std::move(masked), .failureDir = OZDMB_FAILURE_DIR});
     }
     // Moves the clock in small steps until the number of tunings reaches `count`.
-    bool WaitTunes(size_t count) { return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10); }
+    bool WaitTunes(size_t count)
+    {
+        return m_shell.WaitUntil([&] { return Tunes().size() >= count; }, 10);
+    }
 
     // The demo air with 누리 FM's first label 3 s and its first slide 5 s after the sound starts,
     // and nothing after them: the still that follows the sound by a second empties both, so they
@@ -312,7 +317,11 @@ TEST_F(OzDmbStart, ShowsTheFirstTelevisionServiceInThePictureAreaAndTellsTheShel
     // The station's red band across the top of the picture, inside the area only, once the
     // video layer is back after the normal screen's buttons.
     const CRect area(kAreaLeft, kAreaTop, kAreaLeft + kAreaWidth, kAreaTop + kAreaHeight);
-    EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt(area, {kAreaLeft + kAreaWidth + 40, kAreaTop + kAreaHeight / 6}); }, 50));
+    EXPECT_TRUE(m_shell.WaitUntil(
+        [&] {
+            return PictureAt(area, {kAreaLeft + kAreaWidth + 40, kAreaTop + kAreaHeight / 6});
+        },
+        50));
     EXPECT_TRUE(m_shell.Visible(u"VOVI"));
     // The shell took the start as OzDMB's: on top of its stack.
     EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.AppState() == u"0;2;"; })) << oz::ToUtf8(m_shell.AppState());
@@ -572,10 +581,12 @@ TEST_F(OzDmbStart, TheTopBarsVolumeButtonsStepTheShellsVolume)
     const CPoint up(196, 20), down(124, 20);
     m_shell.Control().SetNumber(u"OZSETUP", u"Volume", 5);
     const uint32_t volume = 5;
-    for (const auto& [tap, expected] : {std::pair{up, volume + 1}, std::pair{down, volume}, std::pair{down, volume - 1}}) {
+    for (const auto& [tap, expected] :
+         {std::pair{up, volume + 1}, std::pair{down, volume}, std::pair{down, volume - 1}}) {
         Advance(m_shell, 600, 100);
         m_shell.Control().Tap(tap.x, tap.y);
-        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZSETUP", u"Volume") == expected; }, 10))
+        EXPECT_TRUE(
+            m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZSETUP", u"Volume") == expected; }, 10))
             << tap.x << " " << expected;
     }
 }
@@ -615,10 +626,12 @@ TEST_F(OzDmbStart, TheScanButtonAndTheScanKeyStartAScanShownOverTheNormalScreen)
     // The scan key of the shell starts one too once that one has ended.
     ASSERT_TRUE(WaitLogged("scan found", 100));
     ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 127, 0);
-    EXPECT_TRUE(m_shell.WaitUntil([&] {
-        const auto lines = DmbLines();
-        return std::count(lines.begin(), lines.end(), "scan") == 2;
-    }, 10));
+    EXPECT_TRUE(m_shell.WaitUntil(
+        [&] {
+            const auto lines = DmbLines();
+            return std::count(lines.begin(), lines.end(), "scan") == 2;
+        },
+        10));
 }
 
 TEST_F(OzDmbStart, ATelevisionServiceWithoutPictureIsTunedAgain18SecondsAfterItsTuningARadioServiceIsNot)
@@ -663,7 +676,8 @@ TEST_F(OzDmbStart, AFailedTuningShowsTheWeakAnimationRetriesEvery10SecondsAndArm
     ASSERT_TRUE(m_shell.Control().Idle());
     // The weak animation over black in place of the picture.
     const CPoint band(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6);
-    EXPECT_TRUE(m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), 0, 0, 0, 24); }, 100));
+    EXPECT_TRUE(
+        m_shell.WaitUntil([&] { return Near(m_shell.Control().Screenshot().At(band.x, band.y), 0, 0, 0, 24); }, 100));
     // Counted from the first failure on; later failures leave the rescan where it is.
     uint32_t elapsed = 0;
     for (size_t tunes = 3; tunes <= 5; ++tunes) {
@@ -916,7 +930,8 @@ public:
             windowClass.lpfnWndProc = Proc;
             windowClass.lpszClassName = u"OzDmbTestPeer";
             ::RegisterClass(&windowClass);
-            made.set_value(::CreateWindowEx(0, u"OzDmbTestPeer", title, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+            made.set_value(
+                ::CreateWindowEx(0, u"OzDmbTestPeer", title, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
             MSG message;
             while (::GetMessage(&message, nullptr, 0, 0) > 0) ::DispatchMessage(&message);
         });
@@ -966,7 +981,10 @@ protected:
     }
     // The unit at rest, the clock moved on through the waits of its programs (the shell's
     // arrangement of the windows for the picture beside the navigation program waits 300 ms).
-    bool Rest() { return m_shell.WaitUntil([&] { return m_shell.Control().Idle(20); }, 10); }
+    bool Rest()
+    {
+        return m_shell.WaitUntil([&] { return m_shell.Control().Idle(20); }, 10);
+    }
     size_t ModeChanges() const
     {
         size_t count = 0;
@@ -977,7 +995,8 @@ protected:
     {
         std::vector<std::string> lines;
         for (const std::string& line : DebugLog())
-            if (const size_t at = line.find("multimode request"); at != std::string::npos) lines.push_back(line.substr(at));
+            if (const size_t at = line.find("multimode request"); at != std::string::npos)
+                lines.push_back(line.substr(at));
         return lines;
     }
     CRect DialogRect() const
@@ -1008,6 +1027,7 @@ TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
         CPoint elsewhere;
         std::optional<uint32_t> startMulti;
         std::vector<std::string> rivor;  // the multi-mode requests the navigation program got so far
+        // clang-format off
     } steps[] = {
         {"key: full screen", kKey, {}, 1, full, full, {790, 470}, std::nullopt, {}},
         {"key without navigation: normal", kKey, {}, 0, full, normal, {510, 80}, std::nullopt, {}},
@@ -1022,6 +1042,7 @@ TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
         {"key from multi: normal, remembered", kKey, {}, 0, full, normal, {510, 80}, 1u,
          {"multimode request 0", "multimode request 0", "multimode request 1", "multimode request 0"}},
     };
+    // clang-format on
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const size_t before = ModeChanges();
@@ -1048,7 +1069,8 @@ TEST_F(OzDmbModes, EachModePutsThePictureWhereItBelongs)
             break;
         case kTap: m_shell.Control().Tap(step.tap.x, step.tap.y); break;
         }
-        ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before + (step.action == kNavigation ? 2 : 0); }, 10));
+        ASSERT_TRUE(
+            m_shell.WaitUntil([&] { return ModeChanges() > before + (step.action == kNavigation ? 2 : 0); }, 10));
         EXPECT_TRUE(Logged("mode " + std::to_string(step.mode))) << DmbLines().back();
         EXPECT_EQ(DmbLines().back(), "mode " + std::to_string(step.mode));
         EXPECT_EQ(DialogRect(), step.dialog);
@@ -1099,7 +1121,8 @@ TEST_F(OzDmbModes, AShellArrangingItsWindowsAtOnceLeavesThePictureInItsCorner)
     constexpr WPARAM kModeKey = 125;
     ScanAndSave();
     NavigationLoadEnd("never");
-    const UINT command = ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND"), active = ::RegisterWindowMessage(u"OZ:MSG:ACTIVE");
+    const UINT command = ::RegisterWindowMessage(u"OZ:MSG:M_TPEG_COMMAND"),
+               active = ::RegisterWindowMessage(u"OZ:MSG:ACTIVE");
     PeerWindow tpeg(u"TPEGSHELL", [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
         return message == command ? std::optional<LRESULT>(1) : std::nullopt;
     });
@@ -1158,7 +1181,8 @@ TEST_F(OzDmbModes, TheShellsRequestPutsThePictureInItsCornerWhereTapsMoveAndLeav
         Advance(m_shell, 600, 100);
         m_shell.Control().Tap(step.tap.x, step.tap.y);
         EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == step.dialog; }, 100)) << DialogRect().left;
-        EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS") == step.corner; }, 100));
+        EXPECT_TRUE(
+            m_shell.WaitUntil([&] { return m_shell.Control().GetNumber(u"OZDMB", u"PIPPOS") == step.corner; }, 100));
         EXPECT_EQ(m_shell.Control().GetNumber(u"OZDMB", u"REDUCESTEP"), step.step);
     }
     EXPECT_TRUE(m_shell.WaitUntil([&] { return PictureAt({400, 240, 800, 480}, {200, 80}); }, 50));
@@ -1270,9 +1294,9 @@ TEST_F(OzDmbModes, ThePanelOfTheNavigationProgramNarrowsOnlyTheFullScreenPicture
         std::vector<std::string> narrowed;
     } steps[] = {
         {244, 556, {"556"}},
-        {244, 556, {"556"}},          // the same panel again
-        {300, 500, {"556", "500"}},   // any panel: 800 less its width
-        {800, 500, {"556", "500"}},   // no panel is that wide: ignored
+        {244, 556, {"556"}},         // the same panel again
+        {300, 500, {"556", "500"}},  // any panel: 800 less its width
+        {800, 500, {"556", "500"}},  // no panel is that wide: ignored
         {static_cast<WPARAM>(-20), 500, {"556", "500"}},
         {0, 800, {"556", "500"}},
     };
@@ -1338,7 +1362,8 @@ TEST_F(OzDmbModes, NavigationEventsMoveThePictureAndSilenceIt)
     // MULTIMODE_MSG 11 brings it beside the navigation program, on top; 10 puts it away.
     ::PostMessage(dmb, kNaviMessage, 30, 11);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 5"); }, 10));
-    EXPECT_TRUE(m_shell.WaitUntil([&] { return DialogRect() == CRect(400, 135, 800, 480) && m_shell.Visible(u"VOVI"); }, 10));
+    EXPECT_TRUE(
+        m_shell.WaitUntil([&] { return DialogRect() == CRect(400, 135, 800, 480) && m_shell.Visible(u"VOVI"); }, 10));
     ::SendMessage(dmb, kNaviMessage, 30, 10);
     EXPECT_FALSE(m_shell.Visible(u"VOVI"));
     EXPECT_EQ(::GetForegroundWindow(), ::FindWindow(nullptr, u"Rivor"));
@@ -1347,7 +1372,8 @@ TEST_F(OzDmbModes, NavigationEventsMoveThePictureAndSilenceIt)
     ::PostMessage(dmb, kNaviMessage, 10, 0);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return ModeChanges() > before; }, 10));
     EXPECT_EQ(DmbLines().back(), "mode 0");
-    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && DialogRect() == CRect(0, 0, 800, 480); }, 10));
+    EXPECT_TRUE(
+        m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && DialogRect() == CRect(0, 0, 800, 480); }, 10));
 }
 
 // A radio station's still fills the status control, which lies over the picture wherever it
@@ -1389,10 +1415,12 @@ TEST_F(OzDmbModes, ARadioStationIsDrawnWholeInEachModeAndTapsOnItChangeTheMode)
             // The navigation program comes up over the program, which is brought back over it.
             StartNavigation();
             const HWND dmb = ::FindWindow(nullptr, u"VOVI");
-            ASSERT_TRUE(m_shell.WaitUntil([&] {
-                ::SetForegroundWindow(dmb);
-                return m_shell.Control().Idle() && ::WindowFromPoint(POINT{step.tap.x, step.tap.y}) == dmb;
-            }, 100));
+            ASSERT_TRUE(m_shell.WaitUntil(
+                [&] {
+                    ::SetForegroundWindow(dmb);
+                    return m_shell.Control().Idle() && ::WindowFromPoint(POINT{step.tap.x, step.tap.y}) == dmb;
+                },
+                100));
         }
         if (step.mode == 5) m_shell.Control().SetNumber(u"OZDMB", u"STARTMULTIMODE", 1);
         // Past the tap guard.
@@ -1423,7 +1451,8 @@ TEST_F(OzDmbModes, ClosingFromMultiModeEndsTheNavigationProgramsMultiLayout)
     ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:M_CHANGEMODE"), 2, 0);
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Logged("mode 5"); }, 10));
     ASSERT_TRUE(Rest());
-    ASSERT_TRUE(m_shell.WaitUntil([&] { return !RivorLines().empty() && RivorLines().back() == "multimode request 1"; }));
+    ASSERT_TRUE(
+        m_shell.WaitUntil([&] { return !RivorLines().empty() && RivorLines().back() == "multimode request 1"; }));
     ::PostMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), 128, 0);
     ASSERT_TRUE(m_shell.WaitWindow(u"VOVI", true, 50));
     EXPECT_TRUE(m_shell.WaitUntil([&] { return RivorLines().back() == "multimode request 0"; }));
@@ -1443,8 +1472,8 @@ TEST_F(OzDmbModes, AHungNavigationProgramDoesNotHoldThePictureGoingBesideIt)
         return 0;
     });
     // Let go before the window's thread is joined, however the test ends.
-    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> letGo(&released,
-                                                                               [](std::promise<void>* p) { p->set_value(); });
+    const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> letGo(
+        &released, [](std::promise<void>* p) { p->set_value(); });
     StartOnChannelFile();
     ASSERT_TRUE(WaitLogged("running"));
     const HWND dmb = ::FindWindow(nullptr, u"VOVI");
@@ -1474,7 +1503,10 @@ protected:
         m_shell.Control().BoardInput(oz::unit::board::kBoardGear, on);
     }
     // A key as the shell sends it, for cases that need the exact moment.
-    void SendKey(WPARAM key) { ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0); }
+    void SendKey(WPARAM key)
+    {
+        ::SendMessage(::FindWindow(nullptr, u"VOVI"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), key, 0);
+    }
     size_t Count(std::string_view line) const
     {
         const auto lines = DmbLines();
@@ -1489,10 +1521,13 @@ protected:
     {
         std::string text;
         for (const auto& w : m_shell.Control().Windows())
-            text += w.title + " v" + std::to_string(w.visible) + " t" + std::to_string(w.topmost) + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.cx) + "x" + std::to_string(w.cy) + "\n";
+            text += w.title + " v" + std::to_string(w.visible) + " t" + std::to_string(w.topmost) + " " +
+                    std::to_string(w.x) + "," + std::to_string(w.y) + " " + std::to_string(w.cx) + "x" +
+                    std::to_string(w.cy) + "\n";
         for (const auto& v : m_shell.Control().BoardState()) text += v.name + "=" + std::to_string(v.value) + "\n";
         for (const auto& p : m_shell.Control().PlaneStamps())
-            text += "plane " + p.program + (p.showing ? " showing" : " ended") + " at " + std::to_string(p.unitMs) + "\n";
+            text +=
+                "plane " + p.program + (p.showing ? " showing" : " ended") + " at " + std::to_string(p.unitMs) + "\n";
         const auto screen = m_shell.Control().Screenshot();
         const uint16_t p = screen.At(kAreaLeft + kAreaWidth / 2, kAreaTop + kAreaHeight / 6);
         text += "pixel " + std::to_string(p);
@@ -1696,7 +1731,8 @@ TEST_F(OzDmbRearView, ARescanThatComesDueBehindTheCameraStartsAfterIt)
     const std::vector<std::string> all = Tunes();
     EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(tunes), all.end()),
               std::vector<std::string>{"0 1"});
-    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && ChannelPicture(0xE0, 0x20, 0x20); }, 50)) << Dump();
+    EXPECT_TRUE(m_shell.WaitUntil([&] { return m_shell.Visible(u"VOVI") && ChannelPicture(0xE0, 0x20, 0x20); }, 50))
+        << Dump();
 }
 
 // The begin comes while the tuning waits on "TPEGSHELL": OzDMB yields once that tuning is done.

@@ -48,10 +48,15 @@ TEST_F(PipControl, PlacesCornersAtThreeSizesAndTheMultiArea)
         DWORD corner, step;
         CRect expected;
     } cases[] = {
-        {0, 0, {0, 0, 400, 240}},       {1, 0, {400, 0, 800, 240}},     {2, 1, {0, 288, 320, 480}},
-        {3, 1, {480, 288, 800, 480}},   {3, 2, {560, 336, 800, 480}},   {1, 2, {560, 0, 800, 144}},
+        {0, 0, {0, 0, 400, 240}},
+        {1, 0, {400, 0, 800, 240}},
+        {2, 1, {0, 288, 320, 480}},
+        {3, 1, {480, 288, 800, 480}},
+        {3, 2, {560, 336, 800, 480}},
+        {1, 2, {560, 0, 800, 144}},
         // Values no corner or size has start at the top-left corner at full size.
-        {4, 0, {0, 0, 400, 240}},       {0xFFFFFFFF, 3, {0, 0, 400, 240}},
+        {4, 0, {0, 0, 400, 240}},
+        {0xFFFFFFFF, 3, {0, 0, 400, 240}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.corner) + " " + std::to_string(c.step));
@@ -80,13 +85,23 @@ TEST_F(PipControl, HitGridOfTheWindowAndOfTheMultiArea)
     struct Case {
         int mode, x, y, hit;
     } cases[] = {
-        {2, 0, 0, CPipControl::HIT_CORNER0},    {2, 99, 59, CPipControl::HIT_CORNER0}, {2, 100, 60, CPipControl::HIT_CENTRE},
-        {2, 300, 0, CPipControl::HIT_CORNER1},  {2, 0, 180, CPipControl::HIT_CORNER2}, {2, 399, 239, CPipControl::HIT_CORNER3},
-        {2, 100, 0, CPipControl::HIT_UP},       {2, 299, 239, CPipControl::HIT_DOWN},  {2, 0, 60, CPipControl::HIT_LEFT},
-        {2, 300, 179, CPipControl::HIT_RIGHT},  {2, 299, 179, CPipControl::HIT_CENTRE},
+        {2, 0, 0, CPipControl::HIT_CORNER0},
+        {2, 99, 59, CPipControl::HIT_CORNER0},
+        {2, 100, 60, CPipControl::HIT_CENTRE},
+        {2, 300, 0, CPipControl::HIT_CORNER1},
+        {2, 0, 180, CPipControl::HIT_CORNER2},
+        {2, 399, 239, CPipControl::HIT_CORNER3},
+        {2, 100, 0, CPipControl::HIT_UP},
+        {2, 299, 239, CPipControl::HIT_DOWN},
+        {2, 0, 60, CPipControl::HIT_LEFT},
+        {2, 300, 179, CPipControl::HIT_RIGHT},
+        {2, 299, 179, CPipControl::HIT_CENTRE},
         // 400 x 345: the up and down cells are (100, 0, 300, 86) and (100, 258, 300, 345).
-        {5, 100, 85, CPipControl::HIT_UP},      {5, 100, 86, CPipControl::HIT_CENTRE}, {5, 299, 258, CPipControl::HIT_DOWN},
-        {5, 299, 257, CPipControl::HIT_CENTRE}, {5, 399, 344, CPipControl::HIT_CORNER3},
+        {5, 100, 85, CPipControl::HIT_UP},
+        {5, 100, 86, CPipControl::HIT_CENTRE},
+        {5, 299, 258, CPipControl::HIT_DOWN},
+        {5, 299, 257, CPipControl::HIT_CENTRE},
+        {5, 399, 344, CPipControl::HIT_CORNER3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.x) + "," + std::to_string(c.y));

@@ -28,7 +28,8 @@ TEST(DmbPages, PagesSliderAndLastPageFollowTheCount)
     struct Drag {
         int position, count, page;
     } drags[] = {{99, 17, 2}, {0, 17, 0}, {33, 17, 0}, {34, 17, 1}, {150, 17, 2}, {-5, 17, 0}, {50, 0, 0}};
-    for (const Drag& d : drags) EXPECT_EQ(PageForSlider(d.position, d.count), d.page) << d.position << " of " << d.count;
+    for (const Drag& d : drags)
+        EXPECT_EQ(PageForSlider(d.position, d.count), d.page) << d.position << " of " << d.count;
 }
 
 TEST(DmbPages, ArrowsWrapAndStoredChannelsOutsideTheTableStartOnTheFirst)
@@ -54,10 +55,14 @@ TEST(DmbButtons, PicturesByKindTpegAndLook)
         ButtonLook look;
         std::u16string image;
     } cases[] = {
-        {true, false, ButtonLook::Normal, u"img\\box_dmb_N.bmp"},  {true, false, ButtonLook::Current, u"img\\box_dmb_A.bmp"},
-        {true, true, ButtonLook::Normal, u"img\\box_dmbT_N.bmp"},  {true, true, ButtonLook::Pushed, u"img\\box_dmbT_A.bmp"},
-        {false, false, ButtonLook::Normal, u"img\\box_dab_N.bmp"}, {false, false, ButtonLook::Current, u"img\\box_dab_A.bmp"},
-        {false, true, ButtonLook::Normal, u"img\\box_dabT_N.bmp"}, {false, true, ButtonLook::Current, u"img\\box_dabT_A.bmp"},
+        {true, false, ButtonLook::Normal, u"img\\box_dmb_N.bmp"},
+        {true, false, ButtonLook::Current, u"img\\box_dmb_A.bmp"},
+        {true, true, ButtonLook::Normal, u"img\\box_dmbT_N.bmp"},
+        {true, true, ButtonLook::Pushed, u"img\\box_dmbT_A.bmp"},
+        {false, false, ButtonLook::Normal, u"img\\box_dab_N.bmp"},
+        {false, false, ButtonLook::Current, u"img\\box_dab_A.bmp"},
+        {false, true, ButtonLook::Normal, u"img\\box_dabT_N.bmp"},
+        {false, true, ButtonLook::Current, u"img\\box_dabT_A.bmp"},
         {false, true, ButtonLook::Empty, u"img\\non_N_bt.bmp"},
     };
     for (const Case& c : cases) EXPECT_EQ(ChannelButtonImage(c.television, c.tpeg, c.look), c.image);
@@ -166,17 +171,25 @@ TEST(DmbModes, FullScreenTouchCellsAtFullAndNarrowedWidth)
         int x, y, width;
         FullTouch touch;
     } cases[] = {
-        {100, 200, 800, FullTouch::VolumeDown}, {700, 200, 800, FullTouch::VolumeUp},
-        {400, 50, 800, FullTouch::ChannelUp},   {400, 400, 800, FullTouch::ChannelDown},
-        {400, 200, 800, FullTouch::Normal},     {100, 50, 800, FullTouch::None},
-        {199, 120, 800, FullTouch::VolumeDown}, {200, 120, 800, FullTouch::Normal},
-        {600, 359, 800, FullTouch::VolumeUp},   {599, 360, 800, FullTouch::ChannelDown},
+        {100, 200, 800, FullTouch::VolumeDown},
+        {700, 200, 800, FullTouch::VolumeUp},
+        {400, 50, 800, FullTouch::ChannelUp},
+        {400, 400, 800, FullTouch::ChannelDown},
+        {400, 200, 800, FullTouch::Normal},
+        {100, 50, 800, FullTouch::None},
+        {199, 120, 800, FullTouch::VolumeDown},
+        {200, 120, 800, FullTouch::Normal},
+        {600, 359, 800, FullTouch::VolumeUp},
+        {599, 360, 800, FullTouch::ChannelDown},
         // Narrowed to 556 beside a 244-pixel panel: the strips end 139 and start 417 from the left.
-        {138, 200, 556, FullTouch::VolumeDown}, {139, 200, 556, FullTouch::Normal},
-        {416, 200, 556, FullTouch::Normal},     {417, 200, 556, FullTouch::VolumeUp},
+        {138, 200, 556, FullTouch::VolumeDown},
+        {139, 200, 556, FullTouch::Normal},
+        {416, 200, 556, FullTouch::Normal},
+        {417, 200, 556, FullTouch::VolumeUp},
         {600, 200, 556, FullTouch::None},
         // A 300-pixel panel leaves 500: the strips follow the width, not a fixed 556.
-        {124, 200, 500, FullTouch::VolumeDown}, {375, 200, 500, FullTouch::VolumeUp},
+        {124, 200, 500, FullTouch::VolumeDown},
+        {375, 200, 500, FullTouch::VolumeUp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " in " + std::to_string(c.width));

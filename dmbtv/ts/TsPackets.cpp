@@ -5,9 +5,7 @@
 
 namespace oz::dmb::ts {
 
-PacketRing::PacketRing(size_t packets) : m_capacity(std::max<size_t>(packets, 1)), m_bytes(m_capacity * kPacketBytes)
-{
-}
+PacketRing::PacketRing(size_t packets) : m_capacity(std::max<size_t>(packets, 1)), m_bytes(m_capacity * kPacketBytes) {}
 
 bool PacketRing::Put(const uint8_t* data, size_t packets)
 {

@@ -61,9 +61,10 @@ void CTsPortHandle::Reset()
 }
 
 CTsRecorder::CTsRecorder(std::u16string port, std::u16string file)
-    : m_portName(std::move(port)), m_fileName(std::move(file)), m_replayWake(::CreateEvent(nullptr, TRUE, FALSE, nullptr))
-{
-}
+    : m_portName(std::move(port)),
+      m_fileName(std::move(file)),
+      m_replayWake(::CreateEvent(nullptr, TRUE, FALSE, nullptr))
+{}
 
 CTsRecorder::~CTsRecorder()
 {
@@ -139,7 +140,8 @@ void CTsRecorder::ReadPort(std::promise<void>& opened)
 
 void CTsRecorder::WriteRecording()
 {
-    HANDLE file = ::CreateFile(m_fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFile(m_fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         m_fileBytes = -1;
         m_ring->Cancel();

@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         evaluator.Evaluate(text.c_str());
         evaluator.Evaluate(nullptr);
-    } catch (const CCalcException&) {
-    }
+    } catch (const CCalcException&) {}
     return 0;
 }

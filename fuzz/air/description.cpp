@@ -14,14 +14,16 @@ namespace fs = std::filesystem;
 
 class MediaFolder {
 public:
-    MediaFolder() {
+    MediaFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "oz-fuzz-air-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) abort();
         path = pattern;
         for (const char* name : {"tv.ts", "song.mp3", "a.jpg", "tpeg.pkt"}) std::ofstream(path / name) << name;
         std::ofstream(path / "report.bin", std::ios::binary) << std::string(oz::air::kFicReportBytes, '\0');
     }
-    ~MediaFolder() {
+    ~MediaFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -30,7 +32,8 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const MediaFolder folder;
     const auto result = oz::air::ParseAir(std::string_view(reinterpret_cast<const char*>(data), size), folder.path);
     if (const auto* air = std::get_if<oz::air::Air>(&result)) {

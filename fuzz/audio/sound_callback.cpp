@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The record in a buffer of its own length, so a read past it is seen.
     std::vector<uint8_t> record(data + 1, data + 1 + recordSize);
     std::vector<uint8_t> buffer(data + 1 + recordSize, data + size);
-    const auto* format = recordSize >= sizeof(WAVEFORMATEX) ? reinterpret_cast<const WAVEFORMATEX*>(record.data()) : nullptr;
+    const auto* format =
+        recordSize >= sizeof(WAVEFORMATEX) ? reinterpret_cast<const WAVEFORMATEX*>(record.data()) : nullptr;
     SoundSampleCallback(&host, buffer.data(), static_cast<LONG>(buffer.size()), format);
     for (const int level : host.m_bars.GetLevels()) {
         if (level < 0 || level > CSpectrumBars::kMaxLevel) std::abort();

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto table = std::make_unique<brodix::EnsembleRecord[]>(brodix::kUsedEnsembles);
     std::memset(table.get(), 0, brodix::kTableBytes);
     std::span<brodix::EnsembleRecord, brodix::kUsedEnsembles> records(table.get(), brodix::kUsedEnsembles);
-    if (!brodix::ReadChannelFile(std::span<const std::byte, brodix::kChannelFileBytes>(file.data(), file.size()), crc, records)) {
+    if (!brodix::ReadChannelFile(std::span<const std::byte, brodix::kChannelFileBytes>(file.data(), file.size()), crc,
+                                 records)) {
         return 0;
     }
     auto list = std::make_unique<brodix::ChannelList>();

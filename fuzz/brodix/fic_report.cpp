@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(table.get(), 0, brodix::kTableBytes);
     if (!brodix::ParseFicReport(report, table[size % brodix::kUsedEnsembles])) return 0;
     auto list = std::make_unique<brodix::ChannelList>();
-    brodix::ParseChannelInfo(std::span<const brodix::EnsembleRecord, brodix::kUsedEnsembles>(table.get(), brodix::kUsedEnsembles),
-                             *list);
+    brodix::ParseChannelInfo(
+        std::span<const brodix::EnsembleRecord, brodix::kUsedEnsembles>(table.get(), brodix::kUsedEnsembles), *list);
     for (uint32_t i = 0; i < list->nCount; ++i) {
         volatile size_t length = brodix::LabelLength(list->entries[i].szLabel, brodix::kEntryLabel);
         (void)length;

@@ -47,7 +47,8 @@ Bytes Bmp(int w, int h, int bpp, bool topDown, bool fields, const Colour& c)
         Put(b, 58, 0x07E0, 4);
         Put(b, 62, 0x001F, 4);
     }
-    for (int i = 0; i < colours; ++i) Put(b, 54 + 4 * i, static_cast<uint32_t>(i * 0x010101 * (255 / (colours - 1))), 4);
+    for (int i = 0; i < colours; ++i)
+        Put(b, 54 + 4 * i, static_cast<uint32_t>(i * 0x010101 * (255 / (colours - 1))), 4);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = b.data() + offset + stride * (topDown ? y : h - 1 - y);
         for (int x = 0; x < w; ++x) {
@@ -83,7 +84,8 @@ Bytes Png(int w, int h, bool alpha, const Colour& c)
     Bytes pixels(static_cast<std::size_t>(w) * h * n);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int i = 0; i < n; ++i) pixels[(static_cast<std::size_t>(y) * w + x) * n + i] = static_cast<uint8_t>(c(x, y) >> (8 * i));
+            for (int i = 0; i < n; ++i)
+                pixels[(static_cast<std::size_t>(y) * w + x) * n + i] = static_cast<uint8_t>(c(x, y) >> (8 * i));
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
     Bytes out(size);
@@ -199,8 +201,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    const Colour ramp = [](int x, int y) { return 0xFF000000u | uint32_t(x * 17 & 255) << 16 | uint32_t(y * 29 & 255) << 8 | 0x60; };
-    const Colour holes = [](int x, int y) { return ((x + y) % 3 == 0 ? 0x00000000u : 0xFF000000u) | uint32_t(x * 40) << 8; };
+    const Colour ramp = [](int x, int y) {
+        return 0xFF000000u | uint32_t(x * 17 & 255) << 16 | uint32_t(y * 29 & 255) << 8 | 0x60;
+    };
+    const Colour holes = [](int x, int y) {
+        return ((x + y) % 3 == 0 ? 0x00000000u : 0xFF000000u) | uint32_t(x * 40) << 8;
+    };
 
     Save(root / "bmp", "mono.bmp", Bmp(9, 5, 1, false, false, ramp));
     Save(root / "bmp", "four.bmp", Bmp(7, 4, 4, true, false, ramp));

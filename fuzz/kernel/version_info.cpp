@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ozkernel.h"
 #include "oz/kernel/version_block.h"
+#include "ozkernel.h"
 
 namespace {
 

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto marked = RunningMarkers(list, selection.start);
         for (int slot = 0; slot < kSlots; ++slot) {
             const int program = selection.start + slot;
-            const bool running = list.size() >= 2 && std::find(list.begin() + 1, list.end() - 1, program) != list.end() - 1;
+            const bool running =
+                list.size() >= 2 && std::find(list.begin() + 1, list.end() - 1, program) != list.end() - 1;
             if (marked[static_cast<size_t>(slot)] != running) std::abort();
         }
     }

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IndexRequest request;
     request.detected = DetectEncoding(source);
     if (control & 0x80) {
-        const TextEncoding forced[] = {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16Le, TextEncoding::Utf16Be};
+        const TextEncoding forced[] = {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16Le,
+                                       TextEncoding::Utf16Be};
         request.detected = {forced[(control >> 5) & 3], 0};
     }
     request.linesPerPage = static_cast<int>(control & 0x1F) - 2;  // 0 and below too

@@ -22,10 +22,12 @@ namespace {
 using namespace oz;
 
 // The codes worth reaching: the chip's, both packet sets, and the board's own.
+// clang-format off
 constexpr uint32_t kCodes[] = {0xB9002004, 0xB9002008, 0xB900200C, 0xB9002010, 0xB9002014, 0xB9002018,
                                0xB900201C, 0xB9002020, 0xB9002024, 0xB9002028, 0xB900202C, 0xB9002030,
                                0xB9002034, 0xB9002038, 0xB900203C, 0xB9002040, 0xB9002044, 0xB9002F00,
                                unit::board::kTunerAirText, unit::board::kTunerSignal, unit::board::kTunerMscNext};
+// clang-format on
 constexpr uint32_t kRooms[] = {0, 4, 8, 12, 536, 11871, 11872, 60 * 1024};
 
 // One air for every input: an ensemble on 8A with TV, radio and a packet service, one on 12B.
@@ -110,11 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t outputSize = kRooms[room % std::size(kRooms)];
         auto answered = std::make_shared<Answered>();
         answered->room = outputSize;
-        auto answer = board.Request(100 + caller % 2, "DMB1:", code, input, outputSize,
-                                    [answered](unitd::DeviceAnswer late) {
-                                        if (++answered->count > 1 || late.output.size() > answered->room) std::abort();
-                                    },
-                                    caller + 1);
+        auto answer = board.Request(
+            100 + caller % 2, "DMB1:", code, input, outputSize,
+            [answered](unitd::DeviceAnswer late) {
+                if (++answered->count > 1 || late.output.size() > answered->room) std::abort();
+            },
+            caller + 1);
         if (answer.deferred) {
             later.push_back(answered);
         } else if (answer.output.size() > outputSize) {

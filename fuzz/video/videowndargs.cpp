@@ -10,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::u16string line(size / 2, u'\0');
-    for (std::size_t i = 0; i < line.size(); ++i)
-        line[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     const auto args = ozvideo::ParseVideoWndArgs(line);
     if (!args) return 0;
     if (args->path.empty()) std::abort();

@@ -110,9 +110,11 @@ bool MenuShowsPattern(const oz::unitctl::ScreenPixels& screen, std::string& why)
     for (const POINT p : {POINT{4, 60}, POINT{400, 240}, POINT{16, 470}, POINT{790, 250}, POINT{300, 236}}) {
         const uint8_t* bgr = &source[54 + static_cast<size_t>(239 - p.y / 2) * 1200 + static_cast<size_t>(p.x / 2) * 3];
         const uint16_t shown = screen.At(p.x, p.y);
-        const bool same = (shown >> 11) == (bgr[2] >> 3) && ((shown >> 6) & 0x1F) == (bgr[1] >> 3) && (shown & 0x1F) == (bgr[0] >> 3);
+        const bool same =
+            (shown >> 11) == (bgr[2] >> 3) && ((shown >> 6) & 0x1F) == (bgr[1] >> 3) && (shown & 0x1F) == (bgr[0] >> 3);
         if (!same) {
-            why = "at " + std::to_string(p.x) + "," + std::to_string(p.y) + " the screen shows " + std::to_string(shown);
+            why =
+                "at " + std::to_string(p.x) + "," + std::to_string(p.y) + " the screen shows " + std::to_string(shown);
             return false;
         }
     }

@@ -124,8 +124,9 @@ protected:
         if (!shown) {
             const auto screen = Control().Screenshot();
             for (int i = 0; i < 6; ++i)
-                ADD_FAILURE() << "slot " << i << " centre " << std::hex << screen.At(kThumbX[i % 3] + 30, kThumbY[i / 3] + 30)
-                              << " edge " << screen.At(kThumbX[i % 3], kThumbY[i / 3] + 70);
+                ADD_FAILURE() << "slot " << i << " centre " << std::hex
+                              << screen.At(kThumbX[i % 3] + 30, kThumbY[i / 3] + 30) << " edge "
+                              << screen.At(kThumbX[i % 3], kThumbY[i / 3] + 70);
         }
         return shown;
     }
@@ -165,7 +166,8 @@ TEST_F(OzPhotoTest, FirstStartStoresTheDefaultFolderShowsAPageAndTellsTheShellIt
     Key(photo, OZKEY_BACK);
     Control().WaitWindow("OzPhoto", true);
     const auto lines = Log();
-    const auto exit = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("msg OZ:MSG:APP_EXIT 5 "); });
+    const auto exit = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.starts_with("msg OZ:MSG:APP_EXIT 5 "); });
     const auto closed = std::find(lines.begin(), lines.end(), "msg OZ:MSG:M_CLOSE_COMPLETE 5 0");
     ASSERT_NE(exit, lines.end());
     ASSERT_NE(closed, lines.end());
@@ -704,7 +706,9 @@ constexpr POINT kSlideButton{494, 452};
 TEST_F(OzPhotoViewTest, SlideShowStepsOnItsIntervalWrapsAndEndsByKeysAndTaps)
 {
     Boot({});
-    Lay({{"a.jpg", "sizes/j1600x1200.jpg"}, {"b.jpg", "sizes/j1200x1600.jpg"}, {"c.gif", "sizes/g320x240.gif"},
+    Lay({{"a.jpg", "sizes/j1600x1200.jpg"},
+         {"b.jpg", "sizes/j1200x1600.jpg"},
+         {"c.gif", "sizes/g320x240.gif"},
          {"d.jpg", "sizes/j1200x1600.jpg"}});
     const HWND photo = StartPhoto();
     ASSERT_TRUE(PageShows({P, P, P, P, N, N}));
@@ -893,7 +897,8 @@ TEST_F(OzPhotoViewTest, WallpaperIsStoredByteExactOrLeavesEverythingAsItWas)
     Key(photo, OZKEY_DOWN);
     EXPECT_TRUE(StoreWallpaperFromPage(*this, photo, OZKEY_OK));
     Key(photo, OZKEY_UP);
-    fs::permissions(wallpaper, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(wallpaper, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     EXPECT_TRUE(StoreWallpaperFromPage(*this, photo, OZKEY_OK));
     EXPECT_EQ(ReadBytes(wallpaper), stored);
     EXPECT_EQ(Control().GetNumber(u"OzSetup", u"ScreenSaver"), 1u);

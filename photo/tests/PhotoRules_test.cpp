@@ -287,9 +287,11 @@ TEST(PhotoScan, TheUnitsOwnFoldersAreNoPhotoFolders)
     tree.folders[u"\\SDMMC Card"] = {{u"Windows", 0x10}, {u"c.jpg", 0x20}};
     tree.folders[u"\\SDMMC Card\\Windows"] = {{u"x.jpg", 0x20}};
     tree.folders[u"\\NAND Flash\\PHOTO"] = {{u"n.jpg", 0x20}};
-    EXPECT_EQ(ScanPictures(u"\\", std::ref(tree)).files, (std::vector<std::u16string>{u"\\SDMMC Card\\c.jpg", u"\\r.jpg"}));
+    EXPECT_EQ(ScanPictures(u"\\", std::ref(tree)).files,
+              (std::vector<std::u16string>{u"\\SDMMC Card\\c.jpg", u"\\r.jpg"}));
     // A folder the user chose is scanned wherever it lies.
-    EXPECT_EQ(ScanPictures(u"\\NAND Flash\\PHOTO", std::ref(tree)).files, (std::vector<std::u16string>{u"\\NAND Flash\\PHOTO\\n.jpg"}));
+    EXPECT_EQ(ScanPictures(u"\\NAND Flash\\PHOTO", std::ref(tree)).files,
+              (std::vector<std::u16string>{u"\\NAND Flash\\PHOTO\\n.jpg"}));
 }
 
 TEST(PhotoScan, ALinkLoopEndsAndKeepsWhatWasFound)

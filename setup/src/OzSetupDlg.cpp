@@ -64,7 +64,10 @@ public:
     void FMTransmitterOff() override { CCommon::FMTransmitterOff(); }
     void SetFMTransmitterLevel(unsigned level) override { CCommon::SetFMTransmitterLevel(level); }
     void SetEqualizer(unsigned first, unsigned second) override { CCommon::SetEqualizer(first, second); }
-    void SetKeyRepeatTime(std::uint16_t delay, std::uint16_t interval) override { CCommon::SetKeyRepeatTime(delay, interval); }
+    void SetKeyRepeatTime(std::uint16_t delay, std::uint16_t interval) override
+    {
+        CCommon::SetKeyRepeatTime(delay, interval);
+    }
     void SetAutoRepeatTime(int delay, int interval) override { CSkinButton::SetAutoRepeatTime(delay, interval); }
     void SetSoundIndex(int index) override { CVelvix::SetSoundIndex(index); }
     void PlayClickSound() override { CCommon::PlayClickSound(); }
@@ -73,7 +76,10 @@ public:
         if (m_taskBar.m_hWnd) m_taskBar.ApplyAudioState();
     }
     void Sleep(unsigned ms) override { ::Sleep(ms); }
-    WindowRef Find(const char16_t* window) override { return reinterpret_cast<WindowRef>(::FindWindow(nullptr, window)); }
+    WindowRef Find(const char16_t* window) override
+    {
+        return reinterpret_cast<WindowRef>(::FindWindow(nullptr, window));
+    }
     void Post(WindowRef window, const char16_t* message, std::uintptr_t wParam, std::intptr_t lParam) override
     {
         ::PostMessage(reinterpret_cast<HWND>(window), ::RegisterWindowMessage(message), wParam, lParam);
@@ -134,18 +140,14 @@ constexpr ArrowLook kRightOff{u"\\img\\setuprg_U_bt.bmp", u"\\img\\setuprg_U_bt.
 std::pair<ArrowLook, ArrowLook> ArrowsOf(int position)
 {
     switch (position) {
-    case POS_STYLUS:
-        return {kLeftOff, {u"\\img\\sysoksm_N_bt.bmp", u"\\img\\sysoksm_A_bt.bmp", true}};
+    case POS_STYLUS: return {kLeftOff, {u"\\img\\sysoksm_N_bt.bmp", u"\\img\\sysoksm_A_bt.bmp", true}};
     case POS_BUTTON_SOUND:
         // The row plays its own new sound; a click first would hide it.
         return {{kLeft.normal, kLeft.pushed, false}, {kRight.normal, kRight.pushed, false}};
     case POS_PROCESSOR:
-    case POS_MEMORY:
-        return {kLeftOff, kRightOff};
-    case POS_VERSION:
-        return {kLeftOff, {u"\\img\\firm_N_bt.bmp", u"\\img\\firm_A_bt.bmp", true}};
-    default:
-        return {kLeft, kRight};
+    case POS_MEMORY: return {kLeftOff, kRightOff};
+    case POS_VERSION: return {kLeftOff, {u"\\img\\firm_N_bt.bmp", u"\\img\\firm_A_bt.bmp", true}};
+    default: return {kLeft, kRight};
     }
 }
 

@@ -37,15 +37,12 @@ constexpr StoredValue Row(int position, const OzSetting& setting, int fallback)
 }  // namespace
 
 CSettingRow::CSettingRow(std::u16string label, int min, int max, int step, int kind)
-    : m_label(std::move(label)), m_count(step != 0 ? (max - min) / step + 1 : 0), m_min(min), m_step(step),
-      m_kind(kind)
-{
-}
+    : m_label(std::move(label)), m_count(step != 0 ? (max - min) / step + 1 : 0), m_min(min), m_step(step), m_kind(kind)
+{}
 
 CSettingRow::CSettingRow(std::u16string label, std::vector<std::u16string> texts)
     : m_label(std::move(label)), m_texts(std::move(texts)), m_count(static_cast<int>(m_texts.size())), m_kind(ROW_LIST)
-{
-}
+{}
 
 int CSettingRow::GetValue(int index) const
 {
@@ -65,7 +62,8 @@ std::u16string CSettingRow::GetText(int index) const
     if (m_kind == ROW_LIST) return index >= 0 && index < m_count ? m_texts[static_cast<std::size_t>(index)] : u"";
     const int value = GetValue(index);
     if (m_kind == ROW_DECIMAL) {
-        if (m_label == u"FMT주파수") return Format("%.1f MHZ", static_cast<double>(static_cast<float>(value) / 1000.0f));
+        if (m_label == u"FMT주파수")
+            return Format("%.1f MHZ", static_cast<double>(static_cast<float>(value) / 1000.0f));
         return Format("%f", static_cast<double>(value));
     }
     if (m_kind == ROW_INTEGER) {
@@ -148,8 +146,9 @@ SettingTable BuildSettingTable(const SystemTexts& system)
     p[2].AddRow({u"출력", {u"스피커", u"FMT", u"동시출력"}});
     p[2].AddRow({u"FMT주파수", 87500, 107900, 100, ROW_DECIMAL});
     p[2].AddRow({u"FMT레벨", {u"약(0.5mW)", u"중(1.0mW)", u"강(2.0mW)"}});
-    p[2].AddRow({u"이퀄라이져", {u"NORMAL", u"ROCK", u"POP", u"JAZZ", u"CLASSIC", u"DANCE", u"HEAVY", u"DISCO", u"SOFT",
-                             u"LIVE", u"HALL", u"USER"}});
+    p[2].AddRow({u"이퀄라이져",
+                 {u"NORMAL", u"ROCK", u"POP", u"JAZZ", u"CLASSIC", u"DANCE", u"HEAVY", u"DISCO", u"SOFT", u"LIVE",
+                  u"HALL", u"USER"}});
     p[2].AddRow({u"AV OUT 연결 시", {u"전면 스피커 끄기", u"전면 스피커 켜기"}});
     p[3].SetTitle(u"입력");
     p[3].AddRow({u"스타일러스", {u"터치보정"}});
@@ -160,8 +159,9 @@ SettingTable BuildSettingTable(const SystemTexts& system)
     p[4].AddRow({u"프로세서 종류", {system.processor}});
     p[4].AddRow({u"버전정보", {system.version}});
     p[4].AddRow({u"메모리 정보", {system.memory}});
-    p[4].AddRow({u"시작 설정", {u"초기 화면으로 시작", u"마지막 구성으로 시작", u"네비게이션으로 시작", u"DMB로 시작",
-                            u"네비게이션+DMB로 시작"}});
+    p[4].AddRow({u"시작 설정",
+                 {u"초기 화면으로 시작", u"마지막 구성으로 시작", u"네비게이션으로 시작", u"DMB로 시작",
+                  u"네비게이션+DMB로 시작"}});
     return t;
 }
 
@@ -211,9 +211,7 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
     case POS_SCREENSAVER:
         post(AppWindowNames[APP_MAIN], OZMSG_SCREENSAVER_UPDATE, static_cast<std::uintptr_t>(v), 0);
         break;
-    case POS_SLIDETIME:
-        post(AppWindowNames[APP_PHOTO], option, 0, 0);
-        break;
+    case POS_SLIDETIME: post(AppWindowNames[APP_PHOTO], option, 0, 0); break;
     case POS_DUALDISPLAY: {
         const WindowRef windows[] = {device.Find(kVideoWindowName), device.Find(AppWindowNames[APP_VIDEOIN]),
                                      device.Find(AppWindowNames[APP_DMB])};
@@ -229,9 +227,7 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
         }
         break;
     }
-    case POS_FULLSCREEN:
-        post(kVideoWindowName, option, 1, v);
-        break;
+    case POS_FULLSCREEN: post(kVideoWindowName, option, 1, v); break;
     case POS_OUTPUT:
         device.ApplyAudioState();
         if (v == 0)
@@ -245,27 +241,26 @@ void ApplySetting(const SettingTable& table, int position, ISettingDevice& devic
             device.FMTransmitterOn(unsignedValue(POS_FMT_FREQUENCY), unsignedValue(POS_FMT_LEVEL));
         break;
     case POS_FMT_LEVEL:
-        if (value(POS_OUTPUT) == 1 || value(POS_OUTPUT) == 2) device.SetFMTransmitterLevel(unsignedValue(POS_FMT_LEVEL));
+        if (value(POS_OUTPUT) == 1 || value(POS_OUTPUT) == 2)
+            device.SetFMTransmitterLevel(unsignedValue(POS_FMT_LEVEL));
         break;
     case POS_EQUALIZER:
         device.SetEqualizer(0, static_cast<unsigned>(v));
         if (const WindowRef audio = device.Find(AppWindowNames[APP_AUDIO])) device.Send(audio, option, 2, v);
         break;
-    case POS_AVOUT:
-        post(AppWindowNames[APP_MAIN], OZMSG_AUDIOUPDATE, 0, 0);
-        break;
+    case POS_AVOUT: post(AppWindowNames[APP_MAIN], OZMSG_AUDIOUPDATE, 0, 0); break;
     case POS_REINPUT:
     case POS_REPEAT:
         // A new first-repeat delay reaches the buttons at once, not only with the next interval.
-        device.SetKeyRepeatTime(static_cast<std::uint16_t>(value(POS_REINPUT)), static_cast<std::uint16_t>(value(POS_REPEAT)));
+        device.SetKeyRepeatTime(static_cast<std::uint16_t>(value(POS_REINPUT)),
+                                static_cast<std::uint16_t>(value(POS_REPEAT)));
         device.SetAutoRepeatTime(value(POS_REINPUT), value(POS_REPEAT));
         break;
     case POS_BUTTON_SOUND:
         device.SetSoundIndex(v);
         device.PlayClickSound();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

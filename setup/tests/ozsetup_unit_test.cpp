@@ -58,8 +58,10 @@ protected:
     void StartReceivers()
     {
         for (const char* program : kReceivers)
-            Start(u"\\NAND Flash\\" + std::u16string(program, program + std::char_traits<char>::length(program)) + u".exe");
-        for (const char* window : {"OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "VOVI"}) Control().WaitWindow(window);
+            Start(u"\\NAND Flash\\" + std::u16string(program, program + std::char_traits<char>::length(program)) +
+                  u".exe");
+        for (const char* window : {"OzVol", "OzAudio", "OzPhoto", "VUDARU", "OzVideoIn", "VOVI"})
+            Control().WaitWindow(window);
         Settle();
     }
 
@@ -97,9 +99,13 @@ protected:
     size_t Count(const std::string& window, const std::string& what)
     {
         const auto log = oz::test::ReadLog(Root(), window);
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
+        return static_cast<size_t>(
+            std::count_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }));
     }
-    uint32_t Stored(const char16_t* section, const char16_t* name) { return Control().GetNumber(section, name).value_or(~0u); }
+    uint32_t Stored(const char16_t* section, const char16_t* name)
+    {
+        return Control().GetNumber(section, name).value_or(~0u);
+    }
 };
 
 TEST_F(OzSetupTest, StartsAndClosesWithTheShell)
@@ -150,7 +156,8 @@ TEST_F(OzSetupTest, EachRowsArrowStoresAppliesAndAnnounces)
     };
     int page = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) + " " + std::to_string(c.value));
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)) + " " +
+                     std::to_string(c.value));
         while (page != c.page) {
             Tap(kNextPage);
             page = (page + 1) % 5;
@@ -183,7 +190,8 @@ TEST_F(OzSetupTest, DualDisplayTellsTheVideoWindowsAfterItComesOnAndBeforeItGoes
     struct Told {
         const char* window;
         const char* off;
-    } const told[] = {{"VUDARU", "msg OZ:MSG:OPTIONUPDATE 1 2"}, {"OzVideoIn", "msg OZ:MSG:OPTIONUPDATE 1 0"},
+    } const told[] = {{"VUDARU", "msg OZ:MSG:OPTIONUPDATE 1 2"},
+                      {"OzVideoIn", "msg OZ:MSG:OPTIONUPDATE 1 0"},
                       {"VOVI", "msg OZ:MSG:OPTIONUPDATE 1 0"}};
     // Until the window's log holds `what` `times` times (the clock stands still meanwhile).
     const auto logged = [&](const char* window, const std::string& what, size_t times) {

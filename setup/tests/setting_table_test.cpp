@@ -46,7 +46,10 @@ public:
         values[Key(section, name)] = value;
         return true;
     }
-    static std::string Key(const char16_t* section, const char16_t* name) { return Narrow(section) + "/" + Narrow(name); }
+    static std::string Key(const char16_t* section, const char16_t* name)
+    {
+        return Narrow(section) + "/" + Narrow(name);
+    }
 
     std::map<std::string, int> values;
     std::vector<std::string> reads;
@@ -59,11 +62,17 @@ public:
     bool IsExternalPower() override { return external; }
     void SetBacklight(unsigned v) override { Log("backlight " + std::to_string(v)); }
     void SetDualDisplay(bool on) override { Log(std::string("dual ") + (on ? "1" : "0")); }
-    void FMTransmitterOn(unsigned f, unsigned l) override { Log("fm on " + std::to_string(f) + " " + std::to_string(l)); }
+    void FMTransmitterOn(unsigned f, unsigned l) override
+    {
+        Log("fm on " + std::to_string(f) + " " + std::to_string(l));
+    }
     void FMTransmitterOff() override { Log("fm off"); }
     void SetFMTransmitterLevel(unsigned l) override { Log("fm level " + std::to_string(l)); }
     void SetEqualizer(unsigned a, unsigned b) override { Log("eq " + std::to_string(a) + " " + std::to_string(b)); }
-    void SetKeyRepeatTime(std::uint16_t d, std::uint16_t i) override { Log("keyrepeat " + std::to_string(d) + " " + std::to_string(i)); }
+    void SetKeyRepeatTime(std::uint16_t d, std::uint16_t i) override
+    {
+        Log("keyrepeat " + std::to_string(d) + " " + std::to_string(i));
+    }
     void SetAutoRepeatTime(int d, int i) override { Log("autorepeat " + std::to_string(d) + " " + std::to_string(i)); }
     void SetSoundIndex(int i) override { Log("sound " + std::to_string(i)); }
     void PlayClickSound() override { Log("click"); }
@@ -76,8 +85,14 @@ public:
             if (windows[i] == name) return i + 1;
         return 0;
     }
-    void Post(WindowRef w, const char16_t* m, std::uintptr_t wp, std::intptr_t lp) override { Message("post", w, m, wp, lp); }
-    void Send(WindowRef w, const char16_t* m, std::uintptr_t wp, std::intptr_t lp) override { Message("send", w, m, wp, lp); }
+    void Post(WindowRef w, const char16_t* m, std::uintptr_t wp, std::intptr_t lp) override
+    {
+        Message("post", w, m, wp, lp);
+    }
+    void Send(WindowRef w, const char16_t* m, std::uintptr_t wp, std::intptr_t lp) override
+    {
+        Message("send", w, m, wp, lp);
+    }
 
     void Message(const char* how, WindowRef w, const char16_t* m, std::uintptr_t wp, std::intptr_t lp)
     {
@@ -106,17 +121,29 @@ TEST(SettingTable, FreshStoreShowsEveryRowsDefaultInReadOrder)
     SettingTable table = BuildSettingTable({u"P", u"V", u"M"});
     MemoryStore store;
     LoadValues(table, store);
-    EXPECT_EQ(store.reads, (std::vector<std::string>{"BrightnessOut", "ScreenSaver", "NIP", "SlideTime", "DualDisplay",
-                                                     "FullScreen", "Output", "FMT frequency", "FMT level", "EQUALIZER",
-                                                     "AVOut", "Button Sound", "Stylus", "ReInputTime", "RepeatTime",
-                                                     "StartMode"}));
-    const std::map<int, std::string> shown = {
-        {POS_BRIGHTNESS, "아주밝게"}, {POS_SCREENSAVER, "바탕화면1"}, {POS_NIP, "켜기"},
-        {POS_SLIDETIME, "1sec"}, {POS_DUALDISPLAY, "켜기"}, {POS_FULLSCREEN, "끄기"},
-        {POS_OUTPUT, "동시출력"}, {POS_FMT_FREQUENCY, "107.9 MHZ"}, {POS_FMT_LEVEL, "중(1.0mW)"},
-        {POS_EQUALIZER, "NORMAL"}, {POS_AVOUT, "전면 스피커 끄기"}, {POS_STYLUS, "터치보정"},
-        {POS_REINPUT, "1sec"}, {POS_REPEAT, "100ms"}, {POS_BUTTON_SOUND, "소리1"},
-        {POS_PROCESSOR, "P"}, {POS_VERSION, "V"}, {POS_MEMORY, "M"}, {POS_STARTMODE, "초기 화면으로 시작"}};
+    EXPECT_EQ(store.reads,
+              (std::vector<std::string>{"BrightnessOut", "ScreenSaver", "NIP", "SlideTime", "DualDisplay", "FullScreen",
+                                        "Output", "FMT frequency", "FMT level", "EQUALIZER", "AVOut", "Button Sound",
+                                        "Stylus", "ReInputTime", "RepeatTime", "StartMode"}));
+    const std::map<int, std::string> shown = {{POS_BRIGHTNESS, "아주밝게"},
+                                              {POS_SCREENSAVER, "바탕화면1"},
+                                              {POS_NIP, "켜기"},
+                                              {POS_SLIDETIME, "1sec"},
+                                              {POS_DUALDISPLAY, "켜기"},
+                                              {POS_FULLSCREEN, "끄기"},
+                                              {POS_OUTPUT, "동시출력"},
+                                              {POS_FMT_FREQUENCY, "107.9 MHZ"},
+                                              {POS_FMT_LEVEL, "중(1.0mW)"},
+                                              {POS_EQUALIZER, "NORMAL"},
+                                              {POS_AVOUT, "전면 스피커 끄기"},
+                                              {POS_STYLUS, "터치보정"},
+                                              {POS_REINPUT, "1sec"},
+                                              {POS_REPEAT, "100ms"},
+                                              {POS_BUTTON_SOUND, "소리1"},
+                                              {POS_PROCESSOR, "P"},
+                                              {POS_VERSION, "V"},
+                                              {POS_MEMORY, "M"},
+                                              {POS_STARTMODE, "초기 화면으로 시작"}};
     for (const auto& [position, text] : shown)
         EXPECT_EQ(Narrow(table.Row(position).GetText(table.ShownIndex(position))), text) << position;
     const char* const titles[] = {"화면설정", "멀티미디어", "오디오", "입력", "시스템"};
@@ -134,9 +161,12 @@ TEST(SettingTable, RangeRowsFormatByLabel)
         int position, value;
         const char* text;
     } cases[] = {
-        {POS_FMT_FREQUENCY, 107900, "107.9 MHZ"}, {POS_FMT_FREQUENCY, 87500, "87.5 MHZ"},
-        {POS_FMT_FREQUENCY, 100300, "100.3 MHZ"}, {POS_REINPUT, 2000, "2sec"},
-        {POS_REPEAT, 300, "300ms"},               {POS_SLIDETIME, 10, "10sec"},
+        {POS_FMT_FREQUENCY, 107900, "107.9 MHZ"},
+        {POS_FMT_FREQUENCY, 87500, "87.5 MHZ"},
+        {POS_FMT_FREQUENCY, 100300, "100.3 MHZ"},
+        {POS_REINPUT, 2000, "2sec"},
+        {POS_REPEAT, 300, "300ms"},
+        {POS_SLIDETIME, 10, "10sec"},
     };
     for (const Case& c : cases) {
         const CSettingRow& row = table.Row(c.position);
@@ -154,7 +184,8 @@ TEST(SettingTable, ArrowsWrapBothWays)
 {
     struct Case {
         int index, count, prev, next;
-    } cases[] = {{0, 5, 4, 1}, {4, 5, 3, 0}, {2, 3, 1, 0}, {0, 1, 0, 0}, {204, 205, 203, 0}, {-1, 5, -1, -1}, {5, 5, 4, -1}};
+    } cases[] = {{0, 5, 4, 1},       {4, 5, 3, 0},    {2, 3, 1, 0}, {0, 1, 0, 0},
+                 {204, 205, 203, 0}, {-1, 5, -1, -1}, {5, 5, 4, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(PrevIndex(c.index, c.count), c.prev) << c.index << "/" << c.count;
         EXPECT_EQ(NextIndex(c.index, c.count), c.next) << c.index << "/" << c.count;
@@ -165,8 +196,11 @@ TEST(SettingTable, ValuesOutsideARowShowAndStepAsItsDefault)
 {
     SettingTable table = BuildSettingTable({});
     MemoryStore store;
-    store.values = {{"OzSetup/ScreenSaver", 9}, {"OzSetup/FMT frequency", 50000}, {"OzSetup/RepeatTime", 900},
-                    {"OZAUDIO/EQUALIZER", -3}, {"OzSetup/ReInputTime", 1500}};
+    store.values = {{"OzSetup/ScreenSaver", 9},
+                    {"OzSetup/FMT frequency", 50000},
+                    {"OzSetup/RepeatTime", 900},
+                    {"OZAUDIO/EQUALIZER", -3},
+                    {"OzSetup/ReInputTime", 1500}};
     LoadValues(table, store);
     EXPECT_EQ(Narrow(table.Row(POS_SCREENSAVER).GetText(table.ShownIndex(POS_SCREENSAVER))), "바탕화면1");
     EXPECT_EQ(Narrow(table.Row(POS_FMT_FREQUENCY).GetText(table.ShownIndex(POS_FMT_FREQUENCY))), "107.9 MHZ");
@@ -191,10 +225,13 @@ TEST(SettingTable, ApplyStepCallsInOrder)
         {POS_SCREENSAVER, 2, {"post OzMain SCREENSAVER_UPDATE 2 0"}},
         {POS_NIP, 0, {}},
         {POS_SLIDETIME, 5, {"post OzPhoto OPTIONUPDATE 0 0"}},
-        {POS_DUALDISPLAY, 1, {"dual 1", "post VUDARU OPTIONUPDATE 1 3", "post OzVideoIn OPTIONUPDATE 1 1",
-                              "post VOVI OPTIONUPDATE 1 1"}},
-        {POS_DUALDISPLAY, 0, {"post VUDARU OPTIONUPDATE 1 2", "post OzVideoIn OPTIONUPDATE 1 0",
-                              "post VOVI OPTIONUPDATE 1 0", "sleep 200", "dual 0"}},
+        {POS_DUALDISPLAY,
+         1,
+         {"dual 1", "post VUDARU OPTIONUPDATE 1 3", "post OzVideoIn OPTIONUPDATE 1 1", "post VOVI OPTIONUPDATE 1 1"}},
+        {POS_DUALDISPLAY,
+         0,
+         {"post VUDARU OPTIONUPDATE 1 2", "post OzVideoIn OPTIONUPDATE 1 0", "post VOVI OPTIONUPDATE 1 0", "sleep 200",
+          "dual 0"}},
         {POS_FULLSCREEN, 1, {"post VUDARU OPTIONUPDATE 1 1"}},
         {POS_OUTPUT, 0, {"taskbar", "fm off", "post OzVol AUDIOUPDATE 2 0"}},
         {POS_OUTPUT, 1, {"taskbar", "fm on 107900 1", "post OzVol AUDIOUPDATE 2 0"}},
@@ -227,8 +264,11 @@ TEST(SettingTable, ApplyStepHonoursItsConditions)
     device.external = false;
     device.windows = {};
     // No external power, no receivers: only the device calls that do not depend on them.
-    for (auto [position, value] : {std::pair{POS_BRIGHTNESS, 1}, {POS_SCREENSAVER, 1}, {POS_DUALDISPLAY, 0},
-                                   {POS_EQUALIZER, 4}, {POS_OUTPUT, 0}})
+    for (auto [position, value] : {std::pair{POS_BRIGHTNESS, 1},
+                                   {POS_SCREENSAVER, 1},
+                                   {POS_DUALDISPLAY, 0},
+                                   {POS_EQUALIZER, 4},
+                                   {POS_OUTPUT, 0}})
         ASSERT_TRUE(SaveAndApply(table, position, value, store, device));
     EXPECT_EQ(device.calls, (std::vector<std::string>{"sleep 200", "dual 0", "eq 0 4", "taskbar", "fm off"}));
     // With the speaker only, the frequency and level are stored but the transmitter stays off.
@@ -259,14 +299,15 @@ TEST(SettingTable, SystemTexts)
     struct Version {
         std::optional<std::u16string> in;
         const char* out;
-    } versions[] = {{u"1, 0, 0, 1", "1.00 Q5"}, {u"2, 1, 3, 0", "2.13 Q5"}, {u"", "48.00 Q5"}, {u",,,", "48.00 Q5"},
+    } versions[] = {{u"1, 0, 0, 1", "1.00 Q5"}, {u"2, 1, 3, 0", "2.13 Q5"},  {u"", "48.00 Q5"}, {u",,,", "48.00 Q5"},
                     {u"300,2", "44.20 Q5"},     {u"1,2,3,4,5,6", "1.23 Q5"}, {u"x", "0.00 Q5"}, {std::nullopt, ""}};
     for (const Version& v : versions) EXPECT_EQ(Narrow(VersionText(v.in)), v.out);
     struct Processor {
         unsigned architecture, type;
         const char* text;
-    } processors[] = {{5, 2080, "ARM820"}, {0, 586, "IntelPentium"}, {0, 686, "IntelPentium II"}, {5, 70001, "ARM7TDMI"},
-                      {5, 2336, "ARM926EJ"}, {9, 1824, "Unknown 720"}, {7, 1, "ALPHA64"}, {3, 486, "PPC486"}};
+    } processors[] = {{5, 2080, "ARM820"},    {0, 586, "IntelPentium"}, {0, 686, "IntelPentium II"},
+                      {5, 70001, "ARM7TDMI"}, {5, 2336, "ARM926EJ"},    {9, 1824, "Unknown 720"},
+                      {7, 1, "ALPHA64"},      {3, 486, "PPC486"}};
     for (const Processor& p : processors) EXPECT_EQ(Narrow(ProcessorText(p.architecture, p.type)), p.text);
     EXPECT_EQ(Narrow(MemoryText(1500000, 2600000, 64000000, 32000000)), "4MB / 96MB");
     EXPECT_EQ(Narrow(MemoryText(999999, 0, 8000000000ull, 8000000000ull)), "0MB / 16000MB");

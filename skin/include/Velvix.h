@@ -25,9 +25,9 @@ inline constexpr UINT_PTR SKIN_TIMER_LONG_PRESS = 300;
 // The click sound and auto-repeat timing, one copy for every process that loads the library:
 // a change made by one program applies to the next press in all the others.
 struct SkinSharedData {
-    int32_t nSoundIndex;     // 0 no sound, 1..9 "ClickSound<n>.WAV"
-    int32_t nRepeatDelay;    // ms from the press to the first repeat
-    int32_t nRepeatInterval; // ms between repeats
+    int32_t nSoundIndex;      // 0 no sound, 1..9 "ClickSound<n>.WAV"
+    int32_t nRepeatDelay;     // ms from the press to the first repeat
+    int32_t nRepeatInterval;  // ms between repeats
 };
 static_assert(sizeof(SkinSharedData) == 12);
 
@@ -211,10 +211,10 @@ private:
     // The hidden child window of the host, once the host has its window.
     void CreateHiddenWindow();
 
-    int GetButtonFromString(CString& line, double& left, double& top, double& right, double& bottom,
-                            CString& title, CString& text2, int& reserved, unsigned long& id,
-                            unsigned long& red, unsigned long& green, unsigned long& blue, CString& normal,
-                            CString& pushed, CString& disabled, unsigned long& lucid, CString& move);
+    int GetButtonFromString(CString& line, double& left, double& top, double& right, double& bottom, CString& title,
+                            CString& text2, int& reserved, unsigned long& id, unsigned long& red, unsigned long& green,
+                            unsigned long& blue, CString& normal, CString& pushed, CString& disabled,
+                            unsigned long& lucid, CString& move);
     void CreateControls();
 
     int LoadBackBmp();
@@ -247,8 +247,7 @@ private:
     // left as it was). Its own size is noted in m_nPicWidth and m_nPicHeight either way.
     // With `later`, a picture that cannot fail to draw is not drawn yet: `later` gets its path
     // and `held` is emptied (a window that is never shown never pays for its paper).
-    bool TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source,
-                          CString* later = nullptr);
+    bool TakePaperPicture(CDC& like, const CString& name, CBitmap& held, PaperSource& source, CString* later = nullptr);
     // The named picture of the skin folder stretched to the paper, or NULL (nothing to load, or
     // an empty paper). Its own size is noted in m_nPicWidth and m_nPicHeight.
     HBITMAP LoadPaperPicture(CDC& like, const CString& name);

@@ -33,9 +33,9 @@ CSkinButton::CSkinButton() = default;
 
 CSkinButton::~CSkinButton() = default;
 
-void CSkinButton::Init(CVelvix* manager, CString& folder, CString& title, CRect& rect, CString& normal,
-                       CString& pushed, CString& gray, int lucid, unsigned int id, CString& move, unsigned int red,
-                       unsigned int green, unsigned int blue)
+void CSkinButton::Init(CVelvix* manager, CString& folder, CString& title, CRect& rect, CString& normal, CString& pushed,
+                       CString& gray, int lucid, unsigned int id, CString& move, unsigned int red, unsigned int green,
+                       unsigned int blue)
 {
     m_pManager = manager;
     m_strFolder = folder;

@@ -27,10 +27,7 @@ struct CSkinImage::Impl {
 
 CSkinImage::CSkinImage() : m_pImpl(std::make_unique<Impl>()) {}
 
-CSkinImage::~CSkinImage()
-{
-    Release();
-}
+CSkinImage::~CSkinImage() { Release(); }
 
 BOOL CSkinImage::Init(int value)
 {
@@ -85,10 +82,7 @@ BOOL CSkinImage::LoadThumbnail(LPCTSTR path, int width, int height)
     return TRUE;
 }
 
-const ImageInfo& CSkinImage::GetImageInfo() const
-{
-    return m_pImpl->sourceInfo;
-}
+const ImageInfo& CSkinImage::GetImageInfo() const { return m_pImpl->sourceInfo; }
 
 HRESULT CSkinImage::Draw(HDC dc, int x, int y, int width, int height)
 {
@@ -103,15 +97,9 @@ HRESULT CSkinImage::DrawAt(HDC dc, int x, int y)
     return Draw(dc, x, y, static_cast<int>(info.Width), static_cast<int>(info.Height));
 }
 
-BOOL CSkinImage::IsLoaded() const
-{
-    return m_pImpl->bLoaded;
-}
+BOOL CSkinImage::IsLoaded() const { return m_pImpl->bLoaded; }
 
-std::span<const BYTE> CSkinImage::GetFileBytes() const
-{
-    return m_pImpl->fileBytes;
-}
+std::span<const BYTE> CSkinImage::GetFileBytes() const { return m_pImpl->fileBytes; }
 
 void CSkinImage::FreeImage()
 {

@@ -74,10 +74,7 @@ void CSkinListBox::SetColor(COLORREF text, COLORREF back, COLORREF selText, COLO
     m_crSelBack = selBack;
 }
 
-void CSkinListBox::SetItemColor(int index, COLORREF colour)
-{
-    SetItemData(index, colour);
-}
+void CSkinListBox::SetItemColor(int index, COLORREF colour) { SetItemData(index, colour); }
 
 void CSkinListBox::SetMargin(int extraHeight, int textIndent)
 {
@@ -117,10 +114,7 @@ int CSkinListBox::OnCreate(LPCREATESTRUCT create)
     return 0;
 }
 
-BOOL CSkinListBox::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CSkinListBox::OnEraseBkgnd(CDC*) { return TRUE; }
 
 // ---- Painting -----------------------------------------------------------------------------------
 
@@ -157,7 +151,8 @@ void CSkinListBox::OnPaint()
 
 void CSkinListBox::DrawItemRow(CDC& dc, int index, const CRect& client, int top, int height)
 {
-    const CRect item(m_nTextIndent, top, client.Width() - m_nTextIndent, ClampToInt(static_cast<int64_t>(top) + height));
+    const CRect item(m_nTextIndent, top, client.Width() - m_nTextIndent,
+                     ClampToInt(static_cast<int64_t>(top) + height));
     CString text;
     GetText(index, text);
     const CSize extent = dc.GetTextExtent(text);
@@ -203,10 +198,7 @@ void CSkinListBox::OnTimer(UINT_PTR id)
 
 // ---- Selection and top item ---------------------------------------------------------------------
 
-int CSkinListBox::GetCurSel()
-{
-    return m_nCurSel;
-}
+int CSkinListBox::GetCurSel() { return m_nCurSel; }
 
 int CSkinListBox::SetCurSel(int index)
 {
@@ -229,10 +221,7 @@ int CSkinListBox::SetCurSel(int index)
     return index;
 }
 
-int CSkinListBox::GetSel(int index)
-{
-    return index == m_nCurSel ? 1 : 0;
-}
+int CSkinListBox::GetSel(int index) { return index == m_nCurSel ? 1 : 0; }
 
 int CSkinListBox::SetSel(int index, int select)
 {
@@ -240,10 +229,7 @@ int CSkinListBox::SetSel(int index, int select)
     return m_nCurSel;
 }
 
-int CSkinListBox::GetTopIndex()
-{
-    return m_nTopIndex;
-}
+int CSkinListBox::GetTopIndex() { return m_nTopIndex; }
 
 int CSkinListBox::SetTopIndex(int index)
 {
@@ -347,7 +333,4 @@ void CSkinListBox::OnLButtonDblClk(UINT, CPoint point)
     velvix::NotifySkinHost(*this, LBN_DBLCLK);
 }
 
-BOOL CSkinListBox::OnSelchangeReflect()
-{
-    return TRUE;
-}
+BOOL CSkinListBox::OnSelchangeReflect() { return TRUE; }

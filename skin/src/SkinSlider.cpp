@@ -85,10 +85,7 @@ int CSkinSlider::OnCreate(LPCREATESTRUCT create)
     return 0;
 }
 
-BOOL CSkinSlider::OnEraseBkgnd(CDC*)
-{
-    return TRUE;
-}
+BOOL CSkinSlider::OnEraseBkgnd(CDC*) { return TRUE; }
 
 CRect CSkinSlider::ThumbRect(const CRect& client) const
 {
@@ -143,10 +140,7 @@ void CSkinSlider::SetPos(int position)
     velvix::RedrawSkinControl(*this);
 }
 
-int CSkinSlider::GetPos()
-{
-    return m_nPos == 100 ? 99 : m_nPos;
-}
+int CSkinSlider::GetPos() { return m_nPos == 100 ? 99 : m_nPos; }
 
 void CSkinSlider::OnLButtonDown(UINT, CPoint)
 {

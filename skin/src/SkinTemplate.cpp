@@ -141,9 +141,9 @@ std::optional<ListBoxLine> ParseListBoxLine(const CString& line)
     if (!fields) return std::nullopt;
     ListBoxLine list;
     ReadControlFields(*fields, list);
-    int* const colours[] = {&list.nTextRed,    &list.nTextGreen,    &list.nTextBlue,    &list.nBackRed,
-                            &list.nBackGreen,  &list.nBackBlue,     &list.nSelTextRed,  &list.nSelTextGreen,
-                            &list.nSelTextBlue, &list.nSelBackRed,  &list.nSelBackGreen, &list.nSelBackBlue};
+    int* const colours[] = {&list.nTextRed,     &list.nTextGreen,  &list.nTextBlue,     &list.nBackRed,
+                            &list.nBackGreen,   &list.nBackBlue,   &list.nSelTextRed,   &list.nSelTextGreen,
+                            &list.nSelTextBlue, &list.nSelBackRed, &list.nSelBackGreen, &list.nSelBackBlue};
     int index = 8;
     for (int* colour : colours) fields->GetInt(index++, *colour);
     fields->GetString(20, list.strFontFace);

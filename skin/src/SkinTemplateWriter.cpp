@@ -8,10 +8,10 @@ CString FormatButtonLine(const ButtonLine& b)
     // reads back as the same 32-bit value.
     auto asInt = [](unsigned long value) { return static_cast<int>(static_cast<DWORD>(value)); };
     CString text;
-    text.Format(u"%s:%f,%f,%f,%f,%s,%s,%i", u"button", b.left, b.top, b.right, b.bottom,
-                EncodeSkinText(b.strTitle), EncodeSkinText(b.strText2), b.nReserved);
-    text.AppendFormat(u",%d,%d,%d,%d,%s,%s,%s,%d,%s", asInt(b.nID), asInt(b.nRed), asInt(b.nGreen),
-                      asInt(b.nBlue), b.strNormal, b.strPushed, b.strDisabled, asInt(b.nLucid), b.strMove);
+    text.Format(u"%s:%f,%f,%f,%f,%s,%s,%i", u"button", b.left, b.top, b.right, b.bottom, EncodeSkinText(b.strTitle),
+                EncodeSkinText(b.strText2), b.nReserved);
+    text.AppendFormat(u",%d,%d,%d,%d,%s,%s,%s,%d,%s", asInt(b.nID), asInt(b.nRed), asInt(b.nGreen), asInt(b.nBlue),
+                      b.strNormal, b.strPushed, b.strDisabled, asInt(b.nLucid), b.strMove);
     text += u';';
     return text;
 }

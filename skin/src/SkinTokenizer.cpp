@@ -2,10 +2,7 @@
 
 #include "oz/base/wstring.h"
 
-CSkinTokenizer::CSkinTokenizer(CString text, const CString& separator)
-{
-    Split(text, separator);
-}
+CSkinTokenizer::CSkinTokenizer(CString text, const CString& separator) { Split(text, separator); }
 
 void CSkinTokenizer::Split(const CString& text, const CString& separator)
 {

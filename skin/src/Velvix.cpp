@@ -16,10 +16,7 @@ Control* As(CObject* control)
 
 // A paper side from the template: a value that does not fit an int (a "-1" read as unsigned)
 // makes an empty paper rather than a negative one that every drawing call would refuse.
-int PaperSide(UINT value)
-{
-    return value > static_cast<UINT>(INT_MAX) ? 0 : static_cast<int>(value);
-}
+int PaperSide(UINT value) { return value > static_cast<UINT>(INT_MAX) ? 0 : static_cast<int>(value); }
 
 // The first control of the kind with that id, in z-order; a miss is logged under the lookup's name.
 template <class Control>
@@ -89,8 +86,7 @@ void CVelvix::Adopt(CObject* control)
 CString CVelvix::MergePath(const CString& folder, const CString& name)
 {
     CString path = folder;
-    if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'\\' && !name.IsEmpty() &&
-        name.GetAt(0) != u'\\')
+    if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'\\' && !name.IsEmpty() && name.GetAt(0) != u'\\')
         path += u'\\';
     path += name;
     return path;
@@ -135,10 +131,7 @@ bool CVelvix::Load(LPCWSTR path)
     return true;
 }
 
-CString CVelvix::GetHeaderFromString(CString& line)
-{
-    return SplitSkinHead(line);
-}
+CString CVelvix::GetHeaderFromString(CString& line) { return SplitSkinHead(line); }
 
 int CVelvix::FromString(const CString& line)
 {
@@ -217,9 +210,9 @@ int CVelvix::LoadCustom(CString& line)
 }
 
 int CVelvix::GetButtonFromString(CString& line, double& left, double& top, double& right, double& bottom,
-                                 CString& title, CString& text2, int& reserved, unsigned long& id,
-                                 unsigned long& red, unsigned long& green, unsigned long& blue, CString& normal,
-                                 CString& pushed, CString& disabled, unsigned long& lucid, CString& move)
+                                 CString& title, CString& text2, int& reserved, unsigned long& id, unsigned long& red,
+                                 unsigned long& green, unsigned long& blue, CString& normal, CString& pushed,
+                                 CString& disabled, unsigned long& lucid, CString& move)
 {
     const std::optional<ButtonLine> b = ParseButtonLine(line);
     if (!b) return 0;

@@ -32,8 +32,8 @@ SkinSharedData& SkinShared()
 {
     static constexpr SkinSharedData kImage{0, 1000, 100};
     // Asked for at every use: the section is the unit's, and a process may move to another unit.
-    if (void* section = oz::kernel::UnitSharedSection("Velvix", sizeof(SkinSharedData),
-                                                      std::as_bytes(std::span(&kImage, 1))))
+    if (void* section =
+            oz::kernel::UnitSharedSection("Velvix", sizeof(SkinSharedData), std::as_bytes(std::span(&kImage, 1))))
         return *static_cast<SkinSharedData*>(section);
     // Without the unit's section the settings still work, for this process alone.
     static SkinSharedData local = [] {
@@ -92,8 +92,7 @@ void CSkinTimerWnd::OnTimer(UINT_PTR id)
         KillTimer(SKIN_TIMER_LONG_PRESS);
         if (CSkinButton* button = manager->m_pPressed) manager->StartDrag(button);
         break;
-    default:
-        break;
+    default: break;
     }
     Default();
 }
@@ -169,8 +168,7 @@ void CVelvix::SendButtonCommand(CSkinButton* button, LPARAM lParam)
         OutputDebugString(message);
         return;
     }
-    if (HasHostWindow())
-        m_pHost->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), SKN_BUTTON_CLICK), lParam);
+    if (HasHostWindow()) m_pHost->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), SKN_BUTTON_CLICK), lParam);
 }
 
 void CVelvix::OnLButtonDown(CPoint& point)

@@ -264,7 +264,7 @@ HBITMAP LoadPaperSizedBmp(const CString& path, HDC like, int width, int height, 
 HBITMAP BitmapOfLoaded(CSkinImage& image, HWND window)
 {
     HBITMAP bitmap = image.GetImageInfo().RawDataFormat == ImageFormatBMP ? DibSectionOfBmpFile(image.GetFileBytes())
-                                                                         : DrawIntoDisplayBitmap(image, window);
+                                                                          : DrawIntoDisplayBitmap(image, window);
     image.FreeImage();
     return bitmap;
 }

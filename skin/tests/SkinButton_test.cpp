@@ -9,7 +9,6 @@ namespace {
 
 using namespace oz::test;
 
-
 class SkinButtonTest : public ::testing::Test {
 protected:
     std::filesystem::path Folder() const { return m_root.Skin() / "t"; }
@@ -51,9 +50,9 @@ TEST_F(SkinButtonTest, EachLucidModeDrawsItsStates)
     struct Case {
         int lucid;
         UINT state;
-        bool pushed;       // the button has a pushed picture
-        COLORREF middle;   // what the middle of the button shows
-        COLORREF corner;   // what its magenta corner shows
+        bool pushed;      // the button has a pushed picture
+        COLORREF middle;  // what the middle of the button shows
+        COLORREF corner;  // what its magenta corner shows
     };
     const Case cases[] = {
         {0, 0, true, kRed, kMagenta},

@@ -64,7 +64,8 @@ TEST(VelvixTemplate, EscapesAreReplacedInOrderAndEncodedBack)
 
 TEST(VelvixTemplate, ButtonLineFieldsAndFallbacks)
 {
-    auto b = ParseButtonLine(u" button :  10.9,-3.5,1e2,0x10,a\\colonb\\commac,t2,7,12abc,300,1,2,n.bmp,p.bmp,d.bmp,3,m.bmp");
+    auto b = ParseButtonLine(
+        u" button :  10.9,-3.5,1e2,0x10,a\\colonb\\commac,t2,7,12abc,300,1,2,n.bmp,p.bmp,d.bmp,3,m.bmp");
     ASSERT_TRUE(b);
     EXPECT_EQ(b->Rect(), CRect(10, -3, 100, 0));
     EXPECT_EQ(b->strTitle, CString(u"a:b,c"));
@@ -96,18 +97,18 @@ TEST(VelvixTemplate, ButtonLineFieldsAndFallbacks)
 TEST(VelvixTemplate, LinesThatNoReaderTakes)
 {
     const char16_t* refused[] = {
-        u"Button:1,2,3,4,t,,0,1;",       // a capital letter is no keyword
-        u"BUTTON:1,2,3,4,t,,0,1;",       //
-        u"PAPER:800,480,0,0,0,b.bmp;",   //
-        u"button:1,2,3,4,5,6;",          // six fields
-        u"button:1,2,3,4,a:b,,0,1;",     // a plain ':' makes three parts
-        u"buttons:1,2,3,4,t,,0,1;",      // unknown kind
-        u"image:1,2,3,4,t,,0,1;",        //
-        u"button 1,2,3,4,t,,0,1;",       // no ':' at all
-        u"# a comment",                  //
-        u"",                             //
-        u"paper:800,480,0,0,0;",         // five paper fields
-        u"paper:800,480,0,0,0,b",        // the sixth is cut to nothing... but still a field
+        u"Button:1,2,3,4,t,,0,1;",      // a capital letter is no keyword
+        u"BUTTON:1,2,3,4,t,,0,1;",      //
+        u"PAPER:800,480,0,0,0,b.bmp;",  //
+        u"button:1,2,3,4,5,6;",         // six fields
+        u"button:1,2,3,4,a:b,,0,1;",    // a plain ':' makes three parts
+        u"buttons:1,2,3,4,t,,0,1;",     // unknown kind
+        u"image:1,2,3,4,t,,0,1;",       //
+        u"button 1,2,3,4,t,,0,1;",      // no ':' at all
+        u"# a comment",                 //
+        u"",                            //
+        u"paper:800,480,0,0,0;",        // five paper fields
+        u"paper:800,480,0,0,0,b",       // the sixth is cut to nothing... but still a field
     };
     for (const char16_t* line : refused) {
         SkinTemplate skin;
@@ -155,15 +156,16 @@ TEST(VelvixTemplate, PaperLineLosesItsLastCharacterAndDefaultsItsFolder)
 
 TEST(VelvixTemplate, ListSliderAndCustomLines)
 {
-    auto l = ParseListBoxLine(u"listbox:0,1,100,201,T\\commaU,x,0,0,1,2,3,4,5,6,7,8,9,10,11,12,굴림,-1,row.bmp,sel.bmp;");
+    auto l =
+        ParseListBoxLine(u"listbox:0,1,100,201,T\\commaU,x,0,0,1,2,3,4,5,6,7,8,9,10,11,12,굴림,-1,row.bmp,sel.bmp;");
     ASSERT_TRUE(l);
     EXPECT_EQ(l->Rect(), CRect(0, 1, 100, 201));
     EXPECT_EQ(l->strTitle, CString(u"T,U"));
     EXPECT_EQ(l->nID, 0ul);
-    EXPECT_EQ((std::array{l->nTextRed, l->nTextGreen, l->nTextBlue, l->nBackRed, l->nBackGreen, l->nBackBlue,
-                          l->nSelTextRed, l->nSelTextGreen, l->nSelTextBlue, l->nSelBackRed, l->nSelBackGreen,
-                          l->nSelBackBlue}),
-              (std::array{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(
+        (std::array{l->nTextRed, l->nTextGreen, l->nTextBlue, l->nBackRed, l->nBackGreen, l->nBackBlue, l->nSelTextRed,
+                    l->nSelTextGreen, l->nSelTextBlue, l->nSelBackRed, l->nSelBackGreen, l->nSelBackBlue}),
+        (std::array{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     EXPECT_EQ(l->strFontFace, CString(u"굴림"));
     EXPECT_EQ(l->nFontHeight, -1);
     EXPECT_EQ(l->strNormal, CString(u"row.bmp"));

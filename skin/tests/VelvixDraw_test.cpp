@@ -15,7 +15,6 @@ namespace {
 
 using namespace oz::test;
 
-
 class TestSkin : public CVelvix {
 public:
     TestSkin() : CVelvix(nullptr) {}
@@ -50,20 +49,31 @@ TEST_F(VelvixDraw, AClipChangesOnlyItsRectangleAndNoClipTheWholePaper)
     WriteBmp(Folder() / "back.bmp", 40, 30, [](int x, int) { return x < 20 ? kRed : kBlue; });
     WriteBmp(Folder() / "g.bmp", 5, 5, kGreen);
     TestSkin skin;
-    ASSERT_TRUE(skin.Load(Template(u"paper:40,30,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
-                                   u"button:4,4,14,14,,,0,1,0,0,0,g.bmp,,,0,;\r\n")));
+    ASSERT_TRUE(
+        skin.Load(Template(u"paper:40,30,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+                           u"button:4,4,14,14,,,0,1,0,0,0,g.bmp,,,0,;\r\n")));
     Canvas canvas(40, 30, kYellow);
     CRect clip(10, 10, 30, 20);
     skin.Draw(canvas.Dc(), &clip);
-    ExpectPixels(canvas, {{12, 12, kGreen}, {10, 10, kGreen}, {14, 12, kRed}, {25, 15, kBlue}, {29, 19, kBlue},
-                          {5, 5, kYellow}, {9, 12, kYellow}, {30, 15, kYellow}, {20, 20, kYellow}, {35, 25, kYellow}},
+    ExpectPixels(canvas,
+                 {{12, 12, kGreen},
+                  {10, 10, kGreen},
+                  {14, 12, kRed},
+                  {25, 15, kBlue},
+                  {29, 19, kBlue},
+                  {5, 5, kYellow},
+                  {9, 12, kYellow},
+                  {30, 15, kYellow},
+                  {20, 20, kYellow},
+                  {35, 25, kYellow}},
                  "clipped");
     // The clip does not stay on the device context.
     canvas.Dc()->FillSolidRect(0, 0, 2, 2, kWhite);
     ExpectPixels(canvas, {{1, 1, kWhite}}, "after");
 
     skin.Draw(canvas.Dc(), nullptr);
-    ExpectPixels(canvas, {{5, 5, kGreen}, {13, 13, kGreen}, {0, 29, kRed}, {19, 0, kRed}, {20, 0, kBlue}, {39, 29, kBlue}},
+    ExpectPixels(canvas,
+                 {{5, 5, kGreen}, {13, 13, kGreen}, {0, 29, kRed}, {19, 0, kRed}, {20, 0, kBlue}, {39, 29, kBlue}},
                  "whole");
 }
 
@@ -73,9 +83,10 @@ TEST_F(VelvixDraw, TheFirstButtonOfTheTemplateLiesOnTopAndIsHitFirst)
     WriteBmp(Folder() / "r.bmp", 4, 4, kRed);
     WriteBmp(Folder() / "b.bmp", 4, 4, kBlue);
     TestSkin skin;
-    ASSERT_TRUE(skin.Load(Template(u"paper:40,30,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
-                                   u"button:5,5,25,25,,,0,1,0,0,0,r.bmp,,,0,;\r\n"
-                                   u"button:15,15,35,28,,,0,2,0,0,0,b.bmp,,,0,;\r\n")));
+    ASSERT_TRUE(
+        skin.Load(Template(u"paper:40,30,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+                           u"button:5,5,25,25,,,0,1,0,0,0,r.bmp,,,0,;\r\n"
+                           u"button:15,15,35,28,,,0,2,0,0,0,b.bmp,,,0,;\r\n")));
     Canvas canvas(40, 30, kYellow);
     skin.Draw(canvas.Dc(), nullptr);
     ExpectPixels(canvas, {{20, 20, kRed}, {24, 24, kRed}, {30, 26, kBlue}, {25, 25, kBlue}, {2, 2, kWhite}});
@@ -115,8 +126,13 @@ TEST_F(VelvixDraw, AShapedPaperLeavesMagentaOutAndAPlainOneCopiesIt)
         skin.Draw(canvas.Dc(), nullptr);
         const char* what = c.magenta == kYellow ? "shaped" : "plain";
         // The keyed button shows the background around its red middle; the opaque one is magenta.
-        ExpectPixels(canvas, {{2, 2, c.magenta}, {10, 2, kWhite}, {24, 10, kRed}, {21, 6, kWhite}, {29, 14, kWhite},
-                              {10, 24, c.magenta}},
+        ExpectPixels(canvas,
+                     {{2, 2, c.magenta},
+                      {10, 2, kWhite},
+                      {24, 10, kRed},
+                      {21, 6, kWhite},
+                      {29, 14, kWhite},
+                      {10, 24, c.magenta}},
                      what);
     }
 }
@@ -125,8 +141,9 @@ TEST_F(VelvixDraw, WithoutItsBackgroundThePaperIsItsColourWithoutButtonsButTapsS
 {
     WriteBmp(Folder() / "r.bmp", 4, 4, kRed);
     TestSkin skin;
-    ASSERT_TRUE(skin.Load(Template(u"paper:40,30,0,128,255,none.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
-                                   u"button:5,5,25,25,,,0,1,0,0,0,r.bmp,,,0,;\r\n")));
+    ASSERT_TRUE(
+        skin.Load(Template(u"paper:40,30,0,128,255,none.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+                           u"button:5,5,25,25,,,0,1,0,0,0,r.bmp,,,0,;\r\n")));
     Canvas canvas(50, 40, kYellow);
     skin.Draw(canvas.Dc(), nullptr);
     const COLORREF paper = RGB(0, 128, 255);
@@ -141,7 +158,6 @@ TEST_F(VelvixDraw, WithoutItsBackgroundThePaperIsItsColourWithoutButtonsButTapsS
     ASSERT_NE(skin.m_pPressed, nullptr);
     EXPECT_EQ(skin.m_pPressed->GetID(), 1u);
     skin.OnLButtonUp(point);
-
 }
 
 TEST_F(VelvixDraw, DrawAllWithoutBackgroundDrawsTheButtonsOnThePaperColour)
@@ -150,14 +166,22 @@ TEST_F(VelvixDraw, DrawAllWithoutBackgroundDrawsTheButtonsOnThePaperColour)
     TestSkin skin;
     // A keyed button without its picture shows only its background piece: white, exactly its
     // rectangle, when there is no background.
-    ASSERT_TRUE(skin.Load(Template(u"paper:40,30,0,128,255,none.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
-                                   u"button:5,5,15,15,,,0,1,0,0,0,r.bmp,,,0,;\r\n"
-                                   u"button:20,3,24,8,,,0,2,0,0,0,,,,1,;\r\n")));
+    ASSERT_TRUE(
+        skin.Load(Template(u"paper:40,30,0,128,255,none.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+                           u"button:5,5,15,15,,,0,1,0,0,0,r.bmp,,,0,;\r\n"
+                           u"button:20,3,24,8,,,0,2,0,0,0,,,,1,;\r\n")));
     Canvas canvas(40, 30, kYellow);
     skin.DrawAll(canvas.Dc(), nullptr);
     const COLORREF paper = RGB(0, 128, 255);
-    ExpectPixels(canvas, {{0, 0, paper}, {5, 5, kRed}, {14, 14, kRed}, {15, 15, paper}, {20, 3, kWhite},
-                          {23, 7, kWhite}, {19, 3, paper}, {24, 3, paper}, {20, 8, paper}});
+    ExpectPixels(canvas, {{0, 0, paper},
+                          {5, 5, kRed},
+                          {14, 14, kRed},
+                          {15, 15, paper},
+                          {20, 3, kWhite},
+                          {23, 7, kWhite},
+                          {19, 3, paper},
+                          {24, 3, paper},
+                          {20, 8, paper}});
 }
 
 TEST_F(VelvixDraw, ANewBackgroundReplacesTheOldAndAMissingOneLeavesThePaperColour)
@@ -306,9 +330,10 @@ TEST_F(VelvixDraw, EachKindOfBmpBackgroundIsStretchedOverThePaperAndOneShortOfIt
         size_t cut;  // bytes taken off the end of the file
         COLORREF top;
     };
-    for (const Case& c : {Case{"24 bits, bottom-up", 24, false, 0, kWhite}, Case{"24 bits, top-down", 24, true, 0, kWhite},
-                          Case{"32 bits", 32, false, 0, kWhite}, Case{"two colours", 8, false, 0, kRed},
-                          Case{"24 bits, a row short", 24, false, 60, kWhite}}) {
+    for (const Case& c :
+         {Case{"24 bits, bottom-up", 24, false, 0, kWhite}, Case{"24 bits, top-down", 24, true, 0, kWhite},
+          Case{"32 bits", 32, false, 0, kWhite}, Case{"two colours", 8, false, 0, kRed},
+          Case{"24 bits, a row short", 24, false, 60, kWhite}}) {
         SCOPED_TRACE(c.name);
         std::string bytes = BmpOf(20, 15, c.bits, c.topDown, picture(c.top));
         bytes.resize(bytes.size() - c.cut);
@@ -321,7 +346,8 @@ TEST_F(VelvixDraw, EachKindOfBmpBackgroundIsStretchedOverThePaperAndOneShortOfIt
             ExpectPixels(canvas, {{0, 0, kGreen}, {39, 29, kGreen}});
             continue;
         }
-        ExpectPixels(canvas, {{0, 0, c.top}, {39, 9, c.top}, {0, 10, kRed}, {19, 29, kRed}, {20, 10, kBlue}, {39, 29, kBlue}});
+        ExpectPixels(canvas,
+                     {{0, 0, c.top}, {39, 9, c.top}, {0, 10, kRed}, {19, 29, kRed}, {20, 10, kBlue}, {39, 29, kBlue}});
     }
 }
 
@@ -356,8 +382,7 @@ TEST_F(VelvixDraw, ABackgroundOfThePapersSizeIsCopiedRowForRowAndOneShortOfItsRo
         for (int y = 0; y < kHeight; ++y)
             for (int x : {0, kWidth / 2 - 1, kWidth / 2, kWidth - 1}) {
                 const COLORREF expected = c.cut != 0 ? kGreen : colour(x, y);
-                if (canvas.At(x, y) != Canvas::Shown(expected) && ++wrong <= 5)
-                    ADD_FAILURE() << "at " << x << "," << y;
+                if (canvas.At(x, y) != Canvas::Shown(expected) && ++wrong <= 5) ADD_FAILURE() << "at " << x << "," << y;
             }
         EXPECT_EQ(wrong, 0);
     }

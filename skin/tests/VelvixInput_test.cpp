@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace oz::test;
 
-
 // Pictures: n.bmp red (normal), p.bmp green (pushed), mv.bmp blue (dragged), a white paper.
 uint16_t Rgb565(COLORREF c)
 {
@@ -277,8 +276,10 @@ TEST_F(SkinInput, ADraggedButtonWithoutAMovePictureShowsItsNormalOne)
 {
     for (const char16_t lucid : {u'0', u'1'}) {
         SCOPED_TRACE(lucid == u'0' ? "opaque" : "keyed");
-        Host(u"paper:200,100,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
-             u"button:10,10,50,50,,,0,1,0,0,0,n.bmp,p.bmp,," + std::u16string(1, lucid) + u",;\r\n");
+        Host(
+            u"paper:200,100,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+            u"button:10,10,50,50,,,0,1,0,0,0,n.bmp,p.bmp,," +
+            std::u16string(1, lucid) + u",;\r\n");
         OnHost([](CVelvix& skin) { skin.GetButton(1)->SetDraggable(true); });
         Control().Press(30, 30);
         Settle();
@@ -305,11 +306,8 @@ TEST_F(SkinInput, TheClickSoundNeedsAnIndexAndTheButtonsConsent)
         const char* sound;  // null: none
     };
     const Case cases[] = {
-        {0, true, nullptr},
-        {1, false, nullptr},
-        {9, true, "\\NAND FLASH\\Sound\\ClickSound9.WAV"},
-        {10, true, nullptr},
-        {-1, true, nullptr},
+        {0, true, nullptr},  {1, false, nullptr}, {9, true, "\\NAND FLASH\\Sound\\ClickSound9.WAV"},
+        {10, true, nullptr}, {-1, true, nullptr},
     };
     for (const Case& c : cases) {
         host.ClearCommands();
@@ -374,8 +372,7 @@ TEST_F(SkinInput, SettingsChangedByOneProgramApplyToTheNextPressInAnother)
     for (const std::string& line : skinned.Lines()) {
         if (line.rfind("command ", 0) != 0) continue;
         const size_t tick = line.find_last_of(' ');
-        commands.push_back(line.substr(0, tick) + " +" +
-                           std::to_string(std::stoul(line.substr(tick + 1)) - pressed));
+        commands.push_back(line.substr(0, tick) + " +" + std::to_string(std::stoul(line.substr(tick + 1)) - pressed));
     }
     EXPECT_EQ(commands, (std::vector<std::string>{"command 2 0 timer +550", "command 2 0 timer +600",
                                                   "command 2 0 timer +650", "command 2 0 0 +650"}));
@@ -395,14 +392,15 @@ protected:
 TEST_F(SkinInput, TheSkinSizesItsHostAndMakesTheWindowsOfItsControls)
 {
     CAppSkin* app = nullptr;
-    SkinHostThread& host = Host(u"paper:300,120,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
-                                u"listbox:0,0,100,50,,,0,0,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
-                                u"custom:5,5,10,10,,,0,8,5;\r\n"
-                                u"listbox:0,50,100,100,,,0,0,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
-                                u"slider:100,0,300,20,Volume,,0,0,,,0,10;\r\n"
-                                u"listbox:100,50,200,100,,,0,7,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
-                                u"custom:1,2,3,4,,,0,9,6;\r\n",
-                                [&](CWnd* window) { return app = new CAppSkin(window); });
+    SkinHostThread& host = Host(
+        u"paper:300,120,0,0,0,back.bmp,0,\\NAND Flash\\skin\\t\\;\r\n"
+        u"listbox:0,0,100,50,,,0,0,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
+        u"custom:5,5,10,10,,,0,8,5;\r\n"
+        u"listbox:0,50,100,100,,,0,0,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
+        u"slider:100,0,300,20,Volume,,0,0,,,0,10;\r\n"
+        u"listbox:100,50,200,100,,,0,7,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
+        u"custom:1,2,3,4,,,0,9,6;\r\n",
+        [&](CWnd* window) { return app = new CAppSkin(window); });
     const HWND window = host.Host();
     RECT client{};
     ::GetClientRect(window, &client);
@@ -421,8 +419,9 @@ TEST_F(SkinInput, TheSkinSizesItsHostAndMakesTheWindowsOfItsControls)
         const char* kind;
         CRect rect;
     };
-    for (const Expected& e : {Expected{50000, "list", CRect(0, 0, 100, 50)}, Expected{50001, "list", CRect(0, 50, 100, 100)},
-                              Expected{50002, "slider", CRect(100, 0, 300, 20)}, Expected{7, "list", CRect(100, 50, 200, 100)}}) {
+    for (const Expected& e :
+         {Expected{50000, "list", CRect(0, 0, 100, 50)}, Expected{50001, "list", CRect(0, 50, 100, 100)},
+          Expected{50002, "slider", CRect(100, 0, 300, 20)}, Expected{7, "list", CRect(100, 50, 200, 100)}}) {
         const HWND control = ::GetDlgItem(window, static_cast<int>(e.windowId));
         ASSERT_NE(control, nullptr) << e.windowId;
         RECT r{};
@@ -486,8 +485,9 @@ TEST_F(SkinInput, ARegionFileShapesTheHostAndARefusedOneLeavesItWhole)
     };
     for (const Case& c : cases) {
         std::ofstream(Folder() / "back.bmp.rgn", std::ios::binary) << c.region;
-        SkinHostThread& host = Host(u"paper:200,100,0,0,0,back.bmp,1,\\NAND Flash\\skin\\t\\;\r\n"
-                                    u"button:150,10,190,50,,,0,1,0,0,0,n.bmp,p.bmp,,0,;\r\n");
+        SkinHostThread& host = Host(
+            u"paper:200,100,0,0,0,back.bmp,1,\\NAND Flash\\skin\\t\\;\r\n"
+            u"button:150,10,190,50,,,0,1,0,0,0,n.bmp,p.bmp,,0,;\r\n");
         const HRGN region = ::CreateRectRgn(0, 0, 0, 0);
         const int kind = ::GetWindowRgn(host.Host(), region);
         if (c.shaped) {

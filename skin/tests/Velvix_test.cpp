@@ -2,10 +2,10 @@
 // generated skins; the paper's region file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <array>
 
 #include "SkinTestFiles.h"
 #include "Velvix.h"
@@ -76,18 +76,23 @@ protected:
 TEST_F(VelvixFiles, LoadReadsEveryKindInOrderAndSkipsWhatItCannotRead)
 {
     const std::u16string overlong(200000, u'x');
-    const CString path = WriteTemplate(
-        "t.tpl", u"\xFEFFpaper:1,1,0,0,0,x;\r\n"  // a byte-order mark spoils the first line's head
-                 u"paper:800,480,10,20,300,back.bmp,1,,pressed.bmp;\r\n"
-                 u"button:0,0,100,50,Play,,0,1001,255,255,255,n.bmp,p.bmp,d.bmp,1,;\n"  // a lone LF ends a line
-                 u"# designer's note: buttons first\r\n"
-                 u"Button:0,0,1,1,,,0,9;\r\n"
-                 u"button:" + overlong + u"\r\n"
-                 u"button:0,0,1,1," + overlong + u",,0,1002;\r\n"
-                 u"listbox:0,60,400,400,,,0,0,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
-                 u"slider:0,410,400,440,,,0,0,track.bmp,thumb.bmp,0,10;\r\n"
-                 u"gauge:1,2,3,4,,,0,5;\r\n"
-                 u"custom:1,2,3,4,,,0,10000,0");  // the last line needs no line end
+    const CString path =
+        WriteTemplate("t.tpl",
+                      u"\xFEFFpaper:1,1,0,0,0,x;\r\n"  // a byte-order mark spoils the first line's head
+                      u"paper:800,480,10,20,300,back.bmp,1,,pressed.bmp;\r\n"
+                      u"button:0,0,100,50,Play,,0,1001,255,255,255,n.bmp,p.bmp,d.bmp,1,;\n"  // a lone LF ends a line
+                      u"# designer's note: buttons first\r\n"
+                      u"Button:0,0,1,1,,,0,9;\r\n"
+                      u"button:" +
+                          overlong +
+                          u"\r\n"
+                          u"button:0,0,1,1," +
+                          overlong +
+                          u",,0,1002;\r\n"
+                          u"listbox:0,60,400,400,,,0,0,0,0,0,255,255,255,0,0,0,200,200,200,굴림,20,,;\r\n"
+                          u"slider:0,410,400,440,,,0,0,track.bmp,thumb.bmp,0,10;\r\n"
+                          u"gauge:1,2,3,4,,,0,5;\r\n"
+                          u"custom:1,2,3,4,,,0,10000,0");  // the last line needs no line end
     TestSkin skin;
     ASSERT_TRUE(skin.Load(path));
     EXPECT_EQ(skin.m_strPath, path);
@@ -121,12 +126,13 @@ TEST_F(VelvixFiles, MissingTemplateLeavesTheSkinEmpty)
 
 TEST_F(VelvixFiles, SavingAfterADragRewritesButtonLinesOnly)
 {
-    const CString path = WriteTemplate("home.tpl", u"paper:800,480,0,0,0,back.bmp,0,\\NAND Flash\\skin\\,;\r\n"
-                                                   u"  button : 10,10,110,60,a\\colonb,,0,1,255,255,255,n.bmp,p.bmp,,1,mv.bmp;\r\n"
-                                                   u"button:200,10,300,60,Two,,0,2;\r\n"
-                                                   u"button:5,5,6,6,Dup,,0,1;\r\n"
-                                                   u" custom : 1,2,3,4,,,0,7,0;\r\n"
-                                                   u"no line at all\r\n");
+    const CString path = WriteTemplate("home.tpl",
+                                       u"paper:800,480,0,0,0,back.bmp,0,\\NAND Flash\\skin\\,;\r\n"
+                                       u"  button : 10,10,110,60,a\\colonb,,0,1,255,255,255,n.bmp,p.bmp,,1,mv.bmp;\r\n"
+                                       u"button:200,10,300,60,Two,,0,2;\r\n"
+                                       u"button:5,5,6,6,Dup,,0,1;\r\n"
+                                       u" custom : 1,2,3,4,,,0,7,0;\r\n"
+                                       u"no line at all\r\n");
     TestSkin skin;
     ASSERT_TRUE(skin.Load(path));
 
@@ -140,13 +146,14 @@ TEST_F(VelvixFiles, SavingAfterADragRewritesButtonLinesOnly)
     skin.SaveButtonPosition(path);
     EXPECT_FALSE(skin.IsModified());
     EXPECT_TRUE(fs::exists(m_skin / "home.tpl.tmp"));  // the work file stays
-    EXPECT_EQ(Utf8(CString(ReadText("home.tpl").c_str())),
-              Utf8(u"paper:800,480,0,0,0,back.bmp,0,\\NAND Flash\\skin\\,;\r\n"
-                   u"button:400.000000,10.000000,500.000000,60.000000,a\\colonb,,0,1,255,255,255,n.bmp,p.bmp,,1,mv.bmp;\r\n"
-                   u"button:200.000000,10.000000,300.000000,60.000000,Two,,0,2,0,0,0,,,,0,;\r\n"
-                   u"button:400.000000,10.000000,500.000000,60.000000,Dup,,0,1,0,0,0,,,,0,;\r\n"
-                   u"custom:1,2,3,4,,,0,7,0;\r\n"
-                   u"no line at all\r\n"));
+    EXPECT_EQ(
+        Utf8(CString(ReadText("home.tpl").c_str())),
+        Utf8(u"paper:800,480,0,0,0,back.bmp,0,\\NAND Flash\\skin\\,;\r\n"
+             u"button:400.000000,10.000000,500.000000,60.000000,a\\colonb,,0,1,255,255,255,n.bmp,p.bmp,,1,mv.bmp;\r\n"
+             u"button:200.000000,10.000000,300.000000,60.000000,Two,,0,2,0,0,0,,,,0,;\r\n"
+             u"button:400.000000,10.000000,500.000000,60.000000,Dup,,0,1,0,0,0,,,,0,;\r\n"
+             u"custom:1,2,3,4,,,0,7,0;\r\n"
+             u"no line at all\r\n"));
 
     // What was written reads back as the same skin.
     TestSkin again;

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <functional>
 #include <future>
-#include <thread>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common.h"
@@ -75,7 +75,10 @@ protected:
         ASSERT_EQ(result.status, 0) << result.err;
     }
 
-    size_t Count(UINT vk) const { return static_cast<size_t>(std::count(HotKeysSeen().begin(), HotKeysSeen().end(), vk)); }
+    size_t Count(UINT vk) const
+    {
+        return static_cast<size_t>(std::count(HotKeysSeen().begin(), HotKeysSeen().end(), vk));
+    }
 
     TestUnit m_unit;
 };
@@ -84,8 +87,8 @@ TEST_F(BoardTest, GearAndCardEventsPressTheShellsHotKeysOncePerChange)
 {
     HotKeysSeen().clear();
     HWND shell = Window(WS_POPUP);
-    for (const auto& [id, vk] : std::vector<std::pair<int, UINT>>{
-             {0x2022, kVkF11}, {0x2032, kVkF21}, {0x2033, kVkF22}, {0x2035, kVkF24}}) {
+    for (const auto& [id, vk] :
+         std::vector<std::pair<int, UINT>>{{0x2022, kVkF11}, {0x2032, kVkF21}, {0x2033, kVkF22}, {0x2035, kVkF24}}) {
         ASSERT_TRUE(RegisterHotKey(shell, id, MOD_KEYUP, vk));
     }
 
@@ -157,7 +160,9 @@ protected:
     {
         const auto sounds = m_unit.Root() / "NAND Flash" / "Sound";
         std::filesystem::create_directories(sounds);
-        std::filesystem::copy(OZ_SOUNDS_DIR, sounds, std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
+        std::filesystem::copy(
+            OZ_SOUNDS_DIR, sounds,
+            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     }
 
     // The peak the sink heard of one click.
@@ -281,7 +286,8 @@ TEST_F(ClickSoundTest, APlayedFileSoundsAsItIsNow)
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
     const auto write = [](const std::filesystem::path& to, const Bytes& bytes) {
-        std::ofstream(to, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(to, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     };
     struct Played {
         BOOL ok;
@@ -304,7 +310,8 @@ TEST_F(ClickSoundTest, APlayedFileSoundsAsItIsNow)
     Bytes silent = nine, quiet = nine;
     std::fill(silent.begin() + kHeader, silent.end(), 0);
     for (size_t i = kHeader; i + 1 < quiet.size(); i += 2) {
-        const auto sample = static_cast<int16_t>(static_cast<uint8_t>(quiet[i]) | static_cast<uint8_t>(quiet[i + 1]) << 8);
+        const auto sample =
+            static_cast<int16_t>(static_cast<uint8_t>(quiet[i]) | static_cast<uint8_t>(quiet[i + 1]) << 8);
         const auto lower = static_cast<uint16_t>(sample / 4);
         quiet[i] = static_cast<char>(lower & 0xFF);
         quiet[i + 1] = static_cast<char>(lower >> 8);

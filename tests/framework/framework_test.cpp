@@ -21,8 +21,7 @@ class SamplePeer : public oz::test::PeerProcess {
 public:
     explicit SamplePeer(const std::filesystem::path& log, const std::string& title = {})
         : PeerProcess(OZ_FRAMEWORK_SAMPLE, {.args = {log.string() + (title.empty() ? "" : " " + title)}, .log = log})
-    {
-    }
+    {}
 };
 
 class Framework : public ::testing::Test {

@@ -18,7 +18,16 @@ constexpr UINT IDC_NUMBER = 1002;
 constexpr UINT IDC_CAPTION = 1003;
 
 const AfxDialogTemplates g_templates{
-    {IDD_SAMPLE, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzSample", nullptr, 0,
+    {IDD_SAMPLE,
+     WS_POPUP | WS_VISIBLE,
+     0,
+     0,
+     0,
+     800,
+     480,
+     u"OzSample",
+     nullptr,
+     0,
      {
          {u"LISTBOX", u"", IDC_LIST, WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS, 0, 20, 20, 360, 300},
          {u"BUTTON", u"Quit", IDC_QUIT, WS_VISIBLE | BS_PUSHBUTTON, 0, 420, 20, 200, 60},

@@ -68,7 +68,9 @@ TEST(BootTest, AShellThatKeepsEndingCleanlyAtOnceIsLoggedAsSuch)
     options.prepare = [](const std::filesystem::path& root) { oz::test::LayProgram(root, kShell, "/bin/true"); };
     oz::test::TestUnit unit(options);
     oz::test::WaitUntil(
-        [&] { return unit.LogText().find("ended cleanly right after its start 2 times in a row") != std::string::npos; },
+        [&] {
+            return unit.LogText().find("ended cleanly right after its start 2 times in a row") != std::string::npos;
+        },
         {.pause = std::chrono::milliseconds(20)});
     EXPECT_NE(unit.LogText().find("ended cleanly right after its start 2 times in a row"), std::string::npos)
         << unit.LogText();

@@ -41,8 +41,8 @@ bool SpeaksLifeProtocol() { return oz::test::SpeaksLifeProtocol(g_appId); }
 
 void Log(const std::u16string& what)
 {
-    const std::u16string line = u"[STANDIN] " + g_window + u" " + oz::ToUtf16(std::to_string(GetTickCount())) + u" " +
-                                what + u"\n";
+    const std::u16string line =
+        u"[STANDIN] " + g_window + u" " + oz::ToUtf16(std::to_string(GetTickCount())) + u" " + what + u"\n";
     OutputDebugString(line.c_str());
 }
 
@@ -73,7 +73,8 @@ void TellShell(const char16_t* name, AppId wParam, LPARAM lParam)
 void Close(HWND window)
 {
     if (SpeaksLifeProtocol()) {
-        if (g_appId == APP_DMB || g_appId == APP_VIDEO || g_appId == APP_VIDEOIN) TellShell(OZMSG_M_CLOSE_START, g_appId, 0);
+        if (g_appId == APP_DMB || g_appId == APP_VIDEO || g_appId == APP_VIDEOIN)
+            TellShell(OZMSG_M_CLOSE_START, g_appId, 0);
         TellShell(OZMSG_APP_EXIT, g_appId, 0);
         if (Behaviour() == u"CloseDie") {
             Log(u"dies");
@@ -123,25 +124,16 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     switch (message) {
-    case WM_PAINT:
-        Paint(window);
-        return 0;
-    case WM_CLOSE:
-        CloseAsked(window);
-        return 0;
-    case kLoaded:
-        TellShell(OZMSG_M_LOAD_COMPLETE, g_appId, 0);
-        return 0;
+    case WM_PAINT: Paint(window); return 0;
+    case WM_CLOSE: CloseAsked(window); return 0;
+    case kLoaded: TellShell(OZMSG_M_LOAD_COMPLETE, g_appId, 0); return 0;
     case WM_TIMER:
         KillTimer(window, wParam);
         if (wParam == kLoadTimer) PostMessage(window, kLoaded, 0, 0);
         if (wParam == kCloseTimer) Close(window);
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 

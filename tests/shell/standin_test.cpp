@@ -123,14 +123,14 @@ TEST_P(StandInLifeTest, SpeaksTheLifeProtocolFromStartToClose)
     EXPECT_TRUE(Logged(c.window, c.byBackKey ? "msg OZ:MSG:KEYDOWN 128 0" : "msg WM_CLOSE 0 0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, StandInLifeTest,
-    ::testing::Values(LifeCase{"OzDMB", "VOVI", 2, true, false, "RECOVERY"},
-                      LifeCase{"OzAudio", "OzAudio", 3, false, true, ""},
-                      LifeCase{"OzVideo", "OzVideo", 4, true, true, "\\SDMMC Card\\내 영상\\a b.avi"},
-                      LifeCase{"OzVideoIn", "OzVideoIn", 7, true, false, "4"},
-                      LifeCase{"OzCalc", "OzCalc", 11, false, false, ""}),
-    [](const auto& test) { return std::string(test.param.program); });
+INSTANTIATE_TEST_SUITE_P(Programs, StandInLifeTest,
+                         ::testing::Values(LifeCase{"OzDMB", "VOVI", 2, true, false, "RECOVERY"},
+                                           LifeCase{"OzAudio", "OzAudio", 3, false, true, ""},
+                                           LifeCase{"OzVideo", "OzVideo", 4, true, true,
+                                                    "\\SDMMC Card\\내 영상\\a b.avi"},
+                                           LifeCase{"OzVideoIn", "OzVideoIn", 7, true, false, "4"},
+                                           LifeCase{"OzCalc", "OzCalc", 11, false, false, ""}),
+                         [](const auto& test) { return std::string(test.param.program); });
 
 TEST_F(StandInTest, ProgramsOutsideTheStackOnlyShowTheirWindow)
 {
@@ -182,7 +182,8 @@ TEST_F(StandInTest, LoadsLateOrNeverAsItsSettingSays)
     Control().ClockAdvance(1);
     ASSERT_TRUE(Shell().WaitForCount("M_LOAD_COMPLETE", 1));
     EXPECT_EQ(Shell().Messages().back().wParam, 3u);
-    EXPECT_EQ(LoggedAt("OzAudio", "sent OZ:MSG:M_LOAD_COMPLETE 3 0"), LoggedAt("OzAudio", "sent OZ:MSG:APP_EXECUTE 3 0") + 2000);
+    EXPECT_EQ(LoggedAt("OzAudio", "sent OZ:MSG:M_LOAD_COMPLETE 3 0"),
+              LoggedAt("OzAudio", "sent OZ:MSG:APP_EXECUTE 3 0") + 2000);
     Control().ClockAdvance(600000);
     ASSERT_TRUE(Control().Idle());
     EXPECT_EQ(Shell().Messages().size(), 3u);
@@ -222,7 +223,8 @@ TEST_F(StandInTest, ClosesLateNeverOrDiesAsItsSettingSays)
     Control().WaitWindow("VOVI", true);
     ASSERT_TRUE(Control().Idle());
     const auto heard = Names(Shell().Messages());
-    EXPECT_EQ(Names_(heard.end() - 4, heard.end()), (Names_{"APP_EXECUTE", "M_LOAD_COMPLETE", "M_CLOSE_START", "APP_EXIT"}));
+    EXPECT_EQ(Names_(heard.end() - 4, heard.end()),
+              (Names_{"APP_EXECUTE", "M_LOAD_COMPLETE", "M_CLOSE_START", "APP_EXIT"}));
     EXPECT_TRUE(Logged("VOVI", "dies"));
 }
 

@@ -71,8 +71,7 @@ XDisplay::~XDisplay()
 {
     ::kill(m_pid, SIGTERM);
     int status;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 void XDisplay::UseInThisProcess() const
@@ -106,7 +105,8 @@ XDisplay::Picture XDisplay::Grab(unsigned long id) const
     picture.height = attributes.height;
     picture.rgb.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) picture.rgb.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+        for (int x = 0; x < picture.width; ++x)
+            picture.rgb.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
     XDestroyImage(image);
     return picture;
 }

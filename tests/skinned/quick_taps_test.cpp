@@ -46,18 +46,17 @@ protected:
     void SetUp() override
     {
         oz::test::StandInLayout layout{OZ_SKINS_DIR, {}, [](const fs::path& root) {
-                                             const fs::path card = root / "SDMMC Card";
-                                             fs::create_directories(card / "Books");
-                                             fs::copy(OZ_TEXT_DEMO_DIR, card / "Books", fs::copy_options::recursive);
-                                             fs::copy(fs::path(OZ_PHOTO_PICTURES) / "test" / "thirteen", card / "PHOTO",
-                                                      fs::copy_options::recursive);
-                                             fs::copy_file(fs::path(OZ_PHOTO_PICTURES) / "custom.bmk",
-                                                           root / "NAND Flash" / "skin" / "OzMain" / "custom.bmk",
-                                                           fs::copy_options::overwrite_existing);
-                                             oz::test::Lay(root, "OzMessage");
-                                         }};
-        for (const Program& p : kPrograms)
-            layout.programs.emplace_back(p.UnitPath(), p.file);
+                                           const fs::path card = root / "SDMMC Card";
+                                           fs::create_directories(card / "Books");
+                                           fs::copy(OZ_TEXT_DEMO_DIR, card / "Books", fs::copy_options::recursive);
+                                           fs::copy(fs::path(OZ_PHOTO_PICTURES) / "test" / "thirteen", card / "PHOTO",
+                                                    fs::copy_options::recursive);
+                                           fs::copy_file(fs::path(OZ_PHOTO_PICTURES) / "custom.bmk",
+                                                         root / "NAND Flash" / "skin" / "OzMain" / "custom.bmk",
+                                                         fs::copy_options::overwrite_existing);
+                                           oz::test::Lay(root, "OzMessage");
+                                       }};
+        for (const Program& p : kPrograms) layout.programs.emplace_back(p.UnitPath(), p.file);
         StartUnit(layout);
     }
 
@@ -127,6 +126,8 @@ TEST_P(QuickTaps, TwoTapsOnAButtonAFifthOfASecondApartActTwice)
 
 // A unit of its own for each program, so that the programs are driven side by side.
 INSTANTIATE_TEST_SUITE_P(Programs, QuickTaps, ::testing::ValuesIn(kPrograms),
-                         [](const ::testing::TestParamInfo<Program>& program) { return std::string(program.param.name); });
+                         [](const ::testing::TestParamInfo<Program>& program) {
+                             return std::string(program.param.name);
+                         });
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <tuple>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "oz/air/air.h"
@@ -25,8 +25,8 @@
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/setting_layout.h"
 #include "oz/unit/wire.h"
-#include "oztestunit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ std::vector<uint8_t> RawReport()
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 constexpr const char* kAirText = R"([air]
@@ -152,10 +152,7 @@ component = 1 0 1 24
 media = tv.ts
 )";
 
-HANDLE OpenTuner()
-{
-    return CreateFile(u"DMB1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
+HANDLE OpenTuner() { return CreateFile(u"DMB1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr); }
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 {
@@ -227,8 +224,8 @@ protected:
     // A scan as the scan thread sends it, answered once the unit clock has moved on.
     std::optional<std::vector<uint8_t>> Scan(uint32_t frequency)
     {
-        auto scan = std::async(std::launch::async, [&] { return Ioctl(m_tuner, kScan, Words({frequency}),
-                                                                        air::kFicReportBytes); });
+        auto scan = std::async(std::launch::async,
+                               [&] { return Ioctl(m_tuner, kScan, Words({frequency}), air::kFicReportBytes); });
         AwaitAir("scans pending 1");
         m_unit.Control().ClockAdvance(kScanTimeMs);
         return scan.get();
@@ -353,8 +350,7 @@ TEST_F(TunerTest, TheSignalThatUnitctlSetsIsReadBack)
     EXPECT_NE(m_unit.Unitctl({"signal", "14A", "40"}).status, 0);
     EXPECT_NE(m_unit.Unitctl({"signal", "101"}).status, 0);
     const auto shown = m_unit.Unitctl({"air"});
-    EXPECT_NE(shown.out.find("frequency " + std::to_string(k12B) + " (12B), level 40"), std::string::npos)
-        << shown.out;
+    EXPECT_NE(shown.out.find("frequency " + std::to_string(k12B) + " (12B), level 40"), std::string::npos) << shown.out;
 }
 
 TEST_F(TunerTest, TheFailureSwitchFailsOneCode)
@@ -422,15 +418,16 @@ TEST_F(TunerTest, UnitdStartsWithTheAirOfItsBoardFolder)
 TEST_F(TunerTest, ARequestIsAnsweredWhileAnotherThreadWaitsForAScan)
 {
     ASSERT_TRUE(Ioctl(m_tuner, kTune, Words({k8A})));
-    auto scan = std::async(std::launch::async, [&] { return Ioctl(m_tuner, kScan, Words({k8C}), air::kFicReportBytes); });
+    auto scan =
+        std::async(std::launch::async, [&] { return Ioctl(m_tuner, kScan, Words({k8C}), air::kFicReportBytes); });
     AwaitAir("scans pending 1");
     auto others = std::async(std::launch::async, [&] {
         HANDLE settings = CreateFile(u"TBT0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         auto record = *oz::unit::settings::BuildRecord(u"OZDMB", u"Mode", oz::unit::settings::kTypeNumber, 0, {});
         std::vector<uint8_t> reply(oz::unit::settings::kReplySize);
-        const bool read = DeviceIoControl(settings, oz::unit::settings::kReadCode, record.data(),
-                                          static_cast<DWORD>(record.size()), reply.data(),
-                                          static_cast<DWORD>(reply.size()), nullptr, nullptr) != FALSE;
+        const bool read =
+            DeviceIoControl(settings, oz::unit::settings::kReadCode, record.data(), static_cast<DWORD>(record.size()),
+                            reply.data(), static_cast<DWORD>(reply.size()), nullptr, nullptr) != FALSE;
         CloseHandle(settings);
         return Signal(m_tuner) == 55u && Ioctl(m_tuner, kTune, Words({k8C})).has_value() && read;
     });
@@ -590,11 +587,13 @@ TEST_F(PacketTest, NothingArrivesOffTheBlockUnselectedOrBelowTheReceivedLevel)
     };
     const std::vector<Case> silent = {
         {"another block", [&] { Ioctl(m_tuner, kTune, Words({k8C})); }},
-        {"another subchannel", [&] {
+        {"another subchannel",
+         [&] {
              Ioctl(m_tuner, kTune, Words({k8A}));
              Ioctl(m_tuner, kSelectPacket, Words({0x103, 9, 1, 0x100}));
          }},
-        {"level 9", [&] {
+        {"level 9",
+         [&] {
              Ioctl(m_tuner, kSelectPacket, Words({0x103, 4, 1, 0x100}));
              m_unit.Unitctl({"signal", "9"});
          }},
@@ -633,8 +632,8 @@ TEST_F(PacketTest, AStalledReaderLosesPacketsButNeverTheBufferItHolds)
 
 TEST_F(PacketTest, BuffersOfOneMebibyte)
 {
-    for (const auto& [count, size, threshold] : {std::tuple{6u, 32768u, 0u}, {3u, 1127u, 0u}, {3u, 32768u, 32769u},
-                                                 {1u, 0x100001u, 0u}}) {
+    for (const auto& [count, size, threshold] :
+         {std::tuple{6u, 32768u, 0u}, {3u, 1127u, 0u}, {3u, 32768u, 32769u}, {1u, 0x100001u, 0u}}) {
         EXPECT_FALSE(SetUpBuffers(count, size, threshold)) << count << " " << size << " " << threshold;
     }
     const auto stream = StreamBytes();
@@ -648,7 +647,8 @@ TEST_F(PacketTest, BuffersOfOneMebibyte)
     EXPECT_EQ(*ready, std::make_pair(0u, 0x100000u / kPacketBytes * kPacketBytes));
     for (size_t at = 0; at < ready->second; at += stream.size()) {
         const size_t n = std::min<size_t>(stream.size(), ready->second - at);
-        ASSERT_TRUE(std::equal(stream.begin(), stream.begin() + static_cast<long>(n), m_buffers[0].begin() + static_cast<long>(at)))
+        ASSERT_TRUE(std::equal(stream.begin(), stream.begin() + static_cast<long>(n),
+                               m_buffers[0].begin() + static_cast<long>(at)))
             << at;
     }
 }

@@ -46,9 +46,8 @@ TEST_F(Clock, SleepAndAPollingLoopBothMoveOnWithTheClock)
     EXPECT_NE(peer.WaitForPrefix("slept"), "");
     // The poller's last Sleep(1) may have begun after the clock's last move; it looks again once
     // the clock moves on, as the running clock always does.
-    WaitUntil(
-        Control(), 1, [&] { return CountPrefix(peer, "polled") != 0; },
-        {.limit = std::chrono::milliseconds(0), .pause = std::chrono::milliseconds(5), .looks = 2000});
+    WaitUntil(Control(), 1, [&] { return CountPrefix(peer, "polled") != 0; },
+              {.limit = std::chrono::milliseconds(0), .pause = std::chrono::milliseconds(5), .looks = 2000});
     EXPECT_EQ(CountPrefix(peer, "polled"), 1u);
     EXPECT_EQ(peer.Wait(), 0);
 }

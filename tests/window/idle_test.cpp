@@ -72,8 +72,8 @@ TEST_F(IdleBarrier, ANoticeWrittenBeforeATouchWasReadDoesNotEndTheWait)
         // once the target had read everything has arrived by then.)
         target.Sync();
         control.Sync();
-        ASSERT_TRUE(control.Drain<unit::IdleWaitReply>().empty()) << "idle before the press was handled, round "
-                                                                  << round;
+        ASSERT_TRUE(control.Drain<unit::IdleWaitReply>().empty())
+            << "idle before the press was handled, round " << round;
 
         // Handled now; the notice it writes before it blocks ends the wait.
         target.Rest();

@@ -59,8 +59,9 @@ TEST_F(Keys, AListOfHotKeysGivesEachKeyItsOwnResult)
 
     Control().Key(VK_HOME);
     EXPECT_TRUE(PumpUntil([&] {
-        return std::any_of(Log().begin(), Log().end(),
-                           [&](const Received& r) { return r.window == mine && r.message == WM_HOTKEY && r.wParam == 0x2036; });
+        return std::any_of(Log().begin(), Log().end(), [&](const Received& r) {
+            return r.window == mine && r.message == WM_HOTKEY && r.wParam == 0x2036;
+        });
     }));
 }
 

@@ -54,8 +54,8 @@ TEST_F(Screen, RegionHoleShowsTheWindowBelowAndPassesTheTapOn)
 {
     auto& below = Start("below", {"--title", "Below", "--rect", "0,0,400,400", "--color", "0000ff"});
     Await(below, "Below");
-    auto& shaped = Start("shaped", {"--title", "Shaped", "--rect", "100,100,200,200", "--color", "ff0000", "--hole",
-                                    "50,50,50,50"});
+    auto& shaped = Start(
+        "shaped", {"--title", "Shaped", "--rect", "100,100,200,200", "--color", "ff0000", "--hole", "50,50,50,50"});
     Await(shaped, "Shaped");
     EXPECT_EQ(Pixel(160, 170), kBlue) << "inside the hole";
     EXPECT_EQ(Pixel(110, 110), kRed);
@@ -72,8 +72,8 @@ TEST_F(Screen, OwnedPopupStaysShownAboveItsHiddenOwner)
 {
     auto& owner = Start("owner", {"--title", "OzVideo", "--color", "00ff00"});
     const HWND ownerWindow = Await(owner, "OzVideo");
-    auto& popup = Start("popup", {"--title", "VUDARU", "--rect", "100,100,200,200", "--color", "ffff00",
-                                  "--owner", "OzVideo"});
+    auto& popup =
+        Start("popup", {"--title", "VUDARU", "--rect", "100,100,200,200", "--color", "ffff00", "--owner", "OzVideo"});
     const HWND popupWindow = Await(popup, "VUDARU");
     EXPECT_EQ(GetParent(popupWindow), ownerWindow) << "a pop-up's parent is its owner";
     auto& cover = Start("cover", {"--title", "Cover", "--rect", "0,0,800,480", "--color", "ff0000"});
@@ -160,8 +160,8 @@ TEST_F(Screen, KeyColouredPixelsShowTheVideoPlane)
 
 TEST_F(Screen, WorkerThreadsDrawingShowsWhileTheWindowsThreadIsBusy)
 {
-    auto& busy = Start("busy", {"--title", "Busy", "--rect", "0,0,200,200", "--color", "0000ff", "--worker-fill",
-                                "00ff00"});
+    auto& busy =
+        Start("busy", {"--title", "Busy", "--rect", "0,0,200,200", "--color", "0000ff", "--worker-fill", "00ff00"});
     Await(busy, "Busy");
     EXPECT_NE(busy.WaitForPrefix("worker drew"), "");
     EXPECT_TRUE(PixelBecomes(100, 100, kGreen));

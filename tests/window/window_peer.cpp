@@ -27,8 +27,8 @@
 //   --sleep-vs-poll MS    no window: one thread Sleeps MS, another polls GetTickCount until MS
 //                         passed; each logs when done
 //   --keybd VK            no window: injects a press and a release of VK and exits
-#include <signal.h>
 #include <linux/futex.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -163,8 +163,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Fill(window, g_options.color);
         Log("paint");
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case kMsgSum:
         Log("sum %lld %lld", static_cast<long long>(wParam), static_cast<long long>(lParam));
         if (g_options.slowMs > 0) {
@@ -181,9 +180,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case kMsgBlock:
         Log("blocked");
         for (;;) ::pause();
-    case kMsgPosted:
-        Log("posted %llu", static_cast<unsigned long long>(wParam));
-        return 0;
+    case kMsgPosted: Log("posted %llu", static_cast<unsigned long long>(wParam)); return 0;
     case kNaviMessage:
         Log("navi %llu %lld", static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
         return 0;
@@ -207,9 +204,7 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Log("down %d %d", x, y);
         if (g_options.capture) SetCapture(window);
         return 0;
-    case WM_MOUSEMOVE:
-        Log("move %d %d", x, y);
-        return 0;
+    case WM_MOUSEMOVE: Log("move %d %d", x, y); return 0;
     case WM_LBUTTONUP:
         Log("up %d %d", x, y);
         if (g_options.capture) ReleaseCapture();
@@ -218,15 +213,12 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         Log("activate %u %llx", static_cast<unsigned>(LOWORD(wParam)),
             static_cast<unsigned long long>(static_cast<uintptr_t>(lParam)));
         return 0;
-    case WM_TIMER:
-        Log("timer %llu at %u", static_cast<unsigned long long>(wParam), GetTickCount());
-        return 0;
+    case WM_TIMER: Log("timer %llu at %u", static_cast<unsigned long long>(wParam), GetTickCount()); return 0;
     case WM_DESTROY:
         Log("destroy");
         PostQuitMessage(0);
         return 0;
-    default:
-        break;
+    default: break;
     }
     for (const auto& [name, id] : g_registered) {
         if (message == id) {
@@ -247,23 +239,35 @@ bool Parse(int argc, char** argv)
             ++i;
             return v;
         };
-        if (a == "--hidden") g_options.hidden = true;
-        else if (a == "--topmost") g_options.topmost = true;
-        else if (a == "--capture") g_options.capture = true;
-        else if (!v) return false;
-        else if (a == "--log") g_options.log = take();
-        else if (a == "--title") g_options.title = oz::ToUtf16(take());
-        else if (a == "--rect") g_options.rect = ParseRect(take());
-        else if (a == "--color") g_options.color = ParseColor(take());
-        else if (a == "--owner") g_options.owner = oz::ToUtf16(take());
-        else if (a == "--child-of") g_options.childOf = oz::ToUtf16(take());
+        if (a == "--hidden")
+            g_options.hidden = true;
+        else if (a == "--topmost")
+            g_options.topmost = true;
+        else if (a == "--capture")
+            g_options.capture = true;
+        else if (!v)
+            return false;
+        else if (a == "--log")
+            g_options.log = take();
+        else if (a == "--title")
+            g_options.title = oz::ToUtf16(take());
+        else if (a == "--rect")
+            g_options.rect = ParseRect(take());
+        else if (a == "--color")
+            g_options.color = ParseColor(take());
+        else if (a == "--owner")
+            g_options.owner = oz::ToUtf16(take());
+        else if (a == "--child-of")
+            g_options.childOf = oz::ToUtf16(take());
         else if (a == "--children") {
             const std::string list = take();
             const auto comma = list.find(',');
             g_options.children = {ParseColor(list.substr(0, comma).c_str()),
                                   ParseColor(list.substr(comma + 1).c_str())};
-        } else if (a == "--slow") g_options.slowMs = std::atoi(take());
-        else if (a == "--next") g_options.next = oz::ToUtf16(take());
+        } else if (a == "--slow")
+            g_options.slowMs = std::atoi(take());
+        else if (a == "--next")
+            g_options.next = oz::ToUtf16(take());
         else if (a == "--hotkey") {
             g_options.hotkey = true;
             std::sscanf(take(), "%i,%i,%i", &g_options.hotkeyId, reinterpret_cast<int*>(&g_options.hotkeyMods),
@@ -271,14 +275,19 @@ bool Parse(int argc, char** argv)
         } else if (a == "--hole") {
             g_options.hole = true;
             g_options.holeRect = ParseRect(take());
-        } else if (a == "--timer") g_options.timer = static_cast<UINT>(std::atoi(take()));
-        else if (a == "--register") g_options.registerNames.push_back(take());
+        } else if (a == "--timer")
+            g_options.timer = static_cast<UINT>(std::atoi(take()));
+        else if (a == "--register")
+            g_options.registerNames.push_back(take());
         else if (a == "--worker-fill") {
             g_options.workerFill = true;
             g_options.workerColor = ParseColor(take());
-        } else if (a == "--sleep-vs-poll") g_options.sleepVsPoll = static_cast<DWORD>(std::atoi(take()));
-        else if (a == "--keybd") g_options.keybd = std::atoi(take());
-        else return false;
+        } else if (a == "--sleep-vs-poll")
+            g_options.sleepVsPoll = static_cast<DWORD>(std::atoi(take()));
+        else if (a == "--keybd")
+            g_options.keybd = std::atoi(take());
+        else
+            return false;
     }
     return true;
 }

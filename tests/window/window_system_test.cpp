@@ -236,9 +236,9 @@ TEST_F(Messages, AProgramTakesTheNamesOthersRegisteredWithOneQuestion)
         EXPECT_EQ(peer.WaitForPrefix("registered " + args[2 * i + 1] + " "), std::string("registered ") + expected);
     }
     unsigned own = 0;
-    ASSERT_EQ(std::sscanf(peer.WaitForPrefix("registered OZ:MSG:PEER_OWN ").c_str(), "registered OZ:MSG:PEER_OWN %x",
-                          &own),
-              1);
+    ASSERT_EQ(
+        std::sscanf(peer.WaitForPrefix("registered OZ:MSG:PEER_OWN ").c_str(), "registered OZ:MSG:PEER_OWN %x", &own),
+        1);
     EXPECT_GE(own, 0xC000u);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), own), 0);
     EXPECT_EQ(RegisterWindowMessage(u"oz:msg:peer_own"), own) << "learnt after this process's first question";

@@ -187,7 +187,7 @@ enum OzKeyCode : int32_t {
 #undef OZ_APP_MESSAGE
 
 // ---- The navigation program's fixed window messages -----------------------------------------
-inline constexpr uint32_t NAVI_MESSAGE = 8590;        // WM_USER + 7566
+inline constexpr uint32_t NAVI_MESSAGE = 8590;  // WM_USER + 7566
 inline constexpr uint32_t NIP_MESSAGE = 8599;
 inline constexpr uint32_t NAVI_MULTIMODE_REQ = 8587;
 

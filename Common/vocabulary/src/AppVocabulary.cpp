@@ -2,8 +2,8 @@
 #include "AppVocabulary.h"
 
 const char16_t* const AppWindowNames[APP_COUNT] = {
-    u"OzMain", u"Rivor", u"VOVI", u"OzAudio", u"OzVideo", u"OzPhoto", u"OzSetup",
-    u"OzVideoIn", u"OzFile", u"OzText", u"OzDraw", u"OzCalc", u"OzRun",
+    u"OzMain",    u"Rivor",  u"VOVI",   u"OzAudio", u"OzVideo", u"OzPhoto", u"OzSetup",
+    u"OzVideoIn", u"OzFile", u"OzText", u"OzDraw",  u"OzCalc",  u"OzRun",
 };
 
 std::u16string_view AppWindowName(AppId id)

@@ -1,7 +1,6 @@
 // The file manager's open request.
 #include "OpenFileRequest.h"
 
-
 namespace {
 
 uint16_t Unit(std::span<const std::byte> block, size_t index)
@@ -22,8 +21,7 @@ std::optional<OpenFileRequest> DecodeOpenFileRequest(std::span<const std::byte> 
     request.path.resize(length);
     for (size_t i = 0; i < length; ++i) request.path[i] = static_cast<char16_t>(Unit(block, i));
     uint32_t id = 0;
-    for (size_t i = 0; i < 4; ++i)
-        id |= std::to_integer<uint32_t>(block[kOpenFileAppIdOffset + i]) << (8 * i);
+    for (size_t i = 0; i < 4; ++i) id |= std::to_integer<uint32_t>(block[kOpenFileAppIdOffset + i]) << (8 * i);
     request.appId = static_cast<AppId>(id);
     return request;
 }

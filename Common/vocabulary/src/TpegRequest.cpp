@@ -12,8 +12,7 @@ void PutInt16(std::span<std::byte> out, size_t offset, int16_t value)
 
 int16_t GetInt16(std::span<const std::byte> in, size_t offset)
 {
-    return static_cast<int16_t>(std::to_integer<uint16_t>(in[offset]) |
-                                std::to_integer<uint16_t>(in[offset + 1]) << 8);
+    return static_cast<int16_t>(std::to_integer<uint16_t>(in[offset]) | std::to_integer<uint16_t>(in[offset + 1]) << 8);
 }
 
 }  // namespace
@@ -24,10 +23,8 @@ std::optional<TpegRequest> DecodeTpegRequest(uint64_t dwData)
     case static_cast<uint32_t>(TpegRequest::Open):
     case static_cast<uint32_t>(TpegRequest::Close):
     case static_cast<uint32_t>(TpegRequest::ReqTpegInfo):
-    case static_cast<uint32_t>(TpegRequest::ReqTpegStatus):
-        return static_cast<TpegRequest>(dwData);
-    default:
-        return std::nullopt;
+    case static_cast<uint32_t>(TpegRequest::ReqTpegStatus): return static_cast<TpegRequest>(dwData);
+    default: return std::nullopt;
     }
 }
 

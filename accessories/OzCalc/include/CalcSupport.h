@@ -27,10 +27,7 @@ std::string FormatFixed(double value);
 // there is none. Hexadecimal, "inf" and "nan" are not numbers here.
 double ReadNumber(std::string_view text);
 // The C library's space class, without its locale.
-constexpr bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string ToText(std::string_view text);
 std::string ToText(const char* text);

@@ -180,9 +180,7 @@ void CCalcEvaluator::ToPostfix(const char* text)
         const bool operand = state == 0 || state == 1 || state == 2 || state == 4;
         state = operand ? CheckOperand(p, token, index) : CheckOperator(p, token, index);
         switch (state) {
-        case CALC_TOKEN_OPERAND:
-            m_Tokens.Push(MakeToken(token, state, index));
-            break;
+        case CALC_TOKEN_OPERAND: m_Tokens.Push(MakeToken(token, state, index)); break;
         case CALC_TOKEN_OPERATOR: {
             auto next = MakeToken(token, state, index);
             while (!operators.IsEmpty() && Precedence(*operators.Top()) >= Precedence(*next))
@@ -191,17 +189,14 @@ void CCalcEvaluator::ToPostfix(const char* text)
             break;
         }
         case CALC_TOKEN_FUNCTION:
-        case CALC_TOKEN_OPEN:
-            operators.Push(MakeToken(token, state, index));
-            break;
+        case CALC_TOKEN_OPEN: operators.Push(MakeToken(token, state, index)); break;
         case CALC_TOKEN_CLOSE:
             operators.Push(MakeToken(token, state, index));
             m_Tokens.Push(operators.Pop());
             while (operators.Top()->m_nType != CALC_TOKEN_OPEN) m_Tokens.Push(operators.Pop());
             m_Tokens.Push(operators.Pop());
             break;
-        default:
-            break;
+        default: break;
         }
     }
     while (!operators.IsEmpty()) m_Tokens.Push(operators.Pop());
@@ -246,9 +241,7 @@ double CCalcEvaluator::Evaluate(const char* text)
     }
     for (const auto& token : m_Tokens) {
         switch (token->m_nType) {
-        case CALC_TOKEN_OPERAND:
-            values.Push(std::make_unique<CCalcToken>(*token));
-            break;
+        case CALC_TOKEN_OPERAND: values.Push(std::make_unique<CCalcToken>(*token)); break;
         case CALC_TOKEN_OPERATOR:
         case CALC_TOKEN_FUNCTION: {
             double value = ApplyOperator(token->m_nIndex, values, m_Names);
@@ -262,8 +255,7 @@ double CCalcEvaluator::Evaluate(const char* text)
                 top->Assign(calc::FormatFixed(-1.0 * top->ToDouble()).c_str());
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (values.GetSize() != 1) RaiseCalcError(1450, "Syntex error - [%s]", source.GetData());

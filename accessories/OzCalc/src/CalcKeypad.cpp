@@ -196,8 +196,8 @@ std::string& CCalcKeypad::MemorySource()
 
 void CCalcKeypad::OnMemoryStore()
 {
-    std::string& source = !m_strOperator.empty() && m_strOperator != "=" && !m_strOperand2.empty()
-                              ? m_strOperand2 : m_strOperand1;
+    std::string& source =
+        !m_strOperator.empty() && m_strOperator != "=" && !m_strOperand2.empty() ? m_strOperand2 : m_strOperand1;
     m_strMemory = source;
     source.clear();
     if (m_strMemory.empty()) {

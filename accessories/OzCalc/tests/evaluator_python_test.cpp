@@ -29,9 +29,9 @@ struct Function {
     int arity;
 };
 constexpr Function kFunctions[] = {
-    {"sin", 1},  {"cos", 1},  {"tan", 1},  {"asin", 1},  {"atan", 1}, {"atan2", 2}, {"exp", 1},   {"pow", 2},
-    {"log", 1},  {"log10", 1}, {"sqrt", 1}, {"ceil", 1},  {"floor", 1}, {"rint", 1}, {"round", 1}, {"abs", 1},
-    {"min", 2},  {"max", 2},  {"mulxy", 2}, {"mul2", 1}, {"div1", 1}, {"fact", 1},
+    {"sin", 1}, {"cos", 1},   {"tan", 1},   {"asin", 1}, {"atan", 1},  {"atan2", 2}, {"exp", 1},   {"pow", 2},
+    {"log", 1}, {"log10", 1}, {"sqrt", 1},  {"ceil", 1}, {"floor", 1}, {"rint", 1},  {"round", 1}, {"abs", 1},
+    {"min", 2}, {"max", 2},   {"mulxy", 2}, {"mul2", 1}, {"div1", 1},  {"fact", 1},
 };
 
 class ExpressionGenerator {
@@ -109,7 +109,8 @@ std::string OutcomeText(const std::string& text)
     CCalcEvaluator evaluator;
     try {
         const double value = evaluator.Evaluate(text.c_str());
-        return calc::FormatFixed(value) + " " + std::to_string(evaluator.m_bError) + " " + std::to_string(evaluator.m_bOverflow);
+        return calc::FormatFixed(value) + " " + std::to_string(evaluator.m_bError) + " " +
+               std::to_string(evaluator.m_bOverflow);
     } catch (const CCalcException& e) {
         return e.what();
     }
@@ -118,7 +119,8 @@ std::string OutcomeText(const std::string& text)
 TEST(EvaluatorAgainstPython, GeneratedExpressionsGiveTheReferencesTexts)
 {
     if (!fs::exists(OZ_PYTHON3))
-        GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it): the evaluator is not compared with the reference";
+        GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it): the evaluator is not compared with "
+                        "the reference";
     ExpressionGenerator generator(20261213);
     std::vector<Expression> expressions;
     for (int i = 0; i < 4000; ++i) expressions.push_back(generator.Next());

@@ -16,9 +16,9 @@ int KeyId(const std::string& key)
 {
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return K::KeyDigit1 + key[0] - '1';
     static const std::pair<const char*, int> kKeys[] = {
-        {"0", K::KeyDigit0}, {"00", K::KeyDoubleZero}, {".", K::KeyPoint}, {"+", K::KeyAdd},
-        {"-", K::KeySubtract}, {"*", K::KeyMultiply}, {"/", K::KeyDivide}, {"=", K::KeyEquals},
-        {"DEL", K::KeyDelete}, {"AC", K::KeyAllClear}, {"C", K::KeyClear}, {"MC", K::KeyMemoryClear},
+        {"0", K::KeyDigit0},        {"00", K::KeyDoubleZero},  {".", K::KeyPoint},     {"+", K::KeyAdd},
+        {"-", K::KeySubtract},      {"*", K::KeyMultiply},     {"/", K::KeyDivide},    {"=", K::KeyEquals},
+        {"DEL", K::KeyDelete},      {"AC", K::KeyAllClear},    {"C", K::KeyClear},     {"MC", K::KeyMemoryClear},
         {"MR", K::KeyMemoryRecall}, {"MS", K::KeyMemoryStore}, {"M+", K::KeyMemoryAdd}};
     for (const auto& [name, id] : kKeys)
         if (key == name) return id;
@@ -139,12 +139,17 @@ TEST(CalcKeypad, ErrorsResetTheStateAndKeepTheMemory)
 
 TEST(CalcKeypad, ResultAndShownTexts)
 {
-    const std::pair<double, const char*> results[] = {
-        {5, "5"}, {-5, "-5"}, {3000000000.0, "3000000000."}, {0.25, "0.25"}, {-0.5, "-0.5"}, {1e-9, "0."}};
+    const std::pair<double, const char*> results[] = {{5, "5"},       {-5, "-5"},     {3000000000.0, "3000000000."},
+                                                      {0.25, "0.25"}, {-0.5, "-0.5"}, {1e-9, "0."}};
     for (const auto& [value, text] : results) EXPECT_EQ(CCalcKeypad::ResultText(value), text) << value;
     EXPECT_EQ(CCalcKeypad::ResultText(2.5, false), "2.500000");
-    const std::pair<const char*, const char*> shown[] = {
-        {"12345.25", "12,345.25"}, {"0.", "0."}, {"123", "123"}, {"1234", "1,234"}, {"-123", "-123"},
-        {"-1234567", "-1,234,567"}, {"", ""}, {"9999800001.", "9,999,800,001."}};
+    const std::pair<const char*, const char*> shown[] = {{"12345.25", "12,345.25"},
+                                                         {"0.", "0."},
+                                                         {"123", "123"},
+                                                         {"1234", "1,234"},
+                                                         {"-123", "-123"},
+                                                         {"-1234567", "-1,234,567"},
+                                                         {"", ""},
+                                                         {"9999800001.", "9,999,800,001."}};
     for (const auto& [in, out] : shown) EXPECT_EQ(CCalcKeypad::FormatThousands(in), out) << in;
 }

@@ -19,8 +19,9 @@ struct Spot {
     int x, y;
 };
 Spot KeyAt(int column, int row) { return Spot{16 + column * 154 + 73, 148 + row * 66 + 31}; }
-const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), kAdd = KeyAt(3, 4), kSubtract = KeyAt(3, 3), kMultiply = KeyAt(3, 2),
-             kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3), kDelete = KeyAt(4, 1), kOne = KeyAt(0, 3);
+const Spot kAllClear = KeyAt(4, 0), kClear = KeyAt(4, 2), kPoint = KeyAt(2, 4), kAdd = KeyAt(3, 4),
+           kSubtract = KeyAt(3, 3), kMultiply = KeyAt(3, 2), kDivide = KeyAt(3, 1), kEquals = KeyAt(4, 3),
+           kDelete = KeyAt(4, 1), kOne = KeyAt(0, 3);
 
 }  // namespace
 
@@ -61,7 +62,10 @@ protected:
             for (int x = kDisplayLeft; x < kDisplayLeft + kDisplayWidth; ++x) pixels.push_back(screen.At(x, y));
         return pixels;
     }
-    static size_t Yellow(const std::vector<uint16_t>& pixels) { return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFE0)); }
+    static size_t Yellow(const std::vector<uint16_t>& pixels)
+    {
+        return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 0xFFE0));
+    }
 };
 
 TEST_F(OzCalcTest, KeysAndTapsReachTheDisplayAndEachResultLooksItsOwn)

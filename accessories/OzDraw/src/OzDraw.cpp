@@ -24,8 +24,9 @@ public:
         }
         if (FAILED(::CoInitializeEx(nullptr, 0))) return FALSE;
         const CString skin = kOzDrawSkinDir;
-        for (const char16_t* file : {u"img\\line_N_3bt.bmp", u"img\\line_A_3bt.bmp", u"img\\line_N_5bt.bmp",
-                                     u"img\\line_A_5bt.bmp", u"img\\line_N_1bt.bmp", u"img\\line_A_1bt.bmp", u"ozdraw.tpl"}) {
+        for (const char16_t* file :
+             {u"img\\line_N_3bt.bmp", u"img\\line_A_3bt.bmp", u"img\\line_N_5bt.bmp", u"img\\line_A_5bt.bmp",
+              u"img\\line_N_1bt.bmp", u"img\\line_A_1bt.bmp", u"ozdraw.tpl"}) {
             if (CanReadFile(skin + file)) continue;
             CMessageDlg::OzMessageBox(u"실행에 필요한 화일이 없습니다.", MSGBOX_CRITICAL, nullptr);
             SendToShell(WM_OZ_APP_EXIT, APP_DRAW, -1);

@@ -3,15 +3,15 @@
 #include <vector>
 
 #include "AppVocabulary.h"
-#include "common.h"
 #include "OzChooser.h"
 #include "RegisteredMessages.h"
+#include "common.h"
 #include "ozkernel.h"
 
 namespace {
 
-constexpr UINT IDC_DRAW_WIDTH = 100, IDC_DRAW_OPEN = 101, IDC_DRAW_SAVE = 102, IDC_DRAW_NEW = 103,
-               IDC_DRAW_UP = 104, IDC_DRAW_DOWN = 105, IDC_DRAW_CLOSE = 110, IDC_DRAW_MODE = 1014;
+constexpr UINT IDC_DRAW_WIDTH = 100, IDC_DRAW_OPEN = 101, IDC_DRAW_SAVE = 102, IDC_DRAW_NEW = 103, IDC_DRAW_UP = 104,
+               IDC_DRAW_DOWN = 105, IDC_DRAW_CLOSE = 110, IDC_DRAW_MODE = 1014;
 constexpr UINT IDC_DRAW_TITLE = 400;
 constexpr UINT_PTR kStartTimer = 1, kReadTimer = 100, kWriteTimer = 200;
 constexpr UINT kSampleMs = 5;
@@ -49,8 +49,8 @@ bool WriteWhole(const CString& path, const std::vector<uint8_t>& bytes)
     const HANDLE file = ::CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
+    const bool ok =
+        ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
     return ::CloseHandle(file) && ok;
 }
 
@@ -198,7 +198,8 @@ void COzDrawWnd::StartStylusTimer()
 {
     StopStylusTimer();
     if (!m_bSkinLoaded || m_bClosed) return;
-    m_nStylusTimer = ::timeSetEvent(kSampleMs, kSampleMs, StylusTimerProc, reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
+    m_nStylusTimer =
+        ::timeSetEvent(kSampleMs, kSampleMs, StylusTimerProc, reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC);
 }
 
 void COzDrawWnd::StopStylusTimer()

@@ -49,6 +49,7 @@ std::vector<uint8_t> WithoutEnd(const Memo& m)
 TEST(MemoEmfWrite, EmptyMemoIs212BytesWithTheScreenAsBounds)
 {
     const auto b = memo::Write(Memo{}, kUnit);
+    // clang-format off
     ASSERT_EQ(b.size(), 212u);
     const std::vector<std::pair<size_t, uint32_t>> fields = {
         {0, 1},     {4, 108},   {8, 0},        {12, 0},          {16, 800},   {20, 480},  {24, 0},
@@ -60,6 +61,7 @@ TEST(MemoEmfWrite, EmptyMemoIs212BytesWithTheScreenAsBounds)
         // the end record
         {192, 14},  {196, 20},  {200, 0},      {204, 0},         {208, 20}};
     for (const auto& [offset, value] : fields) EXPECT_EQ(U32(b, offset), value) << "offset " << offset;
+    // clang-format on
     Memo back{{Point{-5, 50}}, {}};
     EXPECT_EQ(memo::Read(b, back), ReadError::None);
     EXPECT_EQ(back, Memo{});
@@ -93,7 +95,12 @@ TEST(MemoEmfWrite, StrokesSelectTheirPenAfterTheStartPoint)
          {{27, 798}, {37, 2}, {54, 5}, {14, 0}},
          800,
          700},
-        {"no width change: default pen, no selection", {{{-1, 43}, {2, 44}}, {}}, 244, {{27, 1}, {54, 2}, {14, 0}}, 800, 480},
+        {"no width change: default pen, no selection",
+         {{{-1, 43}, {2, 44}}, {}},
+         244,
+         {{27, 1}, {54, 2}, {14, 0}},
+         800,
+         480},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,14 +143,16 @@ TEST(MemoEmfRead, RefusesWhatIsNotAMemoAndKeepsWhatWasRead)
         b[40] = 'X';
         cases.push_back({"bad signature", b, ReadError::Signature, 0});
     }
-    cases.push_back({"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 60), ReadError::Signature, 0});
+    cases.push_back(
+        {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 60), ReadError::Signature, 0});
     {
         auto b = good;
         b[108 + 28] = 37;  // the second pen is another record
         cases.push_back({"missing pen", b, ReadError::Pens, 0});
     }
     cases.push_back({"two pens only", std::vector<uint8_t>(good.begin(), good.begin() + 108 + 56), ReadError::Pens, 0});
-    cases.push_back({"truncated inside a point", std::vector<uint8_t>(good.begin(), good.end() - 20 - 4), ReadError::Truncated, 2});
+    cases.push_back(
+        {"truncated inside a point", std::vector<uint8_t>(good.begin(), good.end() - 20 - 4), ReadError::Truncated, 2});
     cases.push_back({"no end record", WithoutEnd(stroke), ReadError::Truncated, 3});
     {
         auto b = WithoutEnd(stroke);

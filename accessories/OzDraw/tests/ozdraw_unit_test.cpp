@@ -36,7 +36,8 @@ std::vector<uint8_t> Bytes(const fs::path& path)
 void WriteMemo(const fs::path& path, const memo::Memo& m)
 {
     const auto bytes = memo::Write(m, memo::Device{800, 480, 0, 0});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Polls until the condition holds, 30 s of real time at most (the clock stands still meanwhile).
@@ -48,8 +49,7 @@ class OzDrawTest : public oz::test::StandInUnit {
 protected:
     void SetUp() override
     {
-        StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM}},
-                   [](const fs::path& root) {
+        StartUnit({OZ_SKINS_DIR, {{"\\NAND Flash\\OzDraw.exe", OZ_DRAW_PROGRAM}}, [](const fs::path& root) {
                        fs::create_directories(root / "SDMMC Card");
                        // The volume overlay, played by a stand-in whose window covers the screen.
                        oz::test::Lay(root, "OzVol");
@@ -263,7 +263,8 @@ TEST_F(OzDrawTest, ACorruptMemoFromTheFileManagerIsRefusedWithItsMessage)
 TEST_F(OzDrawTest, SecondStartsRaiseOrReplaceAndTheBackKeyClosesOnce)
 {
     const auto saved = memo::Write(memo::Memo{{{-100, 100}, {300, 300}}, {{1, 5}}}, memo::Device{800, 480, 0, 0});
-    std::ofstream(Card() / "memo0.emf", std::ios::binary).write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+    std::ofstream(Card() / "memo0.emf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
     const HWND draw = StartDraw();
     const HANDLE first = m_processes.back();
     const HANDLE again = Start(u"\\NAND Flash\\OzDraw.exe");
@@ -416,10 +417,12 @@ TEST_F(OzDrawTest, TheMemoChooserFollowsTheKeysAndTheCardAndEveryWayOutEndsItsWa
         {"key 128", [&](HWND) { PostMessage(draw, RegisterWindowMessage(OZMSG_KEYDOWN), OZKEY_BACK, 0); }, 1},
         {"cancel button", [&](HWND) { Control().Tap(710, 444); }, 1},
         {"the shell's close", [&](HWND chosen) { PostMessage(chosen, WM_CLOSE, 0, 0); }, 1},
-        {"open button on memo0", [&](HWND) {
+        {"open button on memo0",
+         [&](HWND) {
              Key(draw, OZKEY_DOWN);
              Control().Tap(541, 444);
-         }, 0},
+         },
+         0},
     };
     for (const Exit& exit : exits) {
         SCOPED_TRACE(exit.name);
@@ -432,6 +435,6 @@ TEST_F(OzDrawTest, TheMemoChooserFollowsTheKeysAndTheCardAndEveryWayOutEndsItsWa
         EXPECT_TRUE(shows(exit.opens));
         // Once the file work (and its wait dialog's thread) is over.
         EXPECT_TRUE(oz::test::WaitUntil([&] { return PadThreads() == threads; }, kPolled))
-        << PadThreads() << " threads, not " << threads;
+            << PadThreads() << " threads, not " << threads;
     }
 }

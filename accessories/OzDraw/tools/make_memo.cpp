@@ -22,12 +22,22 @@ int main(int argc, char** argv)
         if (m.widths.empty() || m.widths.back().width != width) m.widths.push_back(memo::WidthChange{start + 1, width});
     };
     const memo::Point frame[] = {{60, 70}, {740, 70}, {740, 380}, {60, 380}, {60, 70}};
-    stroke(5, [&](int i) { return frame[i]; }, 5);
-    stroke(3, [](int i) { return memo::Point{100 + i * 6, static_cast<int32_t>(225 + 80 * std::sin(i * 0.15))}; }, 100);
-    stroke(1, [](int i) {
-        const double a = i * 0.1, r = 20 + i * 0.9;
-        return memo::Point{static_cast<int32_t>(400 + r * std::cos(a)), static_cast<int32_t>(520 + r * std::sin(a))};
-    }, 300);
+    stroke(
+        5, [&](int i) { return frame[i]; }, 5);
+    stroke(
+        3,
+        [](int i) {
+            return memo::Point{100 + i * 6, static_cast<int32_t>(225 + 80 * std::sin(i * 0.15))};
+        },
+        100);
+    stroke(
+        1,
+        [](int i) {
+            const double a = i * 0.1, r = 20 + i * 0.9;
+            return memo::Point{static_cast<int32_t>(400 + r * std::cos(a)),
+                               static_cast<int32_t>(520 + r * std::sin(a))};
+        },
+        300);
     const auto bytes = memo::Write(m, memo::Device{800, 480, 152, 91});
     std::ofstream out(argv[1], std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

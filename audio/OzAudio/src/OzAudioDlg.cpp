@@ -2,11 +2,11 @@
 // storage boxes, the rear-view hand-over and closing.
 #include "OzAudioDlg.h"
 
-#include "PlayerDisplays.h"
+#include "AppVocabulary.h"
 #include "AudioExplorer.h"
 #include "OzUtil.h"
+#include "PlayerDisplays.h"
 #include "RegisteredMessages.h"
-#include "AppVocabulary.h"
 #include "common.h"
 
 #include <type_traits>
@@ -23,7 +23,7 @@ const AfxDialogTemplates g_audioTemplates{
 constexpr LPCTSTR kSkinPath = u"\\NAND Flash\\skin\\OzAudio\\OzAudio.TPL";
 constexpr LPCTSTR kBackgroundPath = u"\\NAND Flash\\skin\\OzAudio\\img\\audio_N_bg.jpg";
 constexpr LPCTSTR kEqPictures[12] = {
-    u"EQ_NORMAL.BMP", u"EQ_ROCK.BMP",  u"EQ_POP.BMP",   u"EQ_JAZZ.BMP", u"EQ_CLASSIC.BMP", u"EQ_DANCE.BMP",
+    u"EQ_NORMAL.BMP", u"EQ_ROCK.BMP",  u"EQ_POP.BMP",  u"EQ_JAZZ.BMP", u"EQ_CLASSIC.BMP", u"EQ_DANCE.BMP",
     u"EQ_HEAVY.BMP",  u"EQ_DISCO.BMP", u"EQ_SOFT.BMP", u"EQ_LIVE.BMP", u"EQ_HALL.BMP",    u"EQ_USER.BMP",
 };
 constexpr LPCTSTR kInsertedText = u"저장장치를 인식중 입니다.\n\n잠시만 기다려 주십시요.";
@@ -231,9 +231,7 @@ void COzAudioDlg::OnClose()
 void COzAudioDlg::OnTimer(UINT_PTR id)
 {
     switch (id) {
-    case TIMER_POLL:
-        PollPosition();
-        return;
+    case TIMER_POLL: PollPosition(); return;
     case TIMER_LOAD_SKIN:
         KillTimer(id);
         if (!LoadSkin()) return;
@@ -275,8 +273,7 @@ void COzAudioDlg::OnTimer(UINT_PTR id)
         KillTimer(id);
         m_bClickLock = FALSE;
         return;
-    default:
-        CAppDialog::OnTimer(id);
+    default: CAppDialog::OnTimer(id);
     }
 }
 
@@ -322,15 +319,9 @@ void COzAudioDlg::ClearDisplay()
 LRESULT COzAudioDlg::OnOzMain(WPARAM key, LPARAM)
 {
     switch (key) {
-    case OZKEY_UP:
-        SendMessage(WM_COMMAND, m_nActivate == 0 ? 2016 : 2015, 0);
-        break;
-    case OZKEY_DOWN:
-        SendMessage(WM_COMMAND, m_nActivate == 0 ? 2003 : 2014, 0);
-        break;
-    case OZKEY_OK:
-        SendMessage(WM_COMMAND, 2002, 0);
-        break;
+    case OZKEY_UP: SendMessage(WM_COMMAND, m_nActivate == 0 ? 2016 : 2015, 0); break;
+    case OZKEY_DOWN: SendMessage(WM_COMMAND, m_nActivate == 0 ? 2003 : 2014, 0); break;
+    case OZKEY_OK: SendMessage(WM_COMMAND, 2002, 0); break;
     case OZKEY_BACK:
         if (::FindWindow(nullptr, u"OzEqualizer") && m_EqualizerDlg.m_hWnd)
             m_EqualizerDlg.SendMessage(WM_COMMAND, 2009, 0);
@@ -346,17 +337,10 @@ LRESULT COzAudioDlg::OnOzMain(WPARAM key, LPARAM)
     case OZKEY_SD_IN:
     case OZKEY_USB_IN:
     case OZKEY_SD_OUT:
-    case OZKEY_USB_OUT:
-        OnStorageKey(key);
-        break;
-    case OZKEY_BACKVIEW_ON:
-        OnRearView(true);
-        break;
-    case OZKEY_BACKVIEW_OFF:
-        OnRearView(false);
-        break;
-    default:
-        break;
+    case OZKEY_USB_OUT: OnStorageKey(key); break;
+    case OZKEY_BACKVIEW_ON: OnRearView(true); break;
+    case OZKEY_BACKVIEW_OFF: OnRearView(false); break;
+    default: break;
     }
     return 1;
 }
@@ -400,8 +384,7 @@ void COzAudioDlg::OnStorageKey(WPARAM key)
         ClearDisplay();
         SetTimer(TIMER_RELOAD, 4500, nullptr);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -414,7 +397,8 @@ void COzAudioDlg::OnRearView(bool on)
         return;
     }
     if (!m_bBackView) return;
-    if (const HWND camera = ::FindWindow(nullptr, AppWindowNames[APP_VIDEOIN])) ::PostMessage(camera, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
+    if (const HWND camera = ::FindWindow(nullptr, AppWindowNames[APP_VIDEOIN]))
+        ::PostMessage(camera, WM_OZ_KEYDOWN, OZKEY_BACK, 0);
     m_bBackView = FALSE;
     if (m_bForcePause && !m_bNaviLoad) SystemResume();
 }
@@ -440,14 +424,9 @@ LRESULT COzAudioDlg::OnNaviProc(WPARAM event, LPARAM)
         m_bNaviLoad = FALSE;
         if (m_bForcePause && !m_bBackView) SystemResume();
         break;
-    case NAVI_SOUND_START:
-        SetVolume(-6000);
-        break;
-    case NAVI_SOUND_END:
-        SetVolume(-2000);
-        break;
-    default:
-        break;
+    case NAVI_SOUND_START: SetVolume(-6000); break;
+    case NAVI_SOUND_END: SetVolume(-2000); break;
+    default: break;
     }
     return 1;
 }

@@ -1,12 +1,12 @@
 // COzAudioDlg's playback half: the graph per file with the sound filter, open, play, pause and
 // stop, the position poll with the resume point, the play command, previous and next, the
 // OZAUDIO settings.
-#include "PlayerDisplays.h"
+#include "AppVocabulary.h"
 #include "AudioExplorer.h"
 #include "Mp3Info.h"
 #include "OzAudioDlg.h"
+#include "PlayerDisplays.h"
 #include "RegisteredMessages.h"
-#include "AppVocabulary.h"
 #include "common.h"
 #include "ozcom.h"
 
@@ -253,8 +253,8 @@ void COzAudioDlg::UpdatePlayMethodButton()
 void COzAudioDlg::UpdateRepeatButton()
 {
     static constexpr LPCTSTR kPictures[3][2] = {{u"\\IMG\\all_N_bt.bmp", u"\\IMG\\all_A_bt.bmp"},
-                                                 {u"\\IMG\\one_N_bt.bmp", u"\\IMG\\one_A_bt.bmp"},
-                                                 {u"\\IMG\\nonrep_N_bt.bmp", u"\\IMG\\nonrep_A_bt.bmp"}};
+                                                {u"\\IMG\\one_N_bt.bmp", u"\\IMG\\one_A_bt.bmp"},
+                                                {u"\\IMG\\nonrep_N_bt.bmp", u"\\IMG\\nonrep_A_bt.bmp"}};
     if (CSkinButton* button = m_pSkin ? m_pSkin->GetButton(2005) : nullptr) {
         button->SetSkinBitmap(kPictures[m_nRepeatMode][0], 0);
         button->SetSkinBitmap(kPictures[m_nRepeatMode][1], 1);
@@ -317,7 +317,8 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
             std::vector<WCHAR> buffer(1024, 0);
             if (CCommon::ReadSetting(SETTING_AUDIO_PLAYED_PATH, 1, buffer.data()))
                 path = buffer.data();
-            else path = kDefaultPath;
+            else
+                path = kDefaultPath;
         }
         m_pExplorer->OpenPath(path);
         m_nMP3ListIndex = m_pExplorer->GetCurSel();
@@ -329,8 +330,10 @@ BOOL COzAudioDlg::LoadSettings(BOOL withFile)
             if (m_pSeekSlider) m_pSeekSlider->SetPos(static_cast<int>(percent));
             m_nSavedPercent = static_cast<int>(percent);
             m_dwSavedTick = ::GetTickCount();
-            if (CCommon::GetVIPStatus()) m_bForcePause = TRUE;
-            else PostSystemPlay();
+            if (CCommon::GetVIPStatus())
+                m_bForcePause = TRUE;
+            else
+                PostSystemPlay();
         }
         SendToShell(WM_OZ_M_LOAD_COMPLETE, APP_AUDIO, 0);
     }
@@ -346,8 +349,8 @@ BOOL COzAudioDlg::SaveSettings(DWORD mask)
     if ((mask & 1) && m_pExplorer) {
         // While a file plays or is paused, it is what resumes, wherever the cursor went.
         const CString path = m_nPlayState != STOP_STATE && !m_strOpenFile.IsEmpty() ? m_strOpenFile
-                             : m_pExplorer->IsSelectedFolder()                     ? m_pExplorer->GetCurrentFolder()
-                                                                                   : m_pExplorer->GetSelectedPath();
+                             : m_pExplorer->IsSelectedFolder()                      ? m_pExplorer->GetCurrentFolder()
+                                                                                    : m_pExplorer->GetSelectedPath();
         CCommon::WriteSetting(SETTING_AUDIO_PLAYED_PATH, 1, static_cast<LPCTSTR>(path));
     }
     if ((mask & 2) && m_pSeekSlider) {
@@ -516,8 +519,7 @@ void COzAudioDlg::PlayCommand(bool byUser)
         return false;
     };
     switch (ChoosePlayAction(s)) {
-    case PlayAction::kNothing:
-        return;
+    case PlayAction::kNothing: return;
     case PlayAction::kPlayNextFileRow:
         m_nMP3ListIndex = s.nextFileRow;
         StopMP3();
@@ -534,11 +536,8 @@ void COzAudioDlg::PlayCommand(bool byUser)
         m_nMP3ListIndex = s.selection;
         if (openSelected()) return;
         break;
-    case PlayAction::kReselectToggle:
-        SelectRow(m_nMP3ListIndex);
-        break;
-    case PlayAction::kToggle:
-        break;
+    case PlayAction::kReselectToggle: SelectRow(m_nMP3ListIndex); break;
+    case PlayAction::kToggle: break;
     }
     // The user's own play or pause takes over from a system pause: the end of the launcher,
     // the navigation's loading or the camera must not toggle it again.

@@ -29,8 +29,8 @@ TrackChoice ChoosePrevious(int repeat, bool wasPlaying, int current, const ListS
     return {TrackChoice::kRow, row};
 }
 
-TrackChoice ChooseNext(int method, int repeat, bool wasPlaying, int current, const ListShape& list,
-                       RandomPool& pool, const RandomSource& random)
+TrackChoice ChooseNext(int method, int repeat, bool wasPlaying, int current, const ListShape& list, RandomPool& pool,
+                       const RandomSource& random)
 {
     if (list.FileCount() == 0) return {};
     if (repeat == REPEAT_ONE) return {wasPlaying ? TrackChoice::kRestart : TrackChoice::kStop, current};
@@ -74,9 +74,6 @@ bool ShouldWritePlayedTime(int percent, int lastWrittenPercent, std::uint32_t no
     return percent != lastWrittenPercent && now - lastWriteTick >= kPlayedTimeInterval;
 }
 
-int PlaySettingInRange(std::int64_t value, int max)
-{
-    return value < 0 || value > max ? 0 : static_cast<int>(value);
-}
+int PlaySettingInRange(std::int64_t value, int max) { return value < 0 || value > max ? 0 : static_cast<int>(value); }
 
 }  // namespace oz::audio

@@ -59,28 +59,28 @@ TrackChoice ChoosePrevious(int repeat, bool wasPlaying, int current, const ListS
 // Next (also the end of a track): repeat one restarts when it was playing, else stops the file at
 // its start; no repeat stops after the last file or
 // when the random pool is exhausted; repeat all goes round, refilling the random pool.
-TrackChoice ChooseNext(int method, int repeat, bool wasPlaying, int current, const ListShape& list,
-                       RandomPool& pool, const RandomSource& random);
+TrackChoice ChooseNext(int method, int repeat, bool wasPlaying, int current, const ListShape& list, RandomPool& pool,
+                       const RandomSource& random);
 
 // The play command's choice for the selected row.
 struct PlayCommandState {
-    int selection = -1;          // selected row, -1 for none
+    int selection = -1;  // selected row, -1 for none
     bool selectionIsFolder = false;
     bool selectionIsPlayFile = false;  // the selected path is the file last opened
-    int listIndex = 0;           // row of the current file
+    int listIndex = 0;                 // row of the current file
     int state = STOP_STATE;
     bool forcePause = false;
-    int nextFileRow = 0;         // first file row after a selected folder row, 0 for none
-    int lastSelection = 0;       // the explorer's last selection
+    int nextFileRow = 0;    // first file row after a selected folder row, 0 for none
+    int lastSelection = 0;  // the explorer's last selection
 };
 
 enum class PlayAction {
     kNothing,
-    kPlayNextFileRow,   // open the file row after the selected folder row (nextFileRow)
-    kEnterFolder,       // the explorer opens the selected folder row
-    kOpenSelected,      // the selected file row becomes the current file and plays
-    kReselectToggle,    // select the current file's row again, then toggle play/pause
-    kToggle,            // toggle play/pause of the current file
+    kPlayNextFileRow,  // open the file row after the selected folder row (nextFileRow)
+    kEnterFolder,      // the explorer opens the selected folder row
+    kOpenSelected,     // the selected file row becomes the current file and plays
+    kReselectToggle,   // select the current file's row again, then toggle play/pause
+    kToggle,           // toggle play/pause of the current file
 };
 
 PlayAction ChoosePlayAction(const PlayCommandState& s);

@@ -35,19 +35,27 @@ TEST(PlayOrder, PreviousAndNextByMethodRepeatAndPosition)
 {
     const Case cases[] = {
         {"next, in order, repeat all, middle", true, PLAY_IN_ORDER, REPEAT_ALL, true, 4, TrackChoice::kRow, 5},
-        {"next, in order, repeat all, last -> first file", true, PLAY_IN_ORDER, REPEAT_ALL, true, 7, TrackChoice::kRow, 3},
+        {"next, in order, repeat all, last -> first file", true, PLAY_IN_ORDER, REPEAT_ALL, true, 7, TrackChoice::kRow,
+         3},
         {"next, in order, no repeat, last -> stop", true, PLAY_IN_ORDER, REPEAT_NONE, true, 7, TrackChoice::kStop, 7},
         {"next, in order, no repeat, middle", true, PLAY_IN_ORDER, REPEAT_NONE, true, 5, TrackChoice::kRow, 6},
-        {"next from a folder row starts at the first file", true, PLAY_IN_ORDER, REPEAT_ALL, false, 0, TrackChoice::kRow, 3},
+        {"next from a folder row starts at the first file", true, PLAY_IN_ORDER, REPEAT_ALL, false, 0,
+         TrackChoice::kRow, 3},
         {"next, repeat one, playing -> restart", true, PLAY_IN_ORDER, REPEAT_ONE, true, 5, TrackChoice::kRestart, 5},
-        {"next, repeat one, paused -> stopped at its start", true, PLAY_RANDOM, REPEAT_ONE, false, 5, TrackChoice::kStop, 5},
-        {"next, repeat one, in order, paused -> stopped at its start", true, PLAY_IN_ORDER, REPEAT_ONE, false, 7, TrackChoice::kStop, 7},
+        {"next, repeat one, paused -> stopped at its start", true, PLAY_RANDOM, REPEAT_ONE, false, 5,
+         TrackChoice::kStop, 5},
+        {"next, repeat one, in order, paused -> stopped at its start", true, PLAY_IN_ORDER, REPEAT_ONE, false, 7,
+         TrackChoice::kStop, 7},
         {"previous, repeat all, first -> last", false, PLAY_IN_ORDER, REPEAT_ALL, true, 3, TrackChoice::kRow, 7},
         {"previous, no repeat, first -> last", false, PLAY_IN_ORDER, REPEAT_NONE, true, 3, TrackChoice::kRow, 7},
-        {"previous, random, middle (method does not matter)", false, PLAY_RANDOM, REPEAT_ALL, false, 6, TrackChoice::kRow, 5},
-        {"previous, repeat one, playing -> restart", false, PLAY_IN_ORDER, REPEAT_ONE, true, 4, TrackChoice::kRestart, 4},
-        {"previous, repeat one, paused -> stopped at its start", false, PLAY_IN_ORDER, REPEAT_ONE, false, 4, TrackChoice::kStop, 4},
-        {"previous, repeat one, first file, paused -> stopped at its start", false, PLAY_RANDOM, REPEAT_ONE, false, 3, TrackChoice::kStop, 3},
+        {"previous, random, middle (method does not matter)", false, PLAY_RANDOM, REPEAT_ALL, false, 6,
+         TrackChoice::kRow, 5},
+        {"previous, repeat one, playing -> restart", false, PLAY_IN_ORDER, REPEAT_ONE, true, 4, TrackChoice::kRestart,
+         4},
+        {"previous, repeat one, paused -> stopped at its start", false, PLAY_IN_ORDER, REPEAT_ONE, false, 4,
+         TrackChoice::kStop, 4},
+        {"previous, repeat one, first file, paused -> stopped at its start", false, PLAY_RANDOM, REPEAT_ONE, false, 3,
+         TrackChoice::kStop, 3},
     };
     for (const Case& c : cases) {
         RandomPool pool;
@@ -125,7 +133,9 @@ TEST(PlayOrder, PlayCommandTree)
         {"force-paused, another file selected", {5, false, false, 3, PAUSE_STATE, true, 3, 0}, A::kReselectToggle},
         {"playing, a folder selected", {1, true, false, 3, PLAY_STATE, false, 3, 0}, A::kEnterFolder},
         {"force-paused on a folder, no last selection", {1, true, false, 3, PAUSE_STATE, true, 3, 0}, A::kNothing},
-        {"force-paused on a folder, a last selection", {1, true, false, 3, PAUSE_STATE, true, 3, 4}, A::kReselectToggle},
+        {"force-paused on a folder, a last selection",
+         {1, true, false, 3, PAUSE_STATE, true, 3, 4},
+         A::kReselectToggle},
         {"paused on the current file", {3, false, true, 3, PAUSE_STATE, false, 3, 0}, A::kToggle},
     };
     for (const Row& r : rows) EXPECT_EQ(ChoosePlayAction(r.s), r.action) << r.what;
@@ -138,8 +148,8 @@ TEST(PlayOrder, PlayedTimeIsWrittenWhenThePercentMovedAndTheIntervalPassed)
         std::uint32_t now, lastTick;
         bool write;
     } const cases[] = {
-        {10, 9, 10000, 5000, true},   {10, 10, 20000, 0, false}, {10, 9, 9999, 5000, false},
-        {0, 99, 5000, 0, true},       {10, 9, 3000, 0xFFFFF000u, true},  // the tick count wrapped
+        {10, 9, 10000, 5000, true}, {10, 10, 20000, 0, false},        {10, 9, 9999, 5000, false},
+        {0, 99, 5000, 0, true},     {10, 9, 3000, 0xFFFFF000u, true},  // the tick count wrapped
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShouldWritePlayedTime(c.percent, c.last, c.now, c.lastTick), c.write)

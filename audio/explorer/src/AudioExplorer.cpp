@@ -1,7 +1,7 @@
 #include "AudioExplorer.h"
 
-#include "PlayerDisplays.h"
 #include "FileFinder.h"
+#include "PlayerDisplays.h"
 #include "Velvix.h"
 #include "common.h"
 
@@ -25,10 +25,7 @@ BOOL EndsWith(const CString& text, LPCTSTR tail)
 
 }  // namespace
 
-CAudioExplorer::CAudioExplorer() : CFolderBrowser(kFolderColour, kFileColour)
-{
-    Init();
-}
+CAudioExplorer::CAudioExplorer() : CFolderBrowser(kFolderColour, kFileColour) { Init(); }
 
 CAudioExplorer::~CAudioExplorer() = default;
 
@@ -189,12 +186,6 @@ BOOL CAudioExplorer::IsOnMedium(LPCTSTR medium) const
     return m_saPathList[1].Find(medium) >= 0;
 }
 
-BOOL CAudioExplorer::IsOnSDCard() const
-{
-    return IsOnMedium(_T("SDMMC Card"));
-}
+BOOL CAudioExplorer::IsOnSDCard() const { return IsOnMedium(_T("SDMMC Card")); }
 
-BOOL CAudioExplorer::IsOnRemovableDisk() const
-{
-    return IsOnMedium(_T("이동식디스크"));
-}
+BOOL CAudioExplorer::IsOnRemovableDisk() const { return IsOnMedium(_T("이동식디스크")); }

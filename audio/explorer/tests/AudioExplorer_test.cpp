@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "PlayerDisplays.h"
 #include "AudioExplorer.h"
 #include "BrowsingFixture.h"
+#include "PlayerDisplays.h"
 
 namespace fs = std::filesystem;
 
@@ -19,14 +19,14 @@ namespace {
 class ExplorerTest : public ::testing::Test {
 protected:
     ExplorerTest()
-        : m_on({_T("OzAudio"), _T("\\NAND Flash\\skin\\OzAudio"), CRect(100, 50, 500, 400), 2012,
-                CRect(510, 50, 530, 400), 2013},
-               {"NAND Flash", "Windows", "temp", "Recycled", "이동식디스크/음악", "SDMMC Card/AUDIO/A1",
-                "SDMMC Card/AUDIO/B2", "SDMMC Card/AUDIO/C3", "SDMMC Card/Two", "SDMMC Card/One"},
-               {"SDMMC Card/AUDIO/a.mp3", "SDMMC Card/AUDIO/b.Mp3", "SDMMC Card/AUDIO/c.mp3", "SDMMC Card/AUDIO/d.wma",
-                "SDMMC Card/AUDIO/노래.mp3", "SDMMC Card/AUDIO/song.mp3.txt", "SDMMC Card/AUDIO/OzAudio.lst",
-                "SDMMC Card/AUDIO/cover.jpg", "SDMMC Card/Two/x.mp3", "SDMMC Card/Two/y.mp3",
-                "SDMMC Card/One/only.wma"})
+        : m_on(
+              {_T("OzAudio"), _T("\\NAND Flash\\skin\\OzAudio"), CRect(100, 50, 500, 400), 2012,
+               CRect(510, 50, 530, 400), 2013},
+              {"NAND Flash", "Windows", "temp", "Recycled", "이동식디스크/음악", "SDMMC Card/AUDIO/A1",
+               "SDMMC Card/AUDIO/B2", "SDMMC Card/AUDIO/C3", "SDMMC Card/Two", "SDMMC Card/One"},
+              {"SDMMC Card/AUDIO/a.mp3", "SDMMC Card/AUDIO/b.Mp3", "SDMMC Card/AUDIO/c.mp3", "SDMMC Card/AUDIO/d.wma",
+               "SDMMC Card/AUDIO/노래.mp3", "SDMMC Card/AUDIO/song.mp3.txt", "SDMMC Card/AUDIO/OzAudio.lst",
+               "SDMMC Card/AUDIO/cover.jpg", "SDMMC Card/Two/x.mp3", "SDMMC Card/Two/y.mp3", "SDMMC Card/One/only.wma"})
     {
         EXPECT_TRUE(m_label.Create(nullptr, _T(""), WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &m_on.host, 2104));
         m_explorer.SetListBox(&m_list);

@@ -14,10 +14,10 @@ namespace oz::audio {
 inline constexpr int kEqBands = oz::unit::board::kEqBands;
 inline constexpr int kEqPresets = 12;
 inline constexpr int kEqFrequencies = oz::unit::board::kEqFrequencies;
-inline constexpr int kEqMaxGain = 24;    // gain index 0..24, 12 is 0 dB
+inline constexpr int kEqMaxGain = 24;  // gain index 0..24, 12 is 0 dB
 inline constexpr int kEqFlatGain = 12;
-inline constexpr int kEqMaxDepth = oz::unit::board::kEqMaxDepth;   // 3D depth 0..15
-inline constexpr int kEqWideBands = 3;   // bands 2, 3, 4
+inline constexpr int kEqMaxDepth = oz::unit::board::kEqMaxDepth;  // 3D depth 0..15
+inline constexpr int kEqWideBands = 3;                            // bands 2, 3, 4
 
 // EqPreset 0..11: NORMAL, ROCK, POP, JAZZ, CLASSIC, DANCE, HEAVY, DISCO, SOFT, LIVE, HALL, USER.
 // The rows are the board's own: what the store lacks, the board plays from the same row.
@@ -41,9 +41,9 @@ int Eq3DValue(int depth);
 const char16_t* EqPresetTitle(int preset);
 
 // Save bits of COzEqualizerDlg::SaveValues.
-inline constexpr unsigned kSaveFrequency1 = 0x1;     // .. 0x10 for band 5
-inline constexpr unsigned kSaveGain1 = 0x20;         // .. 0x200
-inline constexpr unsigned kSaveWide2 = 0x400;        // .. 0x1000 for band 4
+inline constexpr unsigned kSaveFrequency1 = 0x1;  // .. 0x10 for band 5
+inline constexpr unsigned kSaveGain1 = 0x20;      // .. 0x200
+inline constexpr unsigned kSaveWide2 = 0x400;     // .. 0x1000 for band 4
 inline constexpr unsigned kSave3D = 0x2000;
 inline constexpr unsigned kSaveAll = 0xFFFF;
 

@@ -31,7 +31,7 @@ std::optional<size_t> FindFrameSyncIn(std::span<const uint8_t> bytes);
 size_t Id3v2Length(std::span<const uint8_t> head, uint64_t fileSize);
 
 struct Id3v1Text {
-    std::string title;   // code page 949 bytes, up to the first zero byte
+    std::string title;  // code page 949 bytes, up to the first zero byte
     std::string artist;
 };
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <span>
 
+#include "oz/afx/string.h"
 #include "ozbase.h"
 #include "ozkernel.h"
-#include "oz/afx/string.h"
 
 class CMp3Info {
 public:

@@ -32,9 +32,9 @@ const std::array<std::array<EqFrequency, kEqFrequencies>, kEqBands> EqFrequencyT
 namespace {
 
 constexpr std::array<const char16_t*, kEqPresets> kPresetTitles{
-    u"EQ_nomal_tit.bmp", u"EQ_Rock_tit.bmp",  u"EQ_pop_tit.bmp",  u"EQ_jazz_tit.bmp",
+    u"EQ_nomal_tit.bmp",   u"EQ_Rock_tit.bmp",  u"EQ_pop_tit.bmp",   u"EQ_jazz_tit.bmp",
     u"EQ_classic_tit.bmp", u"EQ_dance_tit.bmp", u"EQ_heavy_tit.bmp", u"EQ_disco_tit.bmp",
-    u"EQ_soft_tit.bmp", u"EQ_live_tit.bmp",  u"EQ_hall_tit.bmp", u"EQ_user_tit.bmp"};
+    u"EQ_soft_tit.bmp",    u"EQ_live_tit.bmp",  u"EQ_hall_tit.bmp",  u"EQ_user_tit.bmp"};
 
 std::u16string Widen(const char* text)
 {
@@ -43,42 +43,24 @@ std::u16string Widen(const char* text)
     return out;
 }
 
-std::u16string Numbered(const char16_t* prefix, int n)
-{
-    return prefix + Widen(std::to_string(n).c_str());
-}
+std::u16string Numbered(const char16_t* prefix, int n) { return prefix + Widen(std::to_string(n).c_str()); }
 
 }  // namespace
 
-int Eq3DValue(int depth)
-{
-    return depth >= 0 && depth <= kEqMaxDepth ? Eq3DTable[static_cast<size_t>(depth)] : -1;
-}
+int Eq3DValue(int depth) { return depth >= 0 && depth <= kEqMaxDepth ? Eq3DTable[static_cast<size_t>(depth)] : -1; }
 
 const char16_t* EqPresetTitle(int preset)
 {
     return preset >= 0 && preset < kEqPresets ? kPresetTitles[static_cast<size_t>(preset)] : nullptr;
 }
 
-std::u16string EqValueName(const char16_t* prefix, int preset)
-{
-    return Numbered(prefix, preset);
-}
+std::u16string EqValueName(const char16_t* prefix, int preset) { return Numbered(prefix, preset); }
 
-std::u16string EqFrequencyPrefix(int band)
-{
-    return Numbered(u"HZ BAND", band + 1);
-}
+std::u16string EqFrequencyPrefix(int band) { return Numbered(u"HZ BAND", band + 1); }
 
-std::u16string EqGainPrefix(int band)
-{
-    return Numbered(u"DB BAND", band + 1);
-}
+std::u16string EqGainPrefix(int band) { return Numbered(u"DB BAND", band + 1); }
 
-std::u16string EqWidePrefix(int wideBand)
-{
-    return Numbered(u"USE WIDE BAND", wideBand + 2);
-}
+std::u16string EqWidePrefix(int wideBand) { return Numbered(u"USE WIDE BAND", wideBand + 2); }
 
 std::u16string EqGainText(int gain)
 {

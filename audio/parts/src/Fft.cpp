@@ -24,14 +24,15 @@ CComplex& CComplex::operator*=(const CComplex& other)
     return *this;
 }
 
-double CComplex::Magnitude() const
-{
-    return std::sqrt(m_re * m_re + m_im * m_im);
-}
+double CComplex::Magnitude() const { return std::sqrt(m_re * m_re + m_im * m_im); }
 
 CFft::CFft(int n, int sampleRate)
-    : m_nPoints(n), m_nSampleRate(sampleRate), m_dScale(std::sqrt(static_cast<double>(n))),
-      m_BitReverse(static_cast<size_t>(n)), m_Buffer(static_cast<size_t>(n)), m_Window(static_cast<size_t>(n), 0.0)
+    : m_nPoints(n),
+      m_nSampleRate(sampleRate),
+      m_dScale(std::sqrt(static_cast<double>(n))),
+      m_BitReverse(static_cast<size_t>(n)),
+      m_Buffer(static_cast<size_t>(n)),
+      m_Window(static_cast<size_t>(n), 0.0)
 {
     for (int bits = n - 1; bits > 0; bits >>= 1) ++m_nStages;
     const double pi = 2.0 * std::asin(1.0);

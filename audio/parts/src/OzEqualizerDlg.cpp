@@ -1,7 +1,7 @@
 #include "OzEqualizerDlg.h"
 
-#include "PlayerDisplays.h"
 #include "EqTables.h"
+#include "PlayerDisplays.h"
 #include "RegisteredMessages.h"
 #include "Velvix.h"
 #include "common.h"
@@ -46,10 +46,7 @@ enum : UINT {
 // A slider's command code: 0 when released, 1 while dragged.
 constexpr WORD kSliderReleased = 0;
 
-CString Picture(const char16_t* name)
-{
-    return CString(kImageFolder) + name;
-}
+CString Picture(const char16_t* name) { return CString(kImageFolder) + name; }
 
 std::optional<DWORD> Read(const std::u16string& prefix, int preset)
 {
@@ -79,20 +76,11 @@ END_MESSAGE_MAP()
 
 COzEqualizerDlg::COzEqualizerDlg(CWnd* parent) : CAppDialog(IDD_OZEQUALIZER_DIALOG, parent) {}
 
-COzEqualizerDlg::~COzEqualizerDlg()
-{
-    FreeControls();
-}
+COzEqualizerDlg::~COzEqualizerDlg() { FreeControls(); }
 
-void COzEqualizerDlg::DoDataExchange(CDataExchange* dx)
-{
-    CAppDialog::DoDataExchange(dx);
-}
+void COzEqualizerDlg::DoDataExchange(CDataExchange* dx) { CAppDialog::DoDataExchange(dx); }
 
-BOOL COzEqualizerDlg::DestroyWindow()
-{
-    return CAppDialog::DestroyWindow();
-}
+BOOL COzEqualizerDlg::DestroyWindow() { return CAppDialog::DestroyWindow(); }
 
 BOOL COzEqualizerDlg::OnInitDialog()
 {
@@ -208,7 +196,8 @@ BOOL COzEqualizerDlg::SaveValues(UINT mask)
             Write(EqGainPrefix(b), m_nPreset, static_cast<DWORD>(kEqMaxGain - m_nGain[static_cast<size_t>(b)]));
     }
     for (int w = 0; w < kEqWideBands; ++w) {
-        if (mask & (kSaveWide2 << w)) Write(EqWidePrefix(w), m_nPreset, static_cast<DWORD>(m_nWide[static_cast<size_t>(w)]));
+        if (mask & (kSaveWide2 << w))
+            Write(EqWidePrefix(w), m_nPreset, static_cast<DWORD>(m_nWide[static_cast<size_t>(w)]));
     }
     if (mask & kSave3D) Write(kEq3DPrefix, m_nPreset, static_cast<DWORD>(m_n3DDepth));
     return TRUE;
@@ -251,7 +240,8 @@ BOOL COzEqualizerDlg::InitControls()
         }
         m_pGainLabels[i]->SetTextColor(0xFFFFFF);
         m_pGainLabels[i]->SetFontHeight(21);
-        for (const UINT id : {ID_FREQUENCY_FIRST + 2 * static_cast<UINT>(b), ID_FREQUENCY_FIRST + 2 * static_cast<UINT>(b) + 1}) {
+        for (const UINT id :
+             {ID_FREQUENCY_FIRST + 2 * static_cast<UINT>(b), ID_FREQUENCY_FIRST + 2 * static_cast<UINT>(b) + 1}) {
             if (CSkinButton* button = m_pSkin->GetButton(id)) button->SetAutoRepeat(true);
         }
         m_nFrequency[i] = m_nGain[i] = 0;
@@ -350,17 +340,10 @@ BOOL COzEqualizerDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         Set3DDepth((m_n3DDepth + 1) % (kEqMaxDepth + 1));
         Apply(kSave3D);
         return TRUE;
-    case ID_RESET:
-        Reset();
-        return TRUE;
-    case ID_CLOSE:
-        PostMessage(WM_CLOSE, 0, 0);
-        return TRUE;
-    case ID_MODE:
-        SendToShell(WM_OZ_M_ON_MODE, 0, 0);
-        return TRUE;
-    default:
-        break;
+    case ID_RESET: Reset(); return TRUE;
+    case ID_CLOSE: PostMessage(WM_CLOSE, 0, 0); return TRUE;
+    case ID_MODE: SendToShell(WM_OZ_M_ON_MODE, 0, 0); return TRUE;
+    default: break;
     }
     return CAppDialog::OnCommand(wParam, lParam);
 }
@@ -399,8 +382,7 @@ void COzEqualizerDlg::OnTimer(UINT_PTR id)
         KillTimer(TIMER_UNLOCK);
         m_bInputLock = FALSE;
         break;
-    default:
-        break;
+    default: break;
     }
     CAppDialog::OnTimer(id);
 }

@@ -50,17 +50,11 @@ BEGIN_MESSAGE_MAP(CBitrateDisplay, CDisplayControl)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CBitrateDisplay::CBitrateDisplay()
-{
-    CreateLabelFont(m_Font, 20);
-}
+CBitrateDisplay::CBitrateDisplay() { CreateLabelFont(m_Font, 20); }
 
 CBitrateDisplay::~CBitrateDisplay() = default;
 
-void CBitrateDisplay::CaptureBackground(CDC* dc, CRect rect)
-{
-    CaptureBoth(m_Background, m_BackBuffer, dc, rect);
-}
+void CBitrateDisplay::CaptureBackground(CDC* dc, CRect rect) { CaptureBoth(m_Background, m_BackBuffer, dc, rect); }
 
 CString CBitrateDisplay::GetText() const
 {
@@ -83,10 +77,7 @@ void CBitrateDisplay::Redraw()
     dc->SelectObject(old);
 }
 
-void CBitrateDisplay::OnPaint()
-{
-    ShowBackBuffer(*this, m_BackBuffer);
-}
+void CBitrateDisplay::OnPaint() { ShowBackBuffer(*this, m_BackBuffer); }
 
 BOOL CBitrateDisplay::DestroyWindow()
 {
@@ -123,20 +114,11 @@ int CPlayTimeDisplay::OnCreate(LPCREATESTRUCT cs)
     return 0;
 }
 
-BOOL CPlayTimeDisplay::OnEraseBkgnd(CDC* dc)
-{
-    return CWnd::OnEraseBkgnd(dc);
-}
+BOOL CPlayTimeDisplay::OnEraseBkgnd(CDC* dc) { return CWnd::OnEraseBkgnd(dc); }
 
-void CPlayTimeDisplay::OnLButtonDown(UINT flags, CPoint point)
-{
-    CWnd::OnLButtonDown(flags, point);
-}
+void CPlayTimeDisplay::OnLButtonDown(UINT flags, CPoint point) { CWnd::OnLButtonDown(flags, point); }
 
-void CPlayTimeDisplay::CaptureBackground(CDC* dc, CRect rect)
-{
-    CaptureBoth(m_Background, m_BackBuffer, dc, rect);
-}
+void CPlayTimeDisplay::CaptureBackground(CDC* dc, CRect rect) { CaptureBoth(m_Background, m_BackBuffer, dc, rect); }
 
 void CPlayTimeDisplay::DrawNumber(HDC dc, int x, int value)
 {
@@ -149,16 +131,16 @@ void CPlayTimeDisplay::DrawNumber(HDC dc, int x, int value)
 
 void CPlayTimeDisplay::DrawNarrowDigit(HDC dc, int x, int digit)
 {
-    m_Digits.StretchDrawTransparent(dc, x, kTimeY, kNarrowDigitWidth, kDigitHeight, kDigitWidth * digit + kNarrowDigitFrom,
-                                    0, kNarrowDigitWidth, kDigitHeight);
+    m_Digits.StretchDrawTransparent(dc, x, kTimeY, kNarrowDigitWidth, kDigitHeight,
+                                    kDigitWidth * digit + kNarrowDigitFrom, 0, kNarrowDigitWidth, kDigitHeight);
 }
 
 // h:mm:ss in 36 pixels from x.
 void CPlayTimeDisplay::DrawHours(HDC dc, int x, CTimeSpan time)
 {
     const int64_t s = time.GetTotalSeconds();
-    const int digits[5] = {static_cast<int>(s / 3600 % 10), static_cast<int>(s / 600 % 6), static_cast<int>(s / 60 % 10),
-                           static_cast<int>(s % 60 / 10), static_cast<int>(s % 10)};
+    const int digits[5] = {static_cast<int>(s / 3600 % 10), static_cast<int>(s / 600 % 6),
+                           static_cast<int>(s / 60 % 10), static_cast<int>(s % 60 / 10), static_cast<int>(s % 10)};
     const int at[5] = {0, 9, 15, 24, 30};
     for (int i = 0; i < 5; ++i) DrawNarrowDigit(dc, x + at[i], digits[i]);
     m_Colon.DrawTransparent(dc, x + 7, kTimeY);
@@ -191,10 +173,7 @@ void CPlayTimeDisplay::Redraw()
     DrawNumber(dc, 60, seconds(m_TotalTime));
 }
 
-void CPlayTimeDisplay::OnPaint()
-{
-    ShowBackBuffer(*this, m_BackBuffer);
-}
+void CPlayTimeDisplay::OnPaint() { ShowBackBuffer(*this, m_BackBuffer); }
 
 BOOL CPlayTimeDisplay::DestroyWindow()
 {
@@ -210,10 +189,7 @@ BEGIN_MESSAGE_MAP(CScrollLabel, CDisplayControl)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CScrollLabel::CScrollLabel()
-{
-    CreateLabelFont(m_Font, 25);
-}
+CScrollLabel::CScrollLabel() { CreateLabelFont(m_Font, 25); }
 
 CScrollLabel::~CScrollLabel() = default;
 
@@ -242,10 +218,7 @@ void CScrollLabel::SetTitle(const CString& title)
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
-void CScrollLabel::SetFontHeight(int height)
-{
-    CreateLabelFont(m_Font, height);
-}
+void CScrollLabel::SetFontHeight(int height) { CreateLabelFont(m_Font, height); }
 
 void CScrollLabel::EnableScroll(BOOL enable)
 {
@@ -257,10 +230,7 @@ void CScrollLabel::EnableScroll(BOOL enable)
     }
 }
 
-void CScrollLabel::CaptureBackground(CDC* dc, CRect rect)
-{
-    m_Background.Capture(dc, rect);
-}
+void CScrollLabel::CaptureBackground(CDC* dc, CRect rect) { m_Background.Capture(dc, rect); }
 
 void CScrollLabel::Compose()
 {

@@ -54,8 +54,8 @@ void CSpectrumBars::CaptureBackground(CDC* dc, CRect rect)
     if (!m_Lit.Capture(m_Background.GetDC(), CRect(CPoint(0, 0), m_Background.GetSize()))) return;
     const int height = kSegments * kSegmentHeight;
     for (int i = 0; i < m_nBarCount; ++i)
-        m_BarImage.StretchDrawTransparent(m_Lit.GetDC()->GetSafeHdc(), kBarPitch * i, 0, kBarWidth, height, 0, 0, kBarWidth,
-                                          height);
+        m_BarImage.StretchDrawTransparent(m_Lit.GetDC()->GetSafeHdc(), kBarPitch * i, 0, kBarWidth, height, 0, 0,
+                                          kBarWidth, height);
 }
 
 void CSpectrumBars::Paint(CDC* dc, int left, int top, int right, int bottom)
@@ -115,7 +115,8 @@ void SoundSampleCallback(LPVOID context, const BYTE* data, LONG length, const WA
     if (!buckets) return;
     // Bytes 4..7 of the record, at whatever alignment the filter hands it.
     const auto* record = reinterpret_cast<const BYTE*>(format);
-    const auto rate = static_cast<uint32_t>(record[4] | record[5] << 8 | record[6] << 16 | static_cast<uint32_t>(record[7]) << 24);
+    const auto rate =
+        static_cast<uint32_t>(record[4] | record[5] << 8 | record[6] << 16 | static_cast<uint32_t>(record[7]) << 24);
     if (rate == 0 || rate > 0x7FFFFFFF) return;
     fft.SetSampleRate(static_cast<int>(rate));
     const SpectrumLevels levels = ComputeBandLevels(fft, *buckets);

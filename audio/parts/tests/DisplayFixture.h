@@ -50,7 +50,8 @@ inline void WriteBmp(const std::filesystem::path& path, int width, int height,
         }
     }
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 // The bar picture's rows: segment s (0 at the top) in a colour of its own.
@@ -117,12 +118,12 @@ protected:
     {
         const auto img = m_unit.Root() / "NAND Flash" / "skin" / "OzAudio" / "img";
         WriteBmp(img / "EQ_bar.bmp", 20, 90, [](int, int y) { return BarColour(y); });
-        WriteBmp(img / "EQ_num.bmp", 80, 11, [](int x, int y) {
-            return (x % 8 == 0 || y == 0) ? kKey : DigitColour(x / 8);
-        });
+        WriteBmp(img / "EQ_num.bmp", 80, 11,
+                 [](int x, int y) { return (x % 8 == 0 || y == 0) ? kKey : DigitColour(x / 8); });
         WriteBmp(img / "EQ_colon.bmp", 2, 11, [](int, int) { return RGB(255, 255, 0); });
         WriteBmp(img / "EQ_slash.bmp", 4, 11, [](int, int) { return RGB(0, 255, 255); });
-        EXPECT_TRUE(m_host.CreateEx(0, nullptr, _T("OzAudio"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
+        EXPECT_TRUE(
+            m_host.CreateEx(0, nullptr, _T("OzAudio"), WS_POPUP | WS_VISIBLE, 0, 0, 800, 480, nullptr, nullptr));
         Drain();
     }
     ~DisplayFixture() override

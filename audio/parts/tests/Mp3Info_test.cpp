@@ -42,8 +42,16 @@ Bytes Zeros(size_t n) { return Bytes(n, 0); }
 // An ID3v2 header whose body is `size` bytes (sync-safe).
 Bytes Id3v2(uint32_t size)
 {
-    return {'I', 'D', '3', 4, 0, 0, static_cast<BYTE>(size >> 21 & 0x7F), static_cast<BYTE>(size >> 14 & 0x7F),
-            static_cast<BYTE>(size >> 7 & 0x7F), static_cast<BYTE>(size & 0x7F)};
+    return {'I',
+            'D',
+            '3',
+            4,
+            0,
+            0,
+            static_cast<BYTE>(size >> 21 & 0x7F),
+            static_cast<BYTE>(size >> 14 & 0x7F),
+            static_cast<BYTE>(size >> 7 & 0x7F),
+            static_cast<BYTE>(size & 0x7F)};
 }
 
 struct Expect {
@@ -127,7 +135,10 @@ TEST(Mp3InfoTest, Id3v1TitleAndArtistInCodePage949)
     EXPECT_EQ(std::u16string(empty.GetTitle()), u"") << "a title starting with a zero byte";
     EXPECT_EQ(empty.GetFlags(), DWORD{CMp3Info::kHasTag});
 
-    const CMp3Info undefined = read(Tag("A\xFF\xFF" "B", ""));
+    const CMp3Info undefined =
+        read(Tag("A\xFF\xFF"
+                 "B",
+                 ""));
     EXPECT_EQ(std::u16string(undefined.GetTitle()), u"A\uFFFD\uFFFDB") << "undefined bytes read as U+FFFD";
 
     Bytes shortFile = Tag("Title", "Artist");

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "PlayerDisplays.h"
 #include "DisplayFixture.h"
 #include "EqTables.h"
 #include "OzEqualizerDlg.h"
+#include "PlayerDisplays.h"
 #include "RegisteredMessages.h"
 #include "Velvix.h"
 #include "common.h"
@@ -81,7 +81,8 @@ protected:
         std::vector<uint32_t> presets;
         for (const auto& entry : m_unit.Control().Log({}, mark)) {
             if (entry.code != kEqualizerRequest || entry.input.size() < 8) continue;
-            presets.push_back(entry.input[4] | entry.input[5] << 8 | entry.input[6] << 16 | static_cast<uint32_t>(entry.input[7]) << 24);
+            presets.push_back(entry.input[4] | entry.input[5] << 8 | entry.input[6] << 16 |
+                              static_cast<uint32_t>(entry.input[7]) << 24);
         }
         return presets;
     }

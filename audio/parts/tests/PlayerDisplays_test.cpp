@@ -1,8 +1,8 @@
 // The display controls over a host window: the play time drawn from the digit strip (with hours
 // when the track has them), both figures of the bitrate display, nothing drawn before the background is captured,
 // and the scrolling label's text, its width rule and its 5 px per 200 ms.
-#include "DisplayFixture.h"
 #include "PlayerDisplays.h"
+#include "DisplayFixture.h"
 
 namespace oz::audio::test {
 namespace {
@@ -72,8 +72,10 @@ TEST_F(PlayerDisplaysTest, PlayTimeShowsMinutesAndSecondsAndHoursWhenTheTrackHas
         for (size_t i = 0; i < c.digits.size(); ++i)
             EXPECT_EQ(DigitAt(place, layout.digits[i]), c.digits[i]) << c.total << " digit " << i;
         for (int x : layout.colons)
-            EXPECT_EQ(To565(HostPixel(place.left + x, place.top + 15)), To565(RGB(255, 255, 0))) << c.total << " colon at " << x;
-        EXPECT_EQ(To565(HostPixel(place.left + layout.slash, place.top + 15)), To565(RGB(0, 255, 255))) << c.total << " slash";
+            EXPECT_EQ(To565(HostPixel(place.left + x, place.top + 15)), To565(RGB(255, 255, 0)))
+                << c.total << " colon at " << x;
+        EXPECT_EQ(To565(HostPixel(place.left + layout.slash, place.top + 15)), To565(RGB(0, 255, 255)))
+            << c.total << " slash";
         // The key (the strip's top row) shows the skin; nothing is drawn past the last digit.
         EXPECT_EQ(To565(HostPixel(place.left + 0, place.top + 10)), To565(kHostColour)) << c.total;
         EXPECT_EQ(To565(HostPixel(place.left + 79, place.top + 15)), To565(kHostColour)) << c.total;

@@ -112,7 +112,8 @@ TEST_F(SpectrumBarsTest, TheCallbackPaintsAFramePerBuffer)
 {
     std::vector<BYTE> pcm;
     for (int i = 0; i < 1024; ++i) {
-        const auto v = static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * std::numbers::pi * 1000 * i / 44100.0)));
+        const auto v =
+            static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * std::numbers::pi * 1000 * i / 44100.0)));
         for (int c = 0; c < 2; ++c) {
             pcm.push_back(static_cast<BYTE>(v & 0xFF));
             pcm.push_back(static_cast<BYTE>(v >> 8));
@@ -125,7 +126,8 @@ TEST_F(SpectrumBarsTest, TheCallbackPaintsAFramePerBuffer)
     SoundSampleCallback(static_cast<CSpectrumHost*>(this), pcm.data(), static_cast<LONG>(pcm.size()), &noRate);
     SoundSampleCallback(static_cast<CSpectrumHost*>(this), pcm.data(), static_cast<LONG>(pcm.size()), nullptr);
     EXPECT_EQ(m_bars->GetLevels(), std::vector<int>(kSpectrumBars, 0)) << "no frame";
-    for (int i = 0; i < 4; ++i) SoundSampleCallback(static_cast<CSpectrumHost*>(this), pcm.data(), static_cast<LONG>(pcm.size()), &format);
+    for (int i = 0; i < 4; ++i)
+        SoundSampleCallback(static_cast<CSpectrumHost*>(this), pcm.data(), static_cast<LONG>(pcm.size()), &format);
     int lit = 0;
     for (int bar = 0; bar < kSpectrumBars; ++bar) lit += LitSegments(bar);
     EXPECT_GT(lit, 0) << "the tone shows";

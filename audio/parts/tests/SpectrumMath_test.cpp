@@ -27,7 +27,8 @@ TEST(FftTest, TransformMatchesAPlainDftOverTheSlidingWindow)
     window.insert(window.end(), second.begin(), second.end());
     for (int k = 0; k < 128; k += 7) {
         std::complex<double> sum;
-        for (int n = 0; n < 128; ++n) sum += window[static_cast<size_t>(n)] * std::polar(1.0, -2.0 * std::numbers::pi * k * n / 128);
+        for (int n = 0; n < 128; ++n)
+            sum += window[static_cast<size_t>(n)] * std::polar(1.0, -2.0 * std::numbers::pi * k * n / 128);
         EXPECT_NEAR(fft.GetMagnitude(k), std::abs(sum) / std::sqrt(128.0), 1e-6) << "bin " << k;
     }
     EXPECT_EQ(fft.GetMagnitude(128), 0.0) << "past the buffer";
@@ -54,7 +55,8 @@ TEST(FftTest, BandBinsAtEachRate)
     };
     for (const Case& c : cases) {
         CFft fft(128, c.rate);
-        for (size_t b = 0; b < c.bins.size(); ++b) EXPECT_EQ(fft.FrequencyToBin(SpectrumBandTable[b]), c.bins[b]) << c.rate << " bar " << b;
+        for (size_t b = 0; b < c.bins.size(); ++b)
+            EXPECT_EQ(fft.FrequencyToBin(SpectrumBandTable[b]), c.bins[b]) << c.rate << " bar " << b;
     }
     EXPECT_FALSE(CFft(128, 0).FrequencyToBin(1000)) << "no rate, no bin";
 }
@@ -97,7 +99,8 @@ TEST(FftTest, LevelsOfSilenceToneAndOutOfRangeBins)
     // others stay low.
     SpectrumBuckets tone{};
     for (size_t k = 0; k < 64; ++k) {
-        const auto v = static_cast<uint16_t>(static_cast<int16_t>(20000 * std::sin(2 * std::numbers::pi * 8 * static_cast<double>(k) / 128)));
+        const auto v = static_cast<uint16_t>(
+            static_cast<int16_t>(20000 * std::sin(2 * std::numbers::pi * 8 * static_cast<double>(k) / 128)));
         tone[2 * k] = static_cast<uint8_t>(v & 0xFF);
         tone[2 * k + 1] = static_cast<uint8_t>(v >> 8);
     }

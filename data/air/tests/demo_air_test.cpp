@@ -17,7 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Air Demo() {
+Air Demo()
+{
     auto loaded = LoadAir(OZ_DEMO_AIR_DIR);
     if (auto* error = std::get_if<LoadError>(&loaded)) {
         ADD_FAILURE() << error->where << ": " << error->message;
@@ -28,7 +29,8 @@ Air Demo() {
 
 std::u16string Text(const std::string& cp949) { return Cp949ToUtf16(cp949); }
 
-std::u16string Ucs2Be(const std::string& bytes) {
+std::u16string Ucs2Be(const std::string& bytes)
+{
     std::u16string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) << 8 | static_cast<uint8_t>(bytes[i + 1]));
@@ -36,7 +38,8 @@ std::u16string Ucs2Be(const std::string& bytes) {
 }
 
 // The width and height of a baseline JPEG's frame header.
-std::pair<int, int> JpegSize(const fs::path& file) {
+std::pair<int, int> JpegSize(const fs::path& file)
+{
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (size_t i = 2; i + 9 < bytes.size();) {
@@ -49,7 +52,8 @@ std::pair<int, int> JpegSize(const fs::path& file) {
     return {0, 0};
 }
 
-TEST(DemoAir, HasItsStationsServicesAndMedia) {
+TEST(DemoAir, HasItsStationsServicesAndMedia)
+{
     const Air air = Demo();
     ASSERT_EQ(air.ensembles.size(), 3u);
     struct Expected {
@@ -116,7 +120,8 @@ struct Stream {
 };
 
 // What the discoverer finds in FILE, and how long it plays.
-std::vector<Stream> Discover(const fs::path& file, GstClockTime& duration) {
+std::vector<Stream> Discover(const fs::path& file, GstClockTime& duration)
+{
     gst_init(nullptr, nullptr);
     GError* error = nullptr;
     GstDiscoverer* discoverer = gst_discoverer_new(30 * GST_SECOND, &error);
@@ -145,7 +150,8 @@ std::vector<Stream> Discover(const fs::path& file, GstClockTime& duration) {
                 out.width = static_cast<int>(gst_discoverer_video_info_get_width(v));
                 out.height = static_cast<int>(gst_discoverer_video_info_get_height(v));
                 const guint denominator = gst_discoverer_video_info_get_framerate_denom(v);
-                out.fps = denominator ? static_cast<int>(gst_discoverer_video_info_get_framerate_num(v) / denominator) : 0;
+                out.fps =
+                    denominator ? static_cast<int>(gst_discoverer_video_info_get_framerate_num(v) / denominator) : 0;
             }
             streams.push_back(out);
         }
@@ -159,7 +165,8 @@ std::vector<Stream> Discover(const fs::path& file, GstClockTime& duration) {
 // Where the last frame of the MPEG audio FILE ends. The radio files carry no length header, so
 // the discoverer's figure for them is an estimate from the frames its parser has read when it
 // asks, which may be none yet; every frame parsed to the end is no estimate.
-GstClockTime AudioLength(const fs::path& file) {
+GstClockTime AudioLength(const fs::path& file)
+{
     gst_init(nullptr, nullptr);
     GError* error = nullptr;
     gchar* location = g_strescape(file.c_str(), nullptr);
@@ -198,7 +205,8 @@ GstClockTime AudioLength(const fs::path& file) {
     return end;
 }
 
-TEST(DemoAir, TvIsH264AndAacInTsRadioIsMp3) {
+TEST(DemoAir, TvIsH264AndAacInTsRadioIsMp3)
+{
     struct Expected {
         const char* file;
         int width, height;

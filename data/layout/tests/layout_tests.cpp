@@ -104,7 +104,8 @@ TEST(Layout, KeepsTheUsersFilesAndUpdatesItsOwn)
         SCOPED_TRACE(run);
         const Report r = LayOut({{"NAND Flash/skin", v2 / "skin"}, {"NAND Flash/OzDMB.exe", v1 / "OzDMB.exe"}}, root);
         using Dests = std::vector<std::string>;
-        EXPECT_EQ(r.copied, (run == 0 ? Dests{"NAND Flash/skin/Common/a.bmp", "NAND Flash/skin/Common/c.bmp"} : Dests{}));
+        EXPECT_EQ(r.copied,
+                  (run == 0 ? Dests{"NAND Flash/skin/Common/a.bmp", "NAND Flash/skin/Common/c.bmp"} : Dests{}));
         EXPECT_EQ(r.removed, (run == 0 ? Dests{"NAND Flash/Sound/click.wav"} : Dests{}));
         EXPECT_EQ(Get(root / "NAND FLASH/skin/Common/a.bmp"), "a2");
         EXPECT_EQ(Get(root / "NAND FLASH/skin/Common/c.bmp"), "c2");

@@ -31,7 +31,7 @@ TEST_P(OzMediaId3v1Title, IsCodePage949CutAtAWholeCharacter)
 }
 
 const std::string kSiHeom = "\xBD\xC3\xC7\xE8";  // 시험
-const std::string kGa = "\xB0\xA1";               // 가
+const std::string kGa = "\xB0\xA1";              // 가
 
 std::string Repeat(const std::string& text, int count)
 {

@@ -31,9 +31,10 @@ public:
     {
         const std::size_t n = m_positional.size();
         if (n < low || n > high)
-            Fail(m_s.where, "\"" + m_s.keyword + "\" takes " +
-                                (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
-                                " values, not " + std::to_string(n));
+            Fail(m_s.where,
+                 "\"" + m_s.keyword + "\" takes " +
+                     (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
+                     " values, not " + std::to_string(n));
     }
     std::size_t Count() const { return m_positional.size(); }
     const Token& At(std::size_t i) const { return *m_positional.at(i); }

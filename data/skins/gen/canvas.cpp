@@ -21,10 +21,10 @@ bool KeysIn565(Rgb colour)
 }
 
 Canvas::Canvas(int width, int height, Rgb fill)
-    : m_width(width), m_height(height),
+    : m_width(width),
+      m_height(height),
       m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill)
-{
-}
+{}
 
 void Canvas::Cover(int x, int y, Rgb colour, int coverage)
 {

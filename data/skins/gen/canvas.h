@@ -12,10 +12,7 @@ namespace oz::skins {
 using Rgb = uint32_t;  // 0xRRGGBB
 constexpr Rgb kKey = 0xFF00FF;
 
-inline Rgb MakeRgb(uint32_t r, uint32_t g, uint32_t b)
-{
-    return (r << 16) | (g << 8) | b;
-}
+inline Rgb MakeRgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
 // `over` laid on `under` with coverage 0..255, rounded to the nearest value per channel.
 Rgb Blend(Rgb over, Rgb under, int coverage);

@@ -10,10 +10,7 @@
 namespace oz::skins {
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsIdentifier(const std::string& text)
 {
@@ -74,8 +71,7 @@ public:
             if (line.empty() || line.front() == '#') continue;
             const Where where{name, lineNo};
             std::vector<Token> tokens = Tokenize(line, where);
-            if (tokens.front().quoted || !tokens.front().key.empty())
-                Fail(where, "a line must start with a keyword");
+            if (tokens.front().quoted || !tokens.front().key.empty()) Fail(where, "a line must start with a keyword");
             Statement s{where, tokens.front().text, {tokens.begin() + 1, tokens.end()}};
             Handle(s, folder);
         }
@@ -100,7 +96,8 @@ private:
             m_steps->push_back(s);
         } else if (m_lines != nullptr) {
             static const std::set<std::string> kinds = {"paper", "button", "listbox", "slider", "custom"};
-            if (!kinds.count(k)) Fail(s.where, "\"" + k + "\" is no template line (paper, button, listbox, slider, custom)");
+            if (!kinds.count(k))
+                Fail(s.where, "\"" + k + "\" is no template line (paper, button, listbox, slider, custom)");
             m_lines->push_back(s);
         } else {
             Fail(s.where, "\"" + k + "\" outside a picture, part or template");
@@ -116,9 +113,10 @@ private:
     static void Arity(const Statement& s, std::size_t low, std::size_t high)
     {
         if (s.tokens.size() < low || s.tokens.size() > high)
-            Fail(s.where, "\"" + s.keyword + "\" takes " +
-                              (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
-                              " values, not " + std::to_string(s.tokens.size()));
+            Fail(s.where,
+                 "\"" + s.keyword + "\" takes " +
+                     (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
+                     " values, not " + std::to_string(s.tokens.size()));
         for (const Token& t : s.tokens)
             if (!t.key.empty()) Fail(s.where, "\"" + s.keyword + "\" takes no option \"" + t.key + "\"");
     }
@@ -175,7 +173,8 @@ private:
         for (std::size_t i = 1; i < s.tokens.size(); ++i) {
             const Token& t = s.tokens[i];
             if (t.key.empty()) Fail(s.where, "style setting \"" + t.text + "\" lacks a name=");
-            if (!style.values.emplace(t.key, t.text).second) Fail(s.where, "style setting \"" + t.key + "\" given twice");
+            if (!style.values.emplace(t.key, t.text).second)
+                Fail(s.where, "style setting \"" + t.key + "\" given twice");
         }
         m_d.styles[name] = std::move(style);
     }
@@ -220,7 +219,8 @@ private:
         p.keyed = keyed;
         for (const PictureDef& other : m_d.pictures)
             if (Lower(other.name) == Lower(p.name))
-                Fail(s.where, "picture \"" + p.name + "\" is made twice (also at line " + std::to_string(other.where.line) + ")");
+                Fail(s.where, "picture \"" + p.name + "\" is made twice (also at line " +
+                                  std::to_string(other.where.line) + ")");
         m_d.pictures.push_back(std::move(p));
         m_steps = &m_d.pictures.back().steps;
     }
@@ -233,11 +233,13 @@ private:
         t.where = s.where;
         t.name = s.tokens[0].text;
         CheckRelativeName(t.name, s.where, "template");
-        if (t.name.find('\\') != std::string::npos) Fail(s.where, "template \"" + t.name + "\" must lie in the program folder");
+        if (t.name.find('\\') != std::string::npos)
+            Fail(s.where, "template \"" + t.name + "\" must lie in the program folder");
         if (!EndsWithNoCase(t.name, ".tpl")) Fail(s.where, "template \"" + t.name + "\" must end with .tpl or .TPL");
         for (const TemplateDef& other : m_d.templates)
             if (Lower(other.name) == Lower(t.name))
-                Fail(s.where, "template \"" + t.name + "\" is made twice (also at line " + std::to_string(other.where.line) + ")");
+                Fail(s.where, "template \"" + t.name + "\" is made twice (also at line " +
+                                  std::to_string(other.where.line) + ")");
         m_d.templates.push_back(std::move(t));
         m_lines = &m_d.templates.back().lines;
     }
@@ -311,10 +313,14 @@ Rgb ParseColour(const std::string& text, const std::map<std::string, Rgb>& colou
         for (std::size_t i = 1; i < 7; ++i) {
             const char c = text[i];
             int digit;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else Fail(where, "colour \"" + text + "\" is not #RRGGBB");
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                Fail(where, "colour \"" + text + "\" is not #RRGGBB");
             value = value * 16 + static_cast<Rgb>(digit);
         }
         return value;
@@ -365,7 +371,8 @@ int ParseInt(const std::string& text, const Where& where)
     return static_cast<int>(negative ? -value : value);
 }
 
-Description ParseDescriptionText(std::string_view text, const std::string& name, const std::filesystem::path& includeFolder)
+Description ParseDescriptionText(std::string_view text, const std::string& name,
+                                 const std::filesystem::path& includeFolder)
 {
     Description d;
     d.source = name;

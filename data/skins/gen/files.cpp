@@ -49,10 +49,7 @@ struct JpegErrors {
     std::jmp_buf back;
 };
 
-[[noreturn]] void JumpBack(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1);
-}
+[[noreturn]] void JumpBack(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1); }
 
 // Fills `out` (malloc'd by libjpeg); false when libjpeg gave up. No C++ object lives in this
 // frame, so the jump back skips no destructor.
@@ -83,7 +80,8 @@ bool CompressJpeg(const uint8_t* rgb, int width, int height, unsigned char** out
     for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(c.next_scanline) * static_cast<std::size_t>(width) * 3);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(rgb + static_cast<std::size_t>(c.next_scanline) * static_cast<std::size_t>(width) * 3);
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);

@@ -38,10 +38,10 @@ void CheckColours(const PictureDef& def, const Canvas& canvas)
             if (c == kKey) {
                 if (!def.keyed)
                     Fail(def.where, "picture \"" + def.name + "\" has magenta (transparent) pixels, first at " +
-                                         std::to_string(x) + "," + std::to_string(y) + ", but is not declared keyed");
+                                        std::to_string(x) + "," + std::to_string(y) + ", but is not declared keyed");
             } else if (KeysIn565(c)) {
                 Fail(def.where, "picture \"" + def.name + "\" has a colour at " + std::to_string(x) + "," +
-                                     std::to_string(y) + " that the display would take for magenta");
+                                    std::to_string(y) + " that the display would take for magenta");
             }
         }
     }
@@ -66,7 +66,7 @@ void CheckDecodedJpeg(const PictureDef& def, const std::vector<uint8_t>& file)
         if (KeysIn565(c)) {
             const auto pixel = static_cast<int>(i / 3);
             Fail(def.where, "picture \"" + def.name + "\" decodes to a colour at " + std::to_string(pixel % def.width) +
-                                 "," + std::to_string(pixel / def.width) + " that the display would take for magenta");
+                                "," + std::to_string(pixel / def.width) + " that the display would take for magenta");
         }
     }
 }

@@ -95,9 +95,12 @@ int main(int argc, char** argv)
     std::vector<std::string> descriptions;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) out = argv[++i];
-        else if (!arg.empty() && arg[0] == '-') return Usage();
-        else descriptions.push_back(arg);
+        if (arg == "--out" && i + 1 < argc)
+            out = argv[++i];
+        else if (!arg.empty() && arg[0] == '-')
+            return Usage();
+        else
+            descriptions.push_back(arg);
     }
     if (out.empty() || descriptions.empty()) return Usage();
 

@@ -46,26 +46,24 @@ Facing ParseFacing(const std::string& text, bool& half, const Where& where)
         name.resize(name.size() - 5);
     }
     const auto found = kFacings.find(name);
-    if (found == kFacings.end()) Fail(where, "\"" + text + "\" is no direction (right, left, up, down, each with -half)");
+    if (found == kFacings.end())
+        Fail(where, "\"" + text + "\" is no direction (right, left, up, down, each with -half)");
     return found->second;
 }
 
-int64_t Whole(int value)
-{
-    return static_cast<int64_t>(value) * kSub;
-}
+int64_t Whole(int value) { return static_cast<int64_t>(value) * kSub; }
 
 // sin and cos × 4096 of 0°, 40°, ... 320°: the nine positions of the wait animation, from the
 // top clockwise. A table keeps the dots on the same pixels whatever the maths library.
 constexpr std::array<std::array<int64_t, 2>, 9> kNinths = {{{0, 4096},
-                                                           {2633, 3138},
-                                                           {4034, 711},
-                                                           {3547, -2048},
-                                                           {1401, -3849},
-                                                           {-1401, -3849},
-                                                           {-3547, -2048},
-                                                           {-4034, 711},
-                                                           {-2633, 3138}}};
+                                                            {2633, 3138},
+                                                            {4034, 711},
+                                                            {3547, -2048},
+                                                            {1401, -3849},
+                                                            {-1401, -3849},
+                                                            {-3547, -2048},
+                                                            {-4034, 711},
+                                                            {-2633, 3138}}};
 
 }  // namespace
 
@@ -100,7 +98,8 @@ void Painter::Step(const Statement& s, const Scope& scope)
             for (int x = 0; x < m_canvas.Width(); ++x) m_canvas.Set(x, y, c);
     } else if (k == "matte") {
         a.Expect(1, 1);
-        if (a.At(0).text == "none") m_canvas.SetMatte(std::nullopt);
+        if (a.At(0).text == "none")
+            m_canvas.SetMatte(std::nullopt);
         else {
             const Rgb c = Colour(a.At(0), scope, w);
             if (c == kKey) Fail(w, "the matte is what keyed pixels are blended with: it cannot be the key");
@@ -124,11 +123,13 @@ void Painter::Step(const Statement& s, const Scope& scope)
                   Vertical(a.Fixed(1) + dy, a.Fixed(3), Colour(a.At(5), scope, w), Colour(a.At(6), scope, w)));
     } else if (k == "frame") {
         a.Expect(7, 7);
-        FillShape(m_canvas, RoundFrame(a.Fixed(0) + dx, a.Fixed(1) + dy, a.Fixed(2), a.Fixed(3), a.Fixed(4), a.Fixed(5)),
+        FillShape(m_canvas,
+                  RoundFrame(a.Fixed(0) + dx, a.Fixed(1) + dy, a.Fixed(2), a.Fixed(3), a.Fixed(4), a.Fixed(5)),
                   Solid(Colour(a.At(6), scope, w)));
     } else if (k == "disc") {
         a.Expect(4, 4);
-        FillShape(m_canvas, Annulus({a.Fixed(0) + dx, a.Fixed(1) + dy}, a.Fixed(2), 0), Solid(Colour(a.At(3), scope, w)));
+        FillShape(m_canvas, Annulus({a.Fixed(0) + dx, a.Fixed(1) + dy}, a.Fixed(2), 0),
+                  Solid(Colour(a.At(3), scope, w)));
     } else if (k == "ring") {
         a.Expect(5, 5);
         const int64_t r = a.Fixed(2);
@@ -182,8 +183,8 @@ void Painter::Button(const Statement& s, const Scope& scope)
     const Where& w = s.where;
     const auto style = m_d.styles.find(a.At(0).text);
     if (style == m_d.styles.end()) Fail(w, "unknown style \"" + a.At(0).text + "\"");
-    static const std::set<std::string> kKeys = {"radius", "top", "bottom", "edge", "edgewidth", "ink",
-                                               "size", "weight", "shift", "face"};
+    static const std::set<std::string> kKeys = {"radius", "top",  "bottom", "edge",  "edgewidth",
+                                                "ink",    "size", "weight", "shift", "face"};
     std::map<std::string, std::string> v = style->second.values;
     for (const auto& [key, value] : v)
         if (!kKeys.count(key)) Fail(style->second.where, "a button style has no setting \"" + key + "\"");
@@ -193,7 +194,9 @@ void Painter::Button(const Statement& s, const Scope& scope)
         const auto found = v.find(key);
         return ParseFixed(found == v.end() ? fallback : found->second, style->second.where);
     };
-    auto colour = [&](const std::string& key) { return Colour(Token{"", v.at(key), false}, scope, style->second.where); };
+    auto colour = [&](const std::string& key) {
+        return Colour(Token{"", v.at(key), false}, scope, style->second.where);
+    };
 
     const int64_t x = scope.dx, y = scope.dy;
     const int64_t width = Whole(m_canvas.Width()), height = Whole(m_canvas.Height());
@@ -254,15 +257,20 @@ void Painter::DrawLabel(const Where& where, int x, int y, int w, int h, Rgb colo
 {
     TextLook l;
     for (const auto& [key, value] : look) {
-        if (key == "size") l.size = ParseInt(value, where);
+        if (key == "size")
+            l.size = ParseInt(value, where);
         else if (key == "weight") {
             if (value != "bold" && value != "regular") Fail(where, "weight is bold or regular");
             l.bold = value == "bold";
         } else if (key == "align") {
-            if (value == "left") l.align = Align::Left;
-            else if (value == "center") l.align = Align::Center;
-            else if (value == "right") l.align = Align::Right;
-            else Fail(where, "align is left, center or right");
+            if (value == "left")
+                l.align = Align::Left;
+            else if (value == "center")
+                l.align = Align::Center;
+            else if (value == "right")
+                l.align = Align::Right;
+            else
+                Fail(where, "align is left, center or right");
         } else if (key == "face") {
             l.face = ToUtf16(value);
         }

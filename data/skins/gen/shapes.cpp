@@ -5,15 +5,9 @@
 namespace oz::skins {
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-int64_t CeilDiv(int64_t a, int64_t b)
-{
-    return -FloorDiv(-a, b);
-}
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 PixelBox BoxOf(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 {
@@ -24,23 +18,19 @@ PixelBox BoxOf(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 // Products of squared lengths outgrow 64 bits for far-away corners.
 __extension__ using Wide = __int128;
 
-int64_t Abs(int64_t v)
-{
-    return v < 0 ? -v : v;
-}
+int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
 
 RoundRect::RoundRect(int64_t x, int64_t y, int64_t w, int64_t h, int64_t radius)
-    : m_x0(x), m_y0(y), m_x1(x + std::max<int64_t>(w, 0)), m_y1(y + std::max<int64_t>(h, 0)),
+    : m_x0(x),
+      m_y0(y),
+      m_x1(x + std::max<int64_t>(w, 0)),
+      m_y1(y + std::max<int64_t>(h, 0)),
       m_r(std::clamp<int64_t>(radius, 0, std::min(std::max<int64_t>(w, 0), std::max<int64_t>(h, 0)) / 2))
-{
-}
+{}
 
-PixelBox RoundRect::Bounds() const
-{
-    return BoxOf(m_x0, m_y0, m_x1, m_y1);
-}
+PixelBox RoundRect::Bounds() const { return BoxOf(m_x0, m_y0, m_x1, m_y1); }
 
 bool RoundRect::Contains(int64_t x, int64_t y) const
 {
@@ -55,19 +45,17 @@ bool RoundRect::Contains(int64_t x, int64_t y) const
 RoundFrame::RoundFrame(int64_t x, int64_t y, int64_t w, int64_t h, int64_t radius, int64_t width)
     : m_outer(x, y, w, h, radius),
       m_inner(x + width, y + width, w - 2 * width, h - 2 * width, std::max<int64_t>(radius - width, 0))
-{
-}
+{}
 
 Annulus::Annulus(Point centre, int64_t outer, int64_t inner, Facing facing, bool half)
-    : m_c(centre), m_outer(std::max<int64_t>(outer, 0)), m_inner(std::clamp<int64_t>(inner, 0, outer)),
-      m_facing(facing), m_half(half)
-{
-}
+    : m_c(centre),
+      m_outer(std::max<int64_t>(outer, 0)),
+      m_inner(std::clamp<int64_t>(inner, 0, outer)),
+      m_facing(facing),
+      m_half(half)
+{}
 
-PixelBox Annulus::Bounds() const
-{
-    return BoxOf(m_c.x - m_outer, m_c.y - m_outer, m_c.x + m_outer, m_c.y + m_outer);
-}
+PixelBox Annulus::Bounds() const { return BoxOf(m_c.x - m_outer, m_c.y - m_outer, m_c.x + m_outer, m_c.y + m_outer); }
 
 bool Annulus::Contains(int64_t x, int64_t y) const
 {
@@ -121,8 +109,8 @@ Capsule::Capsule(Point a, Point b, int64_t width) : m_a(a), m_b(b), m_half(std::
 
 PixelBox Capsule::Bounds() const
 {
-    return BoxOf(std::min(m_a.x, m_b.x) - m_half, std::min(m_a.y, m_b.y) - m_half,
-                 std::max(m_a.x, m_b.x) + m_half, std::max(m_a.y, m_b.y) + m_half);
+    return BoxOf(std::min(m_a.x, m_b.x) - m_half, std::min(m_a.y, m_b.y) - m_half, std::max(m_a.x, m_b.x) + m_half,
+                 std::max(m_a.y, m_b.y) + m_half);
 }
 
 bool Capsule::Contains(int64_t x, int64_t y) const

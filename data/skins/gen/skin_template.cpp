@@ -30,15 +30,9 @@ std::u16string ReplaceAll(const std::u16string& text, std::u16string_view from, 
     return out;
 }
 
-std::u16string Num(long long value)
-{
-    return ToUtf16(std::to_string(value));
-}
+std::u16string Num(long long value) { return ToUtf16(std::to_string(value)); }
 
-std::u16string Components(Rgb c)
-{
-    return Num((c >> 16) & 0xFF) + u"," + Num((c >> 8) & 0xFF) + u"," + Num(c & 0xFF);
-}
+std::u16string Components(Rgb c) { return Num((c >> 16) & 0xFF) + u"," + Num((c >> 8) & 0xFF) + u"," + Num(c & 0xFF); }
 
 struct Rect {
     int x, y, w, h;
@@ -48,8 +42,7 @@ class Maker {
 public:
     Maker(const Description& d, const TemplateDef& def, const PictureIndex& pictures)
         : m_d(d), m_def(def), m_pictures(pictures)
-    {
-    }
+    {}
 
     TemplateText Make()
     {
@@ -59,11 +52,16 @@ public:
         for (std::size_t i = 1; i < m_def.lines.size(); ++i) {
             const Statement& s = m_def.lines[i];
             if (s.keyword == "paper") Fail(s.where, "a template has one paper line");
-            if (s.keyword == "button") Button(s);
-            else if (s.keyword == "custom") Custom(s);
-            else if (s.keyword == "slider") Slider(s);
-            else if (s.keyword == "listbox") ListBox(s);
-            else Fail(s.where, "\"" + s.keyword + "\" is no template line");
+            if (s.keyword == "button")
+                Button(s);
+            else if (s.keyword == "custom")
+                Custom(s);
+            else if (s.keyword == "slider")
+                Slider(s);
+            else if (s.keyword == "listbox")
+                ListBox(s);
+            else
+                Fail(s.where, "\"" + s.keyword + "\" is no template line");
         }
         return std::move(m_out);
     }
@@ -98,7 +96,8 @@ private:
     {
         const Rect r{a.Int(first), a.Int(first + 1), a.Int(first + 2), a.Int(first + 3)};
         const auto within = [](int v) { return v >= -800 && v <= 800; };
-        if (!within(r.x) || !within(r.y) || !within(r.w) || !within(r.h) || r.w < 1 || r.h < 1 || r.x < 0 || r.y < 0 || r.x + r.w > m_width || r.y + r.h > m_height)
+        if (!within(r.x) || !within(r.y) || !within(r.w) || !within(r.h) || r.w < 1 || r.h < 1 || r.x < 0 || r.y < 0 ||
+            r.x + r.w > m_width || r.y + r.h > m_height)
             Fail(a.where(), "control " + std::to_string(r.x) + "," + std::to_string(r.y) + " size " +
                                 std::to_string(r.w) + " x " + std::to_string(r.h) + " is not inside the " +
                                 std::to_string(m_width) + " x " + std::to_string(m_height) + " paper");
@@ -161,8 +160,8 @@ private:
             m_regionNames.insert(Lower(a.Option("back")));
         }
         const std::u16string folder = u"\\NAND Flash\\skin\\" + ToUtf16(m_d.folder) + u"\\";
-        m_out.lines.push_back(u"paper:" + Num(m_width) + u"," + Num(m_height) + u"," + Components(colour) + u"," + back +
-                              u"," + Num(region ? 1 : 0) + u"," + folder + u"," + pressed + u";");
+        m_out.lines.push_back(u"paper:" + Num(m_width) + u"," + Num(m_height) + u"," + Components(colour) + u"," +
+                              back + u"," + Num(region ? 1 : 0) + u"," + folder + u"," + pressed + u";");
     }
 
     void Button(const Statement& s)

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ozgdi.h"
 #include "oz/base/utf.h"
+#include "ozgdi.h"
 
 namespace oz::skins {
 namespace {

@@ -36,14 +36,15 @@ std::string Text(const fs::path& file)
 TEST(SkinsCommandLine, WritesEverythingOrNothing)
 {
     ScratchFolder dir;
-    dir.Write("good.skin", "folder Good\npicture a.bmp 2 2\n  fill #102030\ntemplate a.TPL\n  paper 2 2 #000000 back=a.bmp\n");
+    dir.Write("good.skin",
+              "folder Good\npicture a.bmp 2 2\n  fill #102030\ntemplate a.TPL\n  paper 2 2 #000000 back=a.bmp\n");
     dir.Write("bad.skin", "folder Bad\npicture b.bmp 2 2\n  fill #10203\n");
     const fs::path out = dir.path() / "skin";
     const fs::path errors = dir.path() / "errors.txt";
 
     EXPECT_EQ(RunSkingen("--out '" + out.string() + "' '" + (dir.path() / "good.skin").string() + "' '" +
-                      (dir.path() / "bad.skin").string() + "'",
-                  errors),
+                             (dir.path() / "bad.skin").string() + "'",
+                         errors),
               1);
     EXPECT_NE(Text(errors).find("bad.skin:3:"), std::string::npos) << Text(errors);
     EXPECT_FALSE(fs::exists(out)) << "the good description's files were written all the same";
@@ -62,8 +63,10 @@ TEST(SkinsCommandLine, WritesEverythingOrNothing)
 TEST(SkinsCommandLine, DescriptionsShareAFolder)
 {
     ScratchFolder dir;
-    dir.Write("a.skin", "folder Common\npicture img\\a.bmp 2 2\n  fill #102030\npicture img\\same.bmp 2 2\n  fill #405060\n");
-    dir.Write("b.skin", "folder COMMON\npicture IMG\\b.jpg 8 8\n  fill #708090\npicture img\\SAME.bmp 2 2\n  fill #405060\n");
+    dir.Write("a.skin",
+              "folder Common\npicture img\\a.bmp 2 2\n  fill #102030\npicture img\\same.bmp 2 2\n  fill #405060\n");
+    dir.Write("b.skin",
+              "folder COMMON\npicture IMG\\b.jpg 8 8\n  fill #708090\npicture img\\SAME.bmp 2 2\n  fill #405060\n");
     dir.Write("c.skin", "folder common\npicture img\\a.bmp 2 2\n  fill #102031\n");
     const fs::path out = dir.path() / "skin";
     const fs::path errors = dir.path() / "errors.txt";
@@ -89,8 +92,9 @@ TEST(SkinsCommandLine, DescriptionsShareAFolder)
 TEST(SkinsCommandLine, SameBytesEveryRun)
 {
     ScratchFolder dir;
-    dir.Write("p.skin", "folder P\npicture bg.jpg 64 48\n  vgrad 0 0 64 48 #102030 #C0D0E0\n  disc 32 24 12 #F08000\n"
-                        "picture b.bmp 4 4\n  fill #010203\n");
+    dir.Write("p.skin",
+              "folder P\npicture bg.jpg 64 48\n  vgrad 0 0 64 48 #102030 #C0D0E0\n  disc 32 24 12 #F08000\n"
+              "picture b.bmp 4 4\n  fill #010203\n");
     const fs::path errors = dir.path() / "errors.txt";
     for (const char* out : {"one", "two"})
         ASSERT_EQ(RunSkingen("--out '" + (dir.path() / out).string() + "' '" + (dir.path() / "p.skin").string() + "'",

@@ -64,10 +64,7 @@ Rect RectOf(const TemplateLine& line)
             Number(line.fields.at(2)).value_or(-1), Number(line.fields.at(3)).value_or(-1)};
 }
 
-long Id(const TemplateLine& line)
-{
-    return Number(line.fields.at(7)).value_or(-1);
-}
+long Id(const TemplateLine& line) { return Number(line.fields.at(7)).value_or(-1); }
 
 Bmp LoadBmp(const fs::path& path)
 {
@@ -96,7 +93,8 @@ std::vector<Skin> AllSkins()
         for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
             std::string ext = file.path().extension().string();
             std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (ext == ".tpl") skins.push_back(LoadSkin(folder.path().filename().string(), file.path().filename().string()));
+            if (ext == ".tpl")
+                skins.push_back(LoadSkin(folder.path().filename().string(), file.path().filename().string()));
         }
     }
     return skins;
@@ -111,22 +109,20 @@ double Difference(const Bmp& a, const Bmp& b)
     return static_cast<double>(differ) / static_cast<double>(a.pixels.size());
 }
 
-const char* const kTaskBarIcons[] = {
-    "spk_N_bt.bmp",     "spk_A_bt.bmp",     "fmt_N_bt.bmp",      "fmt_A_bt.bmp",      "fmtspk_N_bt.bmp",
-    "fmtspk_A_bt.bmp",  "spk_NM_bt.bmp",    "spk_NA_bt.bmp",     "fmt_MN_bt.bmp",     "fmt_MA_bt.bmp",
-    "fmtspk_MN_bt.bmp", "fmtspk_MA_bt.bmp", "head_N_bt.bmp",     "head_A_bt.bmp",     "head_MN_bt.bmp",
-    "head_MA_bt.bmp",   "headfmt_N_bt.bmp", "headfmt_A_bt.bmp",  "headfmt_MN_bt.bmp", "headfmt_MA_bt.bmp"};
+const char* const kTaskBarIcons[] = {"spk_N_bt.bmp",     "spk_A_bt.bmp",     "fmt_N_bt.bmp",      "fmt_A_bt.bmp",
+                                     "fmtspk_N_bt.bmp",  "fmtspk_A_bt.bmp",  "spk_NM_bt.bmp",     "spk_NA_bt.bmp",
+                                     "fmt_MN_bt.bmp",    "fmt_MA_bt.bmp",    "fmtspk_MN_bt.bmp",  "fmtspk_MA_bt.bmp",
+                                     "head_N_bt.bmp",    "head_A_bt.bmp",    "head_MN_bt.bmp",    "head_MA_bt.bmp",
+                                     "headfmt_N_bt.bmp", "headfmt_A_bt.bmp", "headfmt_MN_bt.bmp", "headfmt_MA_bt.bmp"};
 
 }  // namespace
 
 TEST(SkinsGenerated, EveryTemplateIsInTheUnitsFormat)
 {
-    const std::set<std::string> expected = {"Common/taskbar.TPL",       "OzUtil/critical.TPL",
-                                            "OzUtil/warning.TPL",       "OzUtil/infomation.TPL",
-                                            "OzUtil/question.TPL",      "OzUtil/warning_nobutton.TPL",
-                                            "OzUtil/info_nobutton.TPL", "OzUtil/progressive.TPL",
-                                            "OzMain/OzMain.tpl",        "OzMain/OzExtra.tpl",
-                                            "OzMain/mode.TPL"};
+    const std::set<std::string> expected = {
+        "Common/taskbar.TPL",  "OzUtil/critical.TPL",         "OzUtil/warning.TPL",       "OzUtil/infomation.TPL",
+        "OzUtil/question.TPL", "OzUtil/warning_nobutton.TPL", "OzUtil/info_nobutton.TPL", "OzUtil/progressive.TPL",
+        "OzMain/OzMain.tpl",   "OzMain/OzExtra.tpl",          "OzMain/mode.TPL"};
     std::set<std::string> found;
     const std::map<std::u16string, std::size_t> fieldCounts = {
         {u"button", 16}, {u"custom", 9}, {u"slider", 12}, {u"listbox", 24}};
@@ -185,9 +181,8 @@ TEST(SkinsGenerated, MessageBoxTemplatesHoldTheTextAreaAndTheirButtons)
         const char* file;
         std::set<long> buttons;
     };
-    const Case cases[] = {{"critical.TPL", {10002}},     {"warning.TPL", {10002}},
-                          {"infomation.TPL", {10002}},   {"question.TPL", {10002, 10003}},
-                          {"warning_nobutton.TPL", {}},  {"info_nobutton.TPL", {}}};
+    const Case cases[] = {{"critical.TPL", {10002}},        {"warning.TPL", {10002}},     {"infomation.TPL", {10002}},
+                          {"question.TPL", {10002, 10003}}, {"warning_nobutton.TPL", {}}, {"info_nobutton.TPL", {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const Skin s = LoadSkin("OzUtil", c.file);
@@ -305,14 +300,15 @@ TEST(SkinsGenerated, MagentaOnlyWhereTransparencyIsMeant)
     // The DMB status control draws its signal bars with magenta transparent.
     for (char n = '1'; n <= '5'; ++n) keyed.insert(kSkins / "OzDMB/img" / (std::string("antena_0") + n + ".bmp"));
     // The photo viewer draws its selection rings and file-type icons with the key.
-    for (const char* picture : {"thumb_A.bmp", "thumb_N.bmp", "ico_bmp.bmp", "ico_jpg.bmp", "ico_gif.bmp", "ico_ico.bmp",
-                                "ico_png.bmp"})
+    for (const char* picture :
+         {"thumb_A.bmp", "thumb_N.bmp", "ico_bmp.bmp", "ico_jpg.bmp", "ico_gif.bmp", "ico_ico.bmp", "ico_png.bmp"})
         keyed.insert(kSkins / "OzPhoto/img" / picture);
     for (const Skin& s : AllSkins()) {
         // A slider's thumb is copied with the key over its track.
         for (const TemplateLine* line : s.Controls(u"slider"))
             if (!line->fields.at(9).empty()) keyed.insert(PictureFile(s.folder, line->fields[9]));
-        if (s.PaperNumber(6) == 1 && !s.Paper().fields[5].empty()) keyed.insert(PictureFile(s.folder, s.Paper().fields[5]));
+        if (s.PaperNumber(6) == 1 && !s.Paper().fields[5].empty())
+            keyed.insert(PictureFile(s.folder, s.Paper().fields[5]));
         for (const TemplateLine* line : s.Controls(u"button"))
             if (Number(line->fields.at(14)).value_or(0) != 0)
                 for (std::size_t f : {11, 12, 13, 15})

@@ -41,9 +41,9 @@ Template TemplateOf(const FileSet& files, const std::string& path)
 
 Canvas Paint(int w, int h, const std::string& steps)
 {
-    const Description d = ParseDescriptionText(std::string(kHead) + "picture a.bmp " + std::to_string(w) + " " +
-                                                   std::to_string(h) + " keyed\n" + steps,
-                                               "test.skin", ".");
+    const Description d = ParseDescriptionText(
+        std::string(kHead) + "picture a.bmp " + std::to_string(w) + " " + std::to_string(h) + " keyed\n" + steps,
+        "test.skin", ".");
     Canvas canvas(w, h);
     Painter(d, canvas).Run(d.pictures.at(0).steps);
     return canvas;
@@ -190,7 +190,8 @@ TEST(SkinsGenerator, FaultyDescriptionsNameTheirLine)
          "picture n.bmp 6 5 keyed\n  fill key\ntemplate t.tpl\n  paper 10 10 panel\n  button 1 0 0 5 5 normal=n.bmp\n",
          "the control 5 x 5"},
         {"keyed picture drawn opaque",
-         "picture n.bmp 5 5 keyed\n  fill key\ntemplate t.tpl\n  paper 10 10 panel\n  button 1 0 0 5 5 normal=n.bmp lucid=0\n",
+         "picture n.bmp 5 5 keyed\n  fill key\ntemplate t.tpl\n  paper 10 10 panel\n  button 1 0 0 5 5 normal=n.bmp "
+         "lucid=0\n",
          "drawn opaque"},
         {"region picture as a button picture",
          "picture bg.bmp 10 10 keyed\n  fill panel\ntemplate t.tpl\n  paper 10 10 panel region back=bg.bmp\n"
@@ -220,6 +221,7 @@ TEST(SkinsGenerator, FaultyDescriptionsNameTheirLine)
     }
     EXPECT_THROW(ParseDescriptionText("picture a.bmp 4 4\n", "test.skin", "."), DescriptionError) << "no folder";
     // Far-away geometry is drawn (clipped), not overflowed.
-    EXPECT_NO_THROW(Build("picture a.bmp 4 4\n  fill panel\n  line -999999 0 999999 3 2 #FFFFFF\n"
-                          "  disc 999999 999999 999999 #FFFFFF\n  poly #FFFFFF -999999 -999999 999999 0 0 999999\n"));
+    EXPECT_NO_THROW(
+        Build("picture a.bmp 4 4\n  fill panel\n  line -999999 0 999999 3 2 #FFFFFF\n"
+              "  disc 999999 999999 999999 #FFFFFF\n  poly #FFFFFF -999999 -999999 999999 0 0 999999\n"));
 }

@@ -13,10 +13,7 @@ uint32_t U16(const std::vector<uint8_t>& b, std::size_t at)
     return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8);
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, std::size_t at)
-{
-    return U16(b, at) | (U16(b, at + 2) << 16);
-}
+uint32_t U32(const std::vector<uint8_t>& b, std::size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
 
 std::vector<std::u16string> Split(const std::u16string& text, char16_t separator)
 {
@@ -57,10 +54,14 @@ std::optional<Bmp> ParseBmp(const std::vector<uint8_t>& b, std::string& error)
     const uint32_t fileSize = U32(b, 2), offset = U32(b, 10), infoSize = U32(b, 14);
     const auto width = static_cast<int32_t>(U32(b, 18)), height = static_cast<int32_t>(U32(b, 22));
     const uint32_t planes = U16(b, 26), bpp = U16(b, 28), compression = U32(b, 30), imageSize = U32(b, 34);
-    if (fileSize != b.size()) error = "file size field " + std::to_string(fileSize) + " for " + std::to_string(b.size()) + " bytes";
-    else if (offset != 54 || infoSize != 40) error = "unexpected header layout";
-    else if (width <= 0 || height <= 0) error = "not a bottom-up picture";
-    else if (planes != 1 || bpp != 24 || compression != 0) error = "not 24-bit BI_RGB";
+    if (fileSize != b.size())
+        error = "file size field " + std::to_string(fileSize) + " for " + std::to_string(b.size()) + " bytes";
+    else if (offset != 54 || infoSize != 40)
+        error = "unexpected header layout";
+    else if (width <= 0 || height <= 0)
+        error = "not a bottom-up picture";
+    else if (planes != 1 || bpp != 24 || compression != 0)
+        error = "not 24-bit BI_RGB";
     if (!error.empty()) return std::nullopt;
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
     if (imageSize != stride * static_cast<std::size_t>(height) || b.size() != 54 + imageSize) {
@@ -142,9 +143,12 @@ std::optional<Region> ParseRegion(const std::vector<uint8_t>& b, std::string& er
         return std::nullopt;
     }
     const uint32_t size = U32(b, 0), type = U32(b, 4), count = U32(b, 8), rgnSize = U32(b, 12);
-    if (size != 32 || type != 1) error = "header is not {32, 1}";
-    else if (rgnSize != count * 16) error = "nRgnSize is not 16 x nCount";
-    else if (b.size() != 32 + static_cast<std::size_t>(count) * 16) error = "length does not match nCount";
+    if (size != 32 || type != 1)
+        error = "header is not {32, 1}";
+    else if (rgnSize != count * 16)
+        error = "nRgnSize is not 16 x nCount";
+    else if (b.size() != 32 + static_cast<std::size_t>(count) * 16)
+        error = "length does not match nCount";
     if (!error.empty()) return std::nullopt;
     auto rect = [&](std::size_t at) {
         return RegionRect{static_cast<int32_t>(U32(b, at)), static_cast<int32_t>(U32(b, at + 4)),
@@ -167,9 +171,6 @@ std::optional<long> Number(const std::u16string& field)
     return value;
 }
 
-std::string Narrow(const std::u16string& text)
-{
-    return oz::ToUtf8(text);
-}
+std::string Narrow(const std::u16string& text) { return oz::ToUtf8(text); }
 
 }  // namespace skins_test

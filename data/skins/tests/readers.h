@@ -17,7 +17,10 @@ struct Bmp {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // 0xRRGGBB, rows top to bottom
-    uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    uint32_t At(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 };
 // A 24-bit BI_RGB bottom-up .bmp whose headers agree with its length; an error text otherwise.
 std::optional<Bmp> ParseBmp(const std::vector<uint8_t>& bytes, std::string& error);

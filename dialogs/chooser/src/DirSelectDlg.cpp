@@ -25,7 +25,10 @@ const AfxDialogTemplates g_templates{
     {IDD_DIRSELECT_FOLDER, WS_POPUP, 0, 0, 0, 800, 452, _T(""), nullptr, 0, {}},
 };
 
-std::u16string Text(const CString& text) { return std::u16string(text.GetString(), static_cast<size_t>(text.GetLength())); }
+std::u16string Text(const CString& text)
+{
+    return std::u16string(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
 
 bool BeginsWith(const CString& text, std::u16string_view prefix) { return Text(text).starts_with(prefix); }
 
@@ -50,8 +53,17 @@ constexpr char16_t kCardFolder[] = u"\\SDMMC Card";
 DirSelectConfig DirSelectConfig::ForText()
 {
     DirSelectConfig config;
-    config.hiddenNames = {u"네트워크", u"응용 프로그램 데이터", u"NAND FLASH", u"PROGRAM FILES", u"RECYCLED", u"TEMP",
-                          u"WINDOWS",  u"MY DOCUMENTS",        u"..",         u".",             u"DOCUMENTS AND SETTINGS"};
+    config.hiddenNames = {u"네트워크",
+                          u"응용 프로그램 데이터",
+                          u"NAND FLASH",
+                          u"PROGRAM FILES",
+                          u"RECYCLED",
+                          u"TEMP",
+                          u"WINDOWS",
+                          u"MY DOCUMENTS",
+                          u"..",
+                          u".",
+                          u"DOCUMENTS AND SETTINGS"};
     // Back to the folder of the last file read; without one, the folder shown.
     config.mediumInFolder = [](const CString& shown) {
         WCHAR stored[1024] = {};
@@ -72,7 +84,7 @@ DirSelectConfig DirSelectConfig::ForPhoto(std::function<CString()> photoFolder)
     config.rows = Rows::FoldersOnly;
     config.activation = Activation::ByBracket;
     config.slider = Slider::ReleaseSnap;
-    config.hiddenNames = {u"네트워크",     u"NAND FLASH", u"RECYCLED", u"응용 프로그램 데이터", u"MY DOCUMENTS",
+    config.hiddenNames = {u"네트워크",      u"NAND FLASH", u"RECYCLED", u"응용 프로그램 데이터",  u"MY DOCUMENTS",
                           u"PROGRAM FILES", u"TEMP",       u"WINDOWS",  u"DOCUMENTS AND SETTINGS"};
     config.nListHeightMargin = 22;
     config.okIds = {IDC_DIRSELECT_CHOOSE, IDC_DIRSELECT_OK};
@@ -134,8 +146,7 @@ END_MESSAGE_MAP()
 
 DirSelectDlg::DirSelectDlg(DirSelectConfig config, CWnd* parent)
     : CDialog(config.nResource, parent), m_config(std::move(config))
-{
-}
+{}
 
 DirSelectDlg::~DirSelectDlg()
 {
@@ -175,7 +186,8 @@ BOOL DirSelectDlg::OnInitDialog()
         SetStartFolder(requested);
     } else {
         m_strFolder = requested;
-        if (m_strFolder != kRoot && m_strFolder.Right(1) == kRoot) m_strFolder = m_strFolder.Left(m_strFolder.GetLength() - 1);
+        if (m_strFolder != kRoot && m_strFolder.Right(1) == kRoot)
+            m_strFolder = m_strFolder.Left(m_strFolder.GetLength() - 1);
     }
 
     m_pList->SetMargin(m_config.nListHeightMargin, m_config.nListIndent);
@@ -240,8 +252,9 @@ void DirSelectDlg::FillList()
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 if (!IsHiddenFolder(upper)) folders.push_back(name);
             } else if (!foldersOnly) {
-                const bool listed = std::any_of(m_config.fileEndings.begin(), m_config.fileEndings.end(),
-                                                [&](const CString& ending) { return upper.Right(ending.GetLength()) == ending; });
+                const bool listed =
+                    std::any_of(m_config.fileEndings.begin(), m_config.fileEndings.end(),
+                                [&](const CString& ending) { return upper.Right(ending.GetLength()) == ending; });
                 if (listed) files.push_back(Text(name));
             }
         } while (::FindNextFile(search, &found));
@@ -264,7 +277,10 @@ void DirSelectDlg::FillList()
 
 int DirSelectDlg::SelectedRow() { return m_pList ? m_pList->GetCurSel() : -1; }
 
-CSkinSlider* DirSelectDlg::Slider() { return m_bSkinLoaded && m_pSkin ? m_pSkin->GetSlider(IDC_DIRSELECT_SLIDER) : nullptr; }
+CSkinSlider* DirSelectDlg::Slider()
+{
+    return m_bSkinLoaded && m_pSkin ? m_pSkin->GetSlider(IDC_DIRSELECT_SLIDER) : nullptr;
+}
 
 void DirSelectDlg::SelectRow(int row)
 {
@@ -281,15 +297,9 @@ void DirSelectDlg::OnDblclkDirList()
 
     bool file = false;
     switch (m_config.activation) {
-    case DirSelectConfig::Activation::ByFolderCount:
-        file = text.IsEmpty() || sel >= m_nFolderCount;
-        break;
-    case DirSelectConfig::Activation::ByBracket:
-        file = text.IsEmpty() || text[0] != u'[';
-        break;
-    case DirSelectConfig::Activation::ByFilePaths:
-        file = sel >= m_nFolderCount;
-        break;
+    case DirSelectConfig::Activation::ByFolderCount: file = text.IsEmpty() || sel >= m_nFolderCount; break;
+    case DirSelectConfig::Activation::ByBracket: file = text.IsEmpty() || text[0] != u'['; break;
+    case DirSelectConfig::Activation::ByFilePaths: file = sel >= m_nFolderCount; break;
     }
     if (file) {
         if (m_config.activation == DirSelectConfig::Activation::ByFilePaths) {
@@ -364,9 +374,7 @@ void DirSelectDlg::OnSliderChange(int position)
         SelectRow(release.row);
         break;
     }
-    case DirSelectConfig::Slider::Release:
-        SelectRow(chooser::PlainRelease(position, count).row);
-        break;
+    case DirSelectConfig::Slider::Release: SelectRow(chooser::PlainRelease(position, count).row); break;
     }
 }
 
@@ -405,23 +413,16 @@ BOOL DirSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return CDialog::OnCommand(wParam, lParam);
-    case IDC_DIRSELECT_UP:
-        OnBtnUp();
-        return TRUE;
-    case IDC_DIRSELECT_DOWN:
-        OnBtnDown();
-        return TRUE;
-    case IDC_DIRSELECT_CANCEL:
-        OnCancel();
-        return TRUE;
+    case IDC_DIRSELECT_UP: OnBtnUp(); return TRUE;
+    case IDC_DIRSELECT_DOWN: OnBtnDown(); return TRUE;
+    case IDC_DIRSELECT_CANCEL: OnCancel(); return TRUE;
     case IDC_DIRSELECT_SLIDER: {
         const WORD bound = m_config.slider == DirSelectConfig::Slider::Drag ? SKN_SLIDER_MOVE : SKN_SLIDER_END;
         if (code == bound)
             if (CSkinSlider* slider = Slider()) OnSliderChange(slider->GetPos());
         return TRUE;
     }
-    default:
-        return CDialog::OnCommand(wParam, lParam);
+    default: return CDialog::OnCommand(wParam, lParam);
     }
 }
 
@@ -430,18 +431,10 @@ LRESULT DirSelectDlg::OnOzKeyDown(WPARAM key, LPARAM)
     const bool keyTimers = m_config.storage == DirSelectConfig::Storage::KeyTimers;
     const bool atRoot = m_strFolder == kRoot;
     switch (key) {
-    case OZKEY_UP:
-        OnBtnUp();
-        break;
-    case OZKEY_DOWN:
-        OnBtnDown();
-        break;
-    case OZKEY_OK:
-        OnOK();
-        break;
-    case OZKEY_BACK:
-        OnCancel();
-        break;
+    case OZKEY_UP: OnBtnUp(); break;
+    case OZKEY_DOWN: OnBtnDown(); break;
+    case OZKEY_OK: OnOK(); break;
+    case OZKEY_BACK: OnCancel(); break;
     case OZKEY_USB_IN:
     case OZKEY_USB_OUT:
         if (keyTimers && (atRoot || BeginsWith(m_strFolder, kUsbFolder)))
@@ -456,8 +449,7 @@ LRESULT DirSelectDlg::OnOzKeyDown(WPARAM key, LPARAM)
         // The watcher's notice fills the list again.
         if (!keyTimers && key == OZKEY_SD_OUT && m_pList) m_pList->ResetContent();
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

@@ -49,7 +49,8 @@ protected:
         m_thread = std::thread([this, &made] {
             CoInitializeEx(nullptr, 0);
             CCaptionHost host;
-            host.CreateEx(0, nullptr, u"CaptionHost", WS_POPUP | WS_VISIBLE, CRect(kHostX, kHostY, kHostX + 800, kHostY + 60), nullptr, 0);
+            host.CreateEx(0, nullptr, u"CaptionHost", WS_POPUP | WS_VISIBLE,
+                          CRect(kHostX, kHostY, kHostX + 800, kHostY + 60), nullptr, 0);
             m_host = &host;
             made.set_value(host.GetSafeHwnd());
             MSG message;
@@ -74,7 +75,10 @@ protected:
         DialogTest::TearDown();
     }
 
-    void Run(const std::function<void()>& call) { ::SendMessage(m_hHost, kCaptionDoor, 0, reinterpret_cast<LPARAM>(&call)); }
+    void Run(const std::function<void()>& call)
+    {
+        ::SendMessage(m_hHost, kCaptionDoor, 0, reinterpret_cast<LPARAM>(&call));
+    }
 
     // A new caption of that width in place of the last.
     void Make(int width)
@@ -126,7 +130,8 @@ private:
     std::thread m_thread;
 };
 
-constexpr char16_t kLongName[] = u"\\SDMMC Card\\Books\\봄 여름 가을 겨울 사계절의 아주 긴 이야기 모음집 첫째 권과 둘째 권 그리고 셋째 권.txt";
+constexpr char16_t kLongName[] =
+    u"\\SDMMC Card\\Books\\봄 여름 가을 겨울 사계절의 아주 긴 이야기 모음집 첫째 권과 둘째 권 그리고 셋째 권.txt";
 
 TEST_F(CaptionTest, ShowsTheNameOfThePathOverItsBackgroundAndNothingForAnEmptyPath)
 {

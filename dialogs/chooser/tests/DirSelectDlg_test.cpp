@@ -50,14 +50,16 @@ TEST_F(ChooserTest, ListsFoldersInFinderOrderThenTextFilesByCodeUnit)
 
 TEST_F(ChooserTest, RootHasNoParentRowAndHidesTheSystemFolders)
 {
-    Lay({"SDMMC Card/a.txt", "WINDOWS/x.txt", "Temp/x.txt", "Documents and Settings/x.txt", "응용 프로그램 데이터/x.txt"});
+    Lay({"SDMMC Card/a.txt", "WINDOWS/x.txt", "Temp/x.txt", "Documents and Settings/x.txt",
+         "응용 프로그램 데이터/x.txt"});
     Open(DirSelectConfig::ForText(), "");
     const Shown shown = State();
     EXPECT_EQ(shown.folder, "\\");
     ASSERT_FALSE(shown.rows.empty());
     EXPECT_NE(shown.rows[0], "[..]");
     for (const auto& row : shown.rows)
-        for (const char* hidden : {"[NAND Flash]", "[WINDOWS]", "[Temp]", "[Documents and Settings]", "[응용 프로그램 데이터]"})
+        for (const char* hidden :
+             {"[NAND Flash]", "[WINDOWS]", "[Temp]", "[Documents and Settings]", "[응용 프로그램 데이터]"})
             EXPECT_NE(row, hidden);
     EXPECT_NE(std::find(shown.rows.begin(), shown.rows.end(), "[SDMMC Card]"), shown.rows.end());
 }
@@ -66,7 +68,7 @@ TEST_F(ChooserTest, ParentRowLeadsUpToTheCardAndThenToTheRoot)
 {
     Lay({"SDMMC Card/Books/a.txt"});
     Open(DirSelectConfig::ForText(), "\\SDMMC Card\\Books\\");  // as the reader hands its folder over
-    Key(OZKEY_OK);  // row 0 is "[..]"
+    Key(OZKEY_OK);                                              // row 0 is "[..]"
     EXPECT_EQ(State().folder, "\\SDMMC Card");
     EXPECT_EQ(State().rows, (Rows{"[..]", "[Books]"}));
     Key(OZKEY_OK);
@@ -190,7 +192,9 @@ TEST_F(ChooserTest, TheSliderFollowsARealDragAndDrawsItsThumbWhereItStands)
     Open(DirSelectConfig::ForText(), "\\SDMMC Card\\Many");  // 50 rows
     // The slider of fileselect.TPL on the screen, and its thumb's rows at a position.
     constexpr int kLeft = 451 + 292, kTop = 42 + 110, kWidth = 46, kLength = 182, kThumb = 26;
-    const auto thumbAt = [&](int position) { return Region(kLeft, kTop + (kLength - kThumb) * position / 100, kWidth, kThumb); };
+    const auto thumbAt = [&](int position) {
+        return Region(kLeft, kTop + (kLength - kThumb) * position / 100, kWidth, kThumb);
+    };
     const auto thumb = thumbAt(0);
     EXPECT_NE(thumb, Region(kLeft, kTop + kLength / 2, kWidth, kThumb)) << "the thumb is drawn at the start";
 

@@ -137,11 +137,8 @@ protected:
             Log("result " + std::to_string(box.DoModal()));
             return 0;
         }
-        case ProbeCommand::Modeless:
-            return CMessageDlg::OzMessageBoxModeless(kText, static_cast<int>(wParam));
-        case ProbeCommand::ModelessClose:
-            CMessageDlg::OzMessageBoxModelessClose();
-            return 0;
+        case ProbeCommand::Modeless: return CMessageDlg::OzMessageBoxModeless(kText, static_cast<int>(wParam));
+        case ProbeCommand::ModelessClose: CMessageDlg::OzMessageBoxModelessClose(); return 0;
         case ProbeCommand::Progress:
             m_progress = std::make_unique<CLoggingProgressDlg>(static_cast<int>(wParam), this);
             if (lParam) m_progress->SetProgressPos(0, 0);

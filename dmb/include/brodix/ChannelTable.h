@@ -9,7 +9,7 @@
 
 namespace brodix {
 
-inline constexpr int kUsedEnsembles = 21;       // one per frequency of the band
+inline constexpr int kUsedEnsembles = 21;  // one per frequency of the band
 inline constexpr int kEnsembleSlots = 50;
 inline constexpr int kServicesPerEnsemble = 18;
 inline constexpr int kMaxChannels = 50;
@@ -54,7 +54,7 @@ struct ChannelEntry {
     uint8_t bVideo;
     uint32_t nFrequency;
     uint32_t nType;
-    uint32_t nId;        // the subchannel id
+    uint32_t nId;  // the subchannel id
     uint32_t nServiceId;
 };
 
@@ -70,10 +70,10 @@ int ServiceCount(const EnsembleRecord& ensemble);
 // at most kMaxChannels entries.
 struct ChannelList {
     ChannelEntry entries[kMaxChannels];
-    uint32_t nCount;       // every entry
+    uint32_t nCount;  // every entry
     int32_t nVideoCount;
     int32_t nAudioCount;
-    int32_t bTpegZip;      // the value for ensemble 20, as the last one computed leaves it
+    int32_t bTpegZip;  // the value for ensemble 20, as the last one computed leaves it
 };
 // Returns 1 when the list holds a television or radio channel, else 0.
 int ParseChannelInfo(std::span<const EnsembleRecord, kUsedEnsembles> ensembles, ChannelList& out);

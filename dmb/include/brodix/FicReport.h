@@ -11,7 +11,7 @@ namespace brodix {
 
 inline constexpr size_t kFicReportBytes = 11872;
 inline constexpr int kFrequencyCount = 21;
-inline constexpr int kReportServices = 10;     // a report claiming more is read up to these
+inline constexpr int kReportServices = 10;  // a report claiming more is read up to these
 inline constexpr int kReportComponents = 12;
 
 // Band III, channels 7 to 13, blocks A to C, in scan order; index 0..20.

@@ -32,11 +32,11 @@ TEST(LiveGraphDls, HangulPairsBecomeCp949)
         int length;
         std::vector<unsigned char> expected;
     } cases[] = {
-        {{0xAC, 0x00, 0x00, 0x41}, 4, {0xB0, 0xA1, 'A'}},       // 가 then "A"
-        {{0x30, 0x00}, 2, {}},                                  // outside the syllables, high byte set
-        {{0xD7, 0xA3, 0xD7, 0xA4}, 4, {0xC6, 0x52}},            // last syllable 힣; the next is dropped
-        {{0xAB, 0xFF, 0x00, 0x20}, 4, {' '}},                   // just below the syllables
-        {{0x00, 0x41, 0x00}, 3, {'A'}},                         // odd: the last byte has no partner
+        {{0xAC, 0x00, 0x00, 0x41}, 4, {0xB0, 0xA1, 'A'}},  // 가 then "A"
+        {{0x30, 0x00}, 2, {}},                             // outside the syllables, high byte set
+        {{0xD7, 0xA3, 0xD7, 0xA4}, 4, {0xC6, 0x52}},       // last syllable 힣; the next is dropped
+        {{0xAB, 0xFF, 0x00, 0x20}, 4, {' '}},              // just below the syllables
+        {{0x00, 0x41, 0x00}, 3, {'A'}},                    // odd: the last byte has no partner
         {{0x00, 0x41}, 1, {}},
         {{0x00, 0x41}, 0, {}},
         {{0x00, 0x41}, -2, {}},
@@ -135,9 +135,11 @@ TEST(LiveGraphEvents, EventTable)
     } cases[] = {
         {{kEventWeak, kEventWeak, kEventWeak}, false, {GraphAction::PostLow}},
         {{kEventWeak, kEventStrong, kEventWeak, kEventWeak}, true, {GraphAction::PostHigh}},
-        {{kEventWeak, kEventWeak, kEventWeak, kEventWeak, kEventWeak, kEventWeak}, true,
+        {{kEventWeak, kEventWeak, kEventWeak, kEventWeak, kEventWeak, kEventWeak},
+         true,
          {GraphAction::PostLow, GraphAction::PostLow}},
-        {{kEventComplete, kEventRunning, 0xA200, kEventSlide, 0xA311, 0xA312, 0xA313, 0x1234, -1}, false,
+        {{kEventComplete, kEventRunning, 0xA200, kEventSlide, 0xA311, 0xA312, 0xA313, 0x1234, -1},
+         false,
          {GraphAction::Restart, GraphAction::PostRun, GraphAction::PostSlide}},
         {{kEventNewFormat, kEventLabel}, true, {GraphAction::Reconfigure}},
         {{kEventNewFormat, kEventLabel}, false, {GraphAction::ReadLabel}},
@@ -172,11 +174,19 @@ TEST(LiveGraphSlide, FlipPutsTheBottomRowFirstInBlueGreenRed)
 
 TEST(CAniStaticLayout, SignalProgressTimersAndSizes)
 {
-    for (auto [value, picture] : {std::pair{100, 5}, {50, 5}, {49, 4}, {40, 4}, {39, 3}, {30, 3}, {29, 2}, {20, 2},
-                                  {19, 1}, {0, 1}, {-5, 1}})
+    for (auto [value, picture] :
+         {std::pair{100, 5}, {50, 5}, {49, 4}, {40, 4}, {39, 3}, {30, 3}, {29, 2}, {20, 2}, {19, 1}, {0, 1}, {-5, 1}})
         EXPECT_EQ(SignalPicture(value), picture) << value;
-    for (auto [percent, blocks] : {std::pair{0, 1}, {3, 1}, {4, 2}, {50, 13}, {99, 25}, {100, 26}, {-4, 0},
-                                   {1000, 26}, {INT32_MAX, 26}, {INT32_MIN, 0}})
+    for (auto [percent, blocks] : {std::pair{0, 1},
+                                   {3, 1},
+                                   {4, 2},
+                                   {50, 13},
+                                   {99, 25},
+                                   {100, 26},
+                                   {-4, 0},
+                                   {1000, 26},
+                                   {INT32_MAX, 26},
+                                   {INT32_MIN, 0}})
         EXPECT_EQ(ProgressBlocks(percent), blocks) << percent;
     for (auto [kind, ms] : {std::pair{0, 1000u}, {1, 1000u}, {2, 1000u}, {3, 4000u}, {4, 1000u}, {5, 4000u}})
         EXPECT_EQ(AniTimerMs(kind), ms) << kind;
@@ -220,7 +230,7 @@ TEST(LiveGraphSlide, DecodeGivesABottomUpBitmapOrNothing)
         return std::abs(pixel[0] - b) <= 8 && std::abs(pixel[1] - g) <= 8 && std::abs(pixel[2] - r) <= 8;
     };
     const size_t row = kSlideWidth * 3;
-    EXPECT_TRUE(near(&slide[0], 240, 60, 20));                       // first row: the picture's bottom
+    EXPECT_TRUE(near(&slide[0], 240, 60, 20));                                 // first row: the picture's bottom
     EXPECT_TRUE(near(&slide[(kSlideHeight - 1) * row + 3 * 5], 20, 30, 230));  // last row: its top
 
     std::vector<std::byte> cut(file.begin(), file.begin() + static_cast<long>(file.size() / 2));

@@ -67,10 +67,8 @@ bool MakeFullFlash(const std::string& flash)
     const int filler = ::open((flash + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (filler < 0) return false;
     const std::string block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
-    while (::write(filler, block.data(), 1) > 0) {
-    }
+    while (::write(filler, block.data(), block.size()) > 0) {}
+    while (::write(filler, block.data(), 1) > 0) {}
     ::close(filler);
     return true;
 }
@@ -82,7 +80,8 @@ std::string ShortFileState(const std::string& flash)
     std::string bytes(2 * kShortFileBytes, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes == std::string(kShortFileBytes, 'x') ? "file unchanged" : "file changed to " + std::to_string(bytes.size());
+    return bytes == std::string(kShortFileBytes, 'x') ? "file unchanged"
+                                                      : "file changed to " + std::to_string(bytes.size());
 }
 
 }  // namespace

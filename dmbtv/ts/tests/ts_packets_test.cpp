@@ -112,11 +112,16 @@ std::vector<uint8_t> Bytes(const FilterCase& c)
 TEST(TsReplayFilter, GoodPacketsGoOnceInBlocksOfFourTheRestIsSkippedHoweverTheBytesAreCut)
 {
     const FilterCase cases[] = {
-        {"nine good", {Packet(0), Packet(1), Packet(2), Packet(3), Packet(4), Packet(5), Packet(6), Packet(7), Packet(8)},
-         0, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8}}, 0},
+        {"nine good",
+         {Packet(0), Packet(1), Packet(2), Packet(3), Packet(4), Packet(5), Packet(6), Packet(7), Packet(8)},
+         0,
+         {{0, 1, 2, 3}, {4, 5, 6, 7}, {8}},
+         0},
         {"bad among good",
          {Packet(0), Packet(90, 0x00), Packet(1), Packet(91, 0x48), Packet(2), Packet(3), Packet(92, 0xFF), Packet(4)},
-         0, {{0, 1, 2, 3}, {4}}, 3},
+         0,
+         {{0, 1, 2, 3}, {4}},
+         3},
         {"a cut-off packet at the end", {Packet(0), Packet(1), Packet(2)}, 100, {{0, 1, 2}}, 1},
         {"four exactly", {Packet(0), Packet(1), Packet(2), Packet(3)}, 0, {{0, 1, 2, 3}}, 0},
         {"only bad", {Packet(0, 0x46), Packet(1, 0x00)}, 187, {}, 3},

@@ -15,8 +15,8 @@
 
 #include "TsRecorder.h"
 #include "oz/unit/board_protocol.h"
-#include "ts_air.h"
 #include "oztestunit.h"
+#include "ts_air.h"
 #include "wait_until.h"
 
 namespace {

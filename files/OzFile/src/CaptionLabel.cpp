@@ -17,7 +17,7 @@ END_MESSAGE_MAP()
 CCaptionLabel::~CCaptionLabel() { FreeBackground(); }
 
 BOOL CCaptionLabel::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                          LPVOID param)
+                           LPVOID param)
 {
     m_nOffset = 0;
     return CWnd::Create(className, windowName, style, rect, parent, id, param);

@@ -85,7 +85,8 @@ bool CopyIsWhole(const CString& source, const CString& copy)
 // Whether a failed copy lost its source or its target folder: their medium went.
 bool MediumWent(const CString& source, const CString& target)
 {
-    return ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES || ::GetFileAttributes(target) == INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES ||
+           ::GetFileAttributes(target) == INVALID_FILE_ATTRIBUTES;
 }
 
 // Why a delete failed, as far as the user can act on it: the card's lock only when it is locked.
@@ -244,7 +245,8 @@ BOOL CFileExplorer::CopySelectedTo(const CString& target)
     // A failed copy leaves no partial file under a real name and a replaced file whole: there is
     // nothing of ours to remove, and what was there before stays.
     if (!CopyThroughShell(item, target))
-        Box(MediumWent(item.GetFullPath(), target) ? ozfile::kMediumRemovedText : ozfile::kCopyErrorText, MSGBOX_CRITICAL);
+        Box(MediumWent(item.GetFullPath(), target) ? ozfile::kMediumRemovedText : ozfile::kCopyErrorText,
+            MSGBOX_CRITICAL);
     return TRUE;
 }
 
@@ -274,7 +276,8 @@ BOOL CFileExplorer::MoveSelectedTo(const CString& target)
         removed = ::GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES;
     }
     if (!removed)
-        Box(!copied && MediumWent(source, target) ? ozfile::kMediumRemovedText : ozfile::kMoveErrorText, MSGBOX_CRITICAL);
+        Box(!copied && MediumWent(source, target) ? ozfile::kMediumRemovedText : ozfile::kMoveErrorText,
+            MSGBOX_CRITICAL);
     Refresh();
     SelectAfterRefresh(index);
     return TRUE;

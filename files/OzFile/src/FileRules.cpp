@@ -34,8 +34,8 @@ int FileKind(std::u16string_view name)
         std::u16string_view tail;
         int app;
     };
-    static constexpr Kind kinds[] = {{u"JPG", 5}, {u"GIF", 5}, {u"PNG", 5}, {u"BMP", 5}, {u"MP3", 3}, {u"WMA", 3},
-                                     {u"AVI", 4}, {u"WMV", 4}, {u"TXT", 9}, {u"EMF", 10}};
+    static constexpr Kind kinds[] = {{u"JPG", 5}, {u"GIF", 5}, {u"PNG", 5}, {u"BMP", 5}, {u"MP3", 3},
+                                     {u"WMA", 3}, {u"AVI", 4}, {u"WMV", 4}, {u"TXT", 9}, {u"EMF", 10}};
     for (const Kind& kind : kinds)
         if (SameIgnoringCase(tail, kind.tail)) return kind.app;
     return -1;

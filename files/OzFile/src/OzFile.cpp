@@ -1,10 +1,10 @@
 // OzFile, the file manager: one instance; a second start raises the first.
-#include "OzFileDlg.h"
+#include "AppVocabulary.h"
 #include "FileRules.h"
+#include "OzFileDlg.h"
 #include "OzUtil.h"
 #include "OzWinApp.h"
 #include "RegisteredMessages.h"
-#include "AppVocabulary.h"
 #include "ozcom.h"
 
 namespace {

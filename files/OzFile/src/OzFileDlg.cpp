@@ -121,8 +121,7 @@ DWORD OzFileDlg::WatchStorageThread(LPVOID window)
     const HWND dialog = static_cast<HWND>(window);
     const HANDLE change = ::FindFirstChangeNotification(u"\\", TRUE, FILE_NOTIFY_CHANGE_DIR_NAME);
     if (change == INVALID_HANDLE_VALUE || !change) return 0;
-    if (::WaitForSingleObject(change, INFINITE) == WAIT_OBJECT_0)
-        ::PostMessage(dialog, WM_OZFILE_STORAGE_CHANGE, 0, 0);
+    if (::WaitForSingleObject(change, INFINITE) == WAIT_OBJECT_0) ::PostMessage(dialog, WM_OZFILE_STORAGE_CHANGE, 0, 0);
     ::FindCloseChangeNotification(change);
     return 0;
 }
@@ -260,7 +259,8 @@ void OzFileDlg::Delete(CFileExplorer* pane, CFileExplorer* other)
     if (path.IsEmpty()) return;
     // The other pane never keeps listing a folder that is gone, nor one below it.
     const CString otherFolder = other->GetCurrentFolder();
-    if (ozfile::IsSameOrInside(std::u16string(static_cast<LPCTSTR>(otherFolder)), std::u16string(static_cast<LPCTSTR>(path)))) {
+    if (ozfile::IsSameOrInside(std::u16string(static_cast<LPCTSTR>(otherFolder)),
+                               std::u16string(static_cast<LPCTSTR>(path)))) {
         while (ozfile::IsSameOrInside(std::u16string(static_cast<LPCTSTR>(other->GetCurrentFolder())),
                                       std::u16string(static_cast<LPCTSTR>(path))))
             other->GoUp();
@@ -276,8 +276,8 @@ void OzFileDlg::Transfer(CFileExplorer* pane, CFileExplorer* other, bool move)
     const CString name = item ? item->GetDisplayName() : CString();
     const CString target = other->GetCurrentFolder();
     const auto refusal = ozfile::RefuseCopy(
-        move, std::u16string(static_cast<LPCTSTR>(name)), std::u16string(static_cast<LPCTSTR>(pane->GetCurrentFolder())),
-        std::u16string(static_cast<LPCTSTR>(target)),
+        move, std::u16string(static_cast<LPCTSTR>(name)),
+        std::u16string(static_cast<LPCTSTR>(pane->GetCurrentFolder())), std::u16string(static_cast<LPCTSTR>(target)),
         item ? std::u16string(static_cast<LPCTSTR>(item->GetFullPath())) : std::u16string(), item && item->IsFolder(),
         0, std::nullopt);
     if (refusal) {
@@ -320,12 +320,30 @@ void OzFileDlg::SelectionChanged(CFileExplorer* pane)
 
 void OzFileDlg::OnSelChangeLstLExplorer() { SelectionChanged(m_pLeft); }
 void OzFileDlg::OnSelChangeLstRExplorer() { SelectionChanged(m_pRight); }
-void OzFileDlg::OnBtnLeftUp() { if (m_pLeft) m_pLeft->OnBtnUp(); }
-void OzFileDlg::OnBtnLeftDown() { if (m_pLeft) m_pLeft->OnBtnDown(); }
-void OzFileDlg::OnBtnRightUp() { if (m_pRight) m_pRight->OnBtnUp(); }
-void OzFileDlg::OnBtnRightDown() { if (m_pRight) m_pRight->OnBtnDown(); }
-void OzFileDlg::OnSliderLeft() { if (m_pLeft) m_pLeft->SelectFromSlider(); }
-void OzFileDlg::OnSliderRight() { if (m_pRight) m_pRight->SelectFromSlider(); }
+void OzFileDlg::OnBtnLeftUp()
+{
+    if (m_pLeft) m_pLeft->OnBtnUp();
+}
+void OzFileDlg::OnBtnLeftDown()
+{
+    if (m_pLeft) m_pLeft->OnBtnDown();
+}
+void OzFileDlg::OnBtnRightUp()
+{
+    if (m_pRight) m_pRight->OnBtnUp();
+}
+void OzFileDlg::OnBtnRightDown()
+{
+    if (m_pRight) m_pRight->OnBtnDown();
+}
+void OzFileDlg::OnSliderLeft()
+{
+    if (m_pLeft) m_pLeft->SelectFromSlider();
+}
+void OzFileDlg::OnSliderRight()
+{
+    if (m_pRight) m_pRight->SelectFromSlider();
+}
 
 void OzFileDlg::DeleteControls()
 {

@@ -12,9 +12,9 @@ using namespace ozfile;
 TEST(FileRules, KindsFollowTheLastThreeCharacters)
 {
     const std::pair<std::u16string_view, int> cases[] = {
-        {u"PIC.JPG", 5}, {u"a.gif", 5}, {u"b.Png", 5}, {u"c.bmp", 5}, {u"song.mp3", 3}, {u"x.WMA", 3},
-        {u"v.avi", 4},   {u"w.wmv", 4}, {u"readme.txt", 9}, {u"memo0.emf", 10}, {u"photo.jpeg", -1},
-        {u"notmp3", 3},  {u"mp", -1},   {u"", -1},
+        {u"PIC.JPG", 5},     {u"a.gif", 5},  {u"b.Png", 5}, {u"c.bmp", 5},      {u"song.mp3", 3},
+        {u"x.WMA", 3},       {u"v.avi", 4},  {u"w.wmv", 4}, {u"readme.txt", 9}, {u"memo0.emf", 10},
+        {u"photo.jpeg", -1}, {u"notmp3", 3}, {u"mp", -1},   {u"", -1},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(FileKind(name), kind) << std::string(name.begin(), name.end());
 }
@@ -22,8 +22,8 @@ TEST(FileRules, KindsFollowTheLastThreeCharacters)
 TEST(FileRules, SizeAndDetailTexts)
 {
     const std::pair<std::uint64_t, std::u16string_view> sizes[] = {
-        {1048576, u"1MB"}, {1048575, u"1023KB"}, {1023, u"1023Byte"}, {0, u"0Byte"},
-        {1500, u"1KB"},    {5ull << 30, u"5120MB"},
+        {1048576, u"1MB"}, {1048575, u"1023KB"}, {1023, u"1023Byte"},
+        {0, u"0Byte"},     {1500, u"1KB"},       {5ull << 30, u"5120MB"},
     };
     for (const auto& [size, text] : sizes) EXPECT_EQ(FormatSize(size), text) << size;
     EXPECT_EQ(DetailText(u"memo0.emf", 1500, {2008, 5, 17, 9, 5}), u"memo0 1KB 2008-5-17 09:05");
@@ -44,6 +44,7 @@ TEST(FileRules, CopyAndMoveRefuseInOrder)
     };
     const std::u16string_view card = u"\\SDMMC Card";
     const std::u16string_view disk = u"\\이동식디스크";
+    // clang-format off
     const Case cases[] = {
         {"nothing selected", false, u"", card, disk, u"", false, 0, {}, Refusal{u"선택 된 파일이\n없습니다", kWarning}},
         {"same folder, copy", false, u"a.mp3", card, card, u"\\SDMMC Card\\a.mp3", false, 1, {},
@@ -69,6 +70,7 @@ TEST(FileRules, CopyAndMoveRefuseInOrder)
         {"free space unknown", false, u"a.mp3", card, disk, u"\\SDMMC Card\\a.mp3", false, 100, std::nullopt,
          std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto refusal = RefuseCopy(c.move, c.name, c.source, c.target, c.path, c.folder, c.size, c.free);

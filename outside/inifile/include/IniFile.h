@@ -20,7 +20,7 @@ struct Entry {
 };
 
 struct Section {
-    std::vector<Entry> entries;          // in the file's order: a key given twice is there twice
+    std::vector<Entry> entries;           // in the file's order: a key given twice is there twice
     std::vector<size_t> linesWithoutKey;  // lines of the section that hold no '='
 };
 

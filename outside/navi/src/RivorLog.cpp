@@ -5,9 +5,6 @@
 
 namespace rivor {
 
-void Log(const std::string& text)
-{
-    ::OutputDebugString(oz::ToUtf16("[RIVOR]" + text + "\r\n").c_str());
-}
+void Log(const std::string& text) { ::OutputDebugString(oz::ToUtf16("[RIVOR]" + text + "\r\n").c_str()); }
 
 }  // namespace rivor

@@ -21,10 +21,16 @@ constexpr size_t kTpegLinesShown = 8;
 bool IsTpegDataKind(ULONG_PTR kind)
 {
     switch (kind) {
-    case 1: case 2: case 3: case 4: case 11: case 21: case 31: case 41: case 51:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 11:
+    case 21:
+    case 31:
+    case 41:
+    case 51: return true;
+    default: return false;
     }
 }
 
@@ -92,7 +98,8 @@ BOOL CRivorWnd::CreateMain()
 {
     // The shell's mode button lives inside this window as a child of another process: the map
     // is painted around it, never over it.
-    if (!CreateEx(0, nullptr, AppWindowNames[APP_NAVI], WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 480, nullptr, nullptr))
+    if (!CreateEx(0, nullptr, AppWindowNames[APP_NAVI], WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 800, 480,
+                  nullptr, nullptr))
         return FALSE;
     m_font.CreateFont(22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"굴림");
     rivor::Log(m_config.loadEndDelayMs ? "loading " + std::to_string(*m_config.loadEndDelayMs) + " ms"
@@ -108,20 +115,15 @@ void CRivorWnd::OnTimer(UINT_PTR id)
         KillTimer(id);
         LoadEnd();
         break;
-    case kTimerStatus:
-        RequestTpeg(TpegRequest::ReqTpegStatus);
-        break;
-    case kTimerInfo:
-        RequestTpeg(TpegRequest::ReqTpegInfo);
-        break;
+    case kTimerStatus: RequestTpeg(TpegRequest::ReqTpegStatus); break;
+    case kTimerInfo: RequestTpeg(TpegRequest::ReqTpegInfo); break;
     case kTimerVoice:
         KillTimer(id);
         m_bSpeaking = false;
         rivor::Log("voice end");
         Broadcast(NAVI_MESSAGE, NAVI_SOUND_END, 0);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -153,9 +155,9 @@ bool CRivorWnd::SendTpeg(TpegRequest request)
     COPYDATASTRUCT block{static_cast<ULONG_PTR>(request), 0, nullptr};
     rivor::Log(std::string("tpeg request ") + RequestName(request));
     DWORD_PTR result = 0;
-    const bool sent = ::SendMessageTimeout(shell, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
-                                           reinterpret_cast<LPARAM>(&block), SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                                           &result) != FALSE;
+    const bool sent =
+        ::SendMessageTimeout(shell, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&block),
+                             SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != FALSE;
     if (sent && request == TpegRequest::Open) m_bTpegOpen = true;
     if (request == TpegRequest::Close) m_bTpegOpen = false;
     return sent;
@@ -321,8 +323,8 @@ void CRivorWnd::DrawStatus(CDC& dc)
     CFont* oldFont = dc.SelectObject(&m_font);
     dc.SetBkMode(TRANSPARENT);
     dc.FillSolidRect(0, 400, 800, 80, RGB(26, 32, 41));
-    for (const auto& [rect, label, lit] : {std::tuple{kVoiceButton, "음성 안내", m_bSpeaking},
-                                           std::tuple{kPanelButton, "교통 패널", m_bPanel}}) {
+    for (const auto& [rect, label, lit] :
+         {std::tuple{kVoiceButton, "음성 안내", m_bSpeaking}, std::tuple{kPanelButton, "교통 패널", m_bPanel}}) {
         dc.FillSolidRect(&rect, lit ? RGB(47, 140, 255) : RGB(58, 70, 86));
         dc.SetTextColor(RGB(255, 255, 255));
         DrawLabel(dc, label, rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -23,9 +23,9 @@ TEST(RivorConfig, LoadEndDelayFromTheFileOrItsDefault)
         {"[rivor]\nloadenddelay = 0 ; at once\n", 0u, 0},
         {"[Rivor]\nLoadEndDelay=NEVER\n", std::nullopt, 0},
         {"[Rivor]\nLoadEndDelay=never\nLoadEndDelay=700\n", 700u, 0},  // the last line holds
-        {"[Other]\nLoadEndDelay=500\n", kDefaultLoadEndDelayMs, 0},     // another program's section
-        {"LoadEndDelay=500\n", kDefaultLoadEndDelayMs, 0},              // before any section
-        {"[Rivor\nLoadEndDelay=500\n", kDefaultLoadEndDelayMs, 0},      // a broken section line
+        {"[Other]\nLoadEndDelay=500\n", kDefaultLoadEndDelayMs, 0},    // another program's section
+        {"LoadEndDelay=500\n", kDefaultLoadEndDelayMs, 0},             // before any section
+        {"[Rivor\nLoadEndDelay=500\n", kDefaultLoadEndDelayMs, 0},     // a broken section line
         {"[Rivor]\n# LoadEndDelay=500\nSpeed=3\nnothing here\n", kDefaultLoadEndDelayMs, 0},
         {"[Rivor]\nLoadEndDelay=12abc\n", kDefaultLoadEndDelayMs, 1},
         {"[Rivor]\nLoadEndDelay=-5\n", kDefaultLoadEndDelayMs, 1},

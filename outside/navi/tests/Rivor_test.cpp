@@ -17,8 +17,8 @@
 
 #include "AppVocabulary.h"
 #include "TpegRequest.h"
-#include "oztestunit.h"
 #include "ozafx.h"
+#include "oztestunit.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +185,8 @@ protected:
         for (const Arrival& a : g_arrivals) {
             char line[96];
             if (a.message == WM_COPYDATA)
-                std::snprintf(line, sizeof line, "%s copydata 0x%lx", a.window.c_str(), static_cast<unsigned long>(a.lParam));
+                std::snprintf(line, sizeof line, "%s copydata 0x%lx", a.window.c_str(),
+                              static_cast<unsigned long>(a.lParam));
             else
                 std::snprintf(line, sizeof line, "%s %s %lu %ld", a.window.c_str(),
                               a.message == NAVI_MESSAGE ? "navi" : "nip", static_cast<unsigned long>(a.wParam),
@@ -232,8 +233,9 @@ TEST_F(RivorTest, LoadEndAfterTheIniDelayThenTpegOpenStatusAndInfo)
     const Case cases[] = {
         {nullptr, 2000, "loading 2000 ms"},
         {"[Rivor]\nLoadEndDelay=500\n", 500, "loading 500 ms"},
-        {"[Rivor]\nLoadEndDelay=soon\n", 2000, "Rivor.ini line 2: LoadEndDelay \"soon\" is neither milliseconds up to "
-                                               "600000 nor \"never\""},
+        {"[Rivor]\nLoadEndDelay=soon\n", 2000,
+         "Rivor.ini line 2: LoadEndDelay \"soon\" is neither milliseconds up to "
+         "600000 nor \"never\""},
         {"[Rivor]\nLoadEndDelay=never\n", 0, "loading, never to end"},
     };
     for (const Case& c : cases) {
@@ -261,7 +263,8 @@ TEST_F(RivorTest, LoadEndAfterTheIniDelayThenTpegOpenStatusAndInfo)
         EXPECT_EQ(Logged(), (Lines{"tpeg request STATUS", "tpeg status 0"}));
         Advance(25000);
         EXPECT_EQ(Arrived(), (Lines{"TPEGSHELL copydata 0x10003", "TPEGSHELL copydata 0x10002"}));
-        EXPECT_EQ(Logged(), (Lines{"tpeg request STATUS", "tpeg status 0", "tpeg request INFO", "tpeg info 100 130 1 1"}));
+        EXPECT_EQ(Logged(),
+                  (Lines{"tpeg request STATUS", "tpeg status 0", "tpeg request INFO", "tpeg info 100 130 1 1"}));
         (void)rivor;
     }
 }
@@ -409,7 +412,8 @@ TEST_F(RivorTest, HostsTheShellsChildWindowWithoutPaintingOverIt)
 {
     StartRecorder(false);
     const HWND rivor = StartRivor();
-    const HWND mode = reinterpret_cast<HWND>(SendMessage(m_recorderWindow, kMakeChild, reinterpret_cast<WPARAM>(rivor), 0));
+    const HWND mode =
+        reinterpret_cast<HWND>(SendMessage(m_recorderWindow, kMakeChild, reinterpret_cast<WPARAM>(rivor), 0));
     ASSERT_NE(mode, nullptr);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "first paint" : "after Rivor repainted");

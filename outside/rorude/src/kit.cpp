@@ -53,8 +53,7 @@ private:
 
 int Kit::Init(const TdcSetup& setup)
 {
-    if (setup.address == 0 || setup.address > 0x3FF || setup.largestGroup == 0 ||
-        setup.queueBytes < setup.largestGroup)
+    if (setup.address == 0 || setup.address > 0x3FF || setup.largestGroup == 0 || setup.queueBytes < setup.largestGroup)
         return 0;
     Stop();
     std::lock_guard lock(m_mutex);
@@ -197,5 +196,4 @@ int StartRORUdeode() { return Fails("StartRORUdeode") ? 0 : TheKit().Start(); }
 int FillMSCData(const uint8_t* data, uint32_t length) { return Fails("FillMSCData") ? 0 : TheKit().Fill(data, length); }
 int StopRORUdeode() { return Fails("StopRORUdeode") ? 0 : TheKit().Stop(); }
 int UninitTDC() { return Fails("UninitTDC") ? 0 : TheKit().Uninit(); }
-
 }

@@ -12,8 +12,7 @@ constexpr size_t kGroupCrcBytes = 2;
 
 PacketDecoder::PacketDecoder(uint16_t address, size_t largestGroup, GroupSink sink)
     : m_address(address), m_largestGroup(largestGroup), m_sink(std::move(sink))
-{
-}
+{}
 
 void PacketDecoder::Feed(std::span<const uint8_t> bytes)
 {

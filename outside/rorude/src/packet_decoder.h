@@ -22,16 +22,16 @@ inline constexpr uint16_t kPaddingAddress = 0;
 inline constexpr size_t PacketBytes(unsigned lengthCode) { return 24 * (lengthCode + 1); }
 
 struct KitCounts {
-    uint64_t packets = 0;        // good packets of any address
-    uint64_t badPackets = 0;     // CRC or header wrong: one per run of bytes skipped to resync
-    uint64_t padding = 0;        // address 0
-    uint64_t foreign = 0;        // another address (or a command packet)
-    uint64_t lostPackets = 0;    // continuity breaks on the chosen address
-    uint64_t groups = 0;         // good data groups handed on
-    uint64_t badGroups = 0;      // CRC, header or size wrong
+    uint64_t packets = 0;          // good packets of any address
+    uint64_t badPackets = 0;       // CRC or header wrong: one per run of bytes skipped to resync
+    uint64_t padding = 0;          // address 0
+    uint64_t foreign = 0;          // another address (or a command packet)
+    uint64_t lostPackets = 0;      // continuity breaks on the chosen address
+    uint64_t groups = 0;           // good data groups handed on
+    uint64_t badGroups = 0;        // CRC, header or size wrong
     uint64_t truncatedGroups = 0;  // broken off by a lost packet or a new first packet
-    uint64_t groupGaps = 0;      // data-group continuity index jumped
-    uint64_t repeatedGroups = 0; // repetitions of the last group, skipped
+    uint64_t groupGaps = 0;        // data-group continuity index jumped
+    uint64_t repeatedGroups = 0;   // repetitions of the last group, skipped
 };
 
 class PacketDecoder {
@@ -53,12 +53,12 @@ private:
     size_t m_largestGroup;
     GroupSink m_sink;
     std::vector<uint8_t> m_pending;
-    size_t m_start = 0;        // first byte of m_pending not yet looked at
+    size_t m_start = 0;  // first byte of m_pending not yet looked at
     bool m_resyncing = false;
     std::optional<unsigned> m_packetIndex;  // continuity index of the last packet of the address
     std::vector<uint8_t> m_group;
     bool m_inGroup = false;
-    std::optional<unsigned> m_groupIndex;   // continuity index of the last good group
+    std::optional<unsigned> m_groupIndex;  // continuity index of the last good group
     KitCounts m_counts;
 };
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "IniFile.h"
+#include "TClaunchTargets.h"
 #include "ToolConfig.h"
 #include "ToolWnd.h"
-#include "TClaunchTargets.h"
 
 namespace {
 

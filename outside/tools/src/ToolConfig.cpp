@@ -8,7 +8,8 @@ ToolConfig ParseToolConfig(std::string_view text, std::string_view section)
 {
     ToolConfig config;
     const inifile::Section lines = inifile::ReadSection(text, section);
-    for (const size_t line : lines.linesWithoutKey) config.problems.push_back("line " + std::to_string(line) + ": no '='");
+    for (const size_t line : lines.linesWithoutKey)
+        config.problems.push_back("line " + std::to_string(line) + ": no '='");
     for (const inifile::Entry& entry : lines.entries) {
         if (!inifile::SameText(entry.key, "Result")) continue;
         if (inifile::SameText(entry.value, "done"))

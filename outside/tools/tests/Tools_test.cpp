@@ -52,8 +52,9 @@ protected:
         m_unit = std::make_unique<oz::test::TestUnit>();
         m_unit->UseInThisProcess();
         fs::create_directories(m_unit->Root() / "Windows");
-        for (const auto& [name, built] : {std::pair{"TClaunch.exe", OZ_TCLAUNCH}, std::pair{"capturecom.exe", OZ_CAPTURECOM},
-                                          std::pair{"explorer.exe", OZ_EXPLORER}})
+        for (const auto& [name, built] :
+             {std::pair{"TClaunch.exe", OZ_TCLAUNCH}, std::pair{"capturecom.exe", OZ_CAPTURECOM},
+              std::pair{"explorer.exe", OZ_EXPLORER}})
             fs::create_symlink(built, m_unit->Root() / "Windows" / name);
     }
     void TearDown() override
@@ -159,8 +160,8 @@ TEST_F(Tools, CalibrationFailsOrHangsAsItsIniSays)
 
 TEST_F(Tools, OtherToolsShowTheirWindowAndEndOnATap)
 {
-    for (const auto& [program, title] : {std::pair{u"\\Windows\\capturecom.exe", "capturecom"},
-                                         std::pair{u"\\Windows\\explorer.exe", "explorer"}}) {
+    for (const auto& [program, title] :
+         {std::pair{u"\\Windows\\capturecom.exe", "capturecom"}, std::pair{u"\\Windows\\explorer.exe", "explorer"}}) {
         SCOPED_TRACE(title);
         Start(program);
         Control().WaitWindow(title);

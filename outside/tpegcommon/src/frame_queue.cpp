@@ -39,7 +39,9 @@ bool FrameQueue::Pop(std::vector<uint8_t>& frame, const std::atomic<bool>& stop)
 void FrameQueue::Wake()
 {
     // Taking the lock orders the waker's stop flag before a waiter's look at it.
-    { std::lock_guard lock(m_mutex); }
+    {
+        std::lock_guard lock(m_mutex);
+    }
     m_ready.notify_all();
 }
 

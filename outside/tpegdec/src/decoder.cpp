@@ -285,8 +285,12 @@ void Decoder::Raise(const Message& message)
     TpegEvent* record = &live->record;
     {
         std::lock_guard lock(m_eventsMutex);
-        *record = TpegEvent{static_cast<uint32_t>(message.event), ++m_sequence, live->bytes.data(),
-                            static_cast<uint32_t>(live->bytes.size()), message.application, message.scid,
+        *record = TpegEvent{static_cast<uint32_t>(message.event),
+                            ++m_sequence,
+                            live->bytes.data(),
+                            static_cast<uint32_t>(live->bytes.size()),
+                            message.application,
+                            message.scid,
                             message.serviceId};
         m_live.emplace(record, std::move(live));
     }
@@ -385,5 +389,4 @@ int TTBEventComplete(TpegEvent* event, int code)
     return Fails("TTBEventComplete") ? -1 : TheDecoder().Complete(event, code);
 }
 int UninitTpegLibrary() { return Fails("UninitTpegLibrary") ? -1 : TheDecoder().Uninit(); }
-
 }

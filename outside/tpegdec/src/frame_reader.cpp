@@ -60,14 +60,9 @@ std::optional<size_t> FrameReader::ReadFrame(std::span<const uint8_t> bytes, std
     }
     const auto body = bytes.subspan(kFrameHeaderBytes, length);
     switch (bytes[6]) {
-    case kStreamDirectory:
-        ReadDirectory(body);
-        break;
-    case kServiceFrame:
-        ReadServiceFrame(body, out);
-        break;
-    default:
-        break;  // a frame type of no concern to this decoder
+    case kStreamDirectory: ReadDirectory(body); break;
+    case kServiceFrame: ReadServiceFrame(body, out); break;
+    default: break;  // a frame type of no concern to this decoder
     }
     ++m_counts.frames;
     return kFrameHeaderBytes + length;

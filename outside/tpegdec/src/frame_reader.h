@@ -36,16 +36,16 @@ struct Message {
 };
 
 struct DecoderCounts {
-    uint64_t frames = 0;            // good frames of either type
+    uint64_t frames = 0;  // good frames of either type
     uint64_t directories = 0;
-    uint64_t badHeaders = 0;        // header CRC wrong
-    uint64_t badLengths = 0;        // a frame or component longer than what holds it
-    uint64_t badDirectories = 0;    // stream directory CRC or size wrong
-    uint64_t badComponents = 0;     // component header CRC wrong: the rest of its frame skipped
-    uint64_t badData = 0;           // component data CRC wrong: that component skipped
-    uint64_t encrypted = 0;         // encryption id other than 0: the frame skipped
-    uint64_t unknownScid = 0;       // a component the SNI does not name (or names no known application)
-    uint64_t garbage = 0;           // runs of bytes outside any frame
+    uint64_t badHeaders = 0;      // header CRC wrong
+    uint64_t badLengths = 0;      // a frame or component longer than what holds it
+    uint64_t badDirectories = 0;  // stream directory CRC or size wrong
+    uint64_t badComponents = 0;   // component header CRC wrong: the rest of its frame skipped
+    uint64_t badData = 0;         // component data CRC wrong: that component skipped
+    uint64_t encrypted = 0;       // encryption id other than 0: the frame skipped
+    uint64_t unknownScid = 0;     // a component the SNI does not name (or names no known application)
+    uint64_t garbage = 0;         // runs of bytes outside any frame
     uint64_t messages = 0;
 };
 

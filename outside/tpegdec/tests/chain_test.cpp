@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "oztestunit.h"
 #include "frame_reader.h"
+#include "oztestunit.h"
 #include "ozuser.h"
 #include "packet_decoder.h"
 #include "rorude/rorude.h"
@@ -137,7 +137,8 @@ TEST_F(TpegChain, TheDemoStreamInAnySplitGivesEveryMessageInOrderWithItsEvent)
         SetUpChain(reinterpret_cast<HWND>(0x1234), RecordEvent);
         for (int round = 0; round < 2; ++round)
             for (size_t at = 0; at < stream.size(); at += split)
-                ASSERT_EQ(FillMSCData(stream.data() + at, static_cast<uint32_t>(std::min(split, stream.size() - at))), 1);
+                ASSERT_EQ(FillMSCData(stream.data() + at, static_cast<uint32_t>(std::min(split, stream.size() - at))),
+                          1);
         ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.events.size() >= expected.size(); }));
         ASSERT_EQ(StopTpegDecoder(), 0);
         ASSERT_GT(StopRORUdeode(), 0);

@@ -125,7 +125,8 @@ TEST(TpegReaders, ReadBackAPacketAGroupAndAFrameWrittenByHand)
     EXPECT_EQ(packet.size(), 96u);
 
     std::vector<Bytes> payloads;
-    PacketDecoder decoder(0x123, 0x4000, [&](std::span<const uint8_t> d) { payloads.emplace_back(d.begin(), d.end()); });
+    PacketDecoder decoder(0x123, 0x4000,
+                          [&](std::span<const uint8_t> d) { payloads.emplace_back(d.begin(), d.end()); });
     decoder.Feed(packet);
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0], frame);
@@ -197,7 +198,8 @@ TEST(TpegReaders, DamageIsCountedAndSkippedAndTheNextGoodFrameDecoded)
     const auto d = [](auto field) { return [field](const KitCounts&, const DecoderCounts& c) { return c.*field; }; };
     const auto resign = [](Bytes& frame) {  // a new header CRC for a frame changed after it
         Bytes covered(frame.begin(), frame.begin() + 4);
-        covered.insert(covered.end(), frame.begin() + 6, frame.begin() + std::min<long>(18, static_cast<long>(frame.size())));
+        covered.insert(covered.end(), frame.begin() + 6,
+                       frame.begin() + std::min<long>(18, static_cast<long>(frame.size())));
         oz::tpeg::PutBe16(&frame[4], oz::tpeg::Crc16(covered));
     };
     const std::vector<Damage> table{
@@ -215,37 +217,65 @@ TEST(TpegReaders, DamageIsCountedAndSkippedAndTheNextGoodFrameDecoded)
                      oz::tpeg::PutBe16(&packet[46], oz::tpeg::Crc16(std::span<const uint8_t>(packet).first(46)));
                  }
          },
-         k(&KitCounts::truncatedGroups), 1, {2}},
-        {"bad group CRC", nullptr,
+         k(&KitCounts::truncatedGroups),
+         1,
+         {2}},
+        {"bad group CRC",
+         nullptr,
          [](auto& p) {
              Bytes& last = p[3][1];
              last[3 + last[2] - 1] ^= 0xFF;  // the group CRC's last byte, under a good packet CRC
              oz::tpeg::PutBe16(&last[46], oz::tpeg::Crc16(std::span<const uint8_t>(last).first(46)));
          },
-         k(&KitCounts::badGroups), 1, {2}},
+         k(&KitCounts::badGroups),
+         1,
+         {2}},
         {"bad frame header CRC", [](auto& u) { u[3].frame[5] ^= 1; }, nullptr, d(&DecoderCounts::badHeaders), 1, {2}},
         {"bad component header CRC",
          [resign](auto& u) {
              u[3].frame[15] ^= 1;
              resign(u[3].frame);
          },
-         nullptr, d(&DecoderCounts::badComponents), 1, {2}},
+         nullptr,
+         d(&DecoderCounts::badComponents),
+         1,
+         {2}},
         {"bad data CRC", [](auto& u) { u[3].frame.back() ^= 1; }, nullptr, d(&DecoderCounts::badData), 1, {2}},
         {"garbage between frames",
-         [](auto& u) { u[3].frame.insert(u[3].frame.begin(), {0xFF, 0x00, 0x12, 0x0F}); },
-         nullptr, d(&DecoderCounts::garbage), 1, {}},
-        {"frame length lying", [resign](auto& u) {
+         [](auto& u) {
+             u[3].frame.insert(u[3].frame.begin(), {0xFF, 0x00, 0x12, 0x0F});
+         },
+         nullptr,
+         d(&DecoderCounts::garbage),
+         1,
+         {}},
+        {"frame length lying",
+         [resign](auto& u) {
              u[3].frame[3] += 40;
              resign(u[3].frame);
          },
-         nullptr, d(&DecoderCounts::badLengths), 1, {2}},
+         nullptr,
+         d(&DecoderCounts::badLengths),
+         1,
+         {2}},
         {"component length lying",
-         [](auto& u) { u[3].frame = Frame({Component(9, Text("message number 2"), 30)}); }, nullptr,
-         d(&DecoderCounts::badLengths), 1, {2}},
-        {"encrypted frame", [](auto& u) { u[3].frame = Frame({Component(9, Text("message number 2"))}, 1); },
-         nullptr, d(&DecoderCounts::encrypted), 1, {2}},
-        {"the loop's continuity jump", [](auto& u) { u[3].restart = true; }, nullptr,
-         [](const KitCounts& c, const DecoderCounts&) { return c.lostPackets + c.groupGaps; }, 2, {}},
+         [](auto& u) { u[3].frame = Frame({Component(9, Text("message number 2"), 30)}); },
+         nullptr,
+         d(&DecoderCounts::badLengths),
+         1,
+         {2}},
+        {"encrypted frame",
+         [](auto& u) { u[3].frame = Frame({Component(9, Text("message number 2"))}, 1); },
+         nullptr,
+         d(&DecoderCounts::encrypted),
+         1,
+         {2}},
+        {"the loop's continuity jump",
+         [](auto& u) { u[3].restart = true; },
+         nullptr,
+         [](const KitCounts& c, const DecoderCounts&) { return c.lostPackets + c.groupGaps; },
+         2,
+         {}},
     };
     for (const Damage& damage : table) {
         SCOPED_TRACE(damage.name);

@@ -36,7 +36,10 @@ constexpr UINT WM_PHOTO_SCANNED = WM_APP + 21;
 
 OzPhotoDlg* g_pMainDlg = nullptr;
 
-std::u16string Text(const CString& text) { return std::u16string(text.GetString(), static_cast<size_t>(text.GetLength())); }
+std::u16string Text(const CString& text)
+{
+    return std::u16string(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
 
 bool HasEntry(std::u16string_view pattern)
 {
@@ -89,7 +92,8 @@ OzPhotoDlg* MainDialog() { return g_pMainDlg; }
 
 void PostToShell(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN])) ::PostMessage(shell, message, wParam, lParam);
+    if (const HWND shell = ::FindWindow(nullptr, AppWindowNames[APP_MAIN]))
+        ::PostMessage(shell, message, wParam, lParam);
 }
 
 BEGIN_MESSAGE_MAP(OzPhotoDlg, CAppDialog)
@@ -301,7 +305,8 @@ void OzPhotoDlg::UpdateInfo()
     }
     CString text;
     text.Format(u"%d X %d       %I64u KB", static_cast<int>(thumb->GetImageInfo()->Width),
-                static_cast<int>(thumb->GetImageInfo()->Height), static_cast<unsigned long long>(thumb->GetFileSizeKB()));
+                static_cast<int>(thumb->GetImageInfo()->Height),
+                static_cast<unsigned long long>(thumb->GetFileSizeKB()));
     m_pInfoText->SetText(text, TRUE);
 }
 
@@ -343,7 +348,8 @@ void OzPhotoDlg::DrawUnselect(CDC* target)
     DrawPicture(dc, u"thumb_N.bmp", rect.left - 2, rect.top - 2);
     if (g_nPageStart + m_pos.previous < FileCount()) {
         DrawIcon(dc, m_pos.previous);
-        if (m_pFileName[m_pos.previous]) m_pFileName[m_pos.previous]->SetText(FileAt(g_nPageStart + m_pos.previous), FALSE);
+        if (m_pFileName[m_pos.previous])
+            m_pFileName[m_pos.previous]->SetText(FileAt(g_nPageStart + m_pos.previous), FALSE);
     }
 }
 
@@ -399,8 +405,8 @@ void OzPhotoDlg::OnThumbnailTap(int slot)
     if (slot == m_pos.slot) {
         g_nCurrentPosition = g_nPageStart + slot;
         CThumbnail* thumb = m_pThumbnail[slot];
-        m_FullView.ShowPicture(TRUE, thumb && thumb->IsReady() && !thumb->IsValid() ? CString(kBigImage)
-                                                                                    : FileAt(g_nCurrentPosition));
+        m_FullView.ShowPicture(
+            TRUE, thumb && thumb->IsReady() && !thumb->IsValid() ? CString(kBigImage) : FileAt(g_nCurrentPosition));
         return;
     }
     SelectSlot(slot);
@@ -510,7 +516,8 @@ void OzPhotoDlg::StorageHandling(int key)
 {
     // The medium of the folder the user asked for counts, not of the one shown in its place
     // while that medium was missing; and that folder is the one scanned again.
-    switch (photo::StorageEvent(std::u16string_view(m_strAskedFolder.GetString(), static_cast<size_t>(m_strAskedFolder.GetLength())), key)) {
+    switch (photo::StorageEvent(
+        std::u16string_view(m_strAskedFolder.GetString(), static_cast<size_t>(m_strAskedFolder.GetLength())), key)) {
     case photo::Medium::In: {
         {
             CWaitCurserDlg wait(this);

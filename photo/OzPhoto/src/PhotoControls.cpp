@@ -351,7 +351,8 @@ void CImageCtl::Refit()
 {
     ImageInfo* info = m_pImage->GetImageInfo();
     if (!m_bLoaded || !info) return;
-    m_View = photo::Fit(static_cast<int>(info->Width), static_cast<int>(info->Height), m_rcView.Width(), m_rcView.Height());
+    m_View =
+        photo::Fit(static_cast<int>(info->Width), static_cast<int>(info->Height), m_rcView.Width(), m_rcView.Height());
 }
 
 BOOL CImageCtl::LoadImage(const CString& path, BOOL wait)

@@ -26,7 +26,8 @@ void StoreWallpaper(CWnd* dialog, const CString& source, bool fromFullView)
     if (OwnMessageBox(u"배경으로 지정 하시겠습니까?", MSGBOX_QUESTION, fromFullView ? dialog : nullptr) != IDOK) return;
     dialog->SetTimer(TIMER_CLOSE_BOX, kBusyNoticeMs, nullptr);
     if (fromFullView) CCommon::SetAudioOutputLatched(FALSE);
-    OwnMessageBox(u"배경화면으로 저장중 입니다.\n\n 시거젝을 빼지 마십시요.", MSGBOX_INFO_NOBUTTON, fromFullView ? dialog : nullptr);
+    OwnMessageBox(u"배경화면으로 저장중 입니다.\n\n 시거젝을 빼지 마십시요.", MSGBOX_INFO_NOBUTTON,
+                  fromFullView ? dialog : nullptr);
 
     BOOL stored = FALSE;
     {
@@ -44,7 +45,8 @@ void StoreWallpaper(CWnd* dialog, const CString& source, bool fromFullView)
         CCommon::WriteSetting(SETTING_SETUP_SCREENSAVER.In(SETTINGS_SECTION_SETUP_MIXED_CASE), 4, &wallpaper);
         PostToShell(WM_OZ_SCREENSAVER_UPDATE, 3, 0);
     } else {
-        OwnMessageBox(u"복사중 오류가 발생했습니다.\nSD Card Lock이나 용량이 충분한지\n확인해주십시오.", MSGBOX_CRITICAL, nullptr);
+        OwnMessageBox(u"복사중 오류가 발생했습니다.\nSD Card Lock이나 용량이 충분한지\n확인해주십시오.",
+                      MSGBOX_CRITICAL, nullptr);
     }
     if (fromFullView) CCommon::SetAudioOutputLatched(TRUE);
 }

@@ -30,10 +30,10 @@ int SliderForPage(int start, int length);
 
 // Where the program stands in its list.
 struct Position {
-    int page = 0;      // g_nCurrentPage
-    int start = 0;     // g_nPageStart
-    int slot = 0;      // m_nTumbnailSelect, -1 for an empty list
-    int previous = 1;  // m_nPrevSelect
+    int page = 0;          // g_nCurrentPage
+    int start = 0;         // g_nPageStart
+    int slot = 0;          // m_nTumbnailSelect, -1 for an empty list
+    int previous = 1;      // m_nPrevSelect
     bool rebuild = false;  // the page must be built anew
     int Current() const { return slot < 0 ? 0 : start + slot; }
     bool operator==(const Position&) const = default;

@@ -305,8 +305,7 @@ void ScanInto(const std::u16string& folder, const ListFolder& list, size_t maxEn
         }
         if (entry.attributes & kDirectory) {
             if (!IsSystemFolder(entry.name)) ScanInto(path, list, maxEntries, examined, result);
-        }
-        else if (IsListedPicture(path))
+        } else if (IsListedPicture(path))
             result.files.push_back(std::move(path));
     }
 }

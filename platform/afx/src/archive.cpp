@@ -133,8 +133,7 @@ CArchive& CArchive::operator>>(CString& text)
     while (units.size() < length) {
         const size_t n = std::min(static_cast<size_t>(length) - units.size(), sizeof block / 2);
         ReadExact(block, static_cast<UINT>(n * 2));
-        for (size_t i = 0; i < n; ++i)
-            units += static_cast<char16_t>(block[2 * i] | (block[2 * i + 1] << 8));
+        for (size_t i = 0; i < n; ++i) units += static_cast<char16_t>(block[2 * i] | (block[2 * i + 1] << 8));
     }
     text = CString(units.c_str(), static_cast<int>(units.size()));
     return *this;

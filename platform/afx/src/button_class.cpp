@@ -84,11 +84,8 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!state) return ::DefWindowProc(window, message, wParam, lParam);
     if (LRESULT font = 0; HandleFontMessage(window, *state, message, wParam, lParam, font)) return font;
     switch (message) {
-    case WM_PAINT:
-        Paint(window, *state);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: Paint(window, *state); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: {
         const LRESULT result = ::DefWindowProc(window, message, wParam, lParam);
         ::InvalidateRect(window, nullptr, TRUE);
@@ -124,22 +121,15 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             SetPressed(window, *state, false);
         }
         return 0;
-    case BM_GETCHECK:
-        return state->check;
+    case BM_GETCHECK: return state->check;
     case BM_SETCHECK:
         state->check = static_cast<int>(wParam);
         ::InvalidateRect(window, nullptr, TRUE);
         return 0;
-    case BM_GETSTATE:
-        return (state->pressed ? BST_PUSHED : 0) | state->check;
-    case BM_SETSTATE:
-        SetPressed(window, *state, wParam != 0);
-        return 0;
-    case WM_ENABLE:
-        ::InvalidateRect(window, nullptr, TRUE);
-        return 0;
-    default:
-        return ::DefWindowProc(window, message, wParam, lParam);
+    case BM_GETSTATE: return (state->pressed ? BST_PUSHED : 0) | state->check;
+    case BM_SETSTATE: SetPressed(window, *state, wParam != 0); return 0;
+    case WM_ENABLE: ::InvalidateRect(window, nullptr, TRUE); return 0;
+    default: return ::DefWindowProc(window, message, wParam, lParam);
     }
 }
 

@@ -25,14 +25,12 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT code, UI
                     return e;
                 break;
             case AfxEntryKind::Command:
-                if (e->kind == AfxEntryKind::Command && e->nCode == code && id >= e->nID && id <= e->nLastID)
-                    return e;
+                if (e->kind == AfxEntryKind::Command && e->nCode == code && id >= e->nID && id <= e->nLastID) return e;
                 break;
             case AfxEntryKind::Reflect:
                 if (e->kind == AfxEntryKind::Reflect && e->nMessage == message && e->nCode == code) return e;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }

@@ -63,7 +63,8 @@ void CListBox::GetText(int index, CString& text) const
 
 UINT CListBox::ItemFromPoint(CPoint point, BOOL& outside) const
 {
-    const auto result = static_cast<DWORD>(SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y))));
+    const auto result = static_cast<DWORD>(
+        SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y))));
     outside = HIWORD(result) != 0;
     return LOWORD(result);
 }

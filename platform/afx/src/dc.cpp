@@ -87,10 +87,7 @@ CFont* CDC::GetCurrentFont() const
     return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT)));
 }
 
-int CDC::SelectClipRgn(CRgn* region)
-{
-    return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr);
-}
+int CDC::SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr); }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour)
 {

@@ -63,10 +63,9 @@ BOOL CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE& t, HWND owner, bool moda
     HWND first = nullptr;
     for (const AFX_DLGITEM& item : t.items) {
         const RECT r = AfxDialogUnitsToPixels(t, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy});
-        const HWND control =
-            ::CreateWindowEx(item.exStyle, item.className, item.text, item.style | WS_CHILD, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top, m_hWnd,
-                             reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), nullptr, nullptr);
+        const HWND control = ::CreateWindowEx(
+            item.exStyle, item.className, item.text, item.style | WS_CHILD, r.left, r.top, r.right - r.left,
+            r.bottom - r.top, m_hWnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), nullptr, nullptr);
         if (!control) {
             DestroyWindow();
             return FALSE;

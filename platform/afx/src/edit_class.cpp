@@ -73,7 +73,8 @@ void Type(HWND window, EditState& state, WCHAR c)
     if (style & ES_READONLY) return;
     std::u16string text = Text(window);
     const auto start = static_cast<size_t>(std::min<int>(state.selStart, static_cast<int>(text.size())));
-    const auto end = static_cast<size_t>(std::clamp<int>(state.selEnd, static_cast<int>(start), static_cast<int>(text.size())));
+    const auto end =
+        static_cast<size_t>(std::clamp<int>(state.selEnd, static_cast<int>(start), static_cast<int>(text.size())));
     if (c == u'\b') {
         if (start != end) {
             text.erase(start, end - start);
@@ -99,11 +100,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!state) return ::DefWindowProc(window, message, wParam, lParam);
     if (LRESULT font = 0; HandleFontMessage(window, *state, message, wParam, lParam, font)) return font;
     switch (message) {
-    case WM_PAINT:
-        Paint(window, *state);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: Paint(window, *state); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: {
         const LRESULT result = ::DefWindowProc(window, message, wParam, lParam);
         const int length = ::GetWindowTextLength(window);
@@ -112,19 +110,13 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         NotifyParent(window, EN_CHANGE);
         return result;
     }
-    case WM_CHAR:
-        Type(window, *state, static_cast<WCHAR>(wParam));
-        return 0;
+    case WM_CHAR: Type(window, *state, static_cast<WCHAR>(wParam)); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (::GetFocus() != window) ::SetFocus(window);
         return 0;
-    case WM_SETFOCUS:
-        NotifyParent(window, EN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        NotifyParent(window, EN_KILLFOCUS);
-        return 0;
+    case WM_SETFOCUS: NotifyParent(window, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: NotifyParent(window, EN_KILLFOCUS); return 0;
     case EM_GETSEL:
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(state->selStart);
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(state->selEnd);
@@ -148,23 +140,21 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (!insert) return 0;
         std::u16string text = Text(window);
         const auto start = static_cast<size_t>(std::min<int>(state->selStart, static_cast<int>(text.size())));
-        const auto end = static_cast<size_t>(std::clamp<int>(state->selEnd, static_cast<int>(start), static_cast<int>(text.size())));
+        const auto end =
+            static_cast<size_t>(std::clamp<int>(state->selEnd, static_cast<int>(start), static_cast<int>(text.size())));
         const std::u16string added(insert);
         text.replace(start, end - start, added);
         Store(window, *state, text, static_cast<int>(start + added.size()));
         return 0;
     }
-    case EM_LIMITTEXT:
-        state->limit = wParam ? static_cast<int>(wParam) : 0x7FFE;
-        return 0;
+    case EM_LIMITTEXT: state->limit = wParam ? static_cast<int>(wParam) : 0x7FFE; return 0;
     case EM_SETREADONLY: {
         const DWORD style = Style(window);
         ::SetWindowLong(window, GWL_STYLE, static_cast<LONG>(wParam ? style | ES_READONLY : style & ~ES_READONLY));
         ::InvalidateRect(window, nullptr, TRUE);
         return TRUE;
     }
-    default:
-        return ::DefWindowProc(window, message, wParam, lParam);
+    default: return ::DefWindowProc(window, message, wParam, lParam);
     }
 }
 

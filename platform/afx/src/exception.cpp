@@ -1,9 +1,9 @@
 // The exception base: ownership by Delete() and the helpers that throw.
 #include <new>
 
+#include "exception_text.h"
 #include "oz/afx/exceptions.h"
 #include "oz/base/wstring.h"
-#include "exception_text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // CFile over the kernel's file handles.
 #include "oz/afx/file.h"
 
+#include "file_paths.h"
 #include "oz/afx/exceptions.h"
 #include "oz/kernel/files.h"
 #include "oz/kernel/handles.h"
-#include "file_paths.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -58,8 +58,8 @@ BOOL CFile::Open(LPCTSTR fileName, UINT openFlags, CFileException* error)
 {
     if (m_hFile != hFileNull) Abort();
     const CString path = oz::afx::FullDevicePath(fileName);
-    const HANDLE file = ::CreateFileW(path, AccessOf(openFlags), ShareOf(openFlags), nullptr,
-                                      DispositionOf(openFlags), FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(path, AccessOf(openFlags), ShareOf(openFlags), nullptr, DispositionOf(openFlags),
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         if (error) {
             const LONG osError = static_cast<LONG>(GetLastError());

@@ -1,9 +1,9 @@
 // File and archive exceptions: causes from kernel errors, and their texts.
 #include <string>
 
+#include "exception_text.h"
 #include "oz/afx/exceptions.h"
 #include "oz/kernel/files.h"
-#include "exception_text.h"
 
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
@@ -67,8 +67,7 @@ std::u16string ArchiveText(int cause, const CString& fileName)
 
 CFileException::CFileException(int cause, LONG osError, LPCTSTR fileName)
     : m_cause(cause), m_lOsError(osError), m_strFileName(fileName)
-{
-}
+{}
 
 BOOL CFileException::GetErrorMessage(LPTSTR error, UINT maxError, UINT* helpContext) const
 {

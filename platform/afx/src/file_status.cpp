@@ -1,8 +1,8 @@
 // The status of a file: times, size, attributes and full name.
+#include "file_paths.h"
 #include "oz/afx/file.h"
 #include "oz/base/wstring.h"
 #include "oz/kernel/files.h"
-#include "file_paths.h"
 
 namespace {
 

@@ -75,9 +75,9 @@ CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return Temporary<CBitmap>(bitmap)
 CRgn* CRgn::FromHandle(HRGN region) { return Temporary<CRgn>(region); }
 CPalette* CPalette::FromHandle(HPALETTE palette) { return Temporary<CPalette>(palette); }
 
-BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                       BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                       BYTE quality, BYTE pitchAndFamily, LPCTSTR faceName)
+BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                       BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                       BYTE pitchAndFamily, LPCTSTR faceName)
 {
     return Attach(::CreateFont(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
                                outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
@@ -86,8 +86,8 @@ BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, i
 BOOL CFont::CreatePointFont(int pointSizeTenths, LPCTSTR faceName)
 {
     const int pixels = (pointSizeTenths * 96 + 360) / 720;
-    return Attach(::CreateFont(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, DEFAULT_QUALITY, 0,
-                               faceName));
+    return Attach(
+        ::CreateFont(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, DEFAULT_QUALITY, 0, faceName));
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)

@@ -195,7 +195,8 @@ LRESULT Insert(HWND window, ListState& state, int index, LPARAM lParam)
     }
     if (index < 0 || index > Count(state)) index = Count(state);
     if (Variable(style))
-        item.height = Measure(window, state, static_cast<UINT>(index), HasStrings(style) ? static_cast<ULONG_PTR>(lParam) : item.data);
+        item.height = Measure(window, state, static_cast<UINT>(index),
+                              HasStrings(style) ? static_cast<ULONG_PTR>(lParam) : item.data);
     state.items.insert(state.items.begin() + index, std::move(item));
     if (state.selection >= index) ++state.selection;
     ::InvalidateRect(window, nullptr, TRUE);
@@ -226,30 +227,26 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         s.itemHeight = FontHeight(nullptr) + 2;
         if (Style(window) & LBS_OWNERDRAWFIXED) s.itemHeight = Measure(window, s, 0, 0);
         return 0;
-    case WM_PAINT:
-        Paint(window, s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: Paint(window, s); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
         if (!OwnerDraw(window)) s.itemHeight = FontHeight(s.font) + 2;
         if (lParam) ::InvalidateRect(window, nullptr, TRUE);
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s.font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
 
     // ---- Items ----
-    case LB_ADDSTRING:
-        return Insert(window, s, -1, lParam);
-    case LB_INSERTSTRING:
-        return Insert(window, s, static_cast<int>(static_cast<INT_PTR>(wParam)), lParam);
+    case LB_ADDSTRING: return Insert(window, s, -1, lParam);
+    case LB_INSERTSTRING: return Insert(window, s, static_cast<int>(static_cast<INT_PTR>(wParam)), lParam);
     case LB_DELETESTRING: {
         const int index = static_cast<int>(wParam);
         if (!Valid(s, index)) return LB_ERR;
         s.items.erase(s.items.begin() + index);
-        if (s.selection == index) s.selection = -1;
-        else if (s.selection > index) --s.selection;
+        if (s.selection == index)
+            s.selection = -1;
+        else if (s.selection > index)
+            --s.selection;
         if (s.top >= Count(s)) s.top = std::max(0, Count(s) - 1);
         ::InvalidateRect(window, nullptr, TRUE);
         return Count(s);
@@ -260,8 +257,7 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         s.top = 0;
         ::InvalidateRect(window, nullptr, TRUE);
         return 0;
-    case LB_GETCOUNT:
-        return Count(s);
+    case LB_GETCOUNT: return Count(s);
     case LB_GETTEXT: {
         const int index = static_cast<int>(wParam);
         auto* buffer = reinterpret_cast<LPWSTR>(lParam);
@@ -324,8 +320,7 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
 
     // ---- Selection and scrolling ----
-    case LB_GETCURSEL:
-        return s.selection;
+    case LB_GETCURSEL: return s.selection;
     case LB_SETCURSEL: {
         const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
         if (!Valid(s, index)) {
@@ -338,8 +333,7 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case LB_GETSEL:
         return Valid(s, static_cast<int>(wParam)) ? (static_cast<int>(wParam) == s.selection ? 1 : 0) : LB_ERR;
-    case LB_GETTOPINDEX:
-        return s.top;
+    case LB_GETTOPINDEX: return s.top;
     case LB_SETTOPINDEX: {
         const int index = static_cast<int>(wParam);
         if (index < 0 || (index >= Count(s) && index != 0)) return LB_ERR;
@@ -442,8 +436,7 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         ::InvalidateRect(window, nullptr, TRUE);
         Notify(window, LBN_KILLFOCUS);
         return 0;
-    default:
-        return ::DefWindowProc(window, message, wParam, lParam);
+    default: return ::DefWindowProc(window, message, wParam, lParam);
     }
 }
 

@@ -47,11 +47,8 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!state) return ::DefWindowProc(window, message, wParam, lParam);
     if (LRESULT font = 0; HandleFontMessage(window, *state, message, wParam, lParam, font)) return font;
     switch (message) {
-    case WM_PAINT:
-        Paint(window, *state);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;  // painted with the text
+    case WM_PAINT: Paint(window, *state); return 0;
+    case WM_ERASEBKGND: return 1;  // painted with the text
     case WM_SETTEXT: {
         const LRESULT result = ::DefWindowProc(window, message, wParam, lParam);
         ::InvalidateRect(window, nullptr, TRUE);
@@ -60,8 +57,7 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
         if (::GetWindowLong(window, GWL_STYLE) & static_cast<LONG>(SS_NOTIFY)) NotifyParent(window, STN_CLICKED);
         return 0;
-    default:
-        return ::DefWindowProc(window, message, wParam, lParam);
+    default: return ::DefWindowProc(window, message, wParam, lParam);
     }
 }
 

@@ -13,7 +13,8 @@ LRESULT NotifyParent(HWND control, int code)
     const HWND parent = ::GetParent(control);
     if (!parent) return 0;
     const auto id = static_cast<WORD>(::GetDlgCtrlID(control));
-    return ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, static_cast<WORD>(code)), reinterpret_cast<LPARAM>(control));
+    return ::SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, static_cast<WORD>(code)),
+                         reinterpret_cast<LPARAM>(control));
 }
 
 HFONT ControlFont(HFONT given) { return given ? given : static_cast<HFONT>(::GetStockObject(SYSTEM_FONT)); }

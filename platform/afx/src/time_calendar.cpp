@@ -35,11 +35,10 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day)
     year = yearOfEra + era * 400 + (month <= 2);
 }
 
-constexpr const char16_t* kDayNames[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
+constexpr const char16_t* kDayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                          u"Thursday", u"Friday", u"Saturday"};
-constexpr const char16_t* kMonthNames[] = {u"January", u"February", u"March",     u"April",
-                                           u"May",     u"June",     u"July",      u"August",
-                                           u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMonthNames[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                           u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
 void AppendNumber(std::u16string& out, int64_t value, int width)
 {

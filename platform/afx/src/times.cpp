@@ -40,8 +40,7 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
 
 CTime::CTime(const SYSTEMTIME& time, int dst)
     : CTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, dst)
-{
-}
+{}
 
 CTime::CTime(const FILETIME& time, int dst)
     : m_time(static_cast<int64_t>(oz::FileTimeToTicks(time) / oz::kTicksPerSecond) - kUnixEpochSeconds)

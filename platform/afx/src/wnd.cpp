@@ -64,7 +64,8 @@ LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_NCDESTROY) {
         if (FindPermanent(window) == object) {
             RemovePermanent(window);
-            if (object->m_pfnSuper) SetWindowLongPtr(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(object->m_pfnSuper));
+            if (object->m_pfnSuper)
+                SetWindowLongPtr(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(object->m_pfnSuper));
             object->m_hWnd = nullptr;
             CWinApp* app = AfxGetApp();
             if (app && app->m_pMainWnd == object) {
@@ -92,8 +93,8 @@ BOOL CWnd::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT
                     rect.bottom - rect.top, HwndOf(parent), reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), param);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, LPVOID param)
+BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, LPVOID param)
 {
     return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, HwndOf(parent), reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), param);
@@ -163,8 +164,8 @@ HWND CWnd::Detach()
 BOOL CWnd::SubclassWindow(HWND window)
 {
     if (!Attach(window)) return FALSE;
-    const auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    const auto previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (!previous) {
         Detach();
         return FALSE;

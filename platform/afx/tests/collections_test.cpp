@@ -116,7 +116,8 @@ TEST(CStringListTest, PositionsWalkBothWays)
     files.AddTail(u"\\SDMMC Card\\PHOTO\\나.png");
     const POSITION first = files.AddHead(u"\\SDMMC Card\\PHOTO\\0.bmp");
     EXPECT_EQ(files.GetCount(), 3);
-    EXPECT_EQ(Items(files), Texts({u"\\SDMMC Card\\PHOTO\\0.bmp", u"\\SDMMC Card\\PHOTO\\a.jpg", u"\\SDMMC Card\\PHOTO\\나.png"}));
+    EXPECT_EQ(Items(files),
+              Texts({u"\\SDMMC Card\\PHOTO\\0.bmp", u"\\SDMMC Card\\PHOTO\\a.jpg", u"\\SDMMC Card\\PHOTO\\나.png"}));
 
     POSITION pos = files.FindIndex(1);
     ASSERT_NE(pos, nullptr);

@@ -65,8 +65,11 @@ TEST_F(Dialogs, EndDialogResults)
         Action action;
         INT_PTR result;
     };
-    const Case cases[] = {{Action::Ok, IDOK},         {Action::Cancel, IDCANCEL}, {Action::Close, IDCANCEL},
-                          {Action::EndMinusOne, -1}, {Action::EndValue, 42}};
+    const Case cases[] = {{Action::Ok, IDOK},
+                          {Action::Cancel, IDCANCEL},
+                          {Action::Close, IDCANCEL},
+                          {Action::EndMinusOne, -1},
+                          {Action::EndValue, 42}};
     for (const Case& c : cases) {
         CActingDialog dialog(c.action, &m_owner);
         EXPECT_EQ(dialog.DoModal(), c.result) << static_cast<int>(c.action);
@@ -83,8 +86,7 @@ TEST_F(Dialogs, AQuitInsideTheModalLoopEndsItAndIsPostedAgain)
     EXPECT_EQ(dialog.DoModal(), -1);
     MSG msg{};
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
-    while (msg.message != WM_QUIT && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (msg.message != WM_QUIT && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 5u);
 }

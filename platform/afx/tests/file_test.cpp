@@ -75,20 +75,27 @@ TEST_F(CFileTest, ShareModesHoldBetweenOpens)
         bool secondOpens;
     };
     const Row rows[] = {
-        {"exclusive refuses a reader", CFile::modeRead | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone, false},
+        {"exclusive refuses a reader", CFile::modeRead | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone,
+         false},
         {"compat is exclusive", CFile::modeRead, CFile::modeRead | CFile::shareDenyNone, false},
-        {"deny-none lets a writer in", CFile::modeRead | CFile::shareDenyNone, CFile::modeWrite | CFile::shareDenyNone, true},
-        {"deny-write lets a reader in", CFile::modeRead | CFile::shareDenyWrite, CFile::modeRead | CFile::shareDenyNone, true},
-        {"deny-write refuses a writer", CFile::modeRead | CFile::shareDenyWrite, CFile::modeWrite | CFile::shareDenyNone, false},
-        {"a writer refuses deny-write", CFile::modeWrite | CFile::shareDenyNone, CFile::modeRead | CFile::shareDenyWrite, false},
-        {"deny-read refuses a reader", CFile::modeWrite | CFile::shareDenyRead, CFile::modeRead | CFile::shareDenyNone, false},
+        {"deny-none lets a writer in", CFile::modeRead | CFile::shareDenyNone, CFile::modeWrite | CFile::shareDenyNone,
+         true},
+        {"deny-write lets a reader in", CFile::modeRead | CFile::shareDenyWrite, CFile::modeRead | CFile::shareDenyNone,
+         true},
+        {"deny-write refuses a writer", CFile::modeRead | CFile::shareDenyWrite,
+         CFile::modeWrite | CFile::shareDenyNone, false},
+        {"a writer refuses deny-write", CFile::modeWrite | CFile::shareDenyNone,
+         CFile::modeRead | CFile::shareDenyWrite, false},
+        {"deny-read refuses a reader", CFile::modeWrite | CFile::shareDenyRead, CFile::modeRead | CFile::shareDenyNone,
+         false},
     };
     for (const Row& row : rows) {
         CFile first;
         ASSERT_TRUE(first.Open(u"\\NAND Flash\\가나.txt", row.first)) << row.what;
         CFile second;
         CFileException error;
-        EXPECT_EQ(second.Open(u"\\NAND Flash\\가나.txt", row.second, &error), row.secondOpens ? TRUE : FALSE) << row.what;
+        EXPECT_EQ(second.Open(u"\\NAND Flash\\가나.txt", row.second, &error), row.secondOpens ? TRUE : FALSE)
+            << row.what;
         if (!row.secondOpens) {
             EXPECT_EQ(error.m_cause, CFileException::sharingViolation) << row.what;
         }

@@ -94,8 +94,8 @@ protected:
         ASSERT_TRUE(m_slider.Create(u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &m_host, kSliderId));
         ASSERT_TRUE(m_skinList.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_HASSTRINGS, CRect(0, 100, 200, 300),
                                       &m_host, kSkinListId));
-        ASSERT_TRUE(m_plainList.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(300, 100, 500, 300), &m_host,
-                                       kPlainListId));
+        ASSERT_TRUE(
+            m_plainList.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY, CRect(300, 100, 500, 300), &m_host, kPlainListId));
         for (auto* list : {static_cast<CListBox*>(&m_skinList), &m_plainList}) {
             list->AddString(u"one");
             list->AddString(u"two");
@@ -135,7 +135,7 @@ TEST_F(MessageMap, CommandsMatchTheirIdRangeAndCodeExactly)
         const char* expected;  // null: nothing in the map takes it
     };
     const Case cases[] = {
-        {100, 0, "range 100"}, {105, 0, "range 105"}, {109, 0, "range 109"}, {110, 0, nullptr},
+        {100, 0, "range 100"}, {105, 0, "range 105"}, {109, 0, "range 109"},      {110, 0, nullptr},
         {99, 0, nullptr},      {105, 1, nullptr},     {kSliderId, 1, "slider 1"}, {kSliderId, 0, nullptr},
     };
     for (const Case& c : cases) {

@@ -22,6 +22,7 @@ TEST(CStringTest, OperationsGiveTheFrameworksResults)
 {
     const CString korean(u"가나다라");
     const CString path(u"\\NAND Flash\\Sound\\ClickSound1.wav");
+    // clang-format off
     const std::vector<Case> cases = {
         {"null text", [] { return CString(static_cast<LPCTSTR>(nullptr)); }, u""},
         {"counted text", [] { return CString(u"가나다", 2); }, u"가나"},
@@ -68,6 +69,7 @@ TEST(CStringTest, OperationsGiveTheFrameworksResults)
         {"assign a character", [] { CString s(u"long"); s = u'a'; return s; }, u"a"},
         {"assign own text", [] { CString s(u"가나다"); s = s.GetString() + 1; return s; }, u"나다"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(c.make(), CString(c.expected)) << c.what;
 }
 
@@ -174,6 +176,7 @@ CString Formatted(std::function<void(CString&)> format)
 TEST(CStringTest, FormatFollowsTheDevicesRules)
 {
     const CString title(u"가:나");
+    // clang-format off
     const std::vector<FormatCase> cases = {
         {"template button head",
          [&] { return Formatted([&](CString& s) { s.Format(u"%s:%f,%f,%f,%f,%s,%s,%i", u"button", 12.0, 20.5, -3.0, 40.25, title, CString(), 7); }); },
@@ -204,6 +207,7 @@ TEST(CStringTest, FormatFollowsTheDevicesRules)
         {"append", [] { return Formatted([](CString& s) { s = u"가"; s.AppendFormat(u"%d;", 3); s.AppendFormat(u"%s", s); }); }, u"가3;가3;"},
         {"null format", [] { return Formatted([](CString& s) { s.Format(nullptr); }); }, u""},
     };
+    // clang-format on
     for (const FormatCase& c : cases) EXPECT_EQ(c.make(), CString(c.expected)) << c.what;
 }
 

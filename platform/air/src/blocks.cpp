@@ -8,42 +8,47 @@ namespace oz::air {
 namespace {
 constexpr const char kBlockLetters[] = "ABC";
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value)
+{
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void PutText(std::vector<uint8_t>& out, size_t at, const std::string& text, size_t room) {
+void PutText(std::vector<uint8_t>& out, size_t at, const std::string& text, size_t room)
+{
     std::memcpy(out.data() + at, text.data(), std::min(text.size(), room));
 }
 }  // namespace
 
-uint32_t BlockFrequency(int index) {
+uint32_t BlockFrequency(int index)
+{
     return 175280000u + 6000000u * static_cast<uint32_t>(index / 3) + 1728000u * static_cast<uint32_t>(index % 3);
 }
 
-std::optional<int> BlockIndexOf(uint32_t frequencyHz) {
+std::optional<int> BlockIndexOf(uint32_t frequencyHz)
+{
     for (int i = 0; i < kBlockCount; ++i)
         if (BlockFrequency(i) == frequencyHz) return i;
     return std::nullopt;
 }
 
-std::string BlockName(int index) {
-    return std::to_string(7 + index / 3) + kBlockLetters[index % 3];
-}
+std::string BlockName(int index) { return std::to_string(7 + index / 3) + kBlockLetters[index % 3]; }
 
-std::optional<int> BlockIndexOfName(std::string_view name) {
+std::optional<int> BlockIndexOfName(std::string_view name)
+{
     for (int i = 0; i < kBlockCount; ++i)
         if (BlockName(i) == name) return i;
     return std::nullopt;
 }
 
-const Ensemble* Air::AtBlock(int block) const {
+const Ensemble* Air::AtBlock(int block) const
+{
     for (const Ensemble& e : ensembles)
         if (e.block == block) return &e;
     return nullptr;
 }
 
-std::vector<uint8_t> FicReport(const Ensemble* ensemble, uint32_t frequencyHz, int level) {
+std::vector<uint8_t> FicReport(const Ensemble* ensemble, uint32_t frequencyHz, int level)
+{
     std::vector<uint8_t> out(kFicReportBytes, 0);
     Put32(out, 0, frequencyHz);
     if (!ensemble || level < kLevelReceived) return out;

@@ -28,11 +28,10 @@ struct Refusal {
     std::string message;
 };
 
-[[noreturn]] void Refuse(size_t line, std::string message) {
-    throw Refusal{line, std::move(message)};
-}
+[[noreturn]] void Refuse(size_t line, std::string message) { throw Refusal{line, std::move(message)}; }
 
-std::string_view Trim(std::string_view s) {
+std::string_view Trim(std::string_view s)
+{
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -40,20 +39,23 @@ std::string_view Trim(std::string_view s) {
 }
 
 // A text may be quoted to keep blanks at its ends.
-std::string_view Unquote(std::string_view s) {
+std::string_view Unquote(std::string_view s)
+{
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
     return s;
 }
 
 // The first blank-separated word of S, which loses it and the blanks after it.
-std::string_view Word(std::string_view& s) {
+std::string_view Word(std::string_view& s)
+{
     const size_t end = std::min(s.find_first_of(" \t"), s.size());
     const std::string_view word = s.substr(0, end);
     s = Trim(s.substr(end));
     return word;
 }
 
-uint32_t Number(std::string_view text, size_t line, std::string_view what, uint64_t min, uint64_t max) {
+uint32_t Number(std::string_view text, size_t line, std::string_view what, uint64_t min, uint64_t max)
+{
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -68,14 +70,16 @@ uint32_t Number(std::string_view text, size_t line, std::string_view what, uint6
     return static_cast<uint32_t>(value);
 }
 
-std::string Cp949(std::string_view utf8, size_t line, std::string_view what) {
+std::string Cp949(std::string_view utf8, size_t line, std::string_view what)
+{
     bool lost = false;
     std::string bytes = Utf16ToCp949(ToUtf16(utf8), "?", &lost);
     if (lost) Refuse(line, std::string(what) + " has a character code page 949 cannot carry");
     return bytes;
 }
 
-std::string Label(std::string_view value, size_t line) {
+std::string Label(std::string_view value, size_t line)
+{
     std::string bytes = Cp949(Unquote(value), line, "the label");
     if (bytes.empty()) Refuse(line, "the label is empty");
     if (bytes.size() > kLabelBytes)
@@ -84,7 +88,8 @@ std::string Label(std::string_view value, size_t line) {
     return bytes;
 }
 
-std::string Ucs2Be(std::string_view utf8, size_t line) {
+std::string Ucs2Be(std::string_view utf8, size_t line)
+{
     std::string bytes;
     for (char16_t unit : ToUtf16(utf8)) {
         if (unit >= 0xD800 && unit <= 0xDFFF) Refuse(line, "the text has a character UCS-2 cannot carry");
@@ -96,13 +101,15 @@ std::string Ucs2Be(std::string_view utf8, size_t line) {
 
 class Reader {
 public:
-    explicit Reader(const fs::path& folder) {
+    explicit Reader(const fs::path& folder)
+    {
         std::error_code ec;
         air_.folder = fs::absolute(folder, ec);
         if (ec) air_.folder = folder;
     }
 
-    Air Read(std::string_view text) {
+    Air Read(std::string_view text)
+    {
         if (text.size() > kMaxDescriptionBytes) Refuse(1, "the description is larger than 1 MiB");
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         size_t line = 0;
@@ -132,7 +139,8 @@ public:
 private:
     enum class In { Nothing, Air, Ensemble, Service };
 
-    void Section(std::string_view header, size_t line) {
+    void Section(std::string_view header, size_t line)
+    {
         EndSection();
         std::string_view rest = header;
         const std::string_view name = Word(rest);
@@ -161,7 +169,8 @@ private:
         }
     }
 
-    void Key(std::string_view key, std::string_view value, size_t line) {
+    void Key(std::string_view key, std::string_view value, size_t line)
+    {
         static const std::set<std::string_view> repeatable = {"component", "dls", "slide"};
         if (!repeatable.contains(key) && seen_.contains(std::string(key)))
             Refuse(line, "'" + std::string(key) + "' given twice");
@@ -174,7 +183,8 @@ private:
         }
     }
 
-    void AirKey(std::string_view key, std::string_view value, size_t line) {
+    void AirKey(std::string_view key, std::string_view value, size_t line)
+    {
         if (key == "scan-time")
             air_.scanTimeMs = Number(value, line, "the scan time", 0, kMaxScanTimeMs);
         else if (key == "init-status")
@@ -183,7 +193,8 @@ private:
             Unknown(key, line);
     }
 
-    void EnsembleKey(std::string_view key, std::string_view value, size_t line) {
+    void EnsembleKey(std::string_view key, std::string_view value, size_t line)
+    {
         Ensemble& e = air_.ensembles.back();
         if (key == "label") {
             e.label = Label(value, line);
@@ -199,15 +210,20 @@ private:
         }
     }
 
-    void ServiceKey(std::string_view key, std::string_view value, size_t line) {
+    void ServiceKey(std::string_view key, std::string_view value, size_t line)
+    {
         Service& s = air_.ensembles.back().services.back();
         if (key == "label") {
             s.label = Label(value, line);
         } else if (key == "kind") {
-            if (value == "tv") s.kind = ServiceKind::Tv;
-            else if (value == "radio") s.kind = ServiceKind::Radio;
-            else if (value == "packet") s.kind = ServiceKind::Packet;
-            else Refuse(line, "the kind is tv, radio or packet");
+            if (value == "tv")
+                s.kind = ServiceKind::Tv;
+            else if (value == "radio")
+                s.kind = ServiceKind::Radio;
+            else if (value == "packet")
+                s.kind = ServiceKind::Packet;
+            else
+                Refuse(line, "the kind is tv, radio or packet");
         } else if (key == "id") {
             s.id = Number(value, line, "the service id", 0, UINT32_MAX);
         } else if (key == "subchannel") {
@@ -259,11 +275,13 @@ private:
         }
     }
 
-    [[noreturn]] void Unknown(std::string_view key, size_t line) {
+    [[noreturn]] void Unknown(std::string_view key, size_t line)
+    {
         Refuse(line, "unknown key '" + std::string(key) + "' here");
     }
 
-    fs::path File(std::string_view name, size_t line) {
+    fs::path File(std::string_view name, size_t line)
+    {
         if (name.empty()) Refuse(line, "no file named");
         const fs::path path = air_.folder / fs::path(std::u8string(name.begin(), name.end()));
         std::error_code ec;
@@ -273,20 +291,23 @@ private:
         return path;
     }
 
-    void Require(std::initializer_list<std::string_view> keys) {
+    void Require(std::initializer_list<std::string_view> keys)
+    {
         for (std::string_view key : keys)
             if (!seen_.contains(std::string(key)))
                 Refuse(sectionLine_, "the section has no '" + std::string(key) + "'");
     }
 
     // Keys that only some kinds of service carry.
-    void OnlyFor(ServiceKind kind, ServiceKind wanted, std::string_view key, std::string_view what) {
+    void OnlyFor(ServiceKind kind, ServiceKind wanted, std::string_view key, std::string_view what)
+    {
         const auto at = seen_.find(std::string(key));
         if (at != seen_.end() && kind != wanted)
             Refuse(at->second, "'" + std::string(key) + "' belongs to a " + std::string(what) + " service");
     }
 
-    void EndSection() {
+    void EndSection()
+    {
         switch (in_) {
         case In::Nothing: break;
         case In::Air: Require({"scan-time", "init-status"}); break;
@@ -296,7 +317,8 @@ private:
         in_ = In::Nothing;
     }
 
-    void EndService() {
+    void EndService()
+    {
         Require({"label", "kind", "id", "subchannel", "bitrate", "media"});
         Ensemble& e = air_.ensembles.back();
         const Service& s = e.services.back();
@@ -322,7 +344,8 @@ private:
 
 }  // namespace
 
-std::variant<Air, LoadError> ParseAir(std::string_view text, const std::filesystem::path& folder) {
+std::variant<Air, LoadError> ParseAir(std::string_view text, const std::filesystem::path& folder)
+{
     try {
         return Reader(folder).Read(text);
     } catch (const Refusal& r) {
@@ -330,7 +353,8 @@ std::variant<Air, LoadError> ParseAir(std::string_view text, const std::filesyst
     }
 }
 
-std::variant<Air, LoadError> LoadAir(const std::filesystem::path& folder) {
+std::variant<Air, LoadError> LoadAir(const std::filesystem::path& folder)
+{
     const fs::path file = folder / kDescriptionName;
     std::string error;
     const auto bytes = ReadRegularFile(file, kMaxDescriptionBytes, error);

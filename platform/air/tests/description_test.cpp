@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 class AirFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string pattern = (fs::temp_directory_path() / "oz-air-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
@@ -29,7 +30,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    void Write(const std::string& name, const std::string& bytes) {
+    void Write(const std::string& name, const std::string& bytes)
+    {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
 
@@ -38,27 +40,32 @@ protected:
 
 constexpr const char* kHead = "[air]\nscan-time = 250\ninit-status = 0\n";
 
-std::string Repeat(const std::string& s, int n) {
+std::string Repeat(const std::string& s, int n)
+{
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
 }
 
-TEST_F(AirFolder, EveryKeyIsReadIntoTheModel) {
-    const std::string text = "\xEF\xBB\xBF# the whole form\r\n"
+TEST_F(AirFolder, EveryKeyIsReadIntoTheModel)
+{
+    const std::string text =
+        "\xEF\xBB\xBF# the whole form\r\n"
         "[air]\r\nscan-time = 250\ninit-status = 0x7\n\n"
         "[ensemble 8A]\nlabel = 누리방송\nlevel = 55\nraw-report = report.bin\n"
         "[service]\nlabel = \" 누리 TV \"\nkind = tv\nid = 0xF1E00001\nsubchannel = 63\nbitrate = 544\n"
         "component = 1 0 63 24\ncomponent = 0 0 63 0\nmedia = tv.ts\nloop = no\n"
         "[service]\nlabel = 누리 FM\nkind = radio\nid = 4001\nsubchannel = 2\nbitrate = 128\nmedia = song.mp3\n"
-        "dls = 0 4 가A\ndls = 1500 0 가A\ndls = 1500 0 \"  \"\ndls = 3000 0 " + Repeat("가", 96) + "\n"
+        "dls = 0 4 가A\ndls = 1500 0 가A\ndls = 1500 0 \"  \"\ndls = 3000 0 " +
+        Repeat("가", 96) +
+        "\n"
         "slide = 2000 a.jpg\n"
         "[ensemble 13C]\nlabel = X\nlevel = 0\n"
         "[service]\nlabel = TPEG\nkind = packet\nid = 0xF1E00445\nsubchannel = 0\nbitrate = 64\n"
         "component = 3 0 0 5\nmedia = tpeg.pkt\naddress = 1023\nwait-index = 9\n";
     auto result = ParseAir(text, folder_);
-    ASSERT_TRUE(std::holds_alternative<Air>(result)) << std::get<LoadError>(result).where << " "
-                                                     << std::get<LoadError>(result).message;
+    ASSERT_TRUE(std::holds_alternative<Air>(result))
+        << std::get<LoadError>(result).where << " " << std::get<LoadError>(result).message;
     const Air& air = std::get<Air>(result);
     EXPECT_EQ(air.folder, folder_);
     EXPECT_EQ(air.scanTimeMs, 250u);
@@ -94,7 +101,9 @@ TEST_F(AirFolder, EveryKeyIsReadIntoTheModel) {
     EXPECT_EQ(fm.labels[0].bytes, std::string("\xAC\x00\x00\x41", 4));
     EXPECT_EQ(fm.labels[1].atMs, 1500u);
     EXPECT_EQ(fm.labels[1].charset, 0u);
-    EXPECT_EQ(fm.labels[1].bytes, "\xB0\xA1" "A");
+    EXPECT_EQ(fm.labels[1].bytes,
+              "\xB0\xA1"
+              "A");
     EXPECT_EQ(fm.labels[2].bytes, "  ");
     EXPECT_EQ(fm.labels[3].bytes.size(), kDlsTextBytes);
     ASSERT_EQ(fm.slides.size(), 1u);
@@ -111,7 +120,8 @@ TEST_F(AirFolder, EveryKeyIsReadIntoTheModel) {
     EXPECT_EQ(tpeg.waitIndex, 9u);
 }
 
-TEST_F(AirFolder, LoadAirReadsTheFolderAndNamesTheFileOnRefusal) {
+TEST_F(AirFolder, LoadAirReadsTheFolderAndNamesTheFileOnRefusal)
+{
     Write("air.txt", std::string(kHead) + "[ensemble 7A]\nlabel = A\nlevel = 10\n");
     auto good = LoadAir(folder_);
     ASSERT_TRUE(std::holds_alternative<Air>(good));
@@ -131,7 +141,8 @@ const std::string kTv = "[service]\nlabel = TV\nkind = tv\nid = 1\nsubchannel = 
 const std::string kEnsemble = "[ensemble 8A]\nlabel = A\nlevel = 50\n";
 
 std::string Service(int id, const std::string& extra = "", const std::string& kind = "radio",
-                    const std::string& media = "song.mp3") {
+                    const std::string& media = "song.mp3")
+{
     return "[service]\nlabel = S" + std::to_string(id) + "\nkind = " + kind + "\nid = " + std::to_string(id) +
            "\nsubchannel = " + std::to_string(id) + "\nbitrate = 128\nmedia = " + media + "\n" + extra;
 }
@@ -143,7 +154,8 @@ struct BadCase {
     const char* says;  // a piece of the message
 };
 
-TEST_F(AirFolder, BadDescriptionsAreRefusedAtTheirLine) {
+TEST_F(AirFolder, BadDescriptionsAreRefusedAtTheirLine)
+{
     std::string elevenServices = kEnsemble;
     for (int i = 1; i <= 10; ++i) elevenServices += Service(i);
     elevenServices += "!" + Service(11);
@@ -151,6 +163,7 @@ TEST_F(AirFolder, BadDescriptionsAreRefusedAtTheirLine) {
     for (int i = 0; i < 12; ++i) thirteenComponents += "component = 0 0 1 0\n";
     thirteenComponents += "!component = 0 0 1 0\n";
 
+    // clang-format off
     const BadCase cases[] = {
         {"17-byte label", "[ensemble 8A]\n!label = 가나다라마바사아B\nlevel = 50\n", "17 bytes"},
         {"16-byte label is the limit", "[ensemble 8A]\nlabel = 가나다라마바사아\n!level = 101\n", "0 to 100"},
@@ -203,6 +216,7 @@ TEST_F(AirFolder, BadDescriptionsAreRefusedAtTheirLine) {
         {"second air", "![air]\n", "second [air]"},
         {"not UTF-8", "[ensemble 8A]\n!label = \xB0\xA1\n", "UTF-8"},
     };
+    // clang-format on
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Lines of kHead, then the case's own up to the marked one.
@@ -219,7 +233,8 @@ TEST_F(AirFolder, BadDescriptionsAreRefusedAtTheirLine) {
     }
 }
 
-TEST_F(AirFolder, AnAirNeedsItsOwnSectionAndKeys) {
+TEST_F(AirFolder, AnAirNeedsItsOwnSectionAndKeys)
+{
     const std::pair<std::string, std::string> cases[] = {
         {"", ":1"},
         {"[ensemble 8A]\nlabel = A\nlevel = 1\n", ":1"},

@@ -162,8 +162,8 @@ std::string Utf16ToCp949(std::u16string_view text, std::string_view defaultChar,
         // A surrogate pair is one character and gets one default character.
         const size_t unit = static_cast<size_t>(in - bytes.data()) / 2;
         size_t skip = 1;
-        if (unit + 1 < text.size() && text[unit] >= 0xD800 && text[unit] <= 0xDBFF &&
-            text[unit + 1] >= 0xDC00 && text[unit + 1] <= 0xDFFF)
+        if (unit + 1 < text.size() && text[unit] >= 0xD800 && text[unit] <= 0xDBFF && text[unit + 1] >= 0xDC00 &&
+            text[unit + 1] <= 0xDFFF)
             skip = 2;
         out.append(defaultChar);
         if (usedDefault) *usedDefault = true;
@@ -193,12 +193,9 @@ Encoding EncodingOf(UINT codePage)
     switch (codePage) {
     case CP_ACP:
     case CP_OEMCP:
-    case OZ_CP_KOREAN:
-        return Encoding::Korean;
-    case CP_UTF8:
-        return Encoding::Utf8;
-    default:
-        return Encoding::Unknown;
+    case OZ_CP_KOREAN: return Encoding::Korean;
+    case CP_UTF8: return Encoding::Utf8;
+    default: return Encoding::Unknown;
     }
 }
 
@@ -222,12 +219,12 @@ int Deliver(const std::basic_string<Char>& result, Char* out, int outSize)
 
 }  // namespace
 
-int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR multiByte, int cbMultiByte,
-                        LPWSTR wideChar, int cchWideChar)
+int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR multiByte, int cbMultiByte, LPWSTR wideChar,
+                        int cchWideChar)
 {
     const Encoding encoding = EncodingOf(codePage);
-    if (encoding == Encoding::Unknown || !multiByte || cbMultiByte == 0 || cbMultiByte < -1 ||
-        cchWideChar < 0 || (cchWideChar > 0 && !wideChar)) {
+    if (encoding == Encoding::Unknown || !multiByte || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+        (cchWideChar > 0 && !wideChar)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -237,12 +234,12 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR multiByte, int cb
     return Deliver(result, wideChar, cchWideChar);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, LPCWSTR wideChar, int cchWideChar,
-                        LPSTR multiByte, int cbMultiByte, LPCSTR defaultChar, BOOL* usedDefault)
+int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, LPCWSTR wideChar, int cchWideChar, LPSTR multiByte,
+                        int cbMultiByte, LPCSTR defaultChar, BOOL* usedDefault)
 {
     const Encoding encoding = EncodingOf(codePage);
-    if (encoding == Encoding::Unknown || !wideChar || cchWideChar == 0 || cchWideChar < -1 ||
-        cbMultiByte < 0 || (cbMultiByte > 0 && !multiByte)) {
+    if (encoding == Encoding::Unknown || !wideChar || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+        (cbMultiByte > 0 && !multiByte)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

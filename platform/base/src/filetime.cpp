@@ -72,8 +72,8 @@ FILETIME FileTimeFromTimespec(const timespec& time)
 timespec TimespecFromFileTime(const FILETIME& time)
 {
     const uint64_t ticks = FileTimeToTicks(time);
-    const int64_t seconds = static_cast<int64_t>(ticks / kTicksPerSecond) -
-                            static_cast<int64_t>(kUnixEpochTicks / kTicksPerSecond);
+    const int64_t seconds =
+        static_cast<int64_t>(ticks / kTicksPerSecond) - static_cast<int64_t>(kUnixEpochTicks / kTicksPerSecond);
     timespec result{};
     result.tv_sec = static_cast<time_t>(seconds);
     result.tv_nsec = static_cast<long>((ticks % kTicksPerSecond) * 100);
@@ -103,9 +103,9 @@ std::optional<SYSTEMTIME> SplitFileTime(const FILETIME& time)
 
 std::optional<FILETIME> JoinSystemTime(const SYSTEMTIME& fields)
 {
-    if (fields.wYear < 1601 || fields.wYear > 30827 || fields.wMonth < 1 || fields.wMonth > 12 ||
-        fields.wDay < 1 || fields.wDay > DaysInMonth(fields.wYear, fields.wMonth) || fields.wHour > 23 ||
-        fields.wMinute > 59 || fields.wSecond > 59 || fields.wMilliseconds > 999)
+    if (fields.wYear < 1601 || fields.wYear > 30827 || fields.wMonth < 1 || fields.wMonth > 12 || fields.wDay < 1 ||
+        fields.wDay > DaysInMonth(fields.wYear, fields.wMonth) || fields.wHour > 23 || fields.wMinute > 59 ||
+        fields.wSecond > 59 || fields.wMilliseconds > 999)
         return std::nullopt;
     const int64_t days = DaysFromCivil(fields.wYear, fields.wMonth, fields.wDay) + kUnixEpochDays;
     const uint64_t ticks = static_cast<uint64_t>(days) * kTicksPerDay +

@@ -90,12 +90,18 @@ private:
     bool ParseSpec(const Char*& p, Spec& spec, char& conversion)
     {
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '+') spec.plus = true;
-            else if (*p == ' ') spec.space = true;
-            else if (*p == '0') spec.zero = true;
-            else if (*p == '#') spec.alt = true;
-            else break;
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '+')
+                spec.plus = true;
+            else if (*p == ' ')
+                spec.space = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p == '#')
+                spec.alt = true;
+            else
+                break;
         }
         if (*p == '*') {
             spec.widthArg = true;
@@ -124,9 +130,12 @@ private:
                 ++p;
             }
         } else if (*p == 'I') {
-            if (p[1] == '6' && p[2] == '4') spec.length = Length::I64;
-            else if (p[1] == '3' && p[2] == '2') spec.length = Length::I32;
-            else return false;
+            if (p[1] == '6' && p[2] == '4')
+                spec.length = Length::I64;
+            else if (p[1] == '3' && p[2] == '2')
+                spec.length = Length::I32;
+            else
+                return false;
             p += 3;
         }
         if (*p == 0) return false;
@@ -139,37 +148,41 @@ private:
     bool Convert(Spec& spec, char conversion)
     {
         switch (conversion) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
-        case 'c': case 'C': case 's': case 'S':
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        case 'p': case '%':
-            break;
-        default:
-            return false;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'c':
+        case 'C':
+        case 's':
+        case 'S':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'p':
+        case '%': break;
+        default: return false;
         }
         TakeFieldArguments(spec);
         switch (conversion) {
-        case 'd': case 'i':
-            Signed(spec);
-            break;
-        case 'u': case 'x': case 'X': case 'o':
-            Unsigned(spec, conversion);
-            break;
-        case 'c': case 'C':
-            Character(spec, WantsWide(spec, conversion == 'c'));
-            break;
-        case 's': case 'S':
-            Text(spec, WantsWide(spec, conversion == 's'));
-            break;
-        case 'p':
-            Pointer(spec);
-            break;
-        case '%':
-            m_out.push_back('%');
-            break;
-        default:
-            Floating(spec, conversion);
-            break;
+        case 'd':
+        case 'i': Signed(spec); break;
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': Unsigned(spec, conversion); break;
+        case 'c':
+        case 'C': Character(spec, WantsWide(spec, conversion == 'c')); break;
+        case 's':
+        case 'S': Text(spec, WantsWide(spec, conversion == 's')); break;
+        case 'p': Pointer(spec); break;
+        case '%': m_out.push_back('%'); break;
+        default: Floating(spec, conversion); break;
         }
         return true;
     }
@@ -243,15 +256,10 @@ private:
     {
         int64_t value = 0;
         switch (spec.length) {
-        case Length::LongLong: case Length::I64:
-            value = va_arg(*m_args, long long);
-            break;
-        case Length::Short:
-            value = static_cast<short>(va_arg(*m_args, int));
-            break;
-        default:
-            value = va_arg(*m_args, int);
-            break;
+        case Length::LongLong:
+        case Length::I64: value = va_arg(*m_args, long long); break;
+        case Length::Short: value = static_cast<short>(va_arg(*m_args, int)); break;
+        default: value = va_arg(*m_args, int); break;
         }
         const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
         const char* sign = value < 0 ? "-" : spec.plus ? "+" : spec.space ? " " : "";
@@ -262,15 +270,10 @@ private:
     {
         uint64_t value = 0;
         switch (spec.length) {
-        case Length::LongLong: case Length::I64:
-            value = va_arg(*m_args, unsigned long long);
-            break;
-        case Length::Short:
-            value = static_cast<unsigned short>(va_arg(*m_args, int));
-            break;
-        default:
-            value = va_arg(*m_args, unsigned int);
-            break;
+        case Length::LongLong:
+        case Length::I64: value = va_arg(*m_args, unsigned long long); break;
+        case Length::Short: value = static_cast<unsigned short>(va_arg(*m_args, int)); break;
+        default: value = va_arg(*m_args, unsigned int); break;
         }
         const int base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
         const bool upper = conversion == 'X';
@@ -285,7 +288,9 @@ private:
         char digits[64];
         char* end = digits;
         if (!(value == 0 && spec.precision == 0)) end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-        if (upper) std::transform(digits, end, digits, [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
+        if (upper)
+            std::transform(digits, end, digits,
+                           [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 32) : c; });
         std::string body;
         const size_t count = static_cast<size_t>(end - digits);
         if (spec.precision > 0 && static_cast<size_t>(spec.precision) > count)
@@ -312,12 +317,16 @@ private:
         String body;
         if (wide) {
             const auto c = static_cast<char16_t>(value);
-            if constexpr (kWide) body.push_back(c);
-            else body = Utf16ToCp949(std::u16string_view(&c, 1));
+            if constexpr (kWide)
+                body.push_back(c);
+            else
+                body = Utf16ToCp949(std::u16string_view(&c, 1));
         } else {
             const auto c = static_cast<char>(value);
-            if constexpr (kWide) body = Cp949ToUtf16(std::string_view(&c, 1));
-            else body.push_back(c);
+            if constexpr (kWide)
+                body = Cp949ToUtf16(std::string_view(&c, 1));
+            else
+                body.push_back(c);
         }
         EmitPadded(spec, body);
     }
@@ -330,14 +339,18 @@ private:
             const auto* text = va_arg(*m_args, const char16_t*);
             std::u16string_view view = text ? std::u16string_view(text, WideLengthOf(text)) : u"(null)";
             view = view.substr(0, CutWide(view, limit));
-            if constexpr (kWide) body.assign(view);
-            else body = Utf16ToCp949(view);
+            if constexpr (kWide)
+                body.assign(view);
+            else
+                body = Utf16ToCp949(view);
         } else {
             const auto* text = va_arg(*m_args, const char*);
             std::string_view view = text ? std::string_view(text, NarrowLength(text)) : "(null)";
             view = view.substr(0, CutNarrow(view, limit));
-            if constexpr (kWide) body = Cp949ToUtf16(view);
-            else body.assign(view);
+            if constexpr (kWide)
+                body = Cp949ToUtf16(view);
+            else
+                body.assign(view);
         }
         EmitPadded(spec, body);
     }
@@ -354,26 +367,24 @@ private:
             const int precision = spec.precision < 0 ? 6 : spec.precision;
             const double magnitude = std::fabs(value);
             switch (conversion) {
-            case 'f': case 'F':
-                body = Fixed(magnitude, precision, spec.alt);
-                break;
-            case 'e': case 'E':
-                body = Scientific(magnitude, precision, spec.alt);
-                break;
-            default:
-                body = General(magnitude, precision, spec.alt);
-                break;
+            case 'f':
+            case 'F': body = Fixed(magnitude, precision, spec.alt); break;
+            case 'e':
+            case 'E': body = Scientific(magnitude, precision, spec.alt); break;
+            default: body = General(magnitude, precision, spec.alt); break;
             }
         }
-        if (upper) std::transform(body.begin(), body.end(), body.begin(), [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+        if (upper)
+            std::transform(body.begin(), body.end(), body.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
         Emit(spec, sign, body, spec.zero && !spec.left && std::isfinite(value));
     }
 
     static std::string Fixed(double magnitude, int precision, bool alt)
     {
         std::string text(static_cast<size_t>(precision) + 320, '\0');
-        const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                          std::chars_format::fixed, precision);
+        const auto result =
+            std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::fixed, precision);
         text.resize(static_cast<size_t>(result.ptr - text.data()));
         if (alt && precision == 0) text.push_back('.');
         return text;
@@ -382,8 +393,8 @@ private:
     static std::string Scientific(double magnitude, int precision, bool alt)
     {
         std::string text(static_cast<size_t>(precision) + 32, '\0');
-        const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                          std::chars_format::scientific, precision);
+        const auto result =
+            std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::scientific, precision);
         text.resize(static_cast<size_t>(result.ptr - text.data()));
         if (alt && precision == 0) text.insert(text.find('e'), ".");
         return text;

@@ -75,7 +75,7 @@ std::u16string ToUtf16(std::string_view text)
         }
         int extra = 0;
         char32_t cp = 0;
-        unsigned char low = 0x80;   // the allowed range of the second byte
+        unsigned char low = 0x80;  // the allowed range of the second byte
         unsigned char high = 0xBF;
         if (b0 >= 0xC2 && b0 <= 0xDF) {
             extra = 1;

@@ -51,8 +51,10 @@ bool ReadInteger(const char16_t* text, int base, IntegerText& out)
         if (out.magnitude > limit) out.overflow = true;
         out.magnitude = out.magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
     }
-    if (p != first) out.end = p;
-    else out.negative = false;
+    if (p != first)
+        out.end = p;
+    else
+        out.negative = false;
     return true;
 }
 

@@ -50,8 +50,7 @@ int _wcsnicmp(const char16_t* a, const char16_t* b, size_t count)
 char16_t* wcscpy(char16_t* dest, const char16_t* src)
 {
     char16_t* d = dest;
-    while ((*d++ = *src++) != 0) {
-    }
+    while ((*d++ = *src++) != 0) {}
     return dest;
 }
 
@@ -140,12 +139,21 @@ char16_t* _wcslwr(char16_t* text)
 int iswspace(char16_t c)
 {
     switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-    case 0x205F: case 0x3000:
-        return 1;
-    default:
-        return c >= 0x2000 && c <= 0x200A ? 1 : 0;
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return 1;
+    default: return c >= 0x2000 && c <= 0x200A ? 1 : 0;
     }
 }
 

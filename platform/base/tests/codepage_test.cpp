@@ -70,27 +70,30 @@ void PrintTo(const UndefinedCase& c, std::ostream* os) { *os << c.name; }
 
 class Cp949Undefined : public ::testing::TestWithParam<UndefinedCase> {};
 
-TEST_P(Cp949Undefined, ReadsAsReplacementAndGoesOn)
-{
-    EXPECT_EQ(oz::Cp949ToUtf16(GetParam().bytes), GetParam().text);
-}
+TEST_P(Cp949Undefined, ReadsAsReplacementAndGoesOn) { EXPECT_EQ(oz::Cp949ToUtf16(GetParam().bytes), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Cp949Undefined,
-    ::testing::Values(
-        UndefinedCase{"Byte80", Bytes({'a', 0x80, 'b'}), u"a\xFFFD" "b"},
-        UndefinedCase{"ByteFF", Bytes({0xFF, 'b'}), u"\xFFFD" "b"},
-        UndefinedCase{"LeadAtEnd", Bytes({'A', 0xB0}), u"A\xFFFD"},
-        UndefinedCase{"LeadBeforeSpace", Bytes({0xB0, ' ', '1'}), u"\xFFFD 1"},
-        UndefinedCase{"UserDefinedPair", Bytes({0xC9, 0xA1, 'x'}), u"\xFFFDx"},
-        UndefinedCase{"UndefinedPairFEFE", Bytes({0xFE, 0xFE, 0xB0, 0xA1}), u"\xFFFD가"},
-        UndefinedCase{"LeadBeforeNonTrail", Bytes({0xA2, 0x40}), u"\xFFFD@"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Cp949Undefined,
+                         ::testing::Values(UndefinedCase{"Byte80", Bytes({'a', 0x80, 'b'}),
+                                                         u"a\xFFFD"
+                                                         "b"},
+                                           UndefinedCase{"ByteFF", Bytes({0xFF, 'b'}),
+                                                         u"\xFFFD"
+                                                         "b"},
+                                           UndefinedCase{"LeadAtEnd", Bytes({'A', 0xB0}), u"A\xFFFD"},
+                                           UndefinedCase{"LeadBeforeSpace", Bytes({0xB0, ' ', '1'}), u"\xFFFD 1"},
+                                           UndefinedCase{"UserDefinedPair", Bytes({0xC9, 0xA1, 'x'}), u"\xFFFDx"},
+                                           UndefinedCase{"UndefinedPairFEFE", Bytes({0xFE, 0xFE, 0xB0, 0xA1}),
+                                                         u"\xFFFD가"},
+                                           UndefinedCase{"LeadBeforeNonTrail", Bytes({0xA2, 0x40}), u"\xFFFD@"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Cp949, UnmappableCharactersBecomeTheDefault)
 {
     bool used = false;
-    EXPECT_EQ(oz::Utf16ToCp949(u"a\xD83D\xDE00" "b", "?", &used), "a?b");  // one ? for the pair
+    EXPECT_EQ(oz::Utf16ToCp949(u"a\xD83D\xDE00"
+                               "b",
+                               "?", &used),
+              "a?b");  // one ? for the pair
     EXPECT_TRUE(used);
     EXPECT_EQ(oz::Utf16ToCp949(u"\xDC00가", "?", &used), "?" + Bytes({0xB0, 0xA1}));
     EXPECT_EQ(oz::Utf16ToCp949(u"가\xD800"), Bytes({0xB0, 0xA1}) + "?");
@@ -184,8 +187,9 @@ TEST(MultiByteToWideChar, CodePagesAndBadArguments)
         LPWSTR dst;
         int cch;
     };
-    for (const Bad& bad : {Bad{1252, "a", 1, out, 4}, Bad{CP_ACP, nullptr, 1, out, 4}, Bad{CP_ACP, "a", 0, out, 4},
-                           Bad{CP_ACP, "a", -2, out, 4}, Bad{CP_ACP, "a", 1, out, -1}, Bad{CP_ACP, "a", 1, nullptr, 4}}) {
+    for (const Bad& bad :
+         {Bad{1252, "a", 1, out, 4}, Bad{CP_ACP, nullptr, 1, out, 4}, Bad{CP_ACP, "a", 0, out, 4},
+          Bad{CP_ACP, "a", -2, out, 4}, Bad{CP_ACP, "a", 1, out, -1}, Bad{CP_ACP, "a", 1, nullptr, 4}}) {
         SetLastError(0);
         EXPECT_EQ(MultiByteToWideChar(bad.cp, 0, bad.src, bad.cb, bad.dst, bad.cch), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -226,7 +230,11 @@ TEST(WideCharToMultiByte, DefaultCharacter)
 {
     char out[16] = {};
     BOOL used = -1;
-    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"a\x0E01" "b", 3, out, 16, nullptr, &used), 3);
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0,
+                                  u"a\x0E01"
+                                  "b",
+                                  3, out, 16, nullptr, &used),
+              3);
     EXPECT_EQ(std::string(out, 3), "a?b");
     EXPECT_EQ(used, TRUE);
     ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"a\x0E01", 2, out, 16, "*", &used), 2);

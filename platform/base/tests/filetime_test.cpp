@@ -46,8 +46,8 @@ TEST(FileTime, KnownDates)
         WORD dayOfWeek;
     };
     const Case cases[] = {
-        {0, Fields(1601, 1, 1), 1},                                              // a Monday
-        {oz::kUnixEpochTicks, Fields(1970, 1, 1), 4},                             // a Thursday
+        {0, Fields(1601, 1, 1), 1},                    // a Monday
+        {oz::kUnixEpochTicks, Fields(1970, 1, 1), 4},  // a Thursday
         {oz::kUnixEpochTicks + 951'782'400ull * oz::kTicksPerSecond, Fields(2000, 2, 29), 2},
         {oz::kUnixEpochTicks + (1'709'210'096ull * 1000 + 789) * 10'000, Fields(2024, 2, 29, 12, 34, 56, 789), 4},
     };
@@ -84,10 +84,10 @@ TEST(FileTime, EveryDayRoundTrips)
 
 TEST(FileTime, InvalidFieldsAndValues)
 {
-    for (const SYSTEMTIME& t : {Fields(1900, 2, 29), Fields(2023, 2, 29), Fields(2024, 4, 31), Fields(2024, 13, 1),
-                                Fields(2024, 0, 1), Fields(2024, 1, 0), Fields(1600, 12, 31), Fields(30828, 1, 1),
-                                Fields(2024, 1, 1, 24), Fields(2024, 1, 1, 0, 60), Fields(2024, 1, 1, 0, 0, 60),
-                                Fields(2024, 1, 1, 0, 0, 0, 1000)})
+    for (const SYSTEMTIME& t :
+         {Fields(1900, 2, 29), Fields(2023, 2, 29), Fields(2024, 4, 31), Fields(2024, 13, 1), Fields(2024, 0, 1),
+          Fields(2024, 1, 0), Fields(1600, 12, 31), Fields(30828, 1, 1), Fields(2024, 1, 1, 24),
+          Fields(2024, 1, 1, 0, 60), Fields(2024, 1, 1, 0, 0, 60), Fields(2024, 1, 1, 0, 0, 0, 1000)})
         EXPECT_FALSE(oz::JoinSystemTime(t).has_value()) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
     EXPECT_TRUE(oz::JoinSystemTime(Fields(2000, 2, 29)).has_value());
     EXPECT_TRUE(oz::JoinSystemTime(Fields(30827, 12, 31, 23, 59, 59, 999)).has_value());

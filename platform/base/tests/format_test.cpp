@@ -29,8 +29,10 @@ struct NarrowCase {
     int line;
 };
 
-#define WIDE(expected, ...) WideCase{expected, oz::Format(__VA_ARGS__), __LINE__}
-#define NARROW(expected, ...) NarrowCase{expected, oz::Format(__VA_ARGS__), __LINE__}
+#define WIDE(expected, ...) \
+    WideCase { expected, oz::Format(__VA_ARGS__), __LINE__ }
+#define NARROW(expected, ...) \
+    NarrowCase { expected, oz::Format(__VA_ARGS__), __LINE__ }
 
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -39,8 +41,8 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 std::vector<WideCase> DeviceFormats()
 {
     return {
-        WIDE(u"채널:1.500000,-2.250000,0.000000,42.333333,a,,7", u"%s:%f,%f,%f,%f,%s,%s,%i", u"채널", 1.5, -2.25,
-             0.0, 127.0 / 3, u"a", u"", 7),
+        WIDE(u"채널:1.500000,-2.250000,0.000000,42.333333,a,,7", u"%s:%f,%f,%f,%f,%s,%s,%i", u"채널", 1.5, -2.25, 0.0,
+             127.0 / 3, u"a", u"", 7),
         WIDE(u",1,-2,3,4,x,y,z,0,끝", u",%d,%d,%d,%d,%s,%s,%s,%d,%s", 1, -2, 3, 4, u"x", u"y", u"z", 0, u"끝"),
         WIDE(u"800 X 480       5000000000 KB", u"%d X %d       %I64u KB", 800, 480, 5000000000ULL),
         WIDE(u"1:02:03", u"%01d:%02d:%02d", 1, 2, 3),
@@ -58,8 +60,7 @@ std::vector<WideCase> DeviceFormats()
         WIDE(u"93.1 MHZ", u"%.1f MHZ", 93.1),
         WIDE(u"1.02 Q5", u"%d.%d%d Q5", 1, 0, 2),
         WIDE(u"512MB / 1024MB", u"%dMB / %dMB", 512, 1024),
-        WIDE(u"사진 IMG_01.jpg 2024-3-9 07:05", u"%s %s %d-%d-%d %02d:%02d", u"사진", u"IMG_01.jpg", 2024, 3, 9, 7,
-             5),
+        WIDE(u"사진 IMG_01.jpg 2024-3-9 07:05", u"%s %s %d-%d-%d %02d:%02d", u"사진", u"IMG_01.jpg", 2024, 3, 9, 7, 5),
         WIDE(u"0MB", u"%dMB", 0),
         WIDE(u"1;0;AVI", u"%d;%d;%s", 1, 0, u"AVI"),
         WIDE(u"\\StringFileInfo\\041204B0\\FileVersion", u"\\StringFileInfo\\%04X%04X\\%s", 0x0412, 0x04B0,
@@ -91,8 +92,8 @@ std::vector<WideCase> Conversions()
         // Lengths: l is 32 bits, h a short, ll and I64 64 bits.
         WIDE(u"-5 4294967295 7fffffff", u"%ld %lu %lx", LONG{-5}, DWORD{0xFFFFFFFF}, LONG{0x7FFFFFFF}),
         WIDE(u"4464 65535", u"%hd %hu", 70000, -1),
-        WIDE(u"-9223372036854775808 -1 1234567890 5", u"%lld %I64d %I64x %I32d",
-             std::numeric_limits<long long>::min(), -1LL, 0x1234567890ULL, 5),
+        WIDE(u"-9223372036854775808 -1 1234567890 5", u"%lld %I64d %I64x %I32d", std::numeric_limits<long long>::min(),
+             -1LL, 0x1234567890ULL, 5),
         WIDE(u"18446744073709551615 7", u"%I64u %d", ~0ULL, 7),
         // '*' for width and precision.
         WIDE(u"   7|7   |007", u"%*d|%-*d|%.*d", 4, 7, 4, 7, 3, 7),
@@ -104,7 +105,11 @@ std::vector<WideCase> Conversions()
         WIDE(u"가", u"%lc", u'가'),
         WIDE(u"abc|        한글|ab    |ab", u"%s|%10s|%-6s|%.2s", u"abc", u"한글", u"ab", u"abcdef"),
         WIDE(u"똠|똠|abc", u"%S|%hs|%ls", "\x8C\x63", "\x8C\x63", u"abc"),
-        WIDE(u"[]|[가b]", u"[%.1S]|[%.3S]", "\xB0\xA1" "b", "\xB0\xA1" "b"),
+        WIDE(u"[]|[가b]", u"[%.1S]|[%.3S]",
+             "\xB0\xA1"
+             "b",
+             "\xB0\xA1"
+             "b"),
         WIDE(u"(null)|(null)", u"%s|%S", static_cast<const char16_t*>(nullptr), static_cast<const char*>(nullptr)),
         WIDE(u"점수: 90점", u"점수: %d점", 90),
         // Floating point.
@@ -153,8 +158,7 @@ void CheckTables()
         for (const WideCase& c : table())
             EXPECT_EQ(oz::ToUtf8(c.actual), oz::ToUtf8(c.expected)) << "case at line " << c.line;
     }
-    for (const NarrowCase& c : NarrowConversions())
-        EXPECT_EQ(c.actual, c.expected) << "case at line " << c.line;
+    for (const NarrowCase& c : NarrowConversions()) EXPECT_EQ(c.actual, c.expected) << "case at line " << c.line;
 }
 
 TEST(Format, Table) { CheckTables(); }
@@ -173,8 +177,7 @@ protected:
             char dir[] = "/tmp/ozbase-locale-XXXXXX";
             if (mkdtemp(dir)) {
                 m_dir = dir;
-                const std::string command =
-                    "localedef -i de_DE -f UTF-8 " + m_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+                const std::string command = "localedef -i de_DE -f UTF-8 " + m_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
                 if (std::system(command.c_str()) >= 0 && std::filesystem::exists(m_dir + "/de_DE.UTF-8")) {
                     setenv("LOCPATH", m_dir.c_str(), 1);
                     Activate();

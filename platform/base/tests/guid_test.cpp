@@ -35,7 +35,9 @@ TEST(Guid, MalformedTextIsRefused)
                              "{E436EBB3-524F-11CE-9F53-0020AF0BA770}x", "{E436EBB3-524F-11CE-9F53-0020AF0BA7 0}"})
         EXPECT_FALSE(oz::ParseGuid(std::string_view(text)).has_value()) << text;
     // A non-ASCII unit must not alias a hex digit.
-    EXPECT_FALSE(oz::ParseGuid(std::u16string_view(u"{\xFF41" u"436EBB3-524F-11CE-9F53-0020AF0BA770}")).has_value());
+    EXPECT_FALSE(oz::ParseGuid(std::u16string_view(u"{\xFF41"
+                                                   u"436EBB3-524F-11CE-9F53-0020AF0BA770}"))
+                     .has_value());
 }
 
 }  // namespace

@@ -59,15 +59,9 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID 
     return creator(iid, object);
 }
 
-LPVOID CoTaskMemAlloc(SIZE_T size)
-{
-    return std::malloc(size == 0 ? 1 : size);
-}
+LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size == 0 ? 1 : size); }
 
-void CoTaskMemFree(LPVOID block)
-{
-    std::free(block);
-}
+void CoTaskMemFree(LPVOID block) { std::free(block); }
 
 namespace oz::com {
 

@@ -83,9 +83,9 @@ TEST(ComInit, CountsPerThreadAndKnowsOnlyTheMultithreadedModel)
 TEST_F(ComRuntime, CreatesRegisteredClassAndAnswersItsInterfaces)
 {
     IAlpha* alpha = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha,
-                               reinterpret_cast<void**>(&alpha)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, reinterpret_cast<void**>(&alpha)),
+        S_OK);
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->Alpha(), 1);
 
@@ -133,12 +133,10 @@ TEST_F(ComRuntime, RefusesWhatItCannotCreate)
               S_OK);
     for (const Case& c : cases) {
         void* p = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CoCreateInstance(*c.clsid, c.outer ? outer : nullptr, c.context, IID_INowhere, &p),
-                  c.expected);
+        EXPECT_EQ(CoCreateInstance(*c.clsid, c.outer ? outer : nullptr, c.context, IID_INowhere, &p), c.expected);
         EXPECT_EQ(p, nullptr);
     }
-    EXPECT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, nullptr),
-              E_POINTER);
+    EXPECT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, nullptr), E_POINTER);
     outer->Release();
 }
 
@@ -148,15 +146,13 @@ TEST_F(ComRuntime, RegistersAClassIdOnce)
     EXPECT_TRUE(oz::com::UnregisterClassCreator(CLSID_TestThing));
     EXPECT_FALSE(oz::com::UnregisterClassCreator(CLSID_TestThing));
     void* p = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, &p),
-              REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, &p), REGDB_E_CLASSNOTREG);
 }
 
 TEST_F(ComRuntime, ComPtrQueriesAndReleases)
 {
     oz::com::ComPtr<IAlpha> alpha;
-    ASSERT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, alpha.PutVoid()),
-              S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IAlpha, alpha.PutVoid()), S_OK);
     oz::com::ComPtr<IBeta> beta = alpha.As<IBeta>();
     ASSERT_TRUE(beta);
     EXPECT_EQ(beta->Beta(), 2);

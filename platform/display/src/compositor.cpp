@@ -19,8 +19,7 @@ Rect OnScreen(int64_t x, int64_t y, int64_t width, int64_t height)
     const int64_t top = std::clamp<int64_t>(y, 0, kScreenHeight);
     const int64_t right = std::clamp<int64_t>(x + std::max<int64_t>(width, 0), 0, kScreenWidth);
     const int64_t bottom = std::clamp<int64_t>(y + std::max<int64_t>(height, 0), 0, kScreenHeight);
-    if (right <= left || bottom <= top)
-        return {};
+    if (right <= left || bottom <= top) return {};
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
             static_cast<int>(bottom - top)};
 }
@@ -29,7 +28,8 @@ Rect OnScreen(int64_t x, int64_t y, int64_t width, int64_t height)
 // reaches.
 Rect Extent(const WindowLayer& w)
 {
-    return {0, 0, std::max(0, std::min(w.rect.width, w.image.width)), std::max(0, std::min(w.rect.height, w.image.height))};
+    return {0, 0, std::max(0, std::min(w.rect.width, w.image.width)),
+            std::max(0, std::min(w.rect.height, w.image.height))};
 }
 
 Region ShapeOnScreen(const WindowLayer& w)
@@ -38,12 +38,10 @@ Region ShapeOnScreen(const WindowLayer& w)
     const auto place = [&](const Rect& local) {
         return OnScreen(int64_t{w.rect.x} + local.x, int64_t{w.rect.y} + local.y, local.width, local.height);
     };
-    if (w.region.empty())
-        return Region(place(extent));
+    if (w.region.empty()) return Region(place(extent));
     std::vector<Rect> placed;
     placed.reserve(w.region.size());
-    for (const Rect& r : w.region)
-        placed.push_back(place(Intersect(r, extent)));
+    for (const Rect& r : w.region) placed.push_back(place(Intersect(r, extent)));
     return Region(placed);
 }
 
@@ -52,10 +50,8 @@ bool Covers(const WindowLayer& w, int x, int y)
     const int64_t lx = int64_t{x} - w.rect.x;
     const int64_t ly = int64_t{y} - w.rect.y;
     const Rect extent = Extent(w);
-    if (lx < 0 || ly < 0 || lx >= extent.width || ly >= extent.height)
-        return false;
-    if (w.region.empty())
-        return true;
+    if (lx < 0 || ly < 0 || lx >= extent.width || ly >= extent.height) return false;
+    if (w.region.empty()) return true;
     return std::any_of(w.region.begin(), w.region.end(),
                        [&](const Rect& r) { return r.Contains(static_cast<int>(lx), static_cast<int>(ly)); });
 }
@@ -64,8 +60,7 @@ bool Covers(const WindowLayer& w, int x, int y)
 template <typename Message>
 void Require(bool ok, Message&& what)
 {
-    if (!ok)
-        throw std::invalid_argument("compositor: " + what());
+    if (!ok) throw std::invalid_argument("compositor: " + what());
 }
 
 void Validate(const Scene& scene)
@@ -76,12 +71,10 @@ void Validate(const Scene& scene)
                 [&] { return "video plane stride " + std::to_string(v.stride) + " is narrower than the screen"; });
     for (std::size_t i = 0; i < scene.windows.size(); ++i) {
         const WindowLayer& w = scene.windows[i];
-        if (!w.visible)
-            continue;
+        if (!w.visible) continue;
         const auto name = [i] { return "window layer " + std::to_string(i); };
         Require(w.image.width >= 0 && w.image.height >= 0, [&] { return name() + " has a negative image size"; });
-        if (w.image.width == 0 || w.image.height == 0)
-            continue;
+        if (w.image.width == 0 || w.image.height == 0) continue;
         Require(w.image.pixels != nullptr, [&] { return name() + " has no pixels"; });
         Require(w.image.stride >= w.image.width, [&] {
             return name() + ": stride " + std::to_string(w.image.stride) + " is smaller than width " +
@@ -91,7 +84,8 @@ void Validate(const Scene& scene)
     const OverlayPlane& o = scene.overlay;
     if (o.enabled && o.pixels && !o.rect.Empty())
         Require(o.stride >= o.rect.width, [&] {
-            return "overlay stride " + std::to_string(o.stride) + " is smaller than width " + std::to_string(o.rect.width);
+            return "overlay stride " + std::to_string(o.stride) + " is smaller than width " +
+                   std::to_string(o.rect.width);
         });
 }
 
@@ -100,15 +94,13 @@ bool OverlayShown(const OverlayPlane& o) { return o.enabled && o.pixels != nullp
 
 }  // namespace
 
-Compositor::Compositor() : m_frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0)
-{
-    m_damage.AddScreen();
-}
+Compositor::Compositor() : m_frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0) { m_damage.AddScreen(); }
 
 uint16_t Compositor::Pixel(int x, int y) const
 {
     if (!kScreenRect.Contains(x, y))
-        throw std::out_of_range("compositor: pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is off the screen");
+        throw std::out_of_range("compositor: pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                ") is off the screen");
     return m_frame[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
 }
 
@@ -117,16 +109,12 @@ void Compositor::SetPlanes(const VideoPlane& video, const OverlayPlane& overlay,
     if (m_last) {
         // Which pixels show the video depends on every window's colour keys, so any change of
         // the video plane touches the whole screen.
-        if (!(m_last->video == video) && (VideoShown(m_last->video) || VideoShown(video)))
-            m_damage.AddScreen();
+        if (!(m_last->video == video) && (VideoShown(m_last->video) || VideoShown(video))) m_damage.AddScreen();
         if (!(m_last->overlay == overlay)) {
-            if (OverlayShown(m_last->overlay))
-                m_damage.Add(m_last->overlay.rect);
-            if (OverlayShown(overlay))
-                m_damage.Add(overlay.rect);
+            if (OverlayShown(m_last->overlay)) m_damage.Add(m_last->overlay.rect);
+            if (OverlayShown(overlay)) m_damage.Add(overlay.rect);
         }
-        if (m_last->backlight != backlight)
-            m_damage.AddScreen();
+        if (m_last->backlight != backlight) m_damage.AddScreen();
     }
     m_last = Planes{video, overlay, backlight};
 }
@@ -137,12 +125,10 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
     SetPlanes(scene.video, scene.overlay, scene.backlight);
 
     m_composed.clear();
-    if (m_damage.Empty())
-        return m_composed;
+    if (m_damage.Empty()) return m_composed;
 
     Region damage;
-    for (const Rect& r : m_damage.Rects())
-        damage.Unite(r);
+    for (const Rect& r : m_damage.Rects()) damage.Unite(r);
 
     uint16_t* const frame = m_frame.data();
     const auto row = [frame](int x, int y) { return frame + static_cast<std::ptrdiff_t>(y) * kScreenWidth + x; };
@@ -154,18 +140,18 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
     Region covered;
     for (std::size_t i = scene.windows.size(); i-- > 0;) {
         const WindowLayer& w = scene.windows[i];
-        if (!w.visible)
-            continue;
+        if (!w.visible) continue;
         Region shape = ShapeOnScreen(w);
         shape.Intersect(damage);
-        if (shape.Empty())
-            continue;
+        if (shape.Empty()) continue;
         Region visible = shape;
         visible.Subtract(covered);
         visible.ForEach([&](const Rect& r) {
             for (int y = r.y; y < r.y + r.height; ++y) {
-                const uint16_t* src = w.image.pixels + static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (r.x - w.rect.x);
-                const uint16_t* vid = videoShown ? video.pixels + static_cast<std::ptrdiff_t>(y) * video.stride + r.x : nullptr;
+                const uint16_t* src =
+                    w.image.pixels + static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (r.x - w.rect.x);
+                const uint16_t* vid =
+                    videoShown ? video.pixels + static_cast<std::ptrdiff_t>(y) * video.stride + r.x : nullptr;
                 rows::WindowRow(row(r.x, y), src, vid, r.width);
             }
         });
@@ -176,8 +162,7 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
     Region bare = damage;
     bare.Subtract(covered);
     bare.ForEach([&](const Rect& r) {
-        for (int y = r.y; y < r.y + r.height; ++y)
-            std::fill_n(row(r.x, y), r.width, uint16_t{0});
+        for (int y = r.y; y < r.y + r.height; ++y) std::fill_n(row(r.x, y), r.width, uint16_t{0});
     });
 
     const OverlayPlane& overlay = scene.overlay;
@@ -186,8 +171,9 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
         area.Intersect(damage);
         area.ForEach([&](const Rect& r) {
             for (int y = r.y; y < r.y + r.height; ++y) {
-                const uint16_t* src =
-                    overlay.pixels + static_cast<std::ptrdiff_t>(y - overlay.rect.y) * overlay.stride + (r.x - overlay.rect.x);
+                const uint16_t* src = overlay.pixels +
+                                      static_cast<std::ptrdiff_t>(y - overlay.rect.y) * overlay.stride +
+                                      (r.x - overlay.rect.x);
                 rows::OverlayRow(row(r.x, y), src, r.width);
             }
         });
@@ -195,8 +181,7 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
 
     if (scene.backlight != 255) {
         damage.ForEach([&](const Rect& r) {
-            for (int y = r.y; y < r.y + r.height; ++y)
-                rows::DimRow(row(r.x, y), scene.backlight, r.width);
+            for (int y = r.y; y < r.y + r.height; ++y) rows::DimRow(row(r.x, y), scene.backlight, r.width);
         });
     }
 
@@ -208,8 +193,7 @@ std::span<const Rect> Compositor::Compose(const Scene& scene)
 std::optional<std::size_t> LayerAt(std::span<const WindowLayer> windows, int x, int y)
 {
     for (std::size_t i = windows.size(); i-- > 0;)
-        if (windows[i].visible && Covers(windows[i], x, y))
-            return i;
+        if (windows[i].visible && Covers(windows[i], x, y)) return i;
     return std::nullopt;
 }
 

@@ -7,10 +7,8 @@ namespace oz::display {
 void DamageList::Add(const Rect& rect)
 {
     Rect added = Intersect(rect, kScreenRect);
-    if (added.Empty())
-        return;
-    if (std::any_of(m_rects.begin(), m_rects.end(), [&](const Rect& r) { return r.Contains(added); }))
-        return;
+    if (added.Empty()) return;
+    if (std::any_of(m_rects.begin(), m_rects.end(), [&](const Rect& r) { return r.Contains(added); })) return;
 
     // A join grows the rectangle, which may then hold or join others: repeat until nothing
     // changes.

@@ -26,7 +26,9 @@ constexpr uint32_t kModeKeyRelease = 0x791000;
 
 const KeyBinding kBindings[] = {
     {EventAction{0x2000, kModeKeyPress, kModeKeyRelease}, "mode key (held 3 s: touch calibration)", {{{SDLK_m, "M"}}}},
-    {KeyAction{0x0D}, "menu key as the hot key VK_RETURN (OK to a slide show)", {{{SDLK_e, "E"}, {SDLK_KP_ENTER, "Keypad Enter"}}}},
+    {KeyAction{0x0D},
+     "menu key as the hot key VK_RETURN (OK to a slide show)",
+     {{{SDLK_e, "E"}, {SDLK_KP_ENTER, "Keypad Enter"}}}},
     {KeyAction{0x72}, "mute", {{{SDLK_F3, "F3"}}}},
     {KeyAction{0x26}, "up", {{{SDLK_UP, "Up"}}}},
     {KeyAction{0x28}, "down", {{{SDLK_DOWN, "Down"}}}},
@@ -40,7 +42,9 @@ const KeyBinding kBindings[] = {
     Digit(7, SDLK_7, "7", SDLK_KP_7, "Keypad 7", "digit 7"),
     Digit(8, SDLK_8, "8", SDLK_KP_8, "Keypad 8", "digit 8"),
     Digit(9, SDLK_9, "9", SDLK_KP_9, "Keypad 9", "digit 9"),
-    {KeyAction{0x70}, "volume up", {{{SDLK_F1, "F1"}, {SDLK_PLUS, "+"}, {SDLK_EQUALS, "="}, {SDLK_KP_PLUS, "Keypad +"}}}},
+    {KeyAction{0x70},
+     "volume up",
+     {{{SDLK_F1, "F1"}, {SDLK_PLUS, "+"}, {SDLK_EQUALS, "="}, {SDLK_KP_PLUS, "Keypad +"}}}},
     {KeyAction{0x71}, "volume down", {{{SDLK_F2, "F2"}, {SDLK_MINUS, "-"}, {SDLK_KP_MINUS, "Keypad -"}}}},
     {KeyAction{0x74}, "F5 key", {{{SDLK_F5, "F5"}}}},
     {EventAction{0x2019, 0, std::nullopt}, "external power connected", {{{SDLK_z, "Z"}}}},
@@ -58,9 +62,13 @@ const KeyBinding kBindings[] = {
     {BoardAction{BoardInput::SdCard, false}, "SD card removed", {{{SDLK_F20, "F20"}, {SDLK_v, "V"}}}},
     {BoardAction{BoardInput::SdWriteProtect, true}, "SD card write-protect on", {{{SDLK_F21, "F21"}, {SDLK_l, "L"}}}},
     {BoardAction{BoardInput::SdWriteProtect, false}, "SD card write-protect off", {{{SDLK_k, "K"}}}},
-    {BoardAction{BoardInput::ReverseGear, true}, "reverse gear engaged (camera signal on)", {{{SDLK_F22, "F22"}, {SDLK_r, "R"}}}},
+    {BoardAction{BoardInput::ReverseGear, true},
+     "reverse gear engaged (camera signal on)",
+     {{{SDLK_F22, "F22"}, {SDLK_r, "R"}}}},
     {EventAction{0x2034, 0, std::nullopt}, "F23 event", {{{SDLK_F23, "F23"}, {SDLK_f, "F"}}}},
-    {BoardAction{BoardInput::ReverseGear, false}, "reverse gear released (camera signal off)", {{{SDLK_F24, "F24"}, {SDLK_t, "T"}}}},
+    {BoardAction{BoardInput::ReverseGear, false},
+     "reverse gear released (camera signal off)",
+     {{{SDLK_F24, "F24"}, {SDLK_t, "T"}}}},
     {KeyAction{0x24}, "quiet volume up (no overlay)", {{{SDLK_HOME, "Home"}}}},
     {KeyAction{0x23}, "quiet volume down (no overlay)", {{{SDLK_END, "End"}}}},
     {KeyAction{0x88}, "key 0x88 (no action)", {{{SDLK_LEFTBRACKET, "["}}}},
@@ -82,10 +90,8 @@ std::string LParam(uint32_t v) { return v == 0 ? "0" : Hex(v, 1); }
 // The virtual-key names, for people reading the table.
 std::string VkName(uint8_t vk)
 {
-    if (vk >= 0x60 && vk <= 0x69)
-        return "VK_NUMPAD" + std::to_string(vk - 0x60);
-    if (vk >= 0x70 && vk <= 0x87)
-        return "VK_F" + std::to_string(vk - 0x70 + 1);
+    if (vk >= 0x60 && vk <= 0x69) return "VK_NUMPAD" + std::to_string(vk - 0x60);
+    if (vk >= 0x70 && vk <= 0x87) return "VK_F" + std::to_string(vk - 0x70 + 1);
     switch (vk) {
     case 0x0D: return "VK_RETURN";
     case 0x23: return "VK_END";
@@ -116,8 +122,7 @@ std::string Describe(const KeyMapAction& action)
     }
     if (const auto* event = std::get_if<EventAction>(&action)) {
         std::string text = "event " + Hex(event->id, 4) + ", lParam " + LParam(event->lParamPress);
-        if (event->lParamRelease)
-            return text + " on press, " + LParam(*event->lParamRelease) + " on release";
+        if (event->lParamRelease) return text + " on press, " + LParam(*event->lParamRelease) + " on release";
         return text + ", on press only";
     }
     if (std::holds_alternative<StatusAction>(action)) return "unitd: the board's state in the window title, on press";
@@ -130,34 +135,27 @@ std::span<const KeyBinding> KeyBindings() { return kBindings; }
 
 const KeyMapAction* FindKeyAction(int32_t sdlKeyCode)
 {
-    if (sdlKeyCode == 0)
-        return nullptr;
+    if (sdlKeyCode == 0) return nullptr;
     for (const KeyBinding& binding : kBindings)
         for (const PcKey& key : binding.keys)
-            if (key.code == sdlKeyCode)
-                return &binding.action;
+            if (key.code == sdlKeyCode) return &binding.action;
     return nullptr;
 }
 
 std::optional<InputEvent> Translate(const KeyMapAction& action, bool down)
 {
-    if (const auto* key = std::get_if<KeyAction>(&action))
-        return KeyEvent{key->vk, down};
+    if (const auto* key = std::get_if<KeyAction>(&action)) return KeyEvent{key->vk, down};
     if (const auto* event = std::get_if<EventAction>(&action)) {
-        if (down)
-            return UnitEvent{event->id, event->lParamPress};
-        if (event->lParamRelease)
-            return UnitEvent{event->id, *event->lParamRelease};
+        if (down) return UnitEvent{event->id, event->lParamPress};
+        if (event->lParamRelease) return UnitEvent{event->id, *event->lParamRelease};
         return std::nullopt;
     }
     if (std::holds_alternative<StatusAction>(action)) {
-        if (!down)
-            return std::nullopt;
+        if (!down) return std::nullopt;
         return StatusEvent{};
     }
     const auto& board = std::get<BoardAction>(action);
-    if (!down)
-        return std::nullopt;
+    if (!down) return std::nullopt;
     return BoardEvent{board.what, board.on};
 }
 
@@ -167,10 +165,8 @@ std::string KeyMapMarkdown()
     for (const KeyBinding& binding : kBindings) {
         std::string keys;
         for (const PcKey& key : binding.keys) {
-            if (key.code == 0)
-                continue;
-            if (!keys.empty())
-                keys += ", ";
+            if (key.code == 0) continue;
+            if (!keys.empty()) keys += ", ";
             keys += "`" + std::string(key.label) + "`";
         }
         text += "| " + keys + " | " + std::string(binding.meaning) + " | " + Describe(binding.action) + " |\n";

@@ -51,12 +51,11 @@ inline bool HasKey(const uint16_t* src, int n)
     const Pixels8 key = Splat(kColourKey);
     int i = 0;
     for (; i + kBlock <= n; i += kBlock)
-        if (Any(Equal(Load(src + i), key) | Equal(Load(src + i + kLanes), key) | Equal(Load(src + i + 2 * kLanes), key) |
-                Equal(Load(src + i + 3 * kLanes), key)))
+        if (Any(Equal(Load(src + i), key) | Equal(Load(src + i + kLanes), key) |
+                Equal(Load(src + i + 2 * kLanes), key) | Equal(Load(src + i + 3 * kLanes), key)))
             return true;
     for (; i < n; ++i)
-        if (src[i] == kColourKey)
-            return true;
+        if (src[i] == kColourKey) return true;
     return false;
 }
 
@@ -76,8 +75,7 @@ inline void WindowRow(uint16_t* dst, const uint16_t* src, const uint16_t* video,
         for (; i + kLanes <= n; i += kLanes) {
             Pixels8 p = Load(src + i);
             const Pixels8 hole = Equal(p, key);
-            if (Any(hole))
-                p = Select(hole, Load(video + i), p);
+            if (Any(hole)) p = Select(hole, Load(video + i), p);
             Store(dst + i, p);
         }
     } else {
@@ -86,8 +84,7 @@ inline void WindowRow(uint16_t* dst, const uint16_t* src, const uint16_t* video,
             Store(dst + i, p & ~Equal(p, key));
         }
     }
-    for (; i < n; ++i)
-        dst[i] = src[i] != kColourKey ? src[i] : video ? video[i] : uint16_t{0};
+    for (; i < n; ++i) dst[i] = src[i] != kColourKey ? src[i] : video ? video[i] : uint16_t{0};
 }
 
 // Overlay pixels (X1R5G5B5) converted as Convert555To565 does, laid over the row where they are
@@ -99,15 +96,13 @@ inline void OverlayRow(uint16_t* dst, const uint16_t* src, int n)
     for (; i + kLanes <= n; i += kLanes) {
         const Pixels8 p = Load(src + i);
         const Pixels8 clear = Equal(p & 0x7FFF, zero);
-        if (!Any(~clear))
-            continue;
+        if (!Any(~clear)) continue;
         const Pixels8 g5 = (p >> 5) & 0x1F;
         const Pixels8 shown = (((p >> 10) & 0x1F) << 11) | (((g5 << 1) | (g5 >> 4)) << 5) | (p & 0x1F);
         Store(dst + i, Select(clear, Load(dst + i), shown));
     }
     for (; i < n; ++i)
-        if (!IsTransparent555(src[i]))
-            dst[i] = Convert555To565(src[i]);
+        if (!IsTransparent555(src[i])) dst[i] = Convert555To565(src[i]);
 }
 
 // The high half of each lane's 32-bit product.
@@ -117,7 +112,8 @@ inline Pixels8 MulHigh(Pixels8 a, Pixels8 b)
     return reinterpret_cast<Pixels8>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
 #else
     using Wide = uint32_t __attribute__((vector_size(32)));
-    return __builtin_convertvector((__builtin_convertvector(a, Wide) * __builtin_convertvector(b, Wide)) >> 16, Pixels8);
+    return __builtin_convertvector((__builtin_convertvector(a, Wide) * __builtin_convertvector(b, Wide)) >> 16,
+                                   Pixels8);
 #endif
 }
 
@@ -132,8 +128,7 @@ inline void DimRow(uint16_t* row, uint8_t level, int n)
         const Pixels8 p = Load(row + i);
         Store(row + i, (scale(p >> 11) << 11) | (scale((p >> 5) & 0x3F) << 5) | scale(p & 0x1F));
     }
-    for (; i < n; ++i)
-        row[i] = Dim565(row[i], level);
+    for (; i < n; ++i) row[i] = Dim565(row[i], level);
 }
 
 }  // namespace oz::display::rows

@@ -32,15 +32,15 @@ struct ImageGuard {
 
 RgbImage ToRgb(const Image565& image)
 {
-    if (image.width < 0 || image.height < 0 || (image.width > 0 && image.height > 0 && (!image.pixels || image.stride < image.width)))
-        throw std::invalid_argument("PNG: the picture's pixels do not fit its size " + std::to_string(image.width) + " × " +
-                                    std::to_string(image.height));
+    if (image.width < 0 || image.height < 0 ||
+        (image.width > 0 && image.height > 0 && (!image.pixels || image.stride < image.width)))
+        throw std::invalid_argument("PNG: the picture's pixels do not fit its size " + std::to_string(image.width) +
+                                    " × " + std::to_string(image.height));
     RgbImage rgb{image.width, image.height, {}};
     rgb.pixels.reserve(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
         const uint16_t* row = image.pixels + static_cast<std::ptrdiff_t>(y) * image.stride;
-        for (int x = 0; x < image.width; ++x)
-            rgb.pixels.push_back(Expand565(row[x]));
+        for (int x = 0; x < image.width; ++x) rgb.pixels.push_back(Expand565(row[x]));
     }
     return rgb;
 }
@@ -48,8 +48,7 @@ RgbImage ToRgb(const Image565& image)
 std::vector<uint8_t> EncodePng(const Image565& image)
 {
     const RgbImage rgb = ToRgb(image);
-    if (rgb.width == 0 || rgb.height == 0)
-        throw std::invalid_argument("PNG: a picture needs at least one pixel");
+    if (rgb.width == 0 || rgb.height == 0) throw std::invalid_argument("PNG: a picture needs at least one pixel");
     ImageGuard guard;
     guard.image.width = static_cast<png_uint_32>(rgb.width);
     guard.image.height = static_cast<png_uint_32>(rgb.height);
@@ -97,11 +96,9 @@ Image565 FrameImage(const Compositor& compositor)
 
 RgbImage DecodePng(std::span<const uint8_t> bytes)
 {
-    if (bytes.empty())
-        throw std::runtime_error("PNG: no data");
+    if (bytes.empty()) throw std::runtime_error("PNG: no data");
     ImageGuard guard;
-    if (!png_image_begin_read_from_memory(&guard.image, bytes.data(), bytes.size()))
-        Fail("cannot read", guard.image);
+    if (!png_image_begin_read_from_memory(&guard.image, bytes.data(), bytes.size())) Fail("cannot read", guard.image);
     const std::size_t pixels = std::size_t{guard.image.width} * guard.image.height;
     if (pixels == 0 || pixels > kMaxPngPixels)
         throw std::runtime_error("PNG: a picture of " + std::to_string(guard.image.width) + " × " +
@@ -110,19 +107,16 @@ RgbImage DecodePng(std::span<const uint8_t> bytes)
     RgbImage rgb{static_cast<int>(guard.image.width), static_cast<int>(guard.image.height), {}};
     // Black beneath: libpng composes any transparency onto what the buffer holds.
     rgb.pixels.assign(pixels, Rgb888{});
-    if (!png_image_finish_read(&guard.image, nullptr, rgb.pixels.data(), 0, nullptr))
-        Fail("cannot read", guard.image);
+    if (!png_image_finish_read(&guard.image, nullptr, rgb.pixels.data(), 0, nullptr)) Fail("cannot read", guard.image);
     return rgb;
 }
 
 RgbImage ReadPng(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("PNG: cannot open " + path.string());
+    if (!in) throw std::runtime_error("PNG: cannot open " + path.string());
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("PNG: cannot read " + path.string());
+    if (in.bad()) throw std::runtime_error("PNG: cannot read " + path.string());
     return DecodePng(bytes);
 }
 

@@ -9,8 +9,7 @@ namespace {
 void Check(pixman_bool_t ok)
 {
     // pixman reports only allocation failures.
-    if (!ok)
-        throw std::bad_alloc();
+    if (!ok) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -28,8 +27,7 @@ Region::Region(std::span<const Rect> rects)
     std::vector<pixman_box32_t> boxes;
     boxes.reserve(rects.size());
     for (const Rect& r : rects) {
-        if (!r.Empty())
-            boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
+        if (!r.Empty()) boxes.push_back({r.x, r.y, r.x + r.width, r.y + r.height});
     }
     if (!pixman_region32_init_rects(&m_region, boxes.data(), static_cast<int>(boxes.size()))) {
         pixman_region32_fini(&m_region);
@@ -45,8 +43,7 @@ Region::Region(const Region& other)
 
 Region& Region::operator=(const Region& other)
 {
-    if (this != &other)
-        Check(pixman_region32_copy(&m_region, &other.m_region));
+    if (this != &other) Check(pixman_region32_copy(&m_region, &other.m_region));
     return *this;
 }
 
@@ -57,15 +54,9 @@ void Region::Unite(const Rect& r)
                                          static_cast<unsigned>(r.height)));
 }
 
-void Region::Unite(const Region& other)
-{
-    Check(pixman_region32_union(&m_region, &m_region, &other.m_region));
-}
+void Region::Unite(const Region& other) { Check(pixman_region32_union(&m_region, &m_region, &other.m_region)); }
 
-void Region::Intersect(const Region& other)
-{
-    Check(pixman_region32_intersect(&m_region, &m_region, &other.m_region));
-}
+void Region::Intersect(const Region& other) { Check(pixman_region32_intersect(&m_region, &m_region, &other.m_region)); }
 
 void Region::Intersect(const Rect& r)
 {
@@ -77,14 +68,8 @@ void Region::Intersect(const Rect& r)
                                          static_cast<unsigned>(r.height)));
 }
 
-void Region::Subtract(const Region& other)
-{
-    Check(pixman_region32_subtract(&m_region, &m_region, &other.m_region));
-}
+void Region::Subtract(const Region& other) { Check(pixman_region32_subtract(&m_region, &m_region, &other.m_region)); }
 
-bool Region::Empty() const
-{
-    return !pixman_region32_not_empty(&m_region);
-}
+bool Region::Empty() const { return !pixman_region32_not_empty(&m_region); }
 
 }  // namespace oz::display

@@ -24,8 +24,7 @@ class VideoSubsystem {
 public:
     VideoSubsystem()
     {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            Fail("cannot start video");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) Fail("cannot start video");
     }
     ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
     VideoSubsystem(const VideoSubsystem&) = delete;
@@ -77,11 +76,9 @@ struct SdlPresenter::State {
     std::optional<InputEvent> Map(const SDL_Event& e)
     {
         switch (e.type) {
-        case SDL_QUIT:
-            return QuitEvent{};
+        case SDL_QUIT: return QuitEvent{};
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                Redraw();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Redraw();
             // A finger cannot stay on a screen that is no longer looked at; lift it where it was.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && fingerDown) {
                 fingerDown = false;
@@ -94,31 +91,25 @@ struct SdlPresenter::State {
             fingerDown = true;
             return Touch(TouchPhase::Down, e.button.x, e.button.y);
         case SDL_MOUSEMOTION: {
-            if (!fingerDown)
-                return std::nullopt;
+            if (!fingerDown) return std::nullopt;
             const int x = std::clamp(e.motion.x, 0, kScreenWidth - 1);
             const int y = std::clamp(e.motion.y, 0, kScreenHeight - 1);
-            if (x == lastX && y == lastY)
-                return std::nullopt;
+            if (x == lastX && y == lastY) return std::nullopt;
             return Touch(TouchPhase::Move, x, y);
         }
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT || !fingerDown)
-                return std::nullopt;
+            if (e.button.button != SDL_BUTTON_LEFT || !fingerDown) return std::nullopt;
             fingerDown = false;
             return Touch(TouchPhase::Up, e.button.x, e.button.y);
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             // The unit's buttons do not repeat by themselves; whoever needs repetition times it.
-            if (e.key.repeat)
-                return std::nullopt;
+            if (e.key.repeat) return std::nullopt;
             const KeyMapAction* action = FindKeyAction(e.key.keysym.sym);
-            if (!action)
-                return std::nullopt;
+            if (!action) return std::nullopt;
             return Translate(*action, e.type == SDL_KEYDOWN);
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
         }
     }
 };
@@ -128,17 +119,13 @@ SdlPresenter::SdlPresenter() : m_state(std::make_unique<State>())
     State& s = *m_state;
     s.window.reset(SDL_CreateWindow("unit", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kScreenWidth,
                                     kScreenHeight, SDL_WINDOW_RESIZABLE));
-    if (!s.window)
-        Fail("cannot open the window");
+    if (!s.window) Fail("cannot open the window");
     s.renderer.reset(SDL_CreateRenderer(s.window.get(), -1, 0));
-    if (!s.renderer)
-        Fail("cannot create a renderer");
-    if (SDL_RenderSetLogicalSize(s.renderer.get(), kScreenWidth, kScreenHeight) != 0)
-        Fail("cannot scale the picture");
+    if (!s.renderer) Fail("cannot create a renderer");
+    if (SDL_RenderSetLogicalSize(s.renderer.get(), kScreenWidth, kScreenHeight) != 0) Fail("cannot scale the picture");
     s.texture.reset(SDL_CreateTexture(s.renderer.get(), SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                       kScreenWidth, kScreenHeight));
-    if (!s.texture)
-        Fail("cannot create the screen texture");
+    if (!s.texture) Fail("cannot create the screen texture");
     const std::vector<uint16_t> black(kFramePixels, 0);
     if (SDL_UpdateTexture(s.texture.get(), nullptr, black.data(), kScreenWidth * 2) != 0)
         Fail("cannot clear the screen texture");
@@ -154,8 +141,7 @@ void SdlPresenter::Present(std::span<const uint16_t> frame, std::span<const Rect
                                     " pixels is not the screen's " + std::to_string(kFramePixels));
     for (const Rect& r : changed) {
         const Rect part = Intersect(r, kScreenRect);
-        if (part.Empty())
-            continue;
+        if (part.Empty()) continue;
         const SDL_Rect area{part.x, part.y, part.width, part.height};
         if (SDL_UpdateTexture(m_state->texture.get(), &area,
                               frame.data() + static_cast<std::size_t>(part.y) * kScreenWidth + part.x,
@@ -169,8 +155,7 @@ std::optional<InputEvent> SdlPresenter::PollInput()
 {
     SDL_Event e;
     while (SDL_PollEvent(&e))
-        if (auto event = m_state->Map(e))
-            return event;
+        if (auto event = m_state->Map(e)) return event;
     return std::nullopt;
 }
 

@@ -21,7 +21,8 @@ struct SdlSound::State {
 SdlSound::SdlSound(Fill fill) : m_state(std::make_unique<State>())
 {
     m_state->fill = std::move(fill);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("cannot start sound: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw std::runtime_error(std::string("cannot start sound: ") + SDL_GetError());
     SDL_AudioSpec want{};
     want.freq = kRate;
     want.format = AUDIO_S16LSB;

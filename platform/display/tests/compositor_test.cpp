@@ -52,8 +52,9 @@ Compositor ComposeOnce(const Scene& scene)
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x)
             if (c.Pixel(x, y) != ReferencePixel(scene, x, y))
-                return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): 0x" << std::hex
-                                                     << c.Pixel(x, y) << " instead of 0x" << ReferencePixel(scene, x, y);
+                return ::testing::AssertionFailure()
+                       << "first difference at (" << x << ", " << y << "): 0x" << std::hex << c.Pixel(x, y)
+                       << " instead of 0x" << ReferencePixel(scene, x, y);
     return ::testing::AssertionSuccess();
 }
 
@@ -77,11 +78,10 @@ TEST(DisplayCompositor, LaterWindowsLieAbove)
         int x, y;
         uint16_t colour;
     };
-    const Probe probes[] = {{10, 10, kRed}, {60, 60, kGreen}, {80, 60, kBlue}, {120, 120, kGreen}, {160, 10, kBlue},
-                            {10, 160, 0}};
+    const Probe probes[] = {{10, 10, kRed},     {60, 60, kGreen}, {80, 60, kBlue},
+                            {120, 120, kGreen}, {160, 10, kBlue}, {10, 160, 0}};
     const Compositor c = ComposeOnce(Make(windows));
-    for (const Probe& p : probes)
-        EXPECT_EQ(c.Pixel(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
+    for (const Probe& p : probes) EXPECT_EQ(c.Pixel(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
 
     // The same windows in the opposite order.
     const std::vector<WindowLayer> reversed(windows.rbegin(), windows.rend());
@@ -120,17 +120,16 @@ TEST_P(DisplayWindowPlacement, ShowsTheRightPartOfTheSurface)
     EXPECT_TRUE(MatchesReference(ComposeOnce(scene), scene));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DisplayWindowPlacement,
-    testing::Values(PlacementCase{"Inside", {10, 20, 30, 40}, 30, 40},
-                    PlacementCase{"PastTopLeft", {-5, -3, 10, 10}, 10, 10},
-                    PlacementCase{"PastBottomRight", {795, 475, 10, 10}, 10, 10},
-                    PlacementCase{"LargerThanScreen", {-100, -60, 1000, 600}, 1000, 600},
-                    PlacementCase{"WhollyOff", {-20, 100, 20, 20}, 20, 20},
-                    PlacementCase{"RectWiderThanImage", {10, 10, 40, 40}, 20, 30},
-                    PlacementCase{"ImageWiderThanRect", {10, 10, 20, 30}, 40, 40},
-                    PlacementCase{"FarAway", {INT_MAX - 10, INT_MIN + 10, 50, 50}, 50, 50}),
-    [](const testing::TestParamInfo<PlacementCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayWindowPlacement,
+                         testing::Values(PlacementCase{"Inside", {10, 20, 30, 40}, 30, 40},
+                                         PlacementCase{"PastTopLeft", {-5, -3, 10, 10}, 10, 10},
+                                         PlacementCase{"PastBottomRight", {795, 475, 10, 10}, 10, 10},
+                                         PlacementCase{"LargerThanScreen", {-100, -60, 1000, 600}, 1000, 600},
+                                         PlacementCase{"WhollyOff", {-20, 100, 20, 20}, 20, 20},
+                                         PlacementCase{"RectWiderThanImage", {10, 10, 40, 40}, 20, 30},
+                                         PlacementCase{"ImageWiderThanRect", {10, 10, 20, 30}, 40, 40},
+                                         PlacementCase{"FarAway", {INT_MAX - 10, INT_MIN + 10, 50, 50}, 50, 50}),
+                         [](const testing::TestParamInfo<PlacementCase>& p) { return p.param.name; });
 
 TEST(DisplayCompositor, WindowLargerThanScreenMapsCorners)
 {
@@ -204,12 +203,10 @@ TEST(DisplayCompositor, OverlayPixelsConvertExactly)
     // Green widens by repeating its top bit; red and blue keep their five bits.
     const Case cases[] = {{0x7FFF, 0xFFFF}, {0x7C00, 0xF800}, {0x03E0, 0x07E0}, {0x001F, 0x001F},
                           {0x0021, 0x0041}, {0x0200, 0x0420}, {0x0210, 0x0430}, {0xFC00, 0xF800}};
-    for (const Case& k : cases)
-        EXPECT_EQ(Convert555To565(k.pixel555), k.shown) << std::hex << k.pixel555;
+    for (const Case& k : cases) EXPECT_EQ(Convert555To565(k.pixel555), k.shown) << std::hex << k.pixel555;
 
     Surface overlay(static_cast<int>(std::size(cases)), 1);
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        overlay.Set(static_cast<int>(i), 0, cases[i].pixel555);
+    for (std::size_t i = 0; i < std::size(cases); ++i) overlay.Set(static_cast<int>(i), 0, cases[i].pixel555);
     const Scene scene = Make({}, {}, {true, {100, 200, overlay.width, 1}, overlay.pixels.data(), overlay.stride});
     const Compositor c = ComposeOnce(scene);
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -314,8 +311,7 @@ TEST(DisplayCompositor, DamageOverflowComposesTheWholeScreen)
     Compositor c;
     c.Compose(scene);
     s.FillRect({0, 0, 800, 480}, kBlue);
-    for (int i = 0; i <= static_cast<int>(DamageList::kMaxRects); ++i)
-        c.Damage({(i % 8) * 100, (i / 8) * 100, 2, 2});
+    for (int i = 0; i <= static_cast<int>(DamageList::kMaxRects); ++i) c.Damage({(i % 8) * 100, (i / 8) * 100, 2, 2});
     const auto changed = c.Compose(scene);
     ASSERT_EQ(changed.size(), 1u);
     EXPECT_EQ(changed[0], kScreenRect);
@@ -408,7 +404,8 @@ TEST(DisplayCompositor, LayerAtFollowsRegionsAndOrder)
     const Surface a(100, 100), b(100, 100, kColourKey);
     const std::vector<Rect> region{{0, 0, 50, 100}};
     std::vector<WindowLayer> windows{Layer({0, 0, 100, 100}, a), Layer({20, 0, 100, 100}, b, region)};
-    EXPECT_EQ(LayerAt(windows, 30, 10), std::optional<std::size_t>{1}) << "colour-key pixels still belong to the window";
+    EXPECT_EQ(LayerAt(windows, 30, 10), std::optional<std::size_t>{1})
+        << "colour-key pixels still belong to the window";
     EXPECT_EQ(LayerAt(windows, 80, 10), std::optional<std::size_t>{0}) << "outside the region of the upper window";
     EXPECT_EQ(LayerAt(windows, 110, 10), std::nullopt);
     EXPECT_EQ(LayerAt(windows, -1, 10), std::nullopt);
@@ -423,7 +420,8 @@ TEST(DisplayCompositor, LayerAtFollowsRegionsAndOrder)
 // exactly the damaged pixels.
 class RandomScene {
 public:
-    explicit RandomScene(unsigned seed) : m_random(seed), m_video(Marked(kScreenWidth, kScreenHeight, 11)), m_overlay(300, 120)
+    explicit RandomScene(unsigned seed)
+        : m_random(seed), m_video(Marked(kScreenWidth, kScreenHeight, 11)), m_overlay(300, 120)
     {
         const int count = Int(1, 6);
         m_surfaces.reserve(static_cast<std::size_t>(count));
@@ -439,16 +437,22 @@ public:
             m_surfaces.push_back(std::move(s));
             for (int k = Int(0, 2) == 0 ? Int(1, 3) : 0; k > 0; --k)
                 m_regions[static_cast<std::size_t>(i)].push_back({Int(-20, w), Int(-20, h), Int(1, 400), Int(1, 300)});
-            m_windows.push_back({rect, m_surfaces.back().Image(), Int(0, 5) != 0, m_regions[static_cast<std::size_t>(i)]});
+            m_windows.push_back(
+                {rect, m_surfaces.back().Image(), Int(0, 5) != 0, m_regions[static_cast<std::size_t>(i)]});
         }
         for (int y = 0; y < m_overlay.height; ++y)
             for (int x = 0; x < m_overlay.width; ++x)
-                m_overlay.Set(x, y, static_cast<uint16_t>((x / 7 + y / 5) % 3 == 0 ? 0x7FFF : (x + y) % 2 ? 0x8000 : 0));
+                m_overlay.Set(x, y,
+                              static_cast<uint16_t>((x / 7 + y / 5) % 3 == 0 ? 0x7FFF
+                                                    : (x + y) % 2            ? 0x8000
+                                                                             : 0));
         const uint8_t levels[] = {255, 255, 200, 77, 0};
         m_scene.video = {Int(0, 1) == 1, Int(0, 4) == 0 ? nullptr : m_video.pixels.data(), kScreenWidth};
         m_scene.windows = m_windows;
-        m_scene.overlay = {Int(0, 1) == 1, {Int(-100, 700), Int(-50, 450), m_overlay.width, m_overlay.height},
-                           m_overlay.pixels.data(), m_overlay.stride};
+        m_scene.overlay = {Int(0, 1) == 1,
+                           {Int(-100, 700), Int(-50, 450), m_overlay.width, m_overlay.height},
+                           m_overlay.pixels.data(),
+                           m_overlay.stride};
         m_scene.backlight = levels[Int(0, 4)];
     }
 
@@ -460,8 +464,7 @@ public:
     {
         for (Surface& s : m_surfaces)
             for (uint16_t& p : s.pixels)
-                if (p != kColourKey)
-                    p = static_cast<uint16_t>(p ^ 0x0841);
+                if (p != kColourKey) p = static_cast<uint16_t>(p ^ 0x0841);
     }
 
 private:
@@ -498,7 +501,8 @@ TEST(DisplayCompositor, HitTestAgreesWithTheComposedPicture)
                 uint16_t expected = 0;
                 if (hit) {
                     const WindowLayer& w = random.Windows()[*hit];
-                    const uint16_t own = w.image.pixels[static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (x - w.rect.x)];
+                    const uint16_t own =
+                        w.image.pixels[static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (x - w.rect.x)];
                     // Each window has one colour of its own; a colour-key pixel shows black here.
                     expected = own == kColourKey ? uint16_t{0} : static_cast<uint16_t>(0x1000 * (*hit + 1));
                 }
@@ -555,8 +559,7 @@ TEST(DisplayCompositor, EveryPixelValueComposesAsTheScalarRulesSay)
 {
     Surface values(256, 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            values.Set(x, y, static_cast<uint16_t>(y * 256 + x));
+        for (int x = 0; x < 256; ++x) values.Set(x, y, static_cast<uint16_t>(y * 256 + x));
     const Surface video = Marked(kScreenWidth, kScreenHeight, 12);
     const Surface below = Marked(kScreenWidth, kScreenHeight, 13);
     const std::vector<WindowLayer> windows{Layer(kScreenRect, below), Layer({3, 5, 256, 256}, values)};
@@ -569,7 +572,8 @@ TEST(DisplayCompositor, EveryPixelValueComposesAsTheScalarRulesSay)
         for (const Rect& a : areas)
             for (int y = a.y; y < std::min<int>(a.Bottom(), kScreenHeight); ++y)
                 for (int x = a.x; x < a.Right(); ++x)
-                    ASSERT_EQ(c.Pixel(x, y), ReferencePixel(scene, x, y)) << "level " << int{level} << " at " << x << ", " << y;
+                    ASSERT_EQ(c.Pixel(x, y), ReferencePixel(scene, x, y))
+                        << "level " << int{level} << " at " << x << ", " << y;
     }
 }
 
@@ -580,8 +584,7 @@ TEST(DisplayCompositor, EveryPixelValueComposesAsTheScalarRulesSay)
 TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
 {
     Surface window = Marked(kScreenWidth, kScreenHeight, 14);
-    for (int y = 0; y < kScreenHeight; ++y)
-        window.FillRect({(y * 7) % 61, y, 1 + y % 41, 1}, kColourKey);
+    for (int y = 0; y < kScreenHeight; ++y) window.FillRect({(y * 7) % 61, y, 1 + y % 41, 1}, kColourKey);
     window.FillRect({200, 150, 300, 100}, kColourKey);
     Surface dialog = Marked(150, 90, 15, 2);
     dialog.FillRect({5, 5, 3, 80}, kColourKey);
@@ -589,18 +592,18 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
     Surface subtitles(301, 203);
     for (int y = 0; y < subtitles.height; ++y)
         for (int x = 0; x < subtitles.width; ++x)
-            subtitles.Set(x, y, (x + y / 3) % 5 == 0 ? uint16_t{0x8000} : static_cast<uint16_t>(Marker(x, y, 16) | 0x8000));
+            subtitles.Set(x, y,
+                          (x + y / 3) % 5 == 0 ? uint16_t{0x8000} : static_cast<uint16_t>(Marker(x, y, 16) | 0x8000));
     const Surface video = Marked(kScreenWidth, kScreenHeight, 17, 8);
-    const std::vector<WindowLayer> windows{Layer(kScreenRect, window), Layer({411, 133, 150, 90}, dialog, dialogRegion)};
+    const std::vector<WindowLayer> windows{Layer(kScreenRect, window),
+                                           Layer({411, 133, 150, 90}, dialog, dialogRegion)};
     // New contents everywhere but in the holes.
     const auto draw = [&] {
         for (Surface* s : {&window, &dialog})
             for (uint16_t& p : s->pixels)
-                if (p != kColourKey)
-                    p ^= 0x0841;
+                if (p != kColourKey) p ^= 0x0841;
         for (uint16_t& p : subtitles.pixels)
-            if (!IsTransparent555(p))
-                p ^= 0x0421;
+            if (!IsTransparent555(p)) p ^= 0x0421;
     };
 
     const Rect damages[] = {{0, 140, 800, 120}, {1, 1, 7, 5},     {3, 10, 9, 300},    {791, 470, 9, 10},
@@ -608,8 +611,9 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
     for (const bool videoOn : {false, true})
         for (const bool overlayOn : {false, true})
             for (const uint8_t level : {255, 128, 33, 0}) {
-                const Scene scene = Make(windows, {videoOn, video.pixels.data(), video.stride},
-                                         {overlayOn, {13, 7, 301, 203}, subtitles.pixels.data(), subtitles.stride}, level);
+                const Scene scene =
+                    Make(windows, {videoOn, video.pixels.data(), video.stride},
+                         {overlayOn, {13, 7, 301, 203}, subtitles.pixels.data(), subtitles.stride}, level);
                 Compositor c;
                 c.Compose(scene);
                 for (const Rect& damage : damages) {
@@ -624,9 +628,9 @@ TEST(DisplayCompositor, PartialDamageMatchesTheReferenceInEveryPlaneSetting)
                         for (int x = damage.x; x < damage.Right(); ++x)
                             expected[static_cast<std::size_t>(y) * kScreenWidth + x] = ReferencePixel(scene, x, y);
                     const auto [shown, wanted] = std::mismatch(c.Frame().begin(), c.Frame().end(), expected.begin());
-                    ASSERT_TRUE(shown == c.Frame().end())
-                        << "at " << (shown - c.Frame().begin()) % kScreenWidth << ", " << (shown - c.Frame().begin()) / kScreenWidth
-                        << ": 0x" << std::hex << *shown << " instead of 0x" << *wanted;
+                    ASSERT_TRUE(shown == c.Frame().end()) << "at " << (shown - c.Frame().begin()) % kScreenWidth << ", "
+                                                          << (shown - c.Frame().begin()) / kScreenWidth << ": 0x"
+                                                          << std::hex << *shown << " instead of 0x" << *wanted;
                 }
             }
 }

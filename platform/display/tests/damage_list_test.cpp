@@ -31,8 +31,7 @@ class DisplayDamageListCases : public testing::TestWithParam<DamageCase> {};
 TEST_P(DisplayDamageListCases, KeepsTheExpectedRectangles)
 {
     DamageList list;
-    for (const Rect& r : GetParam().added)
-        list.Add(r);
+    for (const Rect& r : GetParam().added) list.Add(r);
     EXPECT_EQ(Sorted(list.Rects()), GetParam().expected);
 }
 
@@ -56,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayDamageList, OverflowBecomesTheWholeScreen)
 {
     DamageList list;
-    for (int i = 0; i < static_cast<int>(DamageList::kMaxRects); ++i)
-        list.Add({(i % 8) * 100, (i / 8) * 100, 10, 10});
+    for (int i = 0; i < static_cast<int>(DamageList::kMaxRects); ++i) list.Add({(i % 8) * 100, (i / 8) * 100, 10, 10});
     ASSERT_EQ(list.Rects().size(), DamageList::kMaxRects);
 
     list.Add({790, 470, 5, 5});

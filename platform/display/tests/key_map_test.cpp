@@ -15,8 +15,7 @@ namespace {
 std::vector<KeyMapAction> AllActions()
 {
     std::vector<KeyMapAction> actions;
-    for (const KeyBinding& b : KeyBindings())
-        actions.push_back(b.action);
+    for (const KeyBinding& b : KeyBindings()) actions.push_back(b.action);
     return actions;
 }
 
@@ -44,18 +43,16 @@ TEST(DisplayKeyMap, EveryPcKeyMeansOneThing)
 // component's event-only ids arrive as events.
 TEST(DisplayKeyMap, CoversEveryKeyOfTheUnit)
 {
-    const uint8_t registered[] = {0x0D, 0x72, 0x26, 0x28, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68,
-                                  0x69, 0x70, 0x71, 0x74, 0x79, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x24, 0x23,
-                                  0x88, 0x89};
-    for (const uint8_t vk : registered)
-        EXPECT_TRUE(Has(KeyAction{vk})) << "key 0x" << std::hex << int{vk};
+    const uint8_t registered[] = {0x0D, 0x72, 0x26, 0x28, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
+                                  0x70, 0x71, 0x74, 0x79, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0x81, 0x24, 0x23, 0x88, 0x89};
+    for (const uint8_t vk : registered) EXPECT_TRUE(Has(KeyAction{vk})) << "key 0x" << std::hex << int{vk};
 
     // Earphone (F11/F12), card in/out and locked (F19..F21) and reverse gear (F22/F24) are the
     // board's: a key of their own would bypass the board's lines.
     for (const uint8_t vk : {0x7A, 0x7B, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87})
         EXPECT_FALSE(Has(KeyAction{vk})) << "key 0x" << std::hex << int{vk};
-    for (const BoardInput what :
-         {BoardInput::ReverseGear, BoardInput::Earphone, BoardInput::SdCard, BoardInput::SdWriteProtect, BoardInput::UsbDisk})
+    for (const BoardInput what : {BoardInput::ReverseGear, BoardInput::Earphone, BoardInput::SdCard,
+                                  BoardInput::SdWriteProtect, BoardInput::UsbDisk})
         for (const bool on : {true, false})
             EXPECT_TRUE(Has(BoardAction{what, on})) << static_cast<int>(what) << " " << on;
 
@@ -115,8 +112,7 @@ TEST(DisplayKeyMap, PressAndReleaseReportAsTheHardwareDoes)
         {"board press", BoardAction{BoardInput::SdCard, false}, true, BoardEvent{BoardInput::SdCard, false}},
         {"board release", BoardAction{BoardInput::SdCard, false}, false, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Translate(c.action, c.down), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Translate(c.action, c.down), c.expected) << c.name;
 }
 
 TEST(DisplayKeyMap, MarkdownHasARowPerBinding)

@@ -20,8 +20,7 @@ using testing_support::Surface;
 Surface AllColours()
 {
     Surface s(256, 256, 0, 5);
-    for (int i = 0; i < 0x10000; ++i)
-        s.Set(i % 256, i / 256, static_cast<uint16_t>(i));
+    for (int i = 0; i < 0x10000; ++i) s.Set(i % 256, i / 256, static_cast<uint16_t>(i));
     return s;
 }
 
@@ -30,8 +29,7 @@ public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "ozdisplay-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
     }
     ~TempDir()
@@ -51,11 +49,10 @@ TEST(DisplayPng, ChannelsWidenExactly)
         uint16_t pixel;
         Rgb888 rgb;
     };
-    const Case cases[] = {{0x0000, {0, 0, 0}},       {0xFFFF, {255, 255, 255}}, {0xF800, {255, 0, 0}},
-                          {0x07E0, {0, 255, 0}},     {0x001F, {0, 0, 255}},     {0x8410, {132, 130, 132}},
-                          {0x0821, {8, 4, 8}},       {kColourKey, {255, 0, 255}}};
-    for (const Case& c : cases)
-        EXPECT_EQ(Expand565(c.pixel), c.rgb) << std::hex << c.pixel;
+    const Case cases[] = {{0x0000, {0, 0, 0}},   {0xFFFF, {255, 255, 255}},  {0xF800, {255, 0, 0}},
+                          {0x07E0, {0, 255, 0}}, {0x001F, {0, 0, 255}},      {0x8410, {132, 130, 132}},
+                          {0x0821, {8, 4, 8}},   {kColourKey, {255, 0, 255}}};
+    for (const Case& c : cases) EXPECT_EQ(Expand565(c.pixel), c.rgb) << std::hex << c.pixel;
 }
 
 TEST(DisplayPng, RoundTripKeepsEveryColour)
@@ -65,8 +62,7 @@ TEST(DisplayPng, RoundTripKeepsEveryColour)
     ASSERT_EQ(decoded.width, 256);
     ASSERT_EQ(decoded.height, 256);
     EXPECT_EQ(decoded, ToRgb(s.Image()));
-    for (int i = 0; i < 0x10000; ++i)
-        ASSERT_EQ(Pack565(decoded.At(i % 256, i / 256)), i);
+    for (int i = 0; i < 0x10000; ++i) ASSERT_EQ(Pack565(decoded.At(i % 256, i / 256)), i);
 }
 
 TEST(DisplayPng, ScreenshotShowsTheDimmedPicture)
@@ -103,8 +99,7 @@ TEST(DisplayPng, WriteReplacesWholeFilesAndLeavesNoScraps)
     EXPECT_THROW(WritePng(dir.Path() / "missing" / "shot.png", red.Image()), std::runtime_error);
     EXPECT_THROW(WritePng(dir.Path() / "empty.png", Image565{}), std::invalid_argument);
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
     EXPECT_EQ(files, 1u);
 }
 
@@ -113,8 +108,7 @@ uint32_t Crc32(const uint8_t* data, std::size_t size)
     uint32_t crc = 0xFFFFFFFF;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
@@ -126,8 +120,7 @@ std::vector<uint8_t> HugeHeader()
     const uint8_t fields[] = {0, 0x01, 0x86, 0xA0, 0, 0x01, 0x86, 0xA0, 8, 2, 0, 0, 0};  // 100000 × 100000 RGB
     bytes.insert(bytes.end(), std::begin(fields), std::end(fields));
     const uint32_t crc = Crc32(bytes.data() + 12, 17);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<uint8_t>(crc >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(crc >> shift));
     return bytes;
 }
 

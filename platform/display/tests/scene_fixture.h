@@ -20,16 +20,14 @@ struct Surface {
         : width(w), height(h), stride(w + padding), pixels(static_cast<std::size_t>(stride) * h, fill)
     {
         for (int y = 0; y < h; ++y)
-            for (int x = w; x < stride; ++x)
-                Set(x, y, 0xBEEF);
+            for (int x = w; x < stride; ++x) Set(x, y, 0xBEEF);
     }
     void Set(int x, int y, uint16_t c) { pixels[static_cast<std::size_t>(y) * stride + x] = c; }
     uint16_t Get(int x, int y) const { return pixels[static_cast<std::size_t>(y) * stride + x]; }
     void FillRect(const Rect& r, uint16_t c)
     {
         for (int y = r.y; y < r.y + r.height; ++y)
-            for (int x = r.x; x < r.x + r.width; ++x)
-                Set(x, y, c);
+            for (int x = r.x; x < r.x + r.width; ++x) Set(x, y, c);
     }
     Image565 Image() const { return {pixels.data(), width, height, stride}; }
 };
@@ -46,8 +44,7 @@ inline Surface Marked(int w, int h, int salt, int padding = 0)
 {
     Surface s(w, h, 0, padding);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s.Set(x, y, Marker(x, y, salt));
+        for (int x = 0; x < w; ++x) s.Set(x, y, Marker(x, y, salt));
     return s;
 }
 
@@ -57,11 +54,9 @@ inline bool ReferenceCovers(const WindowLayer& w, int x, int y)
     const int64_t ly = int64_t{y} - w.rect.y;
     if (lx < 0 || ly < 0 || lx >= w.rect.width || lx >= w.image.width || ly >= w.rect.height || ly >= w.image.height)
         return false;
-    if (w.region.empty())
-        return true;
+    if (w.region.empty()) return true;
     for (const Rect& r : w.region)
-        if (lx >= r.x && ly >= r.y && lx < int64_t{r.x} + r.width && ly < int64_t{r.y} + r.height)
-            return true;
+        if (lx >= r.x && ly >= r.y && lx < int64_t{r.x} + r.width && ly < int64_t{r.y} + r.height) return true;
     return false;
 }
 
@@ -70,8 +65,7 @@ inline uint16_t ReferencePixel(const Scene& s, int x, int y)
     uint16_t c = 0;
     const bool video = s.video.enabled && s.video.pixels;
     for (const WindowLayer& w : s.windows) {
-        if (!w.visible || !ReferenceCovers(w, x, y))
-            continue;
+        if (!w.visible || !ReferenceCovers(w, x, y)) continue;
         const uint16_t p = w.image.pixels[static_cast<std::ptrdiff_t>(y - w.rect.y) * w.image.stride + (x - w.rect.x)];
         if (p != kColourKey)
             c = p;
@@ -81,8 +75,7 @@ inline uint16_t ReferencePixel(const Scene& s, int x, int y)
     const OverlayPlane& o = s.overlay;
     if (o.enabled && o.pixels && o.rect.Contains(x, y)) {
         const uint16_t p = o.pixels[static_cast<std::ptrdiff_t>(y - o.rect.y) * o.stride + (x - o.rect.x)];
-        if ((p & 0x7FFF) != 0)
-            c = Convert555To565(p);
+        if ((p & 0x7FFF) != 0) c = Convert555To565(p);
     }
     return Dim565(c, s.backlight);
 }

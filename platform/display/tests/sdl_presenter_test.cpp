@@ -15,8 +15,7 @@ namespace {
 SDL_Window* TheWindow()
 {
     for (Uint32 id = 1; id < 1000; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id))
-            return w;
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
     return nullptr;
 }
 
@@ -36,8 +35,7 @@ protected:
     std::vector<InputEvent> Drain()
     {
         std::vector<InputEvent> events;
-        while (auto e = m_presenter->PollInput())
-            events.push_back(*e);
+        while (auto e = m_presenter->PollInput()) events.push_back(*e);
         return events;
     }
 
@@ -120,7 +118,7 @@ TEST_F(DisplaySdlPresenter, PresentsTheChangedRectangles)
 
 TEST_F(DisplaySdlPresenter, MouseIsTheFinger)
 {
-    PushMotion(10, 10);                                       // no finger yet
+    PushMotion(10, 10);                                         // no finger yet
     PushButton(SDL_MOUSEBUTTONDOWN, 30, 40, SDL_BUTTON_RIGHT);  // not the finger
     PushButton(SDL_MOUSEBUTTONDOWN, 100, 50);
     PushMotion(120, 60);
@@ -183,7 +181,7 @@ TEST_F(DisplaySdlPresenter, KeysGoThroughTheKeyMap)
     PushKey(SDL_KEYDOWN, SDLK_LEFT);  // not a key of the unit
     PushKey(SDL_KEYUP, SDLK_LEFT);
     const std::vector<InputEvent> expected{UnitEvent{0x2000, 0x790000}, UnitEvent{0x2000, 0x791000},
-                                           KeyEvent{0x72, true},         KeyEvent{0x72, false},
+                                           KeyEvent{0x72, true}, KeyEvent{0x72, false},
                                            BoardEvent{BoardInput::ReverseGear, true}};
     EXPECT_EQ(Drain(), expected);
 }

@@ -10,8 +10,8 @@ namespace {
 
 uint32_t Le32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 std::shared_ptr<Bitmap> NewBitmap(int width, int height, const Format& format, std::size_t stride)
@@ -140,8 +140,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     return AddHandleAs<HBITMAP>(b);
 }
 
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset)
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
 {
     if (bits != nullptr) *bits = nullptr;
     // A section over a file mapping is not supported: the pixels are always our own memory.
@@ -166,8 +165,7 @@ UINT WithSelectedColourTable(HDC handle, Fn fn)
     std::shared_ptr<Dc> dc = Find<Dc>(handle);
     if (!dc) return 0;
     DcLock lock(*dc);
-    if (dc->type != Dc::Type::Memory || !dc->bitmap || !dc->bitmap->dibSection || !dc->bitmap->format.indexed)
-        return 0;
+    if (dc->type != Dc::Type::Memory || !dc->bitmap || !dc->bitmap->dibSection || !dc->bitmap->format.indexed) return 0;
     return fn(*dc->bitmap);
 }
 

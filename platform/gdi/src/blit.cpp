@@ -46,13 +46,10 @@ BOOL PatternBlit(Dc& dc, int x, int y, int width, int height, DWORD rop)
     return TRUE;
 }
 
-bool IsPatternRop(DWORD rop)
-{
-    return rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT;
-}
+bool IsPatternRop(DWORD rop) { return rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT; }
 
-BOOL CopyBetween(HDC dstHandle, int x, int y, int width, int height, HDC srcHandle, int srcX, int srcY,
-                 int srcWidth, int srcHeight, DWORD rop)
+BOOL CopyBetween(HDC dstHandle, int x, int y, int width, int height, HDC srcHandle, int srcX, int srcY, int srcWidth,
+                 int srcHeight, DWORD rop)
 {
     std::shared_ptr<Dc> dst = Find<Dc>(dstHandle);
     if (!dst) return FALSE;
@@ -106,8 +103,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
     return CopyBetween(dst, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop)
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop)
 {
     if (rop == SRCCOPY && (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)) return FALSE;
     return CopyBetween(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, rop);
@@ -155,8 +152,8 @@ BOOL TransparentImage(HDC dstHandle, int x, int y, int width, int height, HANDLE
     return TRUE;
 }
 
-int StretchDIBits(HDC handle, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
+int StretchDIBits(HDC handle, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop)
 {
     if (bits == nullptr || usage != DIB_RGB_COLORS || rop != SRCCOPY) return 0;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) return 0;

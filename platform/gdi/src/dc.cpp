@@ -77,10 +77,7 @@ int GetDeviceCaps(HDC handle, int index)
     }
 }
 
-HGDIOBJ GetStockObject(int index)
-{
-    return StockObject(index);
-}
+HGDIOBJ GetStockObject(int index) { return StockObject(index); }
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
 {

@@ -36,7 +36,10 @@ PixRegion EffectiveClip(Dc& dc, POINT& origin);
 class DcLock {
 public:
     explicit DcLock(Dc& a) : m_a(a.lock) {}
-    DcLock(Dc& a, Dc& b) : m_a(a.lock), m_b(&a == &b ? std::unique_lock<std::recursive_mutex>() : std::unique_lock<std::recursive_mutex>(b.lock, std::defer_lock))
+    DcLock(Dc& a, Dc& b)
+        : m_a(a.lock),
+          m_b(&a == &b ? std::unique_lock<std::recursive_mutex>()
+                       : std::unique_lock<std::recursive_mutex>(b.lock, std::defer_lock))
     {
         if (m_b.mutex()) {
             m_a.unlock();

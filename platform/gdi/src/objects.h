@@ -109,13 +109,13 @@ public:
     int height = 0;
     Format format;
     bool topDown = true;
-    std::size_t stride = 0;              // bytes per row, a multiple of 4 (2 for device bitmaps)
-    PixelStorage storage;                // the pixels, in memory order
+    std::size_t stride = 0;  // bytes per row, a multiple of 4 (2 for device bitmaps)
+    PixelStorage storage;    // the pixels, in memory order
     bool dibSection = false;
     BITMAPINFOHEADER header{};  // as given to CreateDIBSection
     DWORD masks[3] = {0, 0, 0};
-    std::vector<Rgb> palette;   // colour table of an indexed bitmap
-    HDC selectedIn = nullptr;   // guarded by SelectionLock()
+    std::vector<Rgb> palette;  // colour table of an indexed bitmap
+    HDC selectedIn = nullptr;  // guarded by SelectionLock()
 
     uint8_t* Bits() const { return storage.get(); }
     std::size_t ByteSize() const { return stride * static_cast<std::size_t>(height); }

@@ -13,16 +13,16 @@ HPALETTE CreatePalette(const LOGPALETTE* palette)
     if (palette->palNumEntries < 1 || palette->palNumEntries > 256) return nullptr;
     // The entries run on past the one the structure declares.
     const auto* first = reinterpret_cast<const PALETTEENTRY*>(reinterpret_cast<const BYTE*>(palette) +
-                                                               offsetof(LOGPALETTE, palPalEntry));
+                                                              offsetof(LOGPALETTE, palPalEntry));
     std::vector<PALETTEENTRY> entries(first, first + palette->palNumEntries);
     return AddHandleAs<HPALETTE>(std::make_shared<Palette>(std::move(entries)));
 }
 
 HPALETTE CreateHalftonePalette(HDC /*dc*/)
 {
-    static const BYTE fixed[16][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},   {0, 255, 0},
-                                      {255, 255, 0}, {0, 0, 255},     {255, 0, 255}, {0, 255, 255},
-                                      {128, 0, 0},   {0, 128, 0},     {128, 128, 0}, {0, 0, 128},
+    static const BYTE fixed[16][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},     {0, 255, 0},
+                                      {255, 255, 0}, {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
+                                      {128, 0, 0},   {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
                                       {128, 0, 128}, {0, 128, 128},   {128, 128, 128}, {192, 192, 192}};
     std::vector<PALETTEENTRY> entries;
     entries.reserve(256);
@@ -54,10 +54,7 @@ HPALETTE SelectPalette(HDC handle, HPALETTE paletteHandle, BOOL /*forceBackgroun
     return previous;
 }
 
-UINT RealizePalette(HDC handle)
-{
-    return Find<Dc>(handle) ? 0 : GDI_ERROR;
-}
+UINT RealizePalette(HDC handle) { return Find<Dc>(handle) ? 0 : GDI_ERROR; }
 
 UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, LPPALETTEENTRY entries)
 {

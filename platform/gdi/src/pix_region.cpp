@@ -6,10 +6,7 @@
 
 namespace oz::gdi {
 
-int ClampCoord(long long v)
-{
-    return static_cast<int>(std::clamp<long long>(v, -kCoordLimit, kCoordLimit));
-}
+int ClampCoord(long long v) { return static_cast<int>(std::clamp<long long>(v, -kCoordLimit, kCoordLimit)); }
 
 PixRegion::PixRegion(long long left, long long top, long long right, long long bottom)
 {
@@ -40,25 +37,16 @@ void PixRegion::SetRect(long long left, long long top, long long right, long lon
     pixman_region32_init_rect(&m_region, l, t, static_cast<unsigned>(r - l), static_cast<unsigned>(b - t));
 }
 
-void PixRegion::Intersect(const PixRegion& other)
-{
-    pixman_region32_intersect(&m_region, &m_region, other.mut());
-}
+void PixRegion::Intersect(const PixRegion& other) { pixman_region32_intersect(&m_region, &m_region, other.mut()); }
 
 void PixRegion::IntersectRect(long long left, long long top, long long right, long long bottom)
 {
     Intersect(PixRegion(left, top, right, bottom));
 }
 
-void PixRegion::Unite(const PixRegion& other)
-{
-    pixman_region32_union(&m_region, &m_region, other.mut());
-}
+void PixRegion::Unite(const PixRegion& other) { pixman_region32_union(&m_region, &m_region, other.mut()); }
 
-void PixRegion::Subtract(const PixRegion& other)
-{
-    pixman_region32_subtract(&m_region, &m_region, other.mut());
-}
+void PixRegion::Subtract(const PixRegion& other) { pixman_region32_subtract(&m_region, &m_region, other.mut()); }
 
 void PixRegion::Translate(long long dx, long long dy)
 {
@@ -70,10 +58,7 @@ void PixRegion::Translate(long long dx, long long dy)
     pixman_region32_translate(&m_region, static_cast<int>(dx), static_cast<int>(dy));
 }
 
-bool PixRegion::Contains(int x, int y) const
-{
-    return pixman_region32_contains_point(mut(), x, y, nullptr);
-}
+bool PixRegion::Contains(int x, int y) const { return pixman_region32_contains_point(mut(), x, y, nullptr); }
 
 int PixRegion::Kind() const
 {

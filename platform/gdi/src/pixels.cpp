@@ -101,8 +101,8 @@ uint32_t Format::ValueMask() const
 
 bool Format::SameLayout(const Format& other) const
 {
-    return bpp == other.bpp && indexed == other.indexed && r.mask == other.r.mask &&
-           g.mask == other.g.mask && b.mask == other.b.mask;
+    return bpp == other.bpp && indexed == other.indexed && r.mask == other.r.mask && g.mask == other.g.mask &&
+           b.mask == other.b.mask;
 }
 
 uint32_t PixelView::NearestIndex(Rgb colour) const
@@ -125,10 +125,7 @@ uint32_t PixelView::NearestIndex(Rgb colour) const
     return best;
 }
 
-const uint8_t* PixelView::LowestByte() const
-{
-    return pitch >= 0 ? top : Row(height - 1);
-}
+const uint8_t* PixelView::LowestByte() const { return pitch >= 0 ? top : Row(height - 1); }
 
 const uint8_t* PixelView::EndByte() const
 {

@@ -13,14 +13,8 @@ namespace oz::gdi {
 // 0x00RRGGBB: the order every conversion goes through (COLORREF is 0x00BBGGRR).
 using Rgb = uint32_t;
 
-constexpr Rgb ToRgb(COLORREF c)
-{
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-constexpr COLORREF ToColorref(Rgb c)
-{
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
+constexpr Rgb ToRgb(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+constexpr COLORREF ToColorref(Rgb c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 constexpr uint8_t RedOf(Rgb c) { return static_cast<uint8_t>(c >> 16); }
 constexpr uint8_t GreenOf(Rgb c) { return static_cast<uint8_t>(c >> 8); }
 constexpr uint8_t BlueOf(Rgb c) { return static_cast<uint8_t>(c); }
@@ -155,8 +149,7 @@ struct PixelView {
 
     Rgb ToRgb(uint32_t raw) const
     {
-        if (format.indexed)
-            return static_cast<int>(raw) < paletteSize ? palette[raw] : 0u;
+        if (format.indexed) return static_cast<int>(raw) < paletteSize ? palette[raw] : 0u;
         return MakeRgb(format.r.Widen(raw), format.g.Widen(raw), format.b.Widen(raw));
     }
 

@@ -38,8 +38,8 @@ struct Detached {
 Detached Detach(const PixelView& src, Area& srcArea)
 {
     const int y1 = std::clamp(srcArea.y, 0, src.height);
-    const int y2 = static_cast<int>(
-        std::clamp<long long>(static_cast<long long>(srcArea.y) + srcArea.height, 0, src.height));
+    const int y2 =
+        static_cast<int>(std::clamp<long long>(static_cast<long long>(srcArea.y) + srcArea.height, 0, src.height));
     Detached d;
     d.view = src;
     d.view.height = std::max(0, y2 - y1);
@@ -53,8 +53,7 @@ Detached Detach(const PixelView& src, Area& srcArea)
     return d;
 }
 
-void CopyRowsSameFormat(const PixelView& dst, const PixelView& src, int x1, int y1, int x2, int y2,
-                        int dx, int dy)
+void CopyRowsSameFormat(const PixelView& dst, const PixelView& src, int x1, int y1, int x2, int y2, int dx, int dy)
 {
     // dx, dy: source position minus destination position.
     const int bytesPerPixel = dst.format.bpp / 8;
@@ -74,8 +73,7 @@ bool SamePalette(const PixelView& a, const PixelView& b)
 {
     if (!a.format.indexed) return true;
     return a.paletteSize == b.paletteSize &&
-           (a.palette == b.palette ||
-            std::equal(a.palette, a.palette + a.paletteSize, b.palette));
+           (a.palette == b.palette || std::equal(a.palette, a.palette + a.paletteSize, b.palette));
 }
 
 // Pixels of `Bytes` bytes, as ReadRow and WriteRow keep them.
@@ -186,8 +184,7 @@ void InvertArea(const PixelView& dst, const PixRegion& clip, const Area& area)
 
 void BlitArea(const PixelView& dst, const PixRegion& clip, const PixelView& srcIn, const Blit& blitIn)
 {
-    if (blitIn.dst.width <= 0 || blitIn.dst.height <= 0 || blitIn.src.width <= 0 || blitIn.src.height <= 0)
-        return;
+    if (blitIn.dst.width <= 0 || blitIn.dst.height <= 0 || blitIn.src.width <= 0 || blitIn.src.height <= 0) return;
     Blit blit = blitIn;
     Detached detached;
     PixelView src = srcIn;
@@ -263,8 +260,8 @@ void BlitArea(const PixelView& dst, const PixRegion& clip, const PixelView& srcI
     });
 }
 
-void BlendCoverage(const PixelView& dst, const PixRegion& clip, const Area& area,
-                   const uint8_t* coverage, int coveragePitch, Rgb colour)
+void BlendCoverage(const PixelView& dst, const PixRegion& clip, const Area& area, const uint8_t* coverage,
+                   int coveragePitch, Rgb colour)
 {
     ColourMapper mapper(dst);
     const uint32_t full = mapper.Map(colour);

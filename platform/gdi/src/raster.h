@@ -51,8 +51,8 @@ inline int SampleIndex(int i, int n, int m)
 void BlitArea(const PixelView& dst, const PixRegion& clip, const PixelView& src, const Blit& blit);
 
 // Blends `colour` over the destination through 8-bit coverage (0 none, 255 full).
-void BlendCoverage(const PixelView& dst, const PixRegion& clip, const Area& area,
-                   const uint8_t* coverage, int coveragePitch, Rgb colour);
+void BlendCoverage(const PixelView& dst, const PixRegion& clip, const Area& area, const uint8_t* coverage,
+                   int coveragePitch, Rgb colour);
 
 inline Rgb BlendRgb(Rgb over, Rgb under, uint32_t amount)
 {

@@ -10,15 +10,9 @@
 namespace oz::gdi {
 namespace {
 
-HRGN AddRegion(const PixRegion& r)
-{
-    return AddHandleAs<HRGN>(std::make_shared<Region>(r));
-}
+HRGN AddRegion(const PixRegion& r) { return AddHandleAs<HRGN>(std::make_shared<Region>(r)); }
 
-RECT BoxToRect(const pixman_box32_t& b)
-{
-    return RECT{b.x1, b.y1, b.x2, b.y2};
-}
+RECT BoxToRect(const pixman_box32_t& b) { return RECT{b.x1, b.y1, b.x2, b.y2}; }
 
 int ClipKind(Dc& dc)
 {
@@ -64,8 +58,8 @@ using namespace oz::gdi;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
 {
-    return AddRegion(PixRegion(std::min(left, right), std::min(top, bottom), std::max(left, right),
-                               std::max(top, bottom)));
+    return AddRegion(
+        PixRegion(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* rect)
@@ -95,8 +89,7 @@ HRGN ExtCreateRegion(const XFORM* transform, DWORD size, const RGNDATA* data)
         if (l < rt && t < b) boxes.push_back(pixman_box32_t{l, t, rt, b});
     }
     PixRegion region;
-    if (!boxes.empty() &&
-        !pixman_region32_init_rects(region.get(), boxes.data(), static_cast<int>(boxes.size())))
+    if (!boxes.empty() && !pixman_region32_init_rects(region.get(), boxes.data(), static_cast<int>(boxes.size())))
         return nullptr;
     return AddRegion(region);
 }

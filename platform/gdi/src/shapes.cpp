@@ -40,7 +40,8 @@ void ThinLine(const DrawTarget& t, long long ax, long long ay, long long bx, lon
     }
     const long long major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
     for (long long k = k1; k < k2; ++k) {
-        const auto m = static_cast<long long>((2 * static_cast<Wide>(k) * minor + major) / (2 * static_cast<Wide>(major)));
+        const auto m =
+            static_cast<long long>((2 * static_cast<Wide>(k) * minor + major) / (2 * static_cast<Wide>(major)));
         const long long px = xMajor ? ax + sx * k : ax + sx * m;
         const long long py = xMajor ? ay + sy * m : ay + sy * k;
         if (px >= e.x1 && px < e.x2 && py >= e.y1 && py < e.y2)
@@ -94,10 +95,7 @@ void StrokeLine(const DrawTarget& t, const Pen& pen, long long ax, long long ay,
                       std::llabs(by - ay) + 2 * r + 1));
 }
 
-bool Drawable(const std::shared_ptr<Pen>& pen)
-{
-    return pen && pen->style != PS_NULL;
-}
+bool Drawable(const std::shared_ptr<Pen>& pen) { return pen && pen->style != PS_NULL; }
 
 void Fill(const DrawTarget& t, long long left, long long top, long long right, long long bottom, Rgb colour)
 {
@@ -166,8 +164,7 @@ BOOL Polyline(HDC handle, const POINT* points, int count)
     if (!Drawable(dc->pen)) return TRUE;
     DrawTarget t;
     if (!AcquireTarget(*dc, t)) return FALSE;
-    for (int i = 1; i < count; ++i)
-        StrokeLine(t, *dc->pen, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
+    for (int i = 1; i < count; ++i) StrokeLine(t, *dc->pen, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
     return TRUE;
 }
 

@@ -43,9 +43,9 @@ const Stock& TheStock()
         s.objects[SYSTEM_FONT] = AddStock(std::make_shared<Font>(lf));
 
         // The 16 fixed colours that open the halftone palette.
-        static const BYTE fixed[16][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},   {0, 255, 0},
-                                          {255, 255, 0}, {0, 0, 255},     {255, 0, 255}, {0, 255, 255},
-                                          {128, 0, 0},   {0, 128, 0},     {128, 128, 0}, {0, 0, 128},
+        static const BYTE fixed[16][3] = {{0, 0, 0},     {255, 255, 255}, {255, 0, 0},     {0, 255, 0},
+                                          {255, 255, 0}, {0, 0, 255},     {255, 0, 255},   {0, 255, 255},
+                                          {128, 0, 0},   {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
                                           {128, 0, 128}, {0, 128, 128},   {128, 128, 128}, {192, 192, 192}};
         std::vector<PALETTEENTRY> entries;
         for (const auto& c : fixed) entries.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
@@ -73,10 +73,7 @@ HGDIOBJ StockObject(int index)
     return TheStock().objects[static_cast<std::size_t>(index)];
 }
 
-HBITMAP StockBitmap()
-{
-    return TheStock().bitmap;
-}
+HBITMAP StockBitmap() { return TheStock().bitmap; }
 
 void InitDcDefaults(Dc& dc)
 {

@@ -71,8 +71,7 @@ void SurfaceTarget::Fold(const RECT& rect)
     // when they touch it, so that the list stays short between flushes.
     if (!m_damage.empty()) {
         RECT& last = m_damage.back();
-        if (rect.left <= last.right && last.left <= rect.right && rect.top <= last.bottom &&
-            last.top <= rect.bottom) {
+        if (rect.left <= last.right && last.left <= rect.right && rect.top <= last.bottom && last.top <= rect.bottom) {
             last.left = std::min(last.left, rect.left);
             last.top = std::min(last.top, rect.top);
             last.right = std::max(last.right, rect.right);
@@ -131,10 +130,7 @@ std::shared_ptr<SurfaceTarget> ScreenTarget()
     return screen;
 }
 
-void SetWindowDcProvider(WindowDcProvider* provider)
-{
-    g_provider.store(provider);
-}
+void SetWindowDcProvider(WindowDcProvider* provider) { g_provider.store(provider); }
 
 namespace {
 

@@ -46,8 +46,8 @@ void DrawTarget::Damage(const Area& area) const
     const long long x2 = std::min<long long>(static_cast<long long>(area.x) + area.width, e.x2);
     const long long y2 = std::min<long long>(static_cast<long long>(area.y) + area.height, e.y2);
     if (x1 >= x2 || y1 >= y2) return;
-    surface->AddDamage(RECT{static_cast<LONG>(x1), static_cast<LONG>(y1), static_cast<LONG>(x2),
-                            static_cast<LONG>(y2)});
+    surface->AddDamage(
+        RECT{static_cast<LONG>(x1), static_cast<LONG>(y1), static_cast<LONG>(x2), static_cast<LONG>(y2)});
 }
 
 bool AcquireTarget(Dc& dc, DrawTarget& out)

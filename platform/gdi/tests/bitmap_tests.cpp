@@ -22,10 +22,7 @@ struct DibCase {
 };
 
 // Table: entry 0 black, 1 white, 2 magenta, 3 a dark grey; the rest black.
-std::vector<RGBQUAD> SmallTable()
-{
-    return {{0, 0, 0, 0}, {255, 255, 255, 0}, {255, 0, 255, 0}, {40, 40, 40, 0}};
-}
+std::vector<RGBQUAD> SmallTable() { return {{0, 0, 0, 0}, {255, 255, 255, 0}, {255, 0, 255, 0}, {40, 40, 40, 0}}; }
 
 class GdiDibFormats : public ::testing::TestWithParam<DibCase> {};
 
@@ -79,18 +76,29 @@ TEST_P(GdiDibFormats, PixelsSitWhereTheLayoutSaysAndAreReadWithoutCaching)
 
 INSTANTIATE_TEST_SUITE_P(
     AllDepths, GdiDibFormats,
-    ::testing::Values(
-        DibCase{"mono", 1, BI_RGB, {}, false, RGB(250, 250, 250), {0x04}, RGB(255, 255, 255)},
-        DibCase{"two_bit", 2, BI_RGB, {}, true, RGB(255, 0, 255), {0x20}, RGB(255, 0, 255)},
-        DibCase{"four_bit", 4, BI_RGB, {}, false, RGB(50, 45, 40), {0x03}, RGB(40, 40, 40)},
-        DibCase{"eight_bit", 8, BI_RGB, {}, true, RGB(255, 10, 250), {0x02}, RGB(255, 0, 255)},
-        DibCase{"rgb555", 16, BI_RGB, {}, false, RGB(255, 0, 255), {0x1F, 0x7C}, RGB(255, 0, 255)},
-        DibCase{"rgb565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, true, RGB(255, 0, 255), {0x1F, 0xF8},
-                RGB(255, 0, 255)},
-        DibCase{"bgr24", 24, BI_RGB, {}, false, RGB(1, 2, 3), {3, 2, 1}, RGB(1, 2, 3)},
-        DibCase{"xrgb32", 32, BI_RGB, {}, true, RGB(1, 2, 3), {3, 2, 1, 0}, RGB(1, 2, 3)},
-        DibCase{"xbgr32_fields", 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}, false, RGB(1, 2, 3), {1, 2, 3, 0},
-                RGB(1, 2, 3)}),
+    ::testing::Values(DibCase{"mono", 1, BI_RGB, {}, false, RGB(250, 250, 250), {0x04}, RGB(255, 255, 255)},
+                      DibCase{"two_bit", 2, BI_RGB, {}, true, RGB(255, 0, 255), {0x20}, RGB(255, 0, 255)},
+                      DibCase{"four_bit", 4, BI_RGB, {}, false, RGB(50, 45, 40), {0x03}, RGB(40, 40, 40)},
+                      DibCase{"eight_bit", 8, BI_RGB, {}, true, RGB(255, 10, 250), {0x02}, RGB(255, 0, 255)},
+                      DibCase{"rgb555", 16, BI_RGB, {}, false, RGB(255, 0, 255), {0x1F, 0x7C}, RGB(255, 0, 255)},
+                      DibCase{"rgb565",
+                              16,
+                              BI_BITFIELDS,
+                              {0xF800, 0x07E0, 0x001F},
+                              true,
+                              RGB(255, 0, 255),
+                              {0x1F, 0xF8},
+                              RGB(255, 0, 255)},
+                      DibCase{"bgr24", 24, BI_RGB, {}, false, RGB(1, 2, 3), {3, 2, 1}, RGB(1, 2, 3)},
+                      DibCase{"xrgb32", 32, BI_RGB, {}, true, RGB(1, 2, 3), {3, 2, 1, 0}, RGB(1, 2, 3)},
+                      DibCase{"xbgr32_fields",
+                              32,
+                              BI_BITFIELDS,
+                              {0x0000FF, 0x00FF00, 0xFF0000},
+                              false,
+                              RGB(1, 2, 3),
+                              {1, 2, 3, 0},
+                              RGB(1, 2, 3)}),
     [](const ::testing::TestParamInfo<DibCase>& param) { return std::string(param.param.name); });
 
 TEST(GdiDibSection, ColourTableChangesShowInTheNextRead)

@@ -29,7 +29,8 @@ struct Source {
             for (int x = 0; x < width; ++x) {
                 const uint32_t v = raw(x, y);
                 uint8_t* at = bits + y * stride + x * bpp / 8;
-                if (bpp == 8) at[0] = static_cast<uint8_t>(v);
+                if (bpp == 8)
+                    at[0] = static_cast<uint8_t>(v);
                 else
                     for (int i = 0; i < bpp / 8; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
             }

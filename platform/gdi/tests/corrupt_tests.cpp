@@ -141,7 +141,8 @@ TEST_F(GdiCorrupt, BmpWhoseHeaderLiesIsRefused)
         {"header shorter than 40", patch32(good, 14, 12)},
         {"cut in the pixels", Cut(good, good.size() - 1)},
         {"cut in the header", Cut(good, 30)},
-        {"colour table past the end", patch32(patch32(EncodeBmp(2, 2, 8, false, {0, 0xFFFFFF}, [](int, int) { return 1u; }), 46, 256), 2, 0)},
+        {"colour table past the end",
+         patch32(patch32(EncodeBmp(2, 2, 8, false, {0, 0xFFFFFF}, [](int, int) { return 1u; }), 46, 256), 2, 0)},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(FAILED(CreateAndDraw(c.bytes))) << c.why;
@@ -156,14 +157,16 @@ TEST_F(GdiCorrupt, BmpWhoseHeaderLiesIsRefused)
 
 TEST_F(GdiCorrupt, BrokenPngAndGifFail)
 {
-    const std::vector<uint8_t> png = EncodePng(16, 16, [](int x, int y) { return uint32_t(x * 16 << 8 | y * 16); }, false);
+    const std::vector<uint8_t> png = EncodePng(
+        16, 16, [](int x, int y) { return uint32_t(x * 16 << 8 | y * 16); }, false);
     std::vector<uint8_t> badCrc = png;
     badCrc[badCrc.size() / 2] ^= 0x55;
     for (const std::vector<uint8_t>& bytes : {Cut(png, png.size() / 2), Cut(png, 20), badCrc})
         EXPECT_TRUE(FAILED(CreateAndDraw(bytes)));
 
     const std::vector<uint32_t> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-    const std::vector<uint8_t> gif = EncodeGif(16, 16, palette, [](int x, int y) { return (x ^ y) & 3; }, -1);
+    const std::vector<uint8_t> gif = EncodeGif(
+        16, 16, palette, [](int x, int y) { return (x ^ y) & 3; }, -1);
     ASSERT_EQ(CreateAndDraw(gif), S_OK);
     for (std::size_t size : {gif.size() / 2, gif.size() - 2, std::size_t{13}, std::size_t{8}})
         EXPECT_TRUE(FAILED(CreateAndDraw(Cut(gif, size)))) << size;

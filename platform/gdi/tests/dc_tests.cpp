@@ -209,10 +209,7 @@ public:
         asked = window;
         return dc;
     }
-    int ReleaseWindowDc(HWND window, HDC released) override
-    {
-        return window == asked && released == dc ? 1 : 0;
-    }
+    int ReleaseWindowDc(HWND window, HDC released) override { return window == asked && released == dc ? 1 : 0; }
     HWND asked = nullptr;
     HDC dc = nullptr;
 };

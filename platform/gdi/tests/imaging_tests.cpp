@@ -26,8 +26,8 @@ protected:
     {
         const std::vector<uint8_t>& bytes = blocks.emplace_back(std::move(block));
         ComPtr<IImage> image;
-        EXPECT_EQ(factory->CreateImageFromBuffer(bytes.data(), static_cast<UINT>(bytes.size()),
-                                                 BufferDisposalFlagNone, image.Put()),
+        EXPECT_EQ(factory->CreateImageFromBuffer(bytes.data(), static_cast<UINT>(bytes.size()), BufferDisposalFlagNone,
+                                                 image.Put()),
                   S_OK);
         return image;
     }
@@ -63,22 +63,30 @@ TEST_F(GdiImaging, RecognisesPicturesByContentWhateverTheirName)
         ::PixelFormat pixelFormat;
         bool exact;  // lossless: pixels compared exactly
     } cases[] = {
-        {"NAND Flash/pic/a.bmk", EncodeBmp(4, 3, 16, true, {}, [](int x, int y) {
-             const uint32_t c = Pattern(x, y);
-             return ((c >> 19 & 31) << 10) | ((c >> 11 & 31) << 5) | (c >> 3 & 31);
-         }), ImageFormatBMP, PixelFormat16bppRGB555, true},
+        {"NAND Flash/pic/a.bmk",
+         EncodeBmp(4, 3, 16, true, {},
+                   [](int x, int y) {
+                       const uint32_t c = Pattern(x, y);
+                       return ((c >> 19 & 31) << 10) | ((c >> 11 & 31) << 5) | (c >> 3 & 31);
+                   }),
+         ImageFormatBMP, PixelFormat16bppRGB555, true},
         {"NAND Flash/pic/b.bmp", EncodeBmp(4, 3, 24, false, {}, Pattern), ImageFormatBMP, PixelFormat24bppRGB, true},
         {"NAND Flash/pic/c.bmp", EncodeBmp(4, 3, 32, false, {}, Pattern), ImageFormatBMP, PixelFormat32bppRGB, true},
-        {"NAND Flash/pic/d.bmp", EncodeBmp(4, 3, 8, false, palette, [&](int x, int y) { return uint32_t(indexOf(x, y)); }),
-         ImageFormatBMP, PixelFormat8bppIndexed, true},
-        {"NAND Flash/pic/e.bmp", EncodeBmp(4, 3, 4, true, palette, [&](int x, int y) { return uint32_t(indexOf(x, y)); }),
-         ImageFormatBMP, PixelFormat4bppIndexed, true},
-        {"NAND Flash/pic/f.bmp", EncodeBmp(4, 3, 1, false, {0x000000, 0xFFFFFF}, [](int x, int) { return uint32_t(x & 1); }),
-         ImageFormatBMP, PixelFormat1bppIndexed, true},
+        {"NAND Flash/pic/d.bmp",
+         EncodeBmp(4, 3, 8, false, palette, [&](int x, int y) { return uint32_t(indexOf(x, y)); }), ImageFormatBMP,
+         PixelFormat8bppIndexed, true},
+        {"NAND Flash/pic/e.bmp",
+         EncodeBmp(4, 3, 4, true, palette, [&](int x, int y) { return uint32_t(indexOf(x, y)); }), ImageFormatBMP,
+         PixelFormat4bppIndexed, true},
+        {"NAND Flash/pic/f.bmp",
+         EncodeBmp(4, 3, 1, false, {0x000000, 0xFFFFFF}, [](int x, int) { return uint32_t(x & 1); }), ImageFormatBMP,
+         PixelFormat1bppIndexed, true},
         {"NAND Flash/pic/g.jpg", EncodePng(4, 3, Pattern, false), ImageFormatPNG, PixelFormat24bppRGB, true},
         {"NAND Flash/pic/h.png", EncodeGif(4, 3, palette, indexOf, -1), ImageFormatGIF, PixelFormat8bppIndexed, true},
-        {"NAND Flash/pic/i.gif", EncodeJpeg(4, 3, [](int, int) { return 0x3050C8u; }, 100), ImageFormatJPEG,
-         PixelFormat24bppRGB, false},
+        {"NAND Flash/pic/i.gif",
+         EncodeJpeg(
+             4, 3, [](int, int) { return 0x3050C8u; }, 100),
+         ImageFormatJPEG, PixelFormat24bppRGB, false},
     };
     for (const Case& c : cases) {
         root.Write(c.file, c.bytes);
@@ -129,7 +137,8 @@ TEST_F(GdiImaging, DrawsScaledAndBlendsAlpha)
 {
     // 2 × 2: opaque white, transparent, half-transparent blue, opaque green.
     const uint32_t pixels[4] = {0xFFFFFFFF, 0x00FFFFFF, 0x800000FF, 0xFF00FF00};
-    ComPtr<IImage> image = FromBytes(EncodePng(2, 2, [&](int x, int y) { return pixels[y * 2 + x]; }, true));
+    ComPtr<IImage> image = FromBytes(EncodePng(
+        2, 2, [&](int x, int y) { return pixels[y * 2 + x]; }, true));
     ImageInfo info{};
     image->GetImageInfo(&info);
     EXPECT_EQ(info.PixelFormat, PixelFormat32bppARGB);
@@ -226,11 +235,12 @@ TEST_F(GdiImaging, ABitmapOverTheCallersPixelsSeesTheirChanges)
 TEST_F(GdiImaging, RotatesABitmapClockwise)
 {
     // 3 × 2 picture, every pixel its own colour.
-    ComPtr<IImage> image = FromBytes(EncodeBmp(3, 2, 24, false, {}, [](int x, int y) { return uint32_t(8 * (1 + x + 3 * y)); }));
+    ComPtr<IImage> image =
+        FromBytes(EncodeBmp(3, 2, 24, false, {}, [](int x, int y) { return uint32_t(8 * (1 + x + 3 * y)); }));
     ComPtr<IBitmapImage> bitmap;
-    ASSERT_EQ(factory->CreateBitmapFromImage(image.Get(), 3, 2, PixelFormatDontCare, InterpolationHintDefault,
-                                             bitmap.Put()),
-              S_OK);
+    ASSERT_EQ(
+        factory->CreateBitmapFromImage(image.Get(), 3, 2, PixelFormatDontCare, InterpolationHintDefault, bitmap.Put()),
+        S_OK);
     ComPtr<IBasicBitmapOps> ops = bitmap.As<IBasicBitmapOps>();
     ASSERT_TRUE(ops);
     ComPtr<IBitmapImage> turned;
@@ -288,9 +298,8 @@ TEST_F(GdiImaging, ABlockHandedOverIsFreedWithTheImage)
 TEST_F(GdiImaging, LoadsBitmapFilesAsDibSections)
 {
     // The wallpaper a program writes: 800 × −480, 16 bits, 5-5-5, pixels at 58.
-    std::vector<uint8_t> wallpaper = EncodeBmp(800, 480, 16, true, {}, [](int x, int y) {
-        return uint32_t((x * 31 / 799) << 10 | (y * 31 / 479));
-    });
+    std::vector<uint8_t> wallpaper =
+        EncodeBmp(800, 480, 16, true, {}, [](int x, int y) { return uint32_t((x * 31 / 799) << 10 | (y * 31 / 479)); });
     // Programs write 4 zero bytes after the header: pixels at 58.
     wallpaper.insert(wallpaper.begin() + 54, 4, 0);
     wallpaper[10] = 58;

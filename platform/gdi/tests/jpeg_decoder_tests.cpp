@@ -21,16 +21,14 @@ TEST(GdiJpegPlacement, FitsFillsOrReducesAndCentres)
         int w, h, bw, bh;
         oz::gdi::JpegPlacement expected;
     } cases[] = {
-        {640, 480, 160, 160, {160, 120, 0, 20}},      // reduced to the width, centred vertically
-        {320, 240, 400, 300, {320, 240, 40, 30}},     // fits: keeps its size
-        {1201, 900, 1200, 900, {1200, 899, 0, 0}},    // one row left black
-        {1600, 1200, 1536, 1152, {1536, 1152, 0, 0}}, // the box's proportions: fills it
-        {1200, 1600, 864, 1152, {864, 1152, 0, 0}},
-        {3, 3, 2, 3, {2, 2, 0, 0}},
-        {100, 400, 200, 200, {50, 200, 75, 0}},       // tall: reduced to the height
-        {101, 51, 50, 50, {50, 25, 0, 12}},           // odd sizes
-        {4000, 3000, 320, 240, {320, 240, 0, 0}},
-        {1000, 500, 333, 333, {333, 166, 0, 83}},
+        {640, 480, 160, 160, {160, 120, 0, 20}},       // reduced to the width, centred vertically
+        {320, 240, 400, 300, {320, 240, 40, 30}},      // fits: keeps its size
+        {1201, 900, 1200, 900, {1200, 899, 0, 0}},     // one row left black
+        {1600, 1200, 1536, 1152, {1536, 1152, 0, 0}},  // the box's proportions: fills it
+        {1200, 1600, 864, 1152, {864, 1152, 0, 0}},   {3, 3, 2, 3, {2, 2, 0, 0}},
+        {100, 400, 200, 200, {50, 200, 75, 0}},  // tall: reduced to the height
+        {101, 51, 50, 50, {50, 25, 0, 12}},      // odd sizes
+        {4000, 3000, 320, 240, {320, 240, 0, 0}},     {1000, 500, 333, 333, {333, 166, 0, 83}},
     };
     for (const Case& c : cases) {
         const oz::gdi::JpegPlacement p = oz::gdi::PlaceInBox(c.w, c.h, c.bw, c.bh);
@@ -53,13 +51,11 @@ uint32_t Quadrants(int x, int y, int w, int h)
 
 std::vector<uint8_t> QuadrantJpeg(int w, int h)
 {
-    return EncodeJpeg(w, h, [=](int x, int y) { return Quadrants(x, y, w, h); }, 90);
+    return EncodeJpeg(
+        w, h, [=](int x, int y) { return Quadrants(x, y, w, h); }, 90);
 }
 
-std::span<const std::byte> Bytes(const std::vector<uint8_t>& v)
-{
-    return std::as_bytes(std::span(v));
-}
+std::span<const std::byte> Bytes(const std::vector<uint8_t>& v) { return std::as_bytes(std::span(v)); }
 
 struct Box565 {
     Box565(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, 0) {}
@@ -94,10 +90,8 @@ TEST(GdiJpegDecoder, PlacesThePictureInTheBoxAndLeavesTheRest)
         int w, h, bw, bh;
         int left, top, width, height;
     } cases[] = {
-        {640, 480, 160, 160, 0, 20, 160, 120},
-        {320, 240, 400, 300, 40, 30, 320, 240},
-        {1201, 900, 1200, 900, 0, 0, 1200, 899},
-        {100, 400, 200, 200, 75, 0, 50, 200},
+        {640, 480, 160, 160, 0, 20, 160, 120},   {320, 240, 400, 300, 40, 30, 320, 240},
+        {1201, 900, 1200, 900, 0, 0, 1200, 899}, {100, 400, 200, 200, 75, 0, 50, 200},
         {1000, 500, 333, 333, 0, 83, 333, 166},
     };
     for (const Case& c : cases) {
@@ -167,8 +161,8 @@ TEST(GdiJpegDecoder, DecodesALargeSlideWithoutALimit)
     // 4000 × 3000 baseline and 2600 × 1950 progressive: larger than any picture the loader accepts.
     for (bool progressive : {false, true}) {
         const int w = progressive ? 2600 : 4000, h = progressive ? 1950 : 3000;
-        const std::vector<uint8_t> file =
-            EncodeJpeg(w, h, [=](int x, int y) { return Quadrants(x, y, w, h); }, 75, progressive);
+        const std::vector<uint8_t> file = EncodeJpeg(
+            w, h, [=](int x, int y) { return Quadrants(x, y, w, h); }, 75, progressive);
         auto decoder = JpegDecoder::Open(Bytes(file));
         ASSERT_TRUE(decoder);
         decoder->SetOutput(JpegOutput::Rgb24);
@@ -183,9 +177,8 @@ TEST(GdiJpegDecoder, ScalesToTheExactSize)
     // A one-pixel white frame around black: after scaling by 3/8 then to the exact size, the
     // frame's columns and rows land on the box's edges.
     const int w = 800, h = 600;
-    const std::vector<uint8_t> file = EncodeJpeg(w, h, [=](int x, int y) {
-        return x < 8 || y < 8 || x >= w - 8 || y >= h - 8 ? 0xFFFFFFu : 0x000000u;
-    }, 95);
+    const std::vector<uint8_t> file = EncodeJpeg(
+        w, h, [=](int x, int y) { return x < 8 || y < 8 || x >= w - 8 || y >= h - 8 ? 0xFFFFFFu : 0x000000u; }, 95);
     auto decoder = JpegDecoder::Open(Bytes(file));
     Box565 box(298, 222);  // 298 × 223 by the rule, reduced to the box height: 296 × 222
     ASSERT_TRUE(decoder->Decode(box.span(), 298, 222));

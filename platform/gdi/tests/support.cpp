@@ -13,8 +13,7 @@
 
 namespace gdi_test {
 
-Canvas::Canvas(int width, int height, uint16_t fill)
-    : m_width(width), m_height(height), m_pitch((width + 1) & ~1)
+Canvas::Canvas(int width, int height, uint16_t fill) : m_width(width), m_height(height), m_pitch((width + 1) & ~1)
 {
     DibInfo info = MakeInfo(width, -height, 16, BI_BITFIELDS);
     const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
@@ -137,8 +136,8 @@ std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint32_t
     while (colours < static_cast<int>(palette.size())) colours *= 2;
     ColorMapObject* map = GifMakeMapObject(colours, nullptr);
     for (std::size_t i = 0; i < palette.size(); ++i)
-        map->Colors[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16), static_cast<GifByteType>(palette[i] >> 8),
-                                      static_cast<GifByteType>(palette[i])};
+        map->Colors[i] = GifColorType{static_cast<GifByteType>(palette[i] >> 16),
+                                      static_cast<GifByteType>(palette[i] >> 8), static_cast<GifByteType>(palette[i])};
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, width, height, 8, 0, map);
     if (transparent >= 0) {
@@ -184,8 +183,8 @@ void UnitRoot::Write(const std::string& relative, const std::vector<uint8_t>& by
 {
     const std::filesystem::path p = m_path / relative;
     std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace gdi_test

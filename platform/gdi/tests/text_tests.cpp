@@ -77,9 +77,8 @@ TEST(GdiText, KoreanTextMatchesTheReferencePicture)
     DeleteObject(bold);
     DeleteObject(mono);
     DeleteObject(small);
-    EXPECT_TRUE(oz::test::MatchesReference(c.Pixels(), c.width(),
-                                           std::filesystem::path(OZ_GDI_GOLDEN_DIR) / "korean_text.png",
-                                           OZ_GDI_FAILURE_DIR));
+    EXPECT_TRUE(oz::test::MatchesReference(
+        c.Pixels(), c.width(), std::filesystem::path(OZ_GDI_GOLDEN_DIR) / "korean_text.png", OZ_GDI_FAILURE_DIR));
 }
 
 TEST(GdiText, EachQualityRendersOneWay)

@@ -23,8 +23,8 @@ namespace {
 
 bool IsTsPort(const std::string& device)
 {
-    return device.size() == 5 && (device[0] | 0x20) == 'h' && (device[1] | 0x20) == 'b' &&
-           (device[2] | 0x20) == 't' && device[3] == '0';
+    return device.size() == 5 && (device[0] | 0x20) == 'h' && (device[1] | 0x20) == 'b' && (device[2] | 0x20) == 't' &&
+           device[3] == '0';
 }
 
 // The transport-stream port's handles each have a stream of their own, asked for at open (and so

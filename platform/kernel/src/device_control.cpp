@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "device_object.h"
+#include "oz/kernel/device.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/wire.h"
-#include "oz/kernel/device.h"
 #include "unit_client.h"
 
 using namespace oz::kernel;

@@ -126,12 +126,6 @@ void MscLink::AwaitCopied(uint32_t sequence)
 
 }  // namespace oz::kernel::detail
 
-DWORD SetProcPermissions(DWORD)
-{
-    return 0xFFFFFFFF;
-}
+DWORD SetProcPermissions(DWORD) { return 0xFFFFFFFF; }
 
-LPVOID MapPtrToProcess(LPVOID address, HANDLE)
-{
-    return address;
-}
+LPVOID MapPtrToProcess(LPVOID address, HANDLE) { return address; }

@@ -73,7 +73,8 @@ int ExtEscape(HDC dc, int code, int inSize, LPCSTR in, int outSize, LPSTR out)
     unit::DeviceRequest request;
     request.device = unit::board::kDisplayDevice;
     request.code = escape;
-    if (inSize) request.input.assign(reinterpret_cast<const uint8_t*>(in), reinterpret_cast<const uint8_t*>(in) + inSize);
+    if (inSize)
+        request.input.assign(reinterpret_cast<const uint8_t*>(in), reinterpret_cast<const uint8_t*>(in) + inSize);
     request.outputSize = static_cast<uint32_t>(outSize);
     unit::DeviceReply reply;
     if (kernel::detail::UnitClient::Instance().Call(request, reply) != unit::CallStatus::Ok) {

@@ -9,8 +9,8 @@
 #include "device_open.h"
 #include "file_fd.h"
 #include "files_attributes.h"
-#include "host_errors.h"
 #include "files_object.h"
+#include "host_errors.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 

@@ -47,10 +47,7 @@ void Encode(DWORD bits, unsigned char* bytes)
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-bool StoredOrUnsupported(int result)
-{
-    return result == 0 || errno == ENOTSUP;
-}
+bool StoredOrUnsupported(int result) { return result == 0 || errno == ENOTSUP; }
 
 }  // namespace
 

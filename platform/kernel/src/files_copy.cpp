@@ -81,7 +81,9 @@ DWORD CopyData(int from, int to, const CopyOptions& options)
 {
     off_t in = 0;
     off_t out = 0;
-    const size_t chunk = options.betweenChunks ? size_t{1} << 16 : options.checkMedia ? size_t{1} << 22 : size_t{1} << 30;
+    const size_t chunk = options.betweenChunks ? size_t{1} << 16
+                         : options.checkMedia  ? size_t{1} << 22
+                                               : size_t{1} << 30;
     for (;;) {
         const ssize_t n = ::copy_file_range(from, &in, to, &out, chunk, 0);
         if (n == 0) return ERROR_SUCCESS;

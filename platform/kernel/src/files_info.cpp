@@ -6,8 +6,8 @@
 
 #include "files_attributes.h"
 #include "files_media.h"
-#include "host_errors.h"
 #include "files_path.h"
+#include "host_errors.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 
@@ -68,7 +68,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes)
     if (mapped.link) return Fail(ERROR_ACCESS_DENIED);
     if (const DWORD locked = RefuseWriteTo(mapped.host); locked != ERROR_SUCCESS) return Fail(locked);
     struct stat st;
-    if (::stat(mapped.host.c_str(), &st) != 0) return Fail(errno == ENOENT ? MissingError(mapped) : ErrorFromErrno(errno));
+    if (::stat(mapped.host.c_str(), &st) != 0)
+        return Fail(errno == ENOENT ? MissingError(mapped) : ErrorFromErrno(errno));
     const mode_t mode = st.st_mode & 07777;
     // The host asks for write permission to store the kept bits, so a read-only entry is made
     // writable first and read-only again last.

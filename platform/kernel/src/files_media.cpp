@@ -30,7 +30,8 @@ const board::MediaPage* CurrentPage()
 MediumMark MarkMedium(const std::string& host)
 {
     const std::string root = UnitRoot().string();
-    if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 || host[root.size()] != '/') return {};
+    if (host.size() <= root.size() + 1 || host.compare(0, root.size(), root) != 0 || host[root.size()] != '/')
+        return {};
     const size_t end = host.find('/', root.size() + 1);
     const std::string_view first = std::string_view(host).substr(
         root.size() + 1, end == std::string::npos ? std::string::npos : end - root.size() - 1);

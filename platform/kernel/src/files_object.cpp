@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "files_attributes.h"
-#include "host_errors.h"
 #include "files_path.h"
+#include "host_errors.h"
 #include "share_modes.h"
 
 namespace oz::kernel::files {
@@ -31,10 +31,7 @@ std::shared_ptr<FileObject> RefuseWithErrno()
 
 // The host open mode for the device's access. A write-only handle still reads on the host when
 // allowed, so that it can take part in share modes (see share_modes.h).
-int OpenMode(DWORD access)
-{
-    return (access & GENERIC_WRITE) ? O_RDWR : O_RDONLY;
-}
+int OpenMode(DWORD access) { return (access & GENERIC_WRITE) ? O_RDWR : O_RDONLY; }
 
 int OpenExisting(const std::string& host, DWORD access)
 {
@@ -93,8 +90,8 @@ BOOL FileObject::Write(const void* buffer, DWORD size, DWORD& done)
     return TRUE;
 }
 
-std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD access, DWORD share,
-                                     DWORD disposition, DWORD flagsAndAttributes)
+std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD access, DWORD share, DWORD disposition,
+                                     DWORD flagsAndAttributes)
 {
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return Refuse(ERROR_INVALID_PARAMETER);
     const bool writes = (access & GENERIC_WRITE) != 0;
@@ -163,12 +160,11 @@ std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD acces
         // A file made or remade takes the attributes it was created with, plus the archive bit.
         if (kept != 0 || (!created && ReadKeptBitsFd(fd.Get())))
             WriteKeptBitsFd(fd.Get(), kept | FILE_ATTRIBUTE_ARCHIVE);
-        if (created && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY))
-            ::fchmod(fd.Get(), st.st_mode & 07555);
+        if (created && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY)) ::fchmod(fd.Get(), st.st_mode & 07555);
     }
 
     SetLastError(!created && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                           : ERROR_SUCCESS);
+                                                                                          : ERROR_SUCCESS);
     return std::make_shared<FileObject>(std::move(fd), access, medium);
 }
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string_view>
 
-#include "unique_fd.h"
 #include "files_media.h"
 #include "files_stream.h"
 #include "oz/kernel/files.h"
+#include "unique_fd.h"
 
 namespace oz::kernel::files {
 
@@ -15,8 +15,7 @@ class FileObject final : public detail::StreamObject {
 public:
     FileObject(UniqueFd fd, DWORD access, MediumMark medium = {})
         : m_fd(std::move(fd)), m_access(access), m_medium(medium)
-    {
-    }
+    {}
 
     int Fd() const { return m_fd.Get(); }
     DWORD Access() const { return m_access; }
@@ -37,7 +36,7 @@ private:
 // Opens a file (never a device) with CreateFile's arguments and last errors, for CreateFile and
 // for the functions that open files on the caller's behalf (CopyFile), so that those honour
 // share modes too.
-std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD access, DWORD share,
-                                     DWORD disposition, DWORD flagsAndAttributes);
+std::shared_ptr<FileObject> OpenFile(std::u16string_view devicePath, DWORD access, DWORD share, DWORD disposition,
+                                     DWORD flagsAndAttributes);
 
 }  // namespace oz::kernel::files

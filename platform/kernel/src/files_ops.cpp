@@ -8,9 +8,9 @@
 
 #include "files_copy.h"
 #include "files_media.h"
-#include "host_errors.h"
 #include "files_object.h"
 #include "files_path.h"
+#include "host_errors.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 #include "share_modes.h"
@@ -97,7 +97,8 @@ BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName)
             result = ::rename(from.host.c_str(), target.c_str());  // a file system without no-replace
         return result;
     };
-    DWORD error = folder ? (moveEntry() == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno)) : UnlessHeldOpen(from.host, moveEntry);
+    DWORD error =
+        folder ? (moveEntry() == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno)) : UnlessHeldOpen(from.host, moveEntry);
     if (error == ERROR_NOT_SAME_DEVICE && !folder) {
         // Another medium: the file is copied whole, then the original goes.
         const auto source = OpenFile(oz::WideView(existingFileName), GENERIC_READ, 0, OPEN_EXISTING, 0);

@@ -10,8 +10,8 @@ using unit::files::FoldAscii;
 using unit::files::FoldedNames;
 using unit::files::IsBoardFolderName;
 using unit::files::IsRefusedInName;
-using unit::files::MappedPath;
 using unit::files::MapPath;
+using unit::files::MappedPath;
 using unit::files::SameNameIgnoringCase;
 
 // The error for an operation on a path that must exist but does not.

@@ -8,9 +8,9 @@
 
 #include "files_attributes.h"
 #include "files_copy.h"
-#include "host_errors.h"
 #include "files_path.h"
 #include "find_match.h"
+#include "host_errors.h"
 #include "object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/find.h"
@@ -30,8 +30,7 @@ class Search final : public KernelObject {
 public:
     Search(std::string folder, std::vector<std::string> names, bool followLinks)
         : m_folder(std::move(folder)), m_names(std::move(names)), m_followLinks(followLinks)
-    {
-    }
+    {}
 
     bool Next(WIN32_FIND_DATAW& data)
     {
@@ -88,7 +87,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData)
     // "\NAND Flash\" names the folder itself, as "\NAND Flash" does.
     while (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
     const size_t split = path.rfind(u'\\');
-    const std::u16string_view folderPart = split == std::u16string_view::npos ? std::u16string_view() : path.substr(0, split);
+    const std::u16string_view folderPart =
+        split == std::u16string_view::npos ? std::u16string_view() : path.substr(0, split);
     const std::u16string_view leaf = split == std::u16string_view::npos ? path : path.substr(split + 1);
     if (leaf.empty()) return Refuse(ERROR_FILE_NOT_FOUND);  // the root has no entry of its own
 

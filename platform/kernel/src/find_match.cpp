@@ -31,10 +31,7 @@ bool Glob(std::u16string_view pattern, std::u16string_view name)
 
 }  // namespace
 
-bool HasWildcards(std::u16string_view pattern)
-{
-    return pattern.find_first_of(u"*?") != std::u16string_view::npos;
-}
+bool HasWildcards(std::u16string_view pattern) { return pattern.find_first_of(u"*?") != std::u16string_view::npos; }
 
 bool MatchesPattern(std::u16string_view pattern, std::u16string_view name)
 {

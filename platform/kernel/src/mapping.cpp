@@ -10,11 +10,11 @@
 #include <string>
 
 #include "file_fd.h"
+#include "host_errors.h"
 #include "mapping_object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/files.h"
 #include "oz/kernel/mapping.h"
-#include "host_errors.h"
 #include "sync_names.h"
 
 namespace oz::kernel::sync {
@@ -125,8 +125,8 @@ HANDLE CreateFileForMapping(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMo
                        templateFile);
 }
 
-HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
-                         DWORD maximumSizeLow, LPCWSTR name)
+HANDLE CreateFileMapping(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh, DWORD maximumSizeLow,
+                         LPCWSTR name)
 {
     // The low byte is the page protection; the section flags above it change nothing here.
     const DWORD protection = protect & 0xFFu;

@@ -14,15 +14,12 @@ namespace oz::kernel::sync {
 class MappingObject final : public KernelObject {
 public:
     // A file or anonymous memory, owned through `fd`.
-    MappingObject(UniqueFd fd, uint64_t size, bool writable)
-        : m_fd(std::move(fd)), m_size(size), m_writable(writable)
-    {
-    }
+    MappingObject(UniqueFd fd, uint64_t size, bool writable) : m_fd(std::move(fd)), m_size(size), m_writable(writable)
+    {}
     // A named block of the unit; holding the block keeps this process among its holders.
     explicit MappingObject(std::unique_ptr<SharedBlock> block)
         : m_block(std::move(block)), m_size(m_block->Bytes().size()), m_writable(true)
-    {
-    }
+    {}
 
     int Fd() const { return m_block ? m_block->Fd() : m_fd.Get(); }
     uint64_t Size() const { return m_size; }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
+#include "host_errors.h"
 #include "mapping_object.h"
 #include "oz/kernel/mapping.h"
-#include "host_errors.h"
 
 namespace oz::kernel::sync {
 
@@ -54,8 +54,8 @@ LPVOID MapViewOfFile(HANDLE fileMappingObject, DWORD desiredAccess, DWORD fileOf
     const uint64_t length = numberOfBytesToMap ? numberOfBytesToMap : mapping->Size() - offset;
     if (length > mapping->Size() - offset) return FailHandle(ERROR_ACCESS_DENIED);
 
-    void* address = ::mmap(nullptr, static_cast<size_t>(length), write ? PROT_READ | PROT_WRITE : PROT_READ,
-                           MAP_SHARED, mapping->Fd(), static_cast<off_t>(offset));
+    void* address = ::mmap(nullptr, static_cast<size_t>(length), write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                           mapping->Fd(), static_cast<off_t>(offset));
     if (address == MAP_FAILED) return FailHandle(ErrorFromErrno(errno));
     auto& views = sync::TheViews();
     std::lock_guard guard(views.lock);

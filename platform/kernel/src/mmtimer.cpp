@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>

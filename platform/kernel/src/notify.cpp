@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "host_errors.h"
-#include "unique_fd.h"
 #include "files_path.h"
+#include "host_errors.h"
 #include "object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/find.h"
 #include "oz/unit/dir_stream.h"
+#include "unique_fd.h"
 
 using namespace oz::kernel;
 using namespace oz::kernel::files;
@@ -37,9 +37,12 @@ constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVE
 class ChangeWatch final : public KernelObject {
 public:
     ChangeWatch(UniqueFd inotify, std::string folder, bool atRoot, bool subtree, DWORD filter)
-        : m_inotify(std::move(inotify)), m_top(std::move(folder)), m_atRoot(atRoot), m_subtree(subtree), m_filter(filter)
-    {
-    }
+        : m_inotify(std::move(inotify)),
+          m_top(std::move(folder)),
+          m_atRoot(atRoot),
+          m_subtree(subtree),
+          m_filter(filter)
+    {}
 
     // Watches the folder (and its subtree). Fails with errno set.
     bool Start()
@@ -238,7 +241,7 @@ HANDLE FindFirstChangeNotificationW(LPCWSTR pathName, BOOL watchSubtree, DWORD n
                                                notifyFilter);
     if (!watch->Start()) {
         // ENOSPC here is the host's limit of watches, not a full disk.
-        return Refuse(errno == ENOENT ? ERROR_PATH_NOT_FOUND
+        return Refuse(errno == ENOENT   ? ERROR_PATH_NOT_FOUND
                       : errno == ENOSPC ? ERROR_TOO_MANY_OPEN_FILES
                                         : ErrorFromErrno(errno));
     }

@@ -203,8 +203,7 @@ Deadline::Deadline(DWORD milliseconds)
       m_manual(!m_infinite && UnitClock::Instance().Manual()),
       m_at(Clock::now() + std::chrono::milliseconds(m_infinite ? 0 : milliseconds)),
       m_unitAt(m_infinite ? 0 : UnitClock::Instance().Milliseconds() + milliseconds)
-{
-}
+{}
 
 bool Deadline::Expired() const
 {

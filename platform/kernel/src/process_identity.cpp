@@ -50,7 +50,8 @@ bool RunsProgramIn(DWORD processId, std::u16string_view deviceFolder)
     for (std::filesystem::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
         if (!IsProgramName(it->path().filename().string())) continue;
         struct stat program = {};
-        if (::stat(it->path().c_str(), &program) == 0 && S_ISREG(program.st_mode) && SameFile(program, theirs)) return true;
+        if (::stat(it->path().c_str(), &program) == 0 && S_ISREG(program.st_mode) && SameFile(program, theirs))
+            return true;
     }
     return false;
 }

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "host_errors.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/paths.h"
 #include "oz/kernel/process.h"
 #include "oz/kernel/threads.h"
-#include "host_errors.h"
 #include "time_wait.h"
 
 extern char** environ;
@@ -112,8 +112,7 @@ void ProcessObject::Reap()
         WakeWatchers();
     }
     if (result == 0) {
-        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
 }
 

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "host_errors.h"
 #include "object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/debug.h"
 #include "oz/kernel/registry.h"
 #include "oz/kernel/unit.h"
 #include "registry_store.h"
-#include "host_errors.h"
 #include "unique_fd.h"
 
 namespace oz::kernel::registry {
@@ -146,9 +146,9 @@ LONG Save(const Snapshot& before, const Tree& tree)
     const auto path = FilePath();
     if (before.damagedLines > 0) {
         // Rewriting drops the lines that could not be read: keep the file as it was first.
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         const auto kept = std::filesystem::path(path).concat(".damaged-" + std::to_string(seconds));
         const LONG error = ReplaceFile(kept, before.text);
         if (error != ERROR_SUCCESS) return error;

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "oz/base/types.h"
 #include "host_errors.h"
+#include "oz/base/types.h"
 
 namespace oz::kernel::sync {
 
@@ -56,11 +56,14 @@ SharedBlock::Joined Fail(DWORD error)
 
 }  // namespace
 
-SharedBlock::SharedBlock(Key, UniqueFd fd, void* base, std::size_t size) : m_fd(std::move(fd)), m_base(base), m_size(size) {}
+SharedBlock::SharedBlock(Key, UniqueFd fd, void* base, std::size_t size)
+    : m_fd(std::move(fd)), m_base(base), m_size(size)
+{}
 
 SharedBlock::~SharedBlock() { ::munmap(m_base, m_size); }
 
-SharedBlock::Joined SharedBlock::Join(const std::filesystem::path& path, std::size_t size, const Initialiser& initialise)
+SharedBlock::Joined SharedBlock::Join(const std::filesystem::path& path, std::size_t size,
+                                      const Initialiser& initialise)
 {
     if (size == 0) return Fail(ERROR_INVALID_PARAMETER);
     std::error_code ec;

@@ -54,7 +54,8 @@ ShareGate::ShareGate(const struct stat& file)
     const std::string path = (BoardFolder() / "share-gate").string();
     m_gate.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!m_gate.Valid()) return;  // a unit root nobody may write: no other opener can race either
-    const uint64_t key = static_cast<uint64_t>(file.st_ino) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(file.st_dev);
+    const uint64_t key =
+        static_cast<uint64_t>(file.st_ino) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(file.st_dev);
     struct flock lock = Range(F_WRLCK, static_cast<off_t>(key % kGateSlots), 1);
     while (::fcntl(m_gate.Get(), F_OFD_SETLKW, &lock) != 0) {
         if (errno != EINTR) {
@@ -78,8 +79,8 @@ DWORD ClaimShare(int fd, DWORD access, DWORD share)
     struct stat st;
     if (::fstat(fd, &st) != 0) return ERROR_SUCCESS;
     ShareGate gate(st);
-    if ((reads && Held(fd, kDenyRead)) || (writes && Held(fd, kDenyWrite)) ||
-        (deniesRead && Held(fd, kAccessRead)) || (deniesWrite && Held(fd, kAccessWrite)))
+    if ((reads && Held(fd, kDenyRead)) || (writes && Held(fd, kDenyWrite)) || (deniesRead && Held(fd, kAccessRead)) ||
+        (deniesWrite && Held(fd, kAccessWrite)))
         return ERROR_SHARING_VIOLATION;
     // A description that cannot hold locks (write-only host permission, a file system without
     // them) leaves the file unclaimed rather than failing the open.

@@ -10,8 +10,8 @@
 
 #include <sys/stat.h>
 
-#include "unique_fd.h"
 #include "oz/base/types.h"
+#include "unique_fd.h"
 
 namespace oz::kernel::files {
 

@@ -96,7 +96,8 @@ Sound Load(const std::string& host)
 {
     struct stat st;
     const timespec before = unit::files::Now();
-    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxWavBytes) {
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > kMaxWavBytes) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }

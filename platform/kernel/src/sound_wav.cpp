@@ -8,14 +8,11 @@ namespace {
 
 uint32_t U32(std::span<const uint8_t> b, size_t at)
 {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-           static_cast<uint32_t>(b[at + 3]) << 24;
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-uint16_t U16(std::span<const uint8_t> b, size_t at)
-{
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
+uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 constexpr uint16_t kFormatPcm = 1;
 
@@ -51,8 +48,8 @@ std::optional<WavSound> ParseWav(std::span<const uint8_t> file)
             sound.pcm.resize(samples * 2);
             for (size_t i = 0; i < samples; ++i) {
                 // 8-bit samples are unsigned around 128.
-                const int16_t value = bits == 16 ? static_cast<int16_t>(U16(chunk, i * 2))
-                                                 : static_cast<int16_t>((chunk[i] - 128) * 256);
+                const int16_t value =
+                    bits == 16 ? static_cast<int16_t>(U16(chunk, i * 2)) : static_cast<int16_t>((chunk[i] - 128) * 256);
                 sound.pcm[i * 2] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xFF);
                 sound.pcm[i * 2 + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
             }

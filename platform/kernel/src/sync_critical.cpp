@@ -1,6 +1,6 @@
 #include <memory>
-#include <new>
 #include <mutex>
+#include <new>
 
 #include "oz/kernel/sync.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <mutex>
 
+#include "host_errors.h"
 #include "object.h"
 #include "oz/kernel/sync.h"
-#include "host_errors.h"
 #include "time_wait.h"
 
 namespace oz::kernel::sync {
@@ -22,9 +22,8 @@ public:
         std::unique_lock lock(m_lock);
         const uint64_t pulses = m_pulses;
         WaiterCount counted(m_waiters);
-        const bool released = WaitUntil(m_changed, lock, deadline, [&] {
-            return m_signalled || (m_manualReset && m_pulses != pulses);
-        });
+        const bool released =
+            WaitUntil(m_changed, lock, deadline, [&] { return m_signalled || (m_manualReset && m_pulses != pulses); });
         if (!released) return WAIT_TIMEOUT;
         if (!m_manualReset) m_signalled = false;
         return WAIT_OBJECT_0;

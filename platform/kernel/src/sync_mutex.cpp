@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "host_errors.h"
 #include "object.h"
 #include "oz/base/utf.h"
 #include "oz/kernel/sync.h"
 #include "section_block.h"
-#include "host_errors.h"
 #include "sync_names.h"
 
 namespace oz::kernel::sync {
@@ -131,9 +131,7 @@ public:
             result = pthread_mutex_clocklock(m_mutex, CLOCK_MONOTONIC, &until);
         }
         switch (result) {
-        case 0:
-            Claimed();
-            return WAIT_OBJECT_0;
+        case 0: Claimed(); return WAIT_OBJECT_0;
         case EOWNERDEAD:
             // The owner died holding it: the state it guarded is the new owner's to judge.
             pthread_mutex_consistent(m_mutex);
@@ -141,8 +139,7 @@ public:
             m_count = 1;
             return WAIT_ABANDONED;
         case EBUSY:
-        case ETIMEDOUT:
-            return WAIT_TIMEOUT;
+        case ETIMEDOUT: return WAIT_TIMEOUT;
         default:
             SetLastError(result == ENOTRECOVERABLE ? ERROR_INVALID_HANDLE : ErrorFromErrno(result));
             return WAIT_FAILED;

@@ -34,7 +34,7 @@ void ApplyNice(pid_t tid, int cePriority)
     errno = saved;
 }
 
-thread_local ThreadObject* t_self = nullptr;          // the kernel's object of the calling thread
+thread_local ThreadObject* t_self = nullptr;        // the kernel's object of the calling thread
 thread_local int t_cePriority = kNormalCePriority;  // for threads the kernel did not start
 
 }  // namespace
@@ -43,8 +43,7 @@ class ThreadObject final : public KernelObject {
 public:
     ThreadObject(LPTHREAD_START_ROUTINE start, LPVOID parameter, bool suspended)
         : m_start(start), m_parameter(parameter), m_suspendCount(suspended ? 1 : 0)
-    {
-    }
+    {}
 
     // Starts the host thread and waits until it knows its own id.
     static bool Start(const std::shared_ptr<ThreadObject>& object)
@@ -153,7 +152,8 @@ private:
     static void* Entry(void* argument)
     {
         const std::shared_ptr<ThreadObject> self = [argument] {
-            std::unique_ptr<std::shared_ptr<ThreadObject>> carried(static_cast<std::shared_ptr<ThreadObject>*>(argument));
+            std::unique_ptr<std::shared_ptr<ThreadObject>> carried(
+                static_cast<std::shared_ptr<ThreadObject>*>(argument));
             return std::move(*carried);
         }();
         self->Run();
@@ -209,10 +209,7 @@ Target Resolve(HANDLE thread)
     return {std::move(object), raw, true};
 }
 
-int CePriorityOf(const Target& target)
-{
-    return target.object ? target.object->CePriority() : t_cePriority;
-}
+int CePriorityOf(const Target& target) { return target.object ? target.object->CePriority() : t_cePriority; }
 
 void SetCePriorityOf(const Target& target, int priority)
 {

@@ -216,8 +216,7 @@ void UnitClock::Sleep(DWORD milliseconds) const
         ++until.tv_sec;
     }
     // An absolute end, so that signals that interrupt the sleep do not stretch it.
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {}
 }
 
 }  // namespace oz::kernel

@@ -111,7 +111,7 @@ private:
 
     std::mutex m_lock;
     unit::UnitConnection m_connection;
-    int m_owner = 0;  // the process that made the connection
+    int m_owner = 0;                  // the process that made the connection
     std::set<std::string> m_devices;  // found on the unit of m_connection
     unit::LifeSign m_life;            // of the unit of m_connection
     bool m_lifeAsked = false;

@@ -19,10 +19,7 @@ using namespace oz::kernel;
 namespace oz::kernel::version {
 namespace {
 
-std::uint16_t Read16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t Read16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t Read32(const unsigned char* p)
 {
@@ -90,7 +87,8 @@ std::optional<ParsedBlock> ParseBlock(const void* data, std::size_t size)
         if (length - at < 2u * (std::size_t{nameChars} + entry.valueChars)) return std::nullopt;
         if (!TerminatedOnce(p + at, nameChars) || !TerminatedOnce(p + at + 2u * nameChars, entry.valueChars))
             return std::nullopt;
-        for (std::uint16_t c = 0; c + 1u < nameChars; ++c) entry.name.push_back(static_cast<char16_t>(Read16(p + at + 2u * c)));
+        for (std::uint16_t c = 0; c + 1u < nameChars; ++c)
+            entry.name.push_back(static_cast<char16_t>(Read16(p + at + 2u * c)));
         at += 2u * nameChars;
         entry.value = p + at;
         at += 2u * entry.valueChars;
@@ -157,10 +155,14 @@ bool ParseLanguage(std::u16string_view text, std::uint16_t& language, std::uint1
     std::uint32_t value = 0;
     for (char16_t c : text) {
         unsigned digit;
-        if (c >= u'0' && c <= u'9') digit = c - u'0';
-        else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10u;
-        else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10u;
-        else return false;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10u;
+        else if (c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10u;
+        else
+            return false;
         value = value * 16u + digit;
     }
     language = static_cast<std::uint16_t>(value >> 16);
@@ -228,7 +230,8 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* len)
         return TRUE;
     }
     std::uint16_t language = 0, codePage = 0;
-    if (parts.size() == 3 && SameIgnoringCase(parts[0], u"StringFileInfo") && ParseLanguage(parts[1], language, codePage)) {
+    if (parts.size() == 3 && SameIgnoringCase(parts[0], u"StringFileInfo") &&
+        ParseLanguage(parts[1], language, codePage)) {
         for (const VersionString& entry : parsed->strings) {
             if (entry.language != language || entry.codePage != codePage || !SameIgnoringCase(entry.name, parts[2]))
                 continue;

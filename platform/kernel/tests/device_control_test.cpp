@@ -14,8 +14,8 @@
 
 #include "device_open.h"
 #include "oz/unit/setting_layout.h"
-#include "oztestunit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 
 namespace {
 
@@ -192,9 +192,7 @@ TEST(DeviceControl, AnAnswerThatDoesNotFitTheCallersBuffersIsNotTrusted)
 
 TEST(DeviceControl, BadArgumentsAreRefusedBeforeAnyRequest)
 {
-    FakeUnit fake([](oz::unit::DeviceRequest& request) {
-        return oz::unit::DeviceReply{1, 0, {}, request.input};
-    });
+    FakeUnit fake([](oz::unit::DeviceRequest& request) { return oz::unit::DeviceReply{1, 0, {}, request.input}; });
     fake.UseInThisProcess();
     HANDLE h = OpenDevice(u"TBT0:");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -211,8 +209,8 @@ TEST(DeviceControl, BadArgumentsAreRefusedBeforeAnyRequest)
          ERROR_NOT_SUPPORTED},
         {"input size without a buffer", [&] { return DeviceIoControl(h, 1, nullptr, 4, nullptr, 0, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
-        {"output size without a buffer", [&] { return DeviceIoControl(h, 1, nullptr, 0, nullptr, 4, nullptr, nullptr); },
-         ERROR_INVALID_PARAMETER},
+        {"output size without a buffer",
+         [&] { return DeviceIoControl(h, 1, nullptr, 0, nullptr, 4, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
         {"an input larger than a request carries",
          [&] { return DeviceIoControl(h, 1, buffer, 0x7FFFFFFF, nullptr, 0, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},

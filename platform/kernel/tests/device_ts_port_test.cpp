@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "oz/unit/board_protocol.h"
-#include "ts_air.h"
 #include "ozkernel.h"
 #include "oztestunit.h"
+#include "ts_air.h"
 #include "wait_until.h"
 
 namespace {
@@ -175,7 +175,8 @@ TEST_F(TsPortTest, WritesTakeWholePacketsWhichTheBoardChecksCountsAndSums)
         DWORD written = 99;
         SetLastError(0);
         EXPECT_EQ(WriteFile(port, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE,
-                  c.accepted) << bytes.size() << " bytes";
+                  c.accepted)
+            << bytes.size() << " bytes";
         if (!c.accepted) {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
             EXPECT_EQ(written, 0u);

@@ -83,7 +83,8 @@ TEST_F(FilesIo, DispositionsCreateOpenAndTruncateAsTheDeviceDoes)
         EXPECT_EQ(file.Valid(), c.opens);
         EXPECT_EQ(GetLastError(), c.lastError);
         file.Reset();
-        const std::string leaf = ToUtf8(c.path).find("old") != std::string::npos ? "NAND Flash/old.txt" : "NAND Flash/new.txt";
+        const std::string leaf =
+            ToUtf8(c.path).find("old") != std::string::npos ? "NAND Flash/old.txt" : "NAND Flash/new.txt";
         if (c.contentAfter) {
             EXPECT_EQ(ReadHost(leaf), c.contentAfter);
         } else if (ToUtf8(c.path).find("new.txt") != std::string::npos) {

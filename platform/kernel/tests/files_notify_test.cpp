@@ -88,8 +88,12 @@ TEST_F(FilesNotify, FiltersChooseTheChangesThatCount)
     };
     const auto newFile = [] { Handle(Open(u"\\NAND Flash\\Sound\\new.wav", GENERIC_WRITE, 0, CREATE_NEW)); };
     const auto newFolder = [] { ASSERT_TRUE(CreateDirectory(u"\\NAND Flash\\Sound\\more", nullptr)); };
-    const auto attributes = [] { ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\Sound\\ClickSound1.wav", FILE_ATTRIBUTE_HIDDEN)); };
-    const auto rename = [] { ASSERT_TRUE(MoveFile(u"\\NAND Flash\\Sound\\ClickSound1.wav", u"\\NAND Flash\\Sound\\c.wav")); };
+    const auto attributes = [] {
+        ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\Sound\\ClickSound1.wav", FILE_ATTRIBUTE_HIDDEN));
+    };
+    const auto rename = [] {
+        ASSERT_TRUE(MoveFile(u"\\NAND Flash\\Sound\\ClickSound1.wav", u"\\NAND Flash\\Sound\\c.wav"));
+    };
     const auto remove = [] { ASSERT_TRUE(DeleteFile(u"\\NAND Flash\\Sound\\ClickSound1.wav")); };
     const FilterCase cases[] = {
         {"file name / new file", FILE_NOTIFY_CHANGE_FILE_NAME, newFile, true},

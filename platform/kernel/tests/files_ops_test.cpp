@@ -82,7 +82,8 @@ TEST_F(FilesOps, MovesFilesAndFolders)
     ASSERT_TRUE(MoveFile(u"\\NAND Flash\\skin", u"\\SDMMC Card\\skin backup"));
     EXPECT_EQ(ReadHost("SDMMC Card/skin backup/OzMain/ozmain.tpl"), "template");
 
-    EXPECT_EQ(ErrorOf(MoveFile(u"\\NAND Flash\\gone.txt", u"\\NAND Flash\\x.txt")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ErrorOf(MoveFile(u"\\NAND Flash\\gone.txt", u"\\NAND Flash\\x.txt")),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ErrorOf(MoveFile(u"\\SDMMC Card\\AUDIO\\노래 1.mp3", u"\\No Folder\\x.mp3")),
               static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(ErrorOf(MoveFile(u"\\SDMMC Card", u"\\.board\\hidden")), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -120,7 +121,8 @@ TEST_F(FilesOps, MovesFilesToAnotherMediumByCopying)
     EXPECT_EQ(ReadHost("SDMMC Card/song.mp3"), "taken");
 
     // Folders do not cross media.
-    EXPECT_EQ(ErrorOf(MoveFile(u"\\NAND Flash\\skin", u"\\SDMMC Card\\skin")), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    EXPECT_EQ(ErrorOf(MoveFile(u"\\NAND Flash\\skin", u"\\SDMMC Card\\skin")),
+              static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
     EXPECT_TRUE(Exists("NAND Flash/skin/OzMain/OzMain.tpl.tmp"));
 }
 
@@ -165,7 +167,8 @@ TEST_F(FilesOps, CopyKeepsAttributesAndLastWriteTime)
     old.actime = 1000000000;
     old.modtime = 1000000000;
     ASSERT_EQ(::utime(source.c_str(), &old), 0);
-    ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl.tmp", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributes(u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl.tmp",
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
 
     ASSERT_TRUE(CopyFile(u"\\NAND Flash\\skin\\OzMain\\OzMain.tpl.tmp", u"\\SDMMC Card\\copy.tpl", TRUE));
     EXPECT_EQ(GetFileAttributes(u"\\SDMMC Card\\copy.tpl"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
@@ -245,7 +248,8 @@ TEST_F(FilesOps, AttributeWordsFollowOurRule)
     ASSERT_TRUE(plain.Valid());
     EXPECT_EQ(GetFileAttributes(u"\\SDMMC Card\\plain.txt"), FILE_ATTRIBUTE_ARCHIVE);
 
-    EXPECT_EQ(ErrorOf(SetFileAttributes(u"\\SDMMC Card\\none", FILE_ATTRIBUTE_NORMAL)), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(ErrorOf(SetFileAttributes(u"\\SDMMC Card\\none", FILE_ATTRIBUTE_NORMAL)),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(FilesOps, AttributeDataCarriesSizeAndTimes)

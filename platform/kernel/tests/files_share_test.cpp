@@ -105,9 +105,9 @@ TEST_F(FilesShare, SecondOpenIsCheckedAgainstTheFirstBothWays)
     };
     const ShareCase cases[] = {
         {kRead, FILE_SHARE_READ, kRead, FILE_SHARE_READ, true},
-        {kRead, FILE_SHARE_READ, kWrite, kShareAll, false},       // the first denies writers
+        {kRead, FILE_SHARE_READ, kWrite, kShareAll, false},  // the first denies writers
         {kRead, kShareAll, kWrite, kShareAll, true},
-        {kRead, kShareAll, kRead, 0, false},                      // the second would deny the first's reading
+        {kRead, kShareAll, kRead, 0, false},                       // the second would deny the first's reading
         {kWrite, FILE_SHARE_READ, kRead, FILE_SHARE_WRITE, true},  // each allows what the other does
         {kWrite, FILE_SHARE_READ, kRead, FILE_SHARE_READ, false},  // the second would deny the first's writing
         {kReadWrite, 0, kRead, kShareAll, false},

@@ -95,9 +95,15 @@ TEST_F(ShellFileOperation, CopiesFilesAndTreesAndRefusesWhatCannotEnd)
     };
     const std::vector<Case> cases = {
         {"a file into a folder", u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크", true, {"memo0.emf"}},
-        {"a file into a missing folder", u"\\SDMMC Card\\memo0.emf", u"\\이동식디스크\\new", true,
+        {"a file into a missing folder",
+         u"\\SDMMC Card\\memo0.emf",
+         u"\\이동식디스크\\new",
+         true,
          {"new", "new/memo0.emf"}},
-        {"a tree", u"\\SDMMC Card\\음악", u"\\이동식디스크\\", true,
+        {"a tree",
+         u"\\SDMMC Card\\음악",
+         u"\\이동식디스크\\",
+         true,
          {"음악", "음악/a.mp3", "음악/sub", "음악/sub/b.txt"}},
         {"a tree into itself", u"\\SDMMC Card\\음악", u"\\SDMMC Card\\음악", false, {}},
         {"a tree below itself", u"\\SDMMC Card\\음악", u"\\sdmmc card\\음악\\SUB", false, {}},
@@ -144,7 +150,8 @@ TEST_F(ShellFileOperation, MergesATreeIntoTheNamesAlreadyThereWithoutRegardToCas
     MakeFile("이동식디스크/음악/A.MP3", "older song a");
     MakeFile("이동식디스크/음악/SUB/B.TXT", "older text b");
     ASSERT_EQ(Operate(FO_COPY, u"\\SDMMC Card\\음악", u"\\이동식디스크"), 0);
-    EXPECT_EQ(Tree(Host("이동식디스크")), (std::vector<std::string>{"음악", "음악/A.MP3", "음악/SUB", "음악/SUB/B.TXT"}));
+    EXPECT_EQ(Tree(Host("이동식디스크")),
+              (std::vector<std::string>{"음악", "음악/A.MP3", "음악/SUB", "음악/SUB/B.TXT"}));
     EXPECT_EQ(ReadHost("이동식디스크/음악/A.MP3"), "song a");
     EXPECT_EQ(ReadHost("이동식디스크/음악/SUB/B.TXT"), "text b");
 

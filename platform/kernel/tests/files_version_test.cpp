@@ -125,7 +125,8 @@ TEST_F(FileVersionTest, FilesWithoutAWholeBlockHaveNoVersionInformation)
         {"section size past the end", patched([&](Bytes& b) { Put<std::uint64_t>(b, header + 0x20, ~0ull / 2); })},
         {"block longer than its section", patched([&](Bytes& b) { Put<std::uint32_t>(b, sectionOffset, 0xFFFF); })},
         {"block not ours", patched([&](Bytes& b) { b[sectionOffset + 4] = 'X'; })},
-        {"string counted past the block", patched([&](Bytes& b) { Put<std::uint16_t>(b, sectionOffset + 0x16, 0xFF); })},
+        {"string counted past the block",
+         patched([&](Bytes& b) { Put<std::uint16_t>(b, sectionOffset + 0x16, 0xFF); })},
     };
     for (const auto& c : cases) {
         const auto [block, error] = BlockOf(c.content);

@@ -58,7 +58,8 @@ TEST_F(DebugOutput, ConcurrentWritersNeverSplitATextAndLeaveTheLastErrorAlone)
     EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kLines; ++i)
-            ASSERT_EQ(lines.count("writer " + std::to_string(t) + " line " + std::to_string(i) + " of a longer text"), 1u);
+            ASSERT_EQ(lines.count("writer " + std::to_string(t) + " line " + std::to_string(i) + " of a longer text"),
+                      1u);
 
     SetLastError(ERROR_NOT_OWNER);
     OutputDebugString(u"x");

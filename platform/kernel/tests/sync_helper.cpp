@@ -18,10 +18,7 @@
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::cout << line << std::endl;
-}
+void Say(const std::string& line) { std::cout << line << std::endl; }
 
 uint32_t* Words(void* section) { return static_cast<uint32_t*>(section); }
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ozkernel.h"
 #include "oz/kernel/unit_section.h"
+#include "ozkernel.h"
 #include "small_medium.h"
 #include "sync_unit.h"
 
@@ -33,8 +33,8 @@ protected:
 
     static HANDLE OpenForMapping(DWORD access = GENERIC_READ | GENERIC_WRITE)
     {
-        return CreateFileForMapping(u"\\NAND Flash\\dmb.chi", access, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileForMapping(u"\\NAND Flash\\dmb.chi", access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
     }
 
     // Maps the file at `size` bytes, writes the last of them and unmaps.

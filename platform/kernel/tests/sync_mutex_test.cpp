@@ -44,10 +44,7 @@ TEST(Mutexes, OwnershipIsRecursiveAndBelongsToOneThread)
     EXPECT_EQ(WaitFromAnotherThread(mutex, 0), WAIT_OBJECT_0);
 }
 
-DWORD TakeAndReturn(LPVOID mutex)
-{
-    return WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE);
-}
+DWORD TakeAndReturn(LPVOID mutex) { return WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE); }
 
 TEST(Mutexes, ThreadEndingWhileOwningAbandonsTheMutex)
 {

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -80,8 +80,8 @@ TEST_F(Processes, CreateProcessGivesWaitableProcessAndThreadHandles)
 {
     std::u16string parameters = u"4 \"MULTIMODE\" 한글";
     PROCESS_INFORMATION info = {};
-    ASSERT_TRUE(CreateProcess(u"\\nand flash\\ozsynchelper.EXE", parameters.data(), nullptr, nullptr, FALSE, 0,
-                              nullptr, nullptr, nullptr, &info))
+    ASSERT_TRUE(CreateProcess(u"\\nand flash\\ozsynchelper.EXE", parameters.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, nullptr, &info))
         << GetLastError();
     Handle process(info.hProcess);
     Handle thread(info.hThread);
@@ -215,8 +215,8 @@ TEST(ProcessHeap, PictureSizedBlocksAreTakenAgainWithoutNewPages)
         asm volatile("" : : "g"(block.get()) : "memory");
     };
     // The largest JPEG decode a loader holds, a screen's 24-bit BMP file, a screen of RGB565.
-    for (const std::size_t bytes : {std::size_t{1536 * 1152 * 2}, std::size_t{800 * 480 * 3 + 54},
-                                    std::size_t{800 * 480 * 2}}) {
+    for (const std::size_t bytes :
+         {std::size_t{1536 * 1152 * 2}, std::size_t{800 * 480 * 3 + 54}, std::size_t{800 * 480 * 2}}) {
         touch(bytes);
         const long before = FaultsOfThisThread();
         touch(bytes);

@@ -64,8 +64,7 @@ TEST_F(Registry, ValuesPersistAcrossClosingAndReopening)
     DWORD type = 0;
     DWORD value = 99;
     DWORD size = sizeof value;
-    ASSERT_EQ(RegQueryValueEx(key, u"CALFLAG", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueEx(key, u"CALFLAG", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(value, 0u);
     EXPECT_EQ(size, 4u);
@@ -76,8 +75,7 @@ TEST_F(Registry, ValuesPersistAcrossClosingAndReopening)
     EXPECT_EQ(RegQueryValueEx(parent, u"CalFlag", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 
     Key other;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"\\HARDWARE\\DEVICEMAP\\TOUCH", 0, 0, other.Out()),
-              ERROR_FILE_NOT_FOUND)
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"\\HARDWARE\\DEVICEMAP\\TOUCH", 0, 0, other.Out()), ERROR_FILE_NOT_FOUND)
         << "each root has its own keys";
 }
 
@@ -102,8 +100,7 @@ TEST_F(Registry, TextAndBinaryValuesKeepTheirBytes)
         {nullptr, REG_SZ, reinterpret_cast<const BYTE*>(u"default"), 16},
         {u"Empty", REG_BINARY, nullptr, 0},
     };
-    for (const auto& c : cases)
-        ASSERT_EQ(RegSetValueEx(key, c.name, 0, c.type, c.data, c.size), ERROR_SUCCESS);
+    for (const auto& c : cases) ASSERT_EQ(RegSetValueEx(key, c.name, 0, c.type, c.data, c.size), ERROR_SUCCESS);
     for (const auto& c : cases) {
         std::vector<BYTE> read(64, 0xAA);
         DWORD type = 0;
@@ -146,8 +143,8 @@ TEST_F(Registry, BadHandlesAndArgumentsAreRefused)
     EXPECT_EQ(RegSetValueEx(key, u"Null", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueEx(HKEY_LOCAL_MACHINE, u"AtTheRoot", 0, REG_BINARY, three, 3), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"A\\Missing", 0, 0, key.Out()), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, std::u16string(256, u'x').c_str(), 0, nullptr, 0, 0, nullptr,
-                             key.Out(), nullptr),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, std::u16string(256, u'x').c_str(), 0, nullptr, 0, 0, nullptr, key.Out(),
+                             nullptr),
               ERROR_INVALID_PARAMETER);
 
     HKEY closed = nullptr;
@@ -229,11 +226,11 @@ TEST(RegistryFile, ParsesWhatItWritesAndSkipsWhatItCannotRead)
     } bad[] = {
         {"", 0, 0},
         {"OZREG 2\n", 1, 1},
-        {"OZREG 1\nvalue=4:00000000\n", 1, 2},              // a value before any key
-        {"OZREG 1\n[]\n[HKEY_CURRENT_USER\n", 2, 2},       // empty and unterminated keys
+        {"OZREG 1\nvalue=4:00000000\n", 1, 2},        // a value before any key
+        {"OZREG 1\n[]\n[HKEY_CURRENT_USER\n", 2, 2},  // empty and unterminated keys
         {"OZREG 1\n[A]\nx=4\ny=99999999999:00\nz=1:0\n", 3, 3},
-        {"OZREG 1\n[A%4]\n[A%zz]\n", 2, 2},                 // broken escapes
-        {"OZREG 1\n[A\\B]\nv=1:00\nV=1:00\n", 1, 4},        // the same name twice
+        {"OZREG 1\n[A%4]\n[A%zz]\n", 2, 2},           // broken escapes
+        {"OZREG 1\n[A\\B]\nv=1:00\nV=1:00\n", 1, 4},  // the same name twice
     };
     for (const auto& b : bad) {
         Tree::Parse(b.text, damagedLines, first);

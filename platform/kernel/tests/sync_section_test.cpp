@@ -7,17 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "ozkernel.h"
 #include "oz/kernel/unit_section.h"
+#include "ozkernel.h"
 #include "sync_unit.h"
 
 namespace {
 
 using oz::kernel::AttachSharedSection;
 using oz::kernel::DetachSharedSection;
+using oz::kernel::UnitSharedSection;
 using oz::test::Helper;
 using oz::test::PrivateUnit;
-using oz::kernel::UnitSharedSection;
 
 // The skin library's image: click index 0, repeat delay 1000, repeat interval 100.
 constexpr uint32_t kImage[3] = {0, 1000, 100};

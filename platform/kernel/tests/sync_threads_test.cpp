@@ -172,8 +172,7 @@ DWORD ReadForever(LPVOID parameter)
     SignalOnDestruction guard{reader->unwound};
     SetEvent(reader->reading);
     char byte;
-    while (::read(reader->pipe[0], &byte, 1) != 0) {
-    }
+    while (::read(reader->pipe[0], &byte, 1) != 0) {}
     return 0;
 }
 

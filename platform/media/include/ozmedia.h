@@ -4,11 +4,11 @@
 // includes.
 #pragma once
 
-#include "ozcom.h"
-#include "oz/media/graph_types.h"
-#include "oz/media/graph_interfaces.h"
 #include "oz/media/board_filters.h"
-#include "oz/media/outputs.h"
 #include "oz/media/capture_outputs.h"
-#include "oz/media/live_feed.h"
 #include "oz/media/classes.h"
+#include "oz/media/graph_interfaces.h"
+#include "oz/media/graph_types.h"
+#include "oz/media/live_feed.h"
+#include "oz/media/outputs.h"
+#include "ozcom.h"

@@ -39,7 +39,8 @@ GstElement* MakeSilentSource(const char* caps)
     return source;
 }
 
-GstElement* SingleElementBin(const char* name, GstElement* element, std::initializer_list<std::pair<const char*, int>> pads)
+GstElement* SingleElementBin(const char* name, GstElement* element,
+                             std::initializer_list<std::pair<const char*, int>> pads)
 {
     GstElement* bin = MakeChainBin(name, {element});
     if (bin == nullptr) return nullptr;
@@ -101,8 +102,10 @@ public:
     void StateChanged(FILTER_STATE state) override
     {
         if (m_stream == nullptr) return;
-        if (state == State_Running) m_stream->Start();
-        else if (state == State_Stopped) m_stream->Stop();
+        if (state == State_Running)
+            m_stream->Start();
+        else if (state == State_Stopped)
+            m_stream->Stop();
     }
 
     bool LiveSource() const override { return true; }
@@ -410,8 +413,10 @@ public:
     {
         if (m_feed == nullptr) return;
         // A paused capture takes no pictures, so none pile up before it runs again.
-        if (state == State_Running) m_feed->Start();
-        else m_feed->Stop();
+        if (state == State_Running)
+            m_feed->Start();
+        else
+            m_feed->Stop();
     }
 
     bool LiveSource() const override { return true; }
@@ -424,53 +429,40 @@ private:
 
 }  // namespace
 
-HRESULT CreateMp3Decoder(REFIID iid, void** object)
-{
-    return MakeAndQuery<Mp3Decoder>(iid, object);
-}
+HRESULT CreateMp3Decoder(REFIID iid, void** object) { return MakeAndQuery<Mp3Decoder>(iid, object); }
 
-HRESULT CreateDabSource(REFIID iid, void** object)
-{
-    return MakeAndQuery<DabSource>(iid, object);
-}
+HRESULT CreateDabSource(REFIID iid, void** object) { return MakeAndQuery<DabSource>(iid, object); }
 
-HRESULT CreateDmbParser(REFIID iid, void** object)
-{
-    return MakeAndQuery<DmbParser>(iid, object);
-}
+HRESULT CreateDmbParser(REFIID iid, void** object) { return MakeAndQuery<DmbParser>(iid, object); }
 
 HRESULT CreateBsacDecoder(REFIID iid, void** object)
 {
     // AAC stands in for the broadcast's BSAC.
     // The general decoders' library, whose first use loads a large tree of others, is the
     // fallback only: the television's start would wait for it.
-    return MakeAndQuery<DmbDecoder>(iid, object, CLSID_MesBsacDecoder, MediaKind::DmbAudio, MediaKind::Pcm,
-                                    +[] {
-                                        return std::vector<GstElement*>{
-                                            gst_element_factory_make("aacparse", nullptr),
-                                            MakeFirstOf({"faad", "avdec_aac"}),
-                                            gst_element_factory_make("audioconvert", nullptr),
-                                            gst_element_factory_make("audioresample", nullptr)};
-                                    },
-                                    kPcmCaps);
+    return MakeAndQuery<DmbDecoder>(
+        iid, object, CLSID_MesBsacDecoder, MediaKind::DmbAudio, MediaKind::Pcm,
+        +[] {
+            return std::vector<GstElement*>{
+                gst_element_factory_make("aacparse", nullptr), MakeFirstOf({"faad", "avdec_aac"}),
+                gst_element_factory_make("audioconvert", nullptr), gst_element_factory_make("audioresample", nullptr)};
+        },
+        kPcmCaps);
 }
 
 HRESULT CreateVideoDecoder(REFIID iid, void** object)
 {
     // The broadcasts' profiles go to the light decoder; what it refuses (High 4:4:4, say) to the
     // general one.
-    return MakeAndQuery<DmbDecoder>(iid, object, CLSID_MesVideoDecoder, MediaKind::CompressedVideo,
-                                    MediaKind::RawVideo,
-                                    +[] {
-                                        return std::vector<GstElement*>{
-                                            MakeProfileDecoder("h264-decoder", "h264parse", {"openh264dec", "avdec_h264"})};
-                                    },
-                                    nullptr);
+    return MakeAndQuery<DmbDecoder>(
+        iid, object, CLSID_MesVideoDecoder, MediaKind::CompressedVideo, MediaKind::RawVideo,
+        +[] {
+            return std::vector<GstElement*>{
+                MakeProfileDecoder("h264-decoder", "h264parse", {"openh264dec", "avdec_h264"})};
+        },
+        nullptr);
 }
 
-HRESULT CreateVipSource(REFIID iid, void** object)
-{
-    return MakeAndQuery<VipSource>(iid, object);
-}
+HRESULT CreateVipSource(REFIID iid, void** object) { return MakeAndQuery<VipSource>(iid, object); }
 
 }  // namespace oz::media

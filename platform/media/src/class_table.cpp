@@ -6,25 +6,15 @@
 
 namespace oz::media {
 
-HRESULT CreateFilterGraph(REFIID iid, void** object)
-{
-    return MakeAndQuery<FilterGraph>(iid, object);
-}
+HRESULT CreateFilterGraph(REFIID iid, void** object) { return MakeAndQuery<FilterGraph>(iid, object); }
 
-HRESULT CreateVideoRenderer(REFIID iid, void** object)
-{
-    return MakeAndQuery<VideoRenderer>(iid, object);
-}
+HRESULT CreateVideoRenderer(REFIID iid, void** object) { return MakeAndQuery<VideoRenderer>(iid, object); }
 
-HRESULT CreateAudioRenderer(REFIID iid, void** object)
-{
-    return MakeAndQuery<AudioRenderer>(iid, object);
-}
+HRESULT CreateAudioRenderer(REFIID iid, void** object) { return MakeAndQuery<AudioRenderer>(iid, object); }
 
 const com::ClassCreator kMediaClassCreators[kMediaClassCount] = {
-    &CreateFilterGraph, &CreateVideoRenderer, &CreateAudioRenderer, &CreateMp3Decoder,
-    &CreateDabSource,   &CreateDmbParser,     &CreateBsacDecoder,   &CreateVideoDecoder,
-    &CreateVipSource,   &CreateSoundFilter};
+    &CreateFilterGraph, &CreateVideoRenderer, &CreateAudioRenderer, &CreateMp3Decoder, &CreateDabSource,
+    &CreateDmbParser,   &CreateBsacDecoder,   &CreateVideoDecoder,  &CreateVipSource,  &CreateSoundFilter};
 
 HRESULT CreateMediaObject(REFCLSID clsid, REFIID iid, void** object)
 {

@@ -11,9 +11,8 @@
 namespace oz::media {
 
 inline constexpr const GUID* kMediaClassIds[] = {
-    &CLSID_FilterGraph,    &CLSID_MesVidRenderer, &CLSID_AudioRender,      &CLSID_Mp3DecoderFilter,
-    &CLSID_MesDabSource,   &CLSID_MesDmbParser,   &CLSID_MesBsacDecoder,   &CLSID_MesVideoDecoder,
-    &CLSID_MesVipSource,   &CLSID_OzASoundFilter};
+    &CLSID_FilterGraph,  &CLSID_MesVidRenderer, &CLSID_AudioRender,     &CLSID_Mp3DecoderFilter, &CLSID_MesDabSource,
+    &CLSID_MesDmbParser, &CLSID_MesBsacDecoder, &CLSID_MesVideoDecoder, &CLSID_MesVipSource,     &CLSID_OzASoundFilter};
 inline constexpr size_t kMediaClassCount = sizeof(kMediaClassIds) / sizeof(kMediaClassIds[0]);
 
 // The maker of each class, in the order of kMediaClassIds.

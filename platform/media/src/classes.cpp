@@ -6,8 +6,7 @@ namespace oz::media {
 
 bool RegisterMediaClasses()
 {
-    for (size_t i = 0; i < kMediaClassCount; ++i)
-        com::RegisterClassCreator(*kMediaClassIds[i], kMediaClassCreators[i]);
+    for (size_t i = 0; i < kMediaClassCount; ++i) com::RegisterClassCreator(*kMediaClassIds[i], kMediaClassCreators[i]);
     return true;
 }
 

@@ -45,8 +45,8 @@ void OnProbePad(GstElement* /*decoder*/, GstPad* pad, gpointer data)
 bool IsParser(GstElement* element)
 {
     GstElementFactory* factory = gst_element_get_factory(element);
-    const gchar* klass = factory != nullptr ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)
-                                            : nullptr;
+    const gchar* klass =
+        factory != nullptr ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     return klass != nullptr && std::string_view(klass).find("Parser") != std::string_view::npos;
 }
 
@@ -65,9 +65,9 @@ std::optional<int64_t> EstimateDuration(GstElement* decoder)
             PadPtr src(gst_element_get_static_pad(element, "src"));
             gint64 bytes = -1;
             gint64 time = -1;
-            if (sink != nullptr && src != nullptr && gst_pad_peer_query_duration(sink.get(), GST_FORMAT_BYTES, &bytes) &&
-                bytes > 0 && gst_pad_query_convert(src.get(), GST_FORMAT_BYTES, bytes, GST_FORMAT_TIME, &time) &&
-                time > 0)
+            if (sink != nullptr && src != nullptr &&
+                gst_pad_peer_query_duration(sink.get(), GST_FORMAT_BYTES, &bytes) && bytes > 0 &&
+                gst_pad_query_convert(src.get(), GST_FORMAT_BYTES, bytes, GST_FORMAT_TIME, &time) && time > 0)
                 estimate = time;
         }
         g_value_reset(&item);

@@ -21,10 +21,7 @@ struct StreamLinks {
     bool videoTaken = false;
 };
 
-void FreeLinks(gpointer links)
-{
-    delete static_cast<StreamLinks*>(links);
-}
+void FreeLinks(gpointer links) { delete static_cast<StreamLinks*>(links); }
 
 // Extra streams (a second sound track, subtitles) are decoded into nowhere.
 void Discard(GstElement* bin, GstPad* pad)
@@ -43,8 +40,8 @@ void OnPadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer data)
     auto* links = static_cast<StreamLinks*>(data);
     CapsPtr caps(gst_pad_get_current_caps(pad));
     if (caps == nullptr) caps.reset(gst_pad_query_caps(pad, nullptr));
-    const GstStructure* structure = caps != nullptr && !gst_caps_is_empty(caps.get()) ? gst_caps_get_structure(caps.get(), 0)
-                                                                                       : nullptr;
+    const GstStructure* structure =
+        caps != nullptr && !gst_caps_is_empty(caps.get()) ? gst_caps_get_structure(caps.get(), 0) : nullptr;
     const std::string_view media = structure != nullptr ? gst_structure_get_name(structure) : "";
 
     if (media.starts_with("audio/") && links->audio != nullptr && !links->audioTaken) {

@@ -18,10 +18,7 @@ std::mutex& ConnectionLock()
 
 class PinEnumerator final : public com::Object<IEnumPins> {
 public:
-    explicit PinEnumerator(FilterBase& filter) : m_filter(com::ComPtr<FilterBase>::Adopt(&filter))
-    {
-        filter.AddRef();
-    }
+    explicit PinEnumerator(FilterBase& filter) : m_filter(com::ComPtr<FilterBase>::Adopt(&filter)) { filter.AddRef(); }
 
     HRESULT Next(ULONG count, IPin** pins, ULONG* fetched) override
     {
@@ -67,8 +64,7 @@ void CopyName(std::u16string_view text, WCHAR* field, size_t size)
 
 Pin::Pin(FilterBase& owner, std::u16string name, PIN_DIRECTION direction, MediaKind kind, int index)
     : m_owner(owner), m_name(std::move(name)), m_direction(direction), m_kind(kind), m_index(index)
-{
-}
+{}
 
 HRESULT Pin::QueryInterface(REFIID iid, void** object)
 {
@@ -80,15 +76,9 @@ HRESULT Pin::QueryInterface(REFIID iid, void** object)
     return S_OK;
 }
 
-ULONG Pin::AddRef()
-{
-    return m_owner.AddRef();
-}
+ULONG Pin::AddRef() { return m_owner.AddRef(); }
 
-ULONG Pin::Release()
-{
-    return m_owner.Release();
-}
+ULONG Pin::Release() { return m_owner.Release(); }
 
 Pin* Pin::Peer() const
 {
@@ -223,14 +213,8 @@ void FilterBase::Record(std::string method, std::vector<long long> args)
     m_calls.push_back(FilterCall{std::move(method), std::move(args)});
 }
 
-FilterBase* AsFilter(IBaseFilter* filter)
-{
-    return dynamic_cast<FilterBase*>(filter);
-}
+FilterBase* AsFilter(IBaseFilter* filter) { return dynamic_cast<FilterBase*>(filter); }
 
-Pin* AsPin(IPin* pin)
-{
-    return dynamic_cast<Pin*>(pin);
-}
+Pin* AsPin(IPin* pin) { return dynamic_cast<Pin*>(pin); }
 
 }  // namespace oz::media

@@ -74,10 +74,7 @@ FilterGraph::Entry* FilterGraph::FindByName(std::u16string_view name)
     return nullptr;
 }
 
-bool FilterGraph::Holds(const Pin& pin)
-{
-    return Find(&pin.Owner()) != nullptr;
-}
+bool FilterGraph::Holds(const Pin& pin) { return Find(&pin.Owner()) != nullptr; }
 
 std::u16string FilterGraph::UniqueName(std::u16string_view wanted)
 {
@@ -215,9 +212,8 @@ HRESULT FilterGraph::RenderFile(LPCWSTR file, LPCWSTR playList)
     m_openResult = S_OK;
     // A former opening that failed has ended its work; its thread only returns.
     if (m_opener.joinable()) m_opener.join();
-    m_opener = std::jthread([this, path = *host, name = std::u16string(file)](std::stop_token stop) {
-        Open(path, name, std::move(stop));
-    });
+    m_opener = std::jthread(
+        [this, path = *host, name = std::u16string(file)](std::stop_token stop) { Open(path, name, std::move(stop)); });
     if (!m_openEnded.wait_for(lock, kCallerWait, [this] { return !m_opening; })) {
         m_openDetached = true;
         return S_FALSE;
@@ -497,8 +493,8 @@ HRESULT FilterGraph::Stop()
     m_state = State_Stopped;
     TellFilters(State_Stopped);
     m_started = false;
-    const bool live = std::any_of(m_filters.begin(), m_filters.end(),
-                                  [](const Entry& entry) { return entry.filter->LiveSource(); });
+    const bool live =
+        std::any_of(m_filters.begin(), m_filters.end(), [](const Entry& entry) { return entry.filter->LiveSource(); });
     if (m_pipeline != nullptr && (live || m_pipeline->Failed())) {
         // After a failure the graph starts afresh from the beginning; a live graph has no
         // position to keep, and one whose service ended must stream again when it runs.
@@ -516,7 +512,7 @@ HRESULT FilterGraph::GetState(LONG msTimeout, OAFilterState* state)
     if (state == nullptr) return E_POINTER;
     using std::chrono::steady_clock;
     const auto deadline = steady_clock::now() + (msTimeout < 0 ? std::chrono::milliseconds(std::chrono::hours(24))
-                                                                : std::chrono::milliseconds(msTimeout));
+                                                               : std::chrono::milliseconds(msTimeout));
     std::unique_lock lock(m_api);
     const bool opened = m_openEnded.wait_until(lock, deadline, [this] { return !m_opening; });
     *state = m_state.load();
@@ -634,10 +630,7 @@ HRESULT FilterGraph::GetEvent(LONG* eventCode, LONG_PTR* param1, LONG_PTR* param
     return m_events.Get(eventCode, param1, param2, msTimeout);
 }
 
-HRESULT FilterGraph::FreeEventParams(LONG /*eventCode*/, LONG_PTR /*param1*/, LONG_PTR /*param2*/)
-{
-    return S_OK;
-}
+HRESULT FilterGraph::FreeEventParams(LONG /*eventCode*/, LONG_PTR /*param1*/, LONG_PTR /*param2*/) { return S_OK; }
 
 HRESULT FilterGraph::SetNotifyWindow(OAHWND window, LONG message, LONG_PTR instanceData)
 {
@@ -645,15 +638,9 @@ HRESULT FilterGraph::SetNotifyWindow(OAHWND window, LONG message, LONG_PTR insta
     return S_OK;
 }
 
-IFilterGraph* FilterGraph::Graph()
-{
-    return static_cast<IGraphBuilder*>(this);
-}
+IFilterGraph* FilterGraph::Graph() { return static_cast<IGraphBuilder*>(this); }
 
-void FilterGraph::RaiseEvent(LONG code, LONG_PTR param1, LONG_PTR param2)
-{
-    m_events.Push(code, param1, param2);
-}
+void FilterGraph::RaiseEvent(LONG code, LONG_PTR param1, LONG_PTR param2) { m_events.Push(code, param1, param2); }
 
 void FilterGraph::MediaStarted(bool picture)
 {
@@ -687,7 +674,8 @@ HRESULT FilterGraph::put_Volume(LONG volume)
     for (Entry& entry : m_filters) {
         if (AudioRenderer* audio = entry.filter->AsAudioRenderer()) audio->SetLevel(m_level);
         // The picture's graph tells the board of its sound too.
-        if (VideoRenderer* video = entry.filter->AsVideoRenderer()) video->Report(unit::board::kRendererVolume, {volume});
+        if (VideoRenderer* video = entry.filter->AsVideoRenderer())
+            video->Report(unit::board::kRendererVolume, {volume});
     }
     return S_OK;
 }
@@ -760,11 +748,12 @@ HRESULT FilterGraph::put_MessageDrain(OAHWND drain)
 HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height)
 {
     if (!RectFits(left, top, width, height)) return E_INVALIDARG;
-    return ForEachVideoRenderer([=](VideoPlacement& p) {
-                                    p.windowSet = true;
-                                    p.window = RECT{left, top, left + width, top + height};
-                                },
-                                unit::board::kRendererWindowPosition, {left, top, width, height});
+    return ForEachVideoRenderer(
+        [=](VideoPlacement& p) {
+            p.windowSet = true;
+            p.window = RECT{left, top, left + width, top + height};
+        },
+        unit::board::kRendererWindowPosition, {left, top, width, height});
 }
 
 HRESULT FilterGraph::SetWindowForeground(LONG focus)
@@ -811,14 +800,8 @@ HRESULT FilterGraph::SourceSize(LONG* value, bool width)
     return S_OK;
 }
 
-HRESULT FilterGraph::get_SourceWidth(LONG* width)
-{
-    return SourceSize(width, true);
-}
+HRESULT FilterGraph::get_SourceWidth(LONG* width) { return SourceSize(width, true); }
 
-HRESULT FilterGraph::get_SourceHeight(LONG* height)
-{
-    return SourceSize(height, false);
-}
+HRESULT FilterGraph::get_SourceHeight(LONG* height) { return SourceSize(height, false); }
 
 }  // namespace oz::media

@@ -24,11 +24,10 @@
 
 namespace oz::media {
 
-class FilterGraph final
-    : public com::Object<IGraphBuilder, IMediaControl, IMediaSeeking, IMediaEventEx, IBasicAudio, IVideoWindow,
-                         IBasicVideo>,
-      private GraphSite,
-      private Pipeline::Listener {
+class FilterGraph final : public com::Object<IGraphBuilder, IMediaControl, IMediaSeeking, IMediaEventEx, IBasicAudio,
+                                             IVideoWindow, IBasicVideo>,
+                          private GraphSite,
+                          private Pipeline::Listener {
 public:
     FilterGraph() = default;
     ~FilterGraph() override;
@@ -114,8 +113,8 @@ private:
     // The opening RenderFile began, on its own thread: reads the file, builds its filters and
     // prepares the pipeline, then ends it under m_api.
     void Open(const std::filesystem::path& file, const std::u16string& name, std::stop_token stop);
-    std::vector<FilterBase*> AddFileFilters(const std::filesystem::path& file, const std::u16string& name,
-                                            bool audio, bool video);
+    std::vector<FilterBase*> AddFileFilters(const std::filesystem::path& file, const std::u16string& name, bool audio,
+                                            bool video);
     void OpenEnded(HRESULT result, const std::vector<FilterBase*>& added, std::optional<int64_t> duration);
     // A state asked while the file is still being opened: taken now, applied when it is open.
     HRESULT AskWhileOpening(FILTER_STATE state);

@@ -34,7 +34,7 @@ const char* GstEnvironment(std::initializer_list<const char*> names)
 bool PluginsUnchanged()
 {
     if (GstEnvironment({"GST_REGISTRY_UPDATE", "GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0",
-                     "GST_PLUGIN_SYSTEM_PATH"}) != nullptr)
+                        "GST_PLUGIN_SYSTEM_PATH"}) != nullptr)
         return false;
     std::filesystem::path cache;
     if (const char* named = GstEnvironment({"GST_REGISTRY_1_0", "GST_REGISTRY"}))
@@ -147,8 +147,8 @@ GstPadProbeReturn OnVideoDecoderInput(GstPad* pad, GstPadProbeInfo* info, gpoint
     if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
     GstCaps* caps = nullptr;
     gst_event_parse_caps(event, &caps);
-    const GstStructure* structure = caps != nullptr && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0)
-                                                                                : nullptr;
+    const GstStructure* structure =
+        caps != nullptr && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
     gint width = 0;
     gint height = 0;
     const bool small = structure != nullptr && gst_structure_get_int(structure, "width", &width) &&
@@ -202,7 +202,8 @@ std::filesystem::path GstPluginFile(std::string_view plugin)
 
 bool GstInit(bool skipRegistryUpdate)
 {
-    std::array<char*, 3> arguments{const_cast<char*>("oz"), const_cast<char*>("--gst-disable-registry-update"), nullptr};
+    std::array<char*, 3> arguments{const_cast<char*>("oz"), const_cast<char*>("--gst-disable-registry-update"),
+                                   nullptr};
     int count = skipRegistryUpdate ? 2 : 1;
     char** argv = arguments.data();
     GError* error = nullptr;
@@ -216,8 +217,8 @@ bool GstInit(bool skipRegistryUpdate)
 // all come from a few known plugins needs none of that: they are loaded by their files.
 bool GstInitWithout(std::span<const char* const> plugins)
 {
-    if (GstEnvironment({"GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH",
-                        "GST_REGISTRY_DISABLE"}) != nullptr)
+    if (GstEnvironment({"GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0",
+                        "GST_PLUGIN_SYSTEM_PATH", "GST_REGISTRY_DISABLE"}) != nullptr)
         return false;
     std::error_code error;
     for (const char* plugin : plugins)
@@ -290,16 +291,15 @@ void ReleasePipeline(GstElement* pipeline)
     const std::future<void> gone = freed->get_future();
     g_object_weak_ref(
         G_OBJECT(pipeline),
-        +[](gpointer data, GObject*) { std::unique_ptr<std::promise<void>>(static_cast<std::promise<void>*>(data))->set_value(); },
+        +[](gpointer data, GObject*) {
+            std::unique_ptr<std::promise<void>>(static_cast<std::promise<void>*>(data))->set_value();
+        },
         freed);
     gst_object_unref(pipeline);
     gone.wait_for(kFreeLimit);
 }
 
-std::string PinPadName(int index)
-{
-    return "pin" + std::to_string(index);
-}
+std::string PinPadName(int index) { return "pin" + std::to_string(index); }
 
 GstElement* MakeChainBin(const char* name, std::span<GstElement* const> chain)
 {
@@ -381,7 +381,8 @@ GstElement* MakeProfileDecoder(const char* name, const char* parser, std::initia
     const auto choice = std::make_shared<ProfileChoice>(
         ProfileChoice{GST_BIN(bin), parse, out, nullptr, {decoders.begin(), decoders.end()}});
     const auto holdFor = [&](GstPad* pad, GstPadProbeCallback callback) {
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, callback, new std::shared_ptr<ProfileChoice>(choice),
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, callback,
+                          new std::shared_ptr<ProfileChoice>(choice),
                           [](gpointer data) { delete static_cast<std::shared_ptr<ProfileChoice>*>(data); });
     };
     holdFor(input.get(), &OnParserInput);

@@ -53,8 +53,8 @@ std::optional<air::TunerView> AskTuner()
 // before this one, a unit started again) is never taken for this one's.
 std::optional<air::TunerView> CurrentView(TunerSlot& slot)
 {
-    const auto* page = static_cast<const air::TunerPage*>(
-        kernel::MapBoardPage(air::kTunerPageName, sizeof(air::TunerPage), air::kTunerPageMagic, air::kTunerPageVersion));
+    const auto* page = static_cast<const air::TunerPage*>(kernel::MapBoardPage(
+        air::kTunerPageName, sizeof(air::TunerPage), air::kTunerPageMagic, air::kTunerPageVersion));
     const uint32_t generation =
         page != nullptr ? std::atomic_ref<const uint32_t>(page->generation).load(std::memory_order_acquire) : 0;
     {
@@ -95,8 +95,10 @@ LiveTune TuneFromTuner(TunerSlot& slot)
         slot.folder = view->airFolder;
         slot.generation = view->generation;
         auto loaded = air::LoadAir(slot.folder);
-        if (auto* good = std::get_if<air::Air>(&loaded)) slot.air = std::move(*good);
-        else slot.air.reset();
+        if (auto* good = std::get_if<air::Air>(&loaded))
+            slot.air = std::move(*good);
+        else
+            slot.air.reset();
     }
     if (!slot.air || tune.level < air::kLevelReceived) return tune;
     if (const air::Service* service = Selected(*slot.air, *view)) tune.service = *service;

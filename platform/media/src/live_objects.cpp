@@ -1,7 +1,7 @@
 #include "oz/media/live_objects.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gst_support.h"
 
@@ -61,8 +61,7 @@ std::vector<std::string> LiveMediaObjects()
         if (list != nullptr && GST_VALUE_HOLDS_LIST(list)) {
             for (guint i = 0; i < gst_value_list_get_size(list); ++i) {
                 const GValue* entry = gst_value_list_get_value(list, i);
-                if (G_VALUE_HOLDS(entry, GST_TYPE_STRUCTURE))
-                    lines.push_back(Describe(gst_value_get_structure(entry)));
+                if (G_VALUE_HOLDS(entry, GST_TYPE_STRUCTURE)) lines.push_back(Describe(gst_value_get_structure(entry)));
             }
         }
         gst_structure_free(info);

@@ -7,8 +7,8 @@
 #include <array>
 
 #include "gst_support.h"
-#include "oz/media/graph_types.h"
 #include "oz/kernel/time.h"
+#include "oz/media/graph_types.h"
 
 namespace oz::media {
 
@@ -39,10 +39,7 @@ constexpr int kWeakLevel = 28;
 constexpr int kBackLevel = 31;
 constexpr uint64_t kWeakPeriodMs = 1000;
 
-uint64_t UnitNow()
-{
-    return kernel::UnitClock::Instance().Milliseconds();
-}
+uint64_t UnitNow() { return kernel::UnitClock::Instance().Milliseconds(); }
 
 struct GstMessageUnref {
     void operator()(GstMessage* message) const { gst_message_unref(message); }
@@ -261,12 +258,11 @@ bool LiveStream::OpenReader(const air::Service& service)
     // per stream woke a thread of its own for every buffer, and the demuxer for every buffer a
     // queue let go. Without queues the sinks must not wait for a preroll, or the first stream's
     // sink would hold the only thread the second's needs.
-    const char* description =
-        m_media == LiveMedia::Television
-            ? "filesrc name=file ! tsdemux name=demux "
-              "demux. ! h264parse ! appsink name=out0 sync=false async=false "
-              "demux. ! aacparse ! appsink name=out1 sync=false async=false"
-            : "filesrc name=file ! mpegaudioparse ! appsink name=out0 sync=false";
+    const char* description = m_media == LiveMedia::Television
+                                  ? "filesrc name=file ! tsdemux name=demux "
+                                    "demux. ! h264parse ! appsink name=out0 sync=false async=false "
+                                    "demux. ! aacparse ! appsink name=out1 sync=false async=false"
+                                  : "filesrc name=file ! mpegaudioparse ! appsink name=out0 sync=false";
     GError* error = nullptr;
     GstElement* made = gst_parse_launch(description, &error);
     if (error != nullptr) g_error_free(error);
@@ -398,8 +394,10 @@ GstFlowReturn LiveStream::Deliver(size_t index, GstSample* sample)
         // A decoding time before the media's first presentation (B-frames) stays before its stamp.
         GstClockTime dts = 0;
         if (gst_segment_to_running_time_full(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer), &dts) > 0) {
-            if (dts >= reader->origin) GST_BUFFER_DTS(stamped) = base + (dts - reader->origin);
-            else if (base >= reader->origin - dts) GST_BUFFER_DTS(stamped) = base - (reader->origin - dts);
+            if (dts >= reader->origin)
+                GST_BUFFER_DTS(stamped) = base + (dts - reader->origin);
+            else if (base >= reader->origin - dts)
+                GST_BUFFER_DTS(stamped) = base - (reader->origin - dts);
         }
     }
     const GstFlowReturn pushed = gst_app_src_push_buffer(GST_APP_SRC(output.source), stamped);

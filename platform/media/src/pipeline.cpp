@@ -66,8 +66,7 @@ void Pipeline::Handle(GstMessage* message)
         m_duration.reset();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -109,9 +108,10 @@ HRESULT Pipeline::WaitSettled(std::chrono::milliseconds limit, Bound bound, std:
     uint64_t seen = m_messages.load();
     for (;;) {
         if (Failed()) return VFW_E_PLAYBACK_FAILED;
-        const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
-        const auto slice = std::min<GstClockTime>(
-            kSettleSlice, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+        const auto left =
+            std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+        const auto slice =
+            std::min<GstClockTime>(kSettleSlice, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
         const GstStateChangeReturn result = gst_element_get_state(m_pipeline, nullptr, nullptr, slice);
         if (result == GST_STATE_CHANGE_FAILURE) return VFW_E_PLAYBACK_FAILED;
         if (result == GST_STATE_CHANGE_SUCCESS || result == GST_STATE_CHANGE_NO_PREROLL)
@@ -130,15 +130,10 @@ HRESULT Pipeline::WaitSettled(std::chrono::milliseconds limit, Bound bound, std:
 HRESULT Pipeline::Pause(std::chrono::milliseconds limit, std::stop_token stop)
 {
     switch (gst_element_set_state(m_pipeline, GST_STATE_PAUSED)) {
-    case GST_STATE_CHANGE_FAILURE:
-        return VFW_E_PLAYBACK_FAILED;
-    case GST_STATE_CHANGE_NO_PREROLL:
-        m_live = true;
-        return S_OK;
-    case GST_STATE_CHANGE_SUCCESS:
-        return Failed() ? VFW_E_PLAYBACK_FAILED : S_OK;
-    default:
-        return limit.count() > 0 ? WaitSettled(limit, Bound::kStall, std::move(stop)) : S_FALSE;
+    case GST_STATE_CHANGE_FAILURE: return VFW_E_PLAYBACK_FAILED;
+    case GST_STATE_CHANGE_NO_PREROLL: m_live = true; return S_OK;
+    case GST_STATE_CHANGE_SUCCESS: return Failed() ? VFW_E_PLAYBACK_FAILED : S_OK;
+    default: return limit.count() > 0 ? WaitSettled(limit, Bound::kStall, std::move(stop)) : S_FALSE;
     }
 }
 

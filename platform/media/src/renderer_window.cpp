@@ -33,8 +33,7 @@ LRESULT RendererProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
@@ -46,11 +45,8 @@ LRESULT RendererProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(window, &paint);
         return 0;
     }
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -67,10 +63,7 @@ void RegisterRendererClass()
 
 }  // namespace
 
-RendererWindow::~RendererWindow()
-{
-    End();
-}
+RendererWindow::~RendererWindow() { End(); }
 
 void RendererWindow::End()
 {
@@ -120,9 +113,10 @@ PictureArea RendererWindow::Follow(const VideoPlacement& placement)
         m_rect = rect;
     }
     // The program's style, but always a child and shown only as put_Visible says.
-    const LONG style = placement.windowStyle == 0
-                           ? kDefaultStyle
-                           : static_cast<LONG>((static_cast<DWORD>(placement.windowStyle) | WS_CHILD) & ~(WS_VISIBLE | WS_POPUP));
+    const LONG style =
+        placement.windowStyle == 0
+            ? kDefaultStyle
+            : static_cast<LONG>((static_cast<DWORD>(placement.windowStyle) | WS_CHILD) & ~(WS_VISIBLE | WS_POPUP));
     if (style != m_style) {
         SetWindowLong(m_window, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) | (m_visible ? WS_VISIBLE : 0)));
         m_style = style;

@@ -155,10 +155,7 @@ GstElement* VideoRenderer::MakeFragment()
     return bin;
 }
 
-void VideoRenderer::DropFragment()
-{
-    m_sink = nullptr;
-}
+void VideoRenderer::DropFragment() { m_sink = nullptr; }
 
 void VideoRenderer::StateChanged(FILTER_STATE state)
 {
@@ -304,10 +301,7 @@ void AudioRenderer::Blank(GstClockTime sentUntil)
     m_staleBefore = sentUntil;
 }
 
-void AudioRenderer::Flushing()
-{
-    m_output->Flush();
-}
+void AudioRenderer::Flushing() { m_output->Flush(); }
 
 void AudioRenderer::SetLevel(const AudioLevel& level)
 {
@@ -357,8 +351,8 @@ GstFlowReturn AudioRenderer::OnSample(GstAppSink* sink, gpointer self)
     }
     const GstSegment* segment = gst_sample_get_segment(sample.get());
     if (segment != nullptr && GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_DURATION_IS_VALID(buffer)) {
-        renderer->m_end = gst_segment_to_running_time(segment, GST_FORMAT_TIME,
-                                                      GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
+        renderer->m_end =
+            gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer));
     }
     if (GraphSite* site = renderer->Site()) site->MediaStarted(false);
     return GST_FLOW_OK;

@@ -97,9 +97,6 @@ private:
 
 }  // namespace
 
-HRESULT CreateSoundFilter(REFIID iid, void** object)
-{
-    return MakeAndQuery<SoundFilter>(iid, object);
-}
+HRESULT CreateSoundFilter(REFIID iid, void** object) { return MakeAndQuery<SoundFilter>(iid, object); }
 
 }  // namespace oz::media

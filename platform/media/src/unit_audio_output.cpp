@@ -28,15 +28,9 @@ constexpr int64_t kLead = 200'000'000;
 
 UnitAudioOutput::UnitAudioOutput() : m_stream(SourceName()) {}
 
-void UnitAudioOutput::Flush()
-{
-    m_stream.Drop();
-}
+void UnitAudioOutput::Flush() { m_stream.Drop(); }
 
-int64_t UnitAudioOutput::Lead() const
-{
-    return kLead;
-}
+int64_t UnitAudioOutput::Lead() const { return kLead; }
 
 bool UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& format)
 {
@@ -58,15 +52,9 @@ bool UnitAudioOutput::Write(std::span<const std::byte> pcm, const PcmFormat& for
     return true;
 }
 
-std::shared_ptr<VideoOutput> UnitOutputProvider::MakeVideoOutput()
-{
-    return std::make_shared<UnitVideoOutput>();
-}
+std::shared_ptr<VideoOutput> UnitOutputProvider::MakeVideoOutput() { return std::make_shared<UnitVideoOutput>(); }
 
-std::shared_ptr<AudioOutput> UnitOutputProvider::MakeAudioOutput()
-{
-    return std::make_shared<UnitAudioOutput>();
-}
+std::shared_ptr<AudioOutput> UnitOutputProvider::MakeAudioOutput() { return std::make_shared<UnitAudioOutput>(); }
 
 bool UnitSoundReachable()
 {

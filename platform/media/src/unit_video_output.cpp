@@ -19,10 +19,7 @@ namespace {
 constexpr int kCallLimitMs = 5000;
 constexpr std::chrono::seconds kRetryPause{1};
 
-uint32_t ToWire(HWND window)
-{
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
-}
+uint32_t ToWire(HWND window) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)); }
 
 }  // namespace
 
@@ -106,7 +103,8 @@ bool UnitVideoOutput::Connected()
     if (m_connection.Connected()) return true;
     if (std::chrono::steady_clock::now() < m_retryAt) return false;
     unit::CallStatus status;
-    m_connection = unit::UnitConnection::Open(kernel::UnitSocketPath(), unit::ClientKind::Program, status, kCallLimitMs);
+    m_connection =
+        unit::UnitConnection::Open(kernel::UnitSocketPath(), unit::ClientKind::Program, status, kCallLimitMs);
     if (status != unit::CallStatus::Ok) {
         Lost();
         return false;
@@ -146,7 +144,7 @@ bool UnitVideoOutput::FitBuffer(int width, int height)
         return false;
     }
     const size_t size = static_cast<size_t>(reply.stride) * static_cast<size_t>(height);
-    struct stat info{};
+    struct stat info {};
     if (reply.stride < static_cast<uint32_t>(width) * 2 || ::fstat(fds[0].Get(), &info) != 0 ||
         static_cast<size_t>(info.st_size) < size) {
         Lost();
@@ -186,8 +184,8 @@ void UnitVideoOutput::Present()
         constexpr int64_t kLeast = std::numeric_limits<LONG>::min();
         constexpr int64_t kMost = std::numeric_limits<LONG>::max();
         if (std::min({left, top}) < kLeast || std::max({right, bottom}) > kMost) return Hide();
-        target = RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
-                      static_cast<LONG>(bottom)};
+        target =
+            RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
     }
     target = FitPicture(target, m_buffer.width, m_buffer.height, m_aspectMode);
     const int64_t width = int64_t{target.right} - target.left;

@@ -81,7 +81,8 @@ std::vector<CaptionPixel> RenderCaption()
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 if (const int coverage = section[y * kWidth + x] & 0x1F; coverage != 0)
-                    caption.push_back({(kVipCaptionTop + y) * kVipWidth + kVipCaptionLeft + x, static_cast<uint8_t>(coverage)});
+                    caption.push_back(
+                        {(kVipCaptionTop + y) * kVipWidth + kVipCaptionLeft + x, static_cast<uint8_t>(coverage)});
         ::SelectObject(dc, oldFont);
         ::SelectObject(dc, oldBitmap);
     }
@@ -143,7 +144,8 @@ bool ReadBoard(unit::UnitConnection& connection, bool& signal, uint32_t& mode)
 {
     if (!connection.Connected()) {
         unit::CallStatus status;
-        connection = unit::UnitConnection::Open(kernel::UnitSocketPath(), unit::ClientKind::Program, status, kCallLimitMs);
+        connection =
+            unit::UnitConnection::Open(kernel::UnitSocketPath(), unit::ClientKind::Program, status, kCallLimitMs);
         if (status != unit::CallStatus::Ok) return false;
     }
     unit::BoardStateReadReply reply;
@@ -152,8 +154,10 @@ bool ReadBoard(unit::UnitConnection& connection, bool& signal, uint32_t& mode)
         return false;
     }
     for (const auto& value : reply.values) {
-        if (value.name == "camera") signal = value.value != 0;
-        else if (value.name == "video input mode") mode = value.value;
+        if (value.name == "camera")
+            signal = value.value != 0;
+        else if (value.name == "video input mode")
+            mode = value.value;
     }
     return true;
 }
@@ -174,8 +178,10 @@ void DrawVipFrame(std::span<uint16_t> pixels, bool signal, uint32_t mode, uint64
         std::fill(pixels.begin(), pixels.end(), kBlack);
         return;
     }
-    if (mode == kModeCamera) DrawRearView(pixels);
-    else DrawBars(pixels);
+    if (mode == kModeCamera)
+        DrawRearView(pixels);
+    else
+        DrawBars(pixels);
     const int left = VipMarkerLeft(frame);
     Fill(pixels, left, kVipMarkerTop, left + kVipMarkerSide, kVipMarkerTop + kVipMarkerSide,
          mode == kModeCamera ? kWhite : kGrey);
@@ -197,7 +203,8 @@ VipCaptionAhead::~VipCaptionAhead()
 
 VipFeed::VipFeed(GstElement* source) : m_source(GST_ELEMENT(gst_object_ref(source)))
 {
-    m_needData = g_signal_connect_swapped(m_source, "need-data", G_CALLBACK(+[](VipFeed* feed) { feed->Wanted(); }), this);
+    m_needData =
+        g_signal_connect_swapped(m_source, "need-data", G_CALLBACK(+[](VipFeed* feed) { feed->Wanted(); }), this);
 }
 
 VipFeed::~VipFeed()
@@ -303,7 +310,8 @@ bool VipFeed::SourcePlays() const
 bool VipFeed::WaitForRequest(std::chrono::steady_clock::time_point& next)
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait_until(lock, next + std::chrono::milliseconds(kVipFrameMs), [this] { return m_stopping || m_wanted; });
+    m_changed.wait_until(lock, next + std::chrono::milliseconds(kVipFrameMs),
+                         [this] { return m_stopping || m_wanted; });
     // The frame about to go sets the pace from now.
     next = std::chrono::steady_clock::now();
     return m_stopping;

@@ -167,9 +167,9 @@ protected:
     void AddSoundFilter()
     {
         m_graph = NewGraph();
-        ASSERT_EQ(CoCreateInstance(CLSID_OzASoundFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   m_filter.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_OzASoundFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_filter.PutVoid()),
+            S_OK);
         ASSERT_EQ(m_graph->AddFilter(m_filter.Get(), u"OzASoundFilter"), S_OK);
         m_private = Query<IOzASoundFilter>(m_filter.Get());
         const SOUND_SAMPLE_CALLBACK record{&m_tap, &OnSamples};

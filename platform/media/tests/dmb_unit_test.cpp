@@ -257,7 +257,9 @@ TEST_F(OzDmbOnTheUnit, APlayingSourceAsksForTheTunersViewOnlyWhenItChanged)
         ASSERT_TRUE(WaitFor(EC_MES_SIGNAL_WEAK));
     }
     const auto asked = m_unit->Control().Log("DMB1:", seen.back().sequence);
-    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const auto& entry) { return entry.code == air::kIoctlTunerView; }), 0);
+    EXPECT_EQ(
+        std::count_if(asked.begin(), asked.end(), [](const auto& entry) { return entry.code == air::kIoctlTunerView; }),
+        0);
     // A change is seen at once.
     Signal(40);
     ASSERT_TRUE(WaitFor(EC_MES_SIGNAL_BACK));
@@ -277,11 +279,15 @@ TEST_F(OzDmbOnTheUnit, RadioPlaysWithItsLabelsAtTheirTimes)
         std::vector<Label> labels;
     };
     const RadioCase cases[] = {
-        {"8A", 3, {{0, Ucs2(u"누리 FM 아침을 여는 음악"), 4},
-                   {6000, Ucs2(u"지금 나오는 곡: 봄날의 산책 - 누리 악단"), 4},
-                   {12000, Ucs2(u"교통 정보는 매시 정각과 30분에 전해 드립니다"), 4}}},
-        {"8C", 2, {{0, Utf16ToCp949(u"가람 음악 - 하루 종일 좋은 노래"), 0},
-                   {8000, Utf16ToCp949(u"신청곡은 문자로 보내 주세요"), 0}}},
+        {"8A",
+         3,
+         {{0, Ucs2(u"누리 FM 아침을 여는 음악"), 4},
+          {6000, Ucs2(u"지금 나오는 곡: 봄날의 산책 - 누리 악단"), 4},
+          {12000, Ucs2(u"교통 정보는 매시 정각과 30분에 전해 드립니다"), 4}}},
+        {"8C",
+         2,
+         {{0, Utf16ToCp949(u"가람 음악 - 하루 종일 좋은 노래"), 0},
+          {8000, Utf16ToCp949(u"신청곡은 문자로 보내 주세요"), 0}}},
     };
     for (const RadioCase& c : cases) {
         SCOPED_TRACE(c.block);
@@ -422,7 +428,8 @@ TEST(OzDmbByHand, DISABLED_ShowsATelevisionServiceOnTheRunningUnit)
         ASSERT_EQ(graph.Window()->put_Owner(reinterpret_cast<OAHWND>(owner)), S_OK);
         ASSERT_EQ(graph.Window()->SetWindowPosition(0, 0, kOwnerWidth, kOwnerHeight), S_OK);
         ASSERT_EQ(graph.Control()->Run(), S_OK);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::stoul(setting("OZ_DMB_SECONDS", "60")));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::seconds(std::stoul(setting("OZ_DMB_SECONDS", "60")));
         // A timer wakes the loop to look at the time.
         SetTimer(owner, 1, 100, nullptr);
         MSG msg;

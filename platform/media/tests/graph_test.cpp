@@ -29,15 +29,18 @@ const ExpectedFilter kBoardFilters[] = {
     {"AudioRenderer", CLSID_AudioRender, {{u"Audio Input pin (rendered)", PINDIR_INPUT}}, nullptr},
     {"Mp3Decoder", CLSID_Mp3DecoderFilter, {{u"In", PINDIR_INPUT}, {u"Out", PINDIR_OUTPUT}}, nullptr},
     {"DabSource", CLSID_MesDabSource, {{u"1", PINDIR_OUTPUT}}, &IID_IMesDabSource},
-    {"DmbParser", CLSID_MesDmbParser, {{u"Video Out", PINDIR_OUTPUT}, {u"Audio Out", PINDIR_OUTPUT}}, &IID_IMesDmbParser},
+    {"DmbParser",
+     CLSID_MesDmbParser,
+     {{u"Video Out", PINDIR_OUTPUT}, {u"Audio Out", PINDIR_OUTPUT}},
+     &IID_IMesDmbParser},
     {"BsacDecoder", CLSID_MesBsacDecoder, {{u"In", PINDIR_INPUT}, {u"Out", PINDIR_OUTPUT}}, nullptr},
     {"VideoDecoder", CLSID_MesVideoDecoder, {{u"In", PINDIR_INPUT}, {u"Out", PINDIR_OUTPUT}}, nullptr},
     {"VipSource", CLSID_MesVipSource, {{u"Capture", PINDIR_OUTPUT}}, &IID_VipControl},
     {"SoundFilter", CLSID_OzASoundFilter, {{u"In", PINDIR_INPUT}, {u"Out", PINDIR_OUTPUT}}, &IID_IOzASoundFilter},
 };
 
-const IID* const kPrivateInterfaces[] = {&IID_IMES_VID_RENDERER, &IID_IMesDabSource, &IID_IMesDmbParser, &IID_VipControl,
-                                         &IID_IOzASoundFilter};
+const IID* const kPrivateInterfaces[] = {&IID_IMES_VID_RENDERER, &IID_IMesDabSource, &IID_IMesDmbParser,
+                                         &IID_VipControl, &IID_IOzASoundFilter};
 
 class OzMediaGraphs : public MediaTest {
 protected:
@@ -268,8 +271,8 @@ TEST_F(OzMediaGraphs, TelevisionGraphConnectsRunsAndReconnects)
     ASSERT_EQ(control->Stop(), S_OK);
 
     // The format change: stop, disconnect, move parameter 19 to 3, connect, run.
-    for (auto [from, to] : {std::pair{parser, bsac}, std::pair{bsac, audio}, std::pair{parser, decoder},
-                            std::pair{decoder, renderer}}) {
+    for (auto [from, to] :
+         {std::pair{parser, bsac}, std::pair{bsac, audio}, std::pair{parser, decoder}, std::pair{decoder, renderer}}) {
         for (IBaseFilter* filter : {from, to}) {
             ComPtr<IEnumPins> pins;
             ASSERT_EQ(filter->EnumPins(pins.Put()), S_OK);

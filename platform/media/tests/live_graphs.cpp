@@ -159,8 +159,11 @@ std::string TransportStream(int width, int height, int frames, const std::string
     const std::string chosen = profile.empty() ? "" : " ! video/x-h264,profile=" + profile;
     return "videotestsrc num-buffers=" + std::to_string(frames) + " ! video/x-raw,width=" + std::to_string(width) +
            ",height=" + std::to_string(height) + ",framerate=15/1" + (profile.empty() ? "" : ",format=I420") +
-           " ! x264enc tune=zerolatency" + chosen + " ! h264parse ! mpegtsmux name=mux ! filesink location=OUT "
-           "audiotestsrc num-buffers=" + std::to_string(audioBuffers) + " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=2 ! voaacenc ! "
+           " ! x264enc tune=zerolatency" + chosen +
+           " ! h264parse ! mpegtsmux name=mux ! filesink location=OUT "
+           "audiotestsrc num-buffers=" +
+           std::to_string(audioBuffers) +
+           " samplesperbuffer=1024 ! audio/x-raw,rate=44100,channels=2 ! voaacenc ! "
            "aacparse ! mux.";
 }
 

@@ -29,10 +29,10 @@ public:
         return files;
     }
     std::filesystem::path folder;
-    std::filesystem::path large;   // 320 × 240
-    std::filesystem::path small;   // 176 × 144
+    std::filesystem::path large;      // 320 × 240
+    std::filesystem::path small;      // 176 × 144
     std::filesystem::path broadcast;  // 240 × 176 in the broadcasts' profile
-    std::filesystem::path slideA;  // two large JPEGs of different content
+    std::filesystem::path slideA;     // two large JPEGs of different content
     std::filesystem::path slideB;
 
 private:
@@ -50,8 +50,9 @@ private:
         MakeWithGstreamer(TransportStream(176, 144), small);
         broadcast = folder / "broadcast.ts";
         MakeWithGstreamer(TransportStream(240, 176, 30, "constrained-baseline"), broadcast);
-        const std::string slide = " num-buffers=1 ! video/x-raw,width=1600,height=1200 ! jpegenc quality=100 ! "
-                                  "filesink location=OUT";
+        const std::string slide =
+            " num-buffers=1 ! video/x-raw,width=1600,height=1200 ! jpegenc quality=100 ! "
+            "filesink location=OUT";
         MakeWithGstreamer("videotestsrc pattern=snow" + slide, slideA);
         MakeWithGstreamer("videotestsrc pattern=smpte" + slide, slideB);
     }
@@ -290,7 +291,7 @@ air::Service RadioService(std::vector<air::DynamicLabel> labels, std::vector<air
 TEST_F(OzLiveSources, RadioLabelsArriveAtTheirTimesWholeAndStayValid)
 {
     const std::string ucs2("\xD5\x5C\xAD\x6D\x00\x20\x00\x41", 8);  // "한국 A", UCS-2 big-endian
-    const std::string cp949 = "\xC7\xD1\xB1\xB9";                     // "한국"
+    const std::string cp949 = "\xC7\xD1\xB1\xB9";                   // "한국"
     const std::string longest(192, 'x');
     const std::string tooLong(300, 'y');
     Tune(RadioService({{0, ucs2, 4}, {1000, cp949, 0}, {2000, longest, 0}, {3000, tooLong, 0}}, {}));
@@ -319,8 +320,9 @@ TEST_F(OzLiveSources, RadioLabelsArriveAtTheirTimesWholeAndStayValid)
             int32_t length = 0;
             std::memcpy(&length, previous + kDlsLengthOffset, sizeof length);
             EXPECT_EQ(length, previousLabel.length);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(previous + kDlsTextOffset), static_cast<size_t>(length)),
-                      previousLabel.text);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(previous + kDlsTextOffset), static_cast<size_t>(length)),
+                previousLabel.text);
         }
         previous = block;
         previousLabel = got;
@@ -345,7 +347,8 @@ TEST_F(OzLiveSources, SlidesReplaceTheMotBodyWholeForAPollingReader)
     const std::string b = ReadWhole(files.slideB);
     std::vector<air::Slide> slides;
     constexpr int kSlides = 40;
-    for (int i = 0; i < kSlides; ++i) slides.push_back({static_cast<uint32_t>(i * 100), i % 2 == 0 ? files.slideA : files.slideB});
+    for (int i = 0; i < kSlides; ++i)
+        slides.push_back({static_cast<uint32_t>(i * 100), i % 2 == 0 ? files.slideA : files.slideB});
     Tune(RadioService({}, slides));
     const std::filesystem::path body = m_unit->Root() / "MotBody.dat";
 

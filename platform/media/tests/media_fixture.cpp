@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
+#include "oz/media/live_objects.h"
 #include "ozgdi.h"
 #include "ozkernel.h"
 #include "ozuser.h"
-#include "oz/media/live_objects.h"
 
 namespace oz::media::test {
 
@@ -32,10 +32,7 @@ public:
 ::testing::Environment* const g_noLiveMediaObjects = ::testing::AddGlobalTestEnvironment(new NoLiveMediaObjects);
 }  // namespace
 
-std::filesystem::path MediaSource(const std::string& name)
-{
-    return std::filesystem::path(OZ_TEST_MEDIA_DIR) / name;
-}
+std::filesystem::path MediaSource(const std::string& name) { return std::filesystem::path(OZ_TEST_MEDIA_DIR) / name; }
 
 std::u16string PlaceMedia(const std::filesystem::path& root)
 {
@@ -111,28 +108,19 @@ bool Send(LPCWSTR device, DWORD code, std::initializer_list<DWORD> words)
     HANDLE handle = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::vector<DWORD> input(words);
-    const BOOL ok = DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size() * sizeof(DWORD)), nullptr,
-                                    0, nullptr, nullptr);
+    const BOOL ok = DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size() * sizeof(DWORD)),
+                                    nullptr, 0, nullptr, nullptr);
     CloseHandle(handle);
     return ok != FALSE;
 }
 
 }  // namespace
 
-bool SetVolume(DWORD reg7)
-{
-    return Send(u"I2S1:", kCodecRegisterHigh, {7, reg7});
-}
+bool SetVolume(DWORD reg7) { return Send(u"I2S1:", kCodecRegisterHigh, {7, reg7}); }
 
-bool SetMute(bool mute)
-{
-    return Send(u"I2S1:", kCodecMute, {mute ? 1u : 0u});
-}
+bool SetMute(bool mute) { return Send(u"I2S1:", kCodecMute, {mute ? 1u : 0u}); }
 
-bool SetEqualizer(DWORD preset)
-{
-    return Send(u"I2S1:", kCodecEqualizer, {0, preset});
-}
+bool SetEqualizer(DWORD preset) { return Send(u"I2S1:", kCodecEqualizer, {0, preset}); }
 
 bool SetOutputs(bool on)
 {
@@ -157,7 +145,8 @@ bool WaitForEvent(IMediaEventEx* events, LONG code, std::chrono::milliseconds li
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         LONG got = 0;
         LONG_PTR p1 = 0;
@@ -268,10 +257,7 @@ HWND MakeVideoOwner(const WCHAR* title)
                                          << expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
-LONGLONG Seconds(double seconds)
-{
-    return static_cast<LONGLONG>(seconds * 10'000'000.0);
-}
+LONGLONG Seconds(double seconds) { return static_cast<LONGLONG>(seconds * 10'000'000.0); }
 
 std::string FileTestName(std::string file)
 {

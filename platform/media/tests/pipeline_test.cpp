@@ -40,7 +40,11 @@ public:
         g_signal_emit_by_name(m_source, "end-of-stream", &flow);
     }
     // Something on the bus, as an element that goes on working posts.
-    void Report() { gst_element_post_message(m_source, gst_message_new_application(GST_OBJECT(m_source), gst_structure_new_empty("progress"))); }
+    void Report()
+    {
+        gst_element_post_message(
+            m_source, gst_message_new_application(GST_OBJECT(m_source), gst_structure_new_empty("progress")));
+    }
 
 private:
     SilentListener m_listener;

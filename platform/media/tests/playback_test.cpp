@@ -82,7 +82,8 @@ TEST_P(OzMediaPlayback, ReadsTheDurationAndSeeksExactly)
     SeekTo(Seconds(1.5));
     EXPECT_NEAR(static_cast<double>(Position()), static_cast<double>(Seconds(1.5)), static_cast<double>(Seconds(0.05)));
     SeekTo(Seconds(0.25));
-    EXPECT_NEAR(static_cast<double>(Position()), static_cast<double>(Seconds(0.25)), static_cast<double>(Seconds(0.05)));
+    EXPECT_NEAR(static_cast<double>(Position()), static_cast<double>(Seconds(0.25)),
+                static_cast<double>(Seconds(0.05)));
 }
 
 TEST_P(OzMediaPlayback, PauseHoldsThePosition)

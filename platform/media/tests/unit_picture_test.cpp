@@ -14,8 +14,8 @@
 #include "media_fixture.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
-#include "raw_client.h"
 #include "ozuser.h"
+#include "raw_client.h"
 #include "unit_video_output.h"
 
 namespace oz::media::test {
@@ -29,7 +29,6 @@ constexpr uint16_t kBlack = 0;
 // The test pictures' colour bars, left to right: white, yellow, cyan, green, magenta, red, blue.
 constexpr Rgb kBars[] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                          {255, 0, 255},   {255, 0, 0},   {0, 0, 255}};
-
 
 class OzMediaUnitPicture : public UnitMediaTest {
 protected:
@@ -49,11 +48,10 @@ protected:
     // The graph of a file, placed as the video window program places it before the first picture.
     void Render(const char* file)
     {
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   m_graph.PutVoid()),
-                  S_OK);
-        ASSERT_EQ(Opened(m_graph.Get(), (m_media + std::u16string(file, file + std::strlen(file))).c_str()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, m_graph.PutVoid()),
+            S_OK);
+        ASSERT_EQ(Opened(m_graph.Get(), (m_media + std::u16string(file, file + std::strlen(file))).c_str()), S_OK);
         ASSERT_EQ(m_graph->QueryInterface(IMediaControl::kIid, m_control.PutVoid()), S_OK);
         ASSERT_EQ(m_graph->QueryInterface(IMediaEventEx::kIid, m_events.PutVoid()), S_OK);
         ASSERT_EQ(m_graph->QueryInterface(IVideoWindow::kIid, m_window.PutVoid()), S_OK);
@@ -285,18 +283,17 @@ TEST(OzMediaFitPicture, KeepsTheShapeOnlyInAspectModeOne)
         RECT expected;
     };
     const Case cases[] = {
-        {{0, 0, 800, 344}, 320, 240, 0, {0, 0, 800, 344}},      // stretched to fill
-        {{0, 0, 800, 344}, 320, 240, 1, {170, 0, 629, 344}},    // bars left and right
-        {{10, 0, 810, 600}, 320, 240, 1, {10, 0, 810, 600}},    // 800 x 600 is 4:3 already
-        {{0, 0, 800, 800}, 320, 240, 1, {0, 100, 800, 700}},    // bars above and below
-        {{-3, -4, 803, 484}, 0, 0, 1, {-3, -4, 803, 484}},      // no picture yet: the area
-        {{0, 0, 0, 0}, 320, 240, 1, {0, 0, 0, 0}},              // nowhere to go
+        {{0, 0, 800, 344}, 320, 240, 0, {0, 0, 800, 344}},    // stretched to fill
+        {{0, 0, 800, 344}, 320, 240, 1, {170, 0, 629, 344}},  // bars left and right
+        {{10, 0, 810, 600}, 320, 240, 1, {10, 0, 810, 600}},  // 800 x 600 is 4:3 already
+        {{0, 0, 800, 800}, 320, 240, 1, {0, 100, 800, 700}},  // bars above and below
+        {{-3, -4, 803, 484}, 0, 0, 1, {-3, -4, 803, 484}},    // no picture yet: the area
+        {{0, 0, 0, 0}, 320, 240, 1, {0, 0, 0, 0}},            // nowhere to go
     };
     for (const Case& c : cases) {
         const RECT got = FitPicture(c.area, c.width, c.height, c.aspect);
-        EXPECT_TRUE(EqualRect(&got, &c.expected))
-            << got.left << "," << got.top << "-" << got.right << "," << got.bottom << " for " << c.width << " x "
-            << c.height << " aspect " << c.aspect;
+        EXPECT_TRUE(EqualRect(&got, &c.expected)) << got.left << "," << got.top << "-" << got.right << "," << got.bottom
+                                                  << " for " << c.width << " x " << c.height << " aspect " << c.aspect;
     }
 }
 

@@ -44,8 +44,9 @@ protected:
     std::vector<unit::SoundHeard> PlayTone(LONG graphVolume)
     {
         ComPtr<IGraphBuilder> graph;
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
-                  S_OK);
+        EXPECT_EQ(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+            S_OK);
         if (!graph) return {};
         EXPECT_EQ(Opened(graph.Get(), (m_media + u"tone.mp3").c_str()), S_OK);
         ComPtr<IBasicAudio> audio;
@@ -63,7 +64,6 @@ protected:
         control->Stop();
         return m_unit.Control().SoundsHeard(true);
     }
-
 };
 
 // A renderer hands each buffer over ahead of its time and goes back to its stream: a mixer that
@@ -202,10 +202,7 @@ TEST_P(OzMediaUnitSound, TheSinkHearsTheToneAsTheCodecAndTheGraphShapeIt)
     }
 }
 
-double Db(double db)
-{
-    return std::pow(10.0, db / 20.0);
-}
+double Db(double db) { return std::pow(10.0, db / 20.0); }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, OzMediaUnitSound,
@@ -213,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"FourSteps", 4, false, true, 0, Db(-4 * kDbPerStep)},
                       LevelCase{"TenSteps", 10, false, true, 0, Db(-10 * kDbPerStep)},
                       LevelCase{"LastStepIsSilence", 0x1F, false, true, 0, 0.0},
-                      LevelCase{"Muted", 0, true, true, 0, 0.0},
-                      LevelCase{"OutputsOff", 0, false, false, 0, 0.0},
+                      LevelCase{"Muted", 0, true, true, 0, 0.0}, LevelCase{"OutputsOff", 0, false, false, 0, 0.0},
                       LevelCase{"GraphVolume", 0, false, true, -2000, Db(-20)},
                       LevelCase{"GraphVolumeAndCodec", 4, false, true, -600, Db(-6 - 4 * kDbPerStep)}),
     [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
@@ -277,13 +273,13 @@ TEST_P(OzMediaUnitLevel, BalanceLowersOneSideAndVolumeBoth)
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, OzMediaUnitLevel,
-    ::testing::Values(ScaleCase{"Unity", {0, 0}, 2, {10000, -10000}, {10000, -10000}},
-                      ScaleCase{"BalanceRightLowersLeft", {0, 2000}, 2, {10000, 10000, -20000, -20000},
-                                {1000, 10000, -2000, -20000}},
-                      ScaleCase{"BalanceLeftLowersRight", {0, -2000}, 2, {10000, 10000}, {10000, 1000}},
-                      ScaleCase{"VolumeAndFullBalance", {-600, 10000}, 2, {10000, 10000}, {0, 5012}},
-                      ScaleCase{"Silence", {-10000, 0}, 2, {32767, -32768}, {0, 0}},
-                      ScaleCase{"MonoIgnoresBalance", {-2000, 2000}, 1, {10000, 10000}, {1000, 1000}}),
+    ::testing::Values(
+        ScaleCase{"Unity", {0, 0}, 2, {10000, -10000}, {10000, -10000}},
+        ScaleCase{"BalanceRightLowersLeft", {0, 2000}, 2, {10000, 10000, -20000, -20000}, {1000, 10000, -2000, -20000}},
+        ScaleCase{"BalanceLeftLowersRight", {0, -2000}, 2, {10000, 10000}, {10000, 1000}},
+        ScaleCase{"VolumeAndFullBalance", {-600, 10000}, 2, {10000, 10000}, {0, 5012}},
+        ScaleCase{"Silence", {-10000, 0}, 2, {32767, -32768}, {0, 0}},
+        ScaleCase{"MonoIgnoresBalance", {-2000, 2000}, 1, {10000, 10000}, {1000, 1000}}),
     [](const ::testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
 
 // Every 16-bit value on each side, at levels that cut, clip nothing and reach half-way values:
@@ -334,8 +330,9 @@ TEST(OzMediaNoUnit, TheGraphRunsToItsEndWithTheNullOutput)
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     {
         ComPtr<IGraphBuilder> graph;
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+            S_OK);
         ASSERT_EQ(Opened(graph.Get(), (media + u"tone.mp3").c_str()), S_OK);
         ComPtr<IMediaControl> control;
         ComPtr<IMediaEventEx> events;

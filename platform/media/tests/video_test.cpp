@@ -66,7 +66,8 @@ TEST_P(OzMediaVideo, RectanglesWhoseFarCornerLeavesTheCoordinatesAreRefused)
                          Case{0, 0, -1, 10, E_INVALIDARG}, Case{kMost - 10, kMost - 10, 10, 10, S_OK},
                          Case{-kMost, -kMost, kMost, kMost, S_OK}}) {
         EXPECT_EQ(window->SetWindowPosition(c.left, c.top, c.width, c.height), c.expected) << c.left << "," << c.top;
-        EXPECT_EQ(video->SetDestinationPosition(c.left, c.top, c.width, c.height), c.expected) << c.left << "," << c.top;
+        EXPECT_EQ(video->SetDestinationPosition(c.left, c.top, c.width, c.height), c.expected)
+            << c.left << "," << c.top;
     }
     const VideoPlacement placement = m_output->Placement();
     EXPECT_EQ(placement.window.right, 0);

@@ -41,7 +41,8 @@ protected:
         m_graph = NewGraph();
         for (auto [classId, name, filter] : {std::tuple{&CLSID_MesVipSource, u"MES_VIP_Source", &m_source},
                                              std::tuple{&CLSID_MesVidRenderer, u"MES_VID_Renderer", &m_renderer}}) {
-            ASSERT_EQ(CoCreateInstance(*classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter->PutVoid()), S_OK);
+            ASSERT_EQ(CoCreateInstance(*classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter->PutVoid()),
+                      S_OK);
             ASSERT_EQ(m_graph->AddFilter(filter->Get(), name), S_OK);
         }
         ComPtr<IPin> capture, input;
@@ -69,7 +70,10 @@ protected:
             },
             {.limit = kLongWait, .pause = std::chrono::milliseconds(5)});
     }
-    static uint16_t At(const CaptureVideoOutput::Frame& frame, int x, int y) { return frame.pixels[y * frame.width + x]; }
+    static uint16_t At(const CaptureVideoOutput::Frame& frame, int x, int y)
+    {
+        return frame.pixels[y * frame.width + x];
+    }
     // The marker's left edge in the frame (its top row), or -1.
     static int Marker(const CaptureVideoOutput::Frame& frame, uint16_t colour)
     {
@@ -122,8 +126,10 @@ TEST_F(OzMediaVipFeed, TheSourcePlaysTheInputOfTheBoardsModeWhileItHasASignal)
             return At(frame, 0, 0) == row.corner && first >= 0;
         }));
         // Two bold syllables 40 pixels high cover far more than a few hundred pixels.
-        if (row.caption) EXPECT_GT(caption, 400);
-        else EXPECT_EQ(caption, 0);
+        if (row.caption)
+            EXPECT_GT(caption, 400);
+        else
+            EXPECT_EQ(caption, 0);
         if (row.marker == 0) continue;
         // The marker is elsewhere in a later frame.
         EXPECT_TRUE(WaitFrame([&](const auto& frame) {
@@ -148,7 +154,8 @@ TEST_F(OzMediaVipFeed, FramesGoOutOnlyOnceTheSourcePlaysAndNeverPileUp)
     g_object_set(source, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(sink, "sync", TRUE, nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(source)), GST_ELEMENT(gst_object_ref(sink)), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), GST_ELEMENT(gst_object_ref(source)), GST_ELEMENT(gst_object_ref(sink)),
+                     nullptr);
     ASSERT_TRUE(gst_element_link(source, sink));
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     {

@@ -14,19 +14,13 @@ namespace oz::unit {
 const char* CallStatusText(CallStatus status)
 {
     switch (status) {
-    case CallStatus::Ok:
-        return "ok";
-    case CallStatus::NotRunning:
-        return "the unit is not running";
+    case CallStatus::Ok: return "ok";
+    case CallStatus::NotRunning: return "the unit is not running";
     case CallStatus::NotSent:
-    case CallStatus::NoReply:
-        return "the unit went away";
-    case CallStatus::TimedOut:
-        return "the unit did not answer in time";
-    case CallStatus::Protocol:
-        return "the unit answered something unexpected";
-    case CallStatus::Refused:
-        return "the unit refused the connection";
+    case CallStatus::NoReply: return "the unit went away";
+    case CallStatus::TimedOut: return "the unit did not answer in time";
+    case CallStatus::Protocol: return "the unit answered something unexpected";
+    case CallStatus::Refused: return "the unit refused the connection";
     }
     return "?";
 }
@@ -84,8 +78,7 @@ CallStatus UnitConnection::Post(const std::vector<uint8_t>& message)
     return CallStatus::NotSent;
 }
 
-CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_t id, uint16_t replyKind,
-                                    int timeoutMs)
+CallStatus UnitConnection::Exchange(const std::vector<uint8_t>& request, uint32_t id, uint16_t replyKind, int timeoutMs)
 {
     if (!m_fd) return CallStatus::NotSent;
     using Clock = std::chrono::steady_clock;

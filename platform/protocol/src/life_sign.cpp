@@ -76,10 +76,7 @@ LifeSign& LifeSign::operator=(LifeSign&& other) noexcept
     return *this;
 }
 
-UniqueFd LifeSign::Share() const
-{
-    return m_fd ? UniqueFd(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0)) : UniqueFd();
-}
+UniqueFd LifeSign::Share() const { return m_fd ? UniqueFd(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0)) : UniqueFd(); }
 
 bool LifeSign::HolderRuns()
 {

@@ -53,7 +53,7 @@ public:
     // The first entry in byte order whose name is `name` without regard to ASCII case; `folder`
     // stat'ed as `st`, no earlier than `before`.
     std::optional<std::string> Find(const std::string& folder, const struct stat& st, const timespec& before,
-                                     const std::string& name)
+                                    const std::string& name)
     {
         const std::lock_guard guard(m_lock);
         auto it = m_folders.find(folder);

@@ -11,8 +11,8 @@ void PutText(Bytes& record, size_t offset, std::u16string_view text)
 
 }  // namespace
 
-std::optional<Bytes> BuildRecord(std::u16string_view section, std::u16string_view name, uint32_t type,
-                                 uint32_t number, std::u16string_view text)
+std::optional<Bytes> BuildRecord(std::u16string_view section, std::u16string_view name, uint32_t type, uint32_t number,
+                                 std::u16string_view text)
 {
     if (section.size() > kMaxName || name.size() > kMaxName || text.size() > kMaxText) return std::nullopt;
     Bytes record(kRecordSize, 0);

@@ -21,7 +21,8 @@ bool TraceEnabled()
 void TracePacket(std::string_view side, std::string_view what, std::span<const uint8_t> packet)
 {
     if (!TraceEnabled()) return;
-    const std::string line = "oz-trace [" + std::string(side) + "] " + std::string(what) + " " + Describe(packet) + "\n";
+    const std::string line =
+        "oz-trace [" + std::string(side) + "] " + std::string(what) + " " + Describe(packet) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);  // one write per line keeps both sides' lines whole
 }
 

@@ -48,16 +48,12 @@ IoResult WaitFor(int fd, short events, int timeoutMs)
 IoResult FromErrno(int error)
 {
     switch (error) {
-    case EAGAIN:
-        return IoResult::WouldBlock;
+    case EAGAIN: return IoResult::WouldBlock;
     case EPIPE:
     case ECONNRESET:
-    case ENOTCONN:
-        return IoResult::Closed;
-    case EMSGSIZE:
-        return IoResult::Oversized;
-    default:
-        return IoResult::Error;
+    case ENOTCONN: return IoResult::Closed;
+    case EMSGSIZE: return IoResult::Oversized;
+    default: return IoResult::Error;
     }
 }
 

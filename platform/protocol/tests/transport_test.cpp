@@ -144,7 +144,9 @@ TEST(Transport, AStaleSocketIsReplacedAndOtherFilesAreNot)
         EXPECT_TRUE(listener) << error;
     }
     const auto file = dir.Path() / "plain";
-    { std::ofstream(file) << "data"; }
+    {
+        std::ofstream(file) << "data";
+    }
     EXPECT_FALSE(Listener::Bind(file, error));
     EXPECT_TRUE(std::filesystem::exists(file));
 }
@@ -173,8 +175,9 @@ pid_t ServeOneCall(const Listener& listener, Then then)
     }
     Packet p;
     if (ReceivePacket(fd.Get(), p, true) != IoResult::Ok) ::_exit(1);
-    SendPacket(fd.Get(), Encode(HelloReply{kProtocolVersion, static_cast<uint32_t>(::getpid())}, ReadHeader(p.bytes)->id),
-               {}, true);
+    SendPacket(fd.Get(),
+               Encode(HelloReply{kProtocolVersion, static_cast<uint32_t>(::getpid())}, ReadHeader(p.bytes)->id), {},
+               true);
     if (ReceivePacket(fd.Get(), p, true) != IoResult::Ok) ::_exit(1);
     if (then == Then::Die) ::_exit(0);
     if (then == Then::Answer) SendPacket(fd.Get(), Encode(Pong{}, ReadHeader(p.bytes)->id), {}, true);
@@ -231,7 +234,8 @@ pid_t Raiser(int to)
         LifeSign sign = LifeSign::Raise(error);
         UniqueFd page = sign.Share();
         const int fd = page.Get();
-        if (!sign || SendPacket(to, std::vector<uint8_t>{1}, std::span<const int>(&fd, 1), true) != IoResult::Ok) ::_exit(1);
+        if (!sign || SendPacket(to, std::vector<uint8_t>{1}, std::span<const int>(&fd, 1), true) != IoResult::Ok)
+            ::_exit(1);
         char how = 0;
         if (::read(to, &how, 1) != 1 || how == 'k') ::pause();
     }

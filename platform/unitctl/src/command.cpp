@@ -11,9 +11,9 @@
 #include <optional>
 #include <string_view>
 
+#include "oz/air/air.h"
 #include "oz/base/types.h"
 #include "oz/base/utf.h"
-#include "oz/air/air.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/wire.h"
 #include "oz/unitctl/unit_control.h"
@@ -75,7 +75,8 @@ std::optional<uint32_t> ParseNumber(const std::string& text)
 {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* digits = text.c_str() + (hex ? 2 : 0);
-    if (!(hex ? std::isxdigit(static_cast<unsigned char>(*digits)) : std::isdigit(static_cast<unsigned char>(*digits)))) {
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(*digits))
+              : std::isdigit(static_cast<unsigned char>(*digits)))) {
         return std::nullopt;
     }
     errno = 0;
@@ -181,9 +182,9 @@ std::optional<uint32_t> ParseKey(std::string text)
     static const struct {
         const char* name;
         uint32_t vk;
-    } kNames[] = {{"BACK", 0x08},  {"TAB", 0x09},    {"RETURN", 0x0D}, {"ENTER", 0x0D},  {"SHIFT", 0x10},
-                  {"CONTROL", 0x11}, {"MENU", 0x12}, {"ESCAPE", 0x1B}, {"SPACE", 0x20},  {"END", 0x23},
-                  {"HOME", 0x24},  {"LEFT", 0x25},   {"UP", 0x26},     {"RIGHT", 0x27},  {"DOWN", 0x28}};
+    } kNames[] = {{"BACK", 0x08},    {"TAB", 0x09},  {"RETURN", 0x0D}, {"ENTER", 0x0D}, {"SHIFT", 0x10},
+                  {"CONTROL", 0x11}, {"MENU", 0x12}, {"ESCAPE", 0x1B}, {"SPACE", 0x20}, {"END", 0x23},
+                  {"HOME", 0x24},    {"LEFT", 0x25}, {"UP", 0x26},     {"RIGHT", 0x27}, {"DOWN", 0x28}};
     for (const auto& k : kNames) {
         if (text == k.name) return k.vk;
     }
@@ -207,9 +208,9 @@ int Windows(UnitControl& unit, std::ostream& out)
 {
     for (const auto& w : unit.Windows()) {
         char line[160];
-        std::snprintf(line, sizeof line, "%s0x%08X pid %u tid %u %d,%d %dx%d %s z %u%s ", std::string(2 * w.depth, ' ').c_str(),
-                      w.hwnd, w.pid, w.tid, w.x, w.y, w.cx, w.cy, w.visible ? "visible" : "hidden", w.z,
-                      w.topmost ? " topmost" : "");
+        std::snprintf(line, sizeof line, "%s0x%08X pid %u tid %u %d,%d %dx%d %s z %u%s ",
+                      std::string(2 * w.depth, ' ').c_str(), w.hwnd, w.pid, w.tid, w.x, w.y, w.cx, w.cy,
+                      w.visible ? "visible" : "hidden", w.z, w.topmost ? " topmost" : "");
         out << line << "\"" << w.title << "\" class \"" << w.className << "\"\n";
     }
     return kExitOk;
@@ -320,7 +321,8 @@ int Board(UnitControl& unit, const std::string& command, std::span<const std::st
     }
     if (command == "sound" && (args.empty() || (args.size() == 1 && args[0] == "--clear"))) {
         for (const auto& sound : unit.SoundsHeard(!args.empty())) {
-            out << sound.source << "\t" << sound.frames << " frames\tpeak " << sound.peak << "\t" << sound.route << "\n";
+            out << sound.source << "\t" << sound.frames << " frames\tpeak " << sound.peak << "\t" << sound.route
+                << "\n";
         }
         return kExitOk;
     }

@@ -25,9 +25,9 @@ std::filesystem::path DefaultSocketPath()
     return root / ".board" / "unitd.sock";
 }
 
-UnitControl::UnitControl(std::filesystem::path socket, int timeoutMs) : m_socket(std::move(socket)), m_timeoutMs(timeoutMs)
-{
-}
+UnitControl::UnitControl(std::filesystem::path socket, int timeoutMs)
+    : m_socket(std::move(socket)), m_timeoutMs(timeoutMs)
+{}
 
 void UnitControl::Connect()
 {
@@ -104,7 +104,8 @@ unit::Bytes Record(std::u16string_view section, std::u16string_view name, uint32
 // The value of a read's reply, when it says found.
 std::optional<std::span<const uint8_t>> FoundValue(const DeviceResult& result)
 {
-    if (!result.ok) throw RequestError("the settings read failed with error " + std::to_string(result.error), result.error);
+    if (!result.ok)
+        throw RequestError("the settings read failed with error " + std::to_string(result.error), result.error);
     if (result.output.size() < layout::kReplySize) throw RequestError("a short settings reply", 0);
     if (unit::LoadU32(result.output.data() + layout::kFoundOffset) == 0) return std::nullopt;
     return std::span<const uint8_t>(result.output).first(layout::kValueBytes);
@@ -186,7 +187,8 @@ void UnitControl::SetFailure(std::string_view device, uint32_t code, bool on, ui
 {
     const auto reply = Call<unit::FailInjectReply>(
         unit::FailInject{std::string(device), code, static_cast<uint8_t>(on ? 1 : 0), count});
-    if (reply.error != 0) throw RequestError("the unit refused the failure, error " + std::to_string(reply.error), reply.error);
+    if (reply.error != 0)
+        throw RequestError("the unit refused the failure, error " + std::to_string(reply.error), reply.error);
 }
 
 std::vector<unit::RequestLogEntry> UnitControl::Log(std::string_view device, uint64_t after)
@@ -244,13 +246,13 @@ std::vector<unit::PlaneStamp> UnitControl::PlaneStamps()
 
 uint32_t UnitControl::WaitWindow(std::string_view title, bool gone, int timeoutMs)
 {
-    const auto reply = Call<unit::WindowWaitReply>(unit::WindowWait{std::string(title), static_cast<uint8_t>(gone ? 1 : 0),
-                                                                    WaitLimit(timeoutMs)},
-                                                   CallLimit(timeoutMs));
+    const auto reply = Call<unit::WindowWaitReply>(
+        unit::WindowWait{std::string(title), static_cast<uint8_t>(gone ? 1 : 0), WaitLimit(timeoutMs)},
+        CallLimit(timeoutMs));
     if (reply.error != 0) {
-        throw RequestError("the window \"" + std::string(title) + (gone ? "\" did not go" : "\" did not come") +
-                               " in time",
-                           reply.error);
+        throw RequestError(
+            "the window \"" + std::string(title) + (gone ? "\" did not go" : "\" did not come") + " in time",
+            reply.error);
     }
     return reply.hwnd;
 }
@@ -289,7 +291,8 @@ void UnitControl::Event(uint32_t id, uint32_t lParam)
 uint64_t UnitControl::ClockAdvance(uint32_t milliseconds)
 {
     const auto reply = Call<unit::ClockAdvanceReply>(unit::ClockAdvance{milliseconds});
-    if (reply.error != 0) throw RequestError("the unit's clock is not manual (start unitd with --manual-clock)", reply.error);
+    if (reply.error != 0)
+        throw RequestError("the unit's clock is not manual (start unitd with --manual-clock)", reply.error);
     return reply.now;
 }
 
@@ -335,7 +338,8 @@ void UnitControl::BoardInput(uint32_t input, bool on, uint32_t line)
 {
     const auto reply = Call<unit::BoardInputReply>(unit::BoardInput{input, line, on ? 1u : 0u});
     if (reply.error == ERROR_INVALID_PARAMETER) throw RequestError("the board has no such input", reply.error);
-    if (reply.error != 0) throw RequestError("the board could not follow the input (unitd's log says why)", reply.error);
+    if (reply.error != 0)
+        throw RequestError("the board could not follow the input (unitd's log says why)", reply.error);
 }
 
 std::vector<unit::BoardValue> UnitControl::BoardState()
@@ -361,7 +365,8 @@ std::vector<int16_t> UnitControl::SoundSamples(uint32_t sound)
     std::vector<int16_t> samples;
     for (;;) {
         const uint32_t first = static_cast<uint32_t>(samples.size() / 2);
-        const auto reply = Call<unit::SoundSamplesReadReply>(unit::SoundSamplesRead{sound, first, unit::board::kMaxSoundSamplesRead});
+        const auto reply =
+            Call<unit::SoundSamplesReadReply>(unit::SoundSamplesRead{sound, first, unit::board::kMaxSoundSamplesRead});
         if (reply.error != 0) throw RequestError("the sink has no sound " + std::to_string(sound), reply.error);
         const size_t at = samples.size();
         samples.resize(at + reply.pcm.size() / 2);

@@ -41,7 +41,9 @@ TEST_F(UnitctlTest, SettingsRoundTripAsPlainOutput)
         // Decimal as the help says, leading zero or not.
         {{"setting", "set", "OzSetup", "Leading", "010"}, {"setting", "get", "OZSETUP", "Leading"}, "10\n"},
         {{"setting", "set", "OzSetup", "Hex", "0X1f"}, {"setting", "get", "OZSETUP", "Hex"}, "31\n"},
-        {{"setting", "set", "OZMAIN", "APPSTATE", "--string", "0;3;"}, {"setting", "get", "OzMain", "APPSTATE"}, "0;3;\n"},
+        {{"setting", "set", "OZMAIN", "APPSTATE", "--string", "0;3;"},
+         {"setting", "get", "OzMain", "APPSTATE"},
+         "0;3;\n"},
         {{"setting", "set", "OzAudio", "PLAYED PATH", "--string", "\\SDMMC Card\\노래 1.mp3"},
          {"setting", "get", "OZAUDIO", "PLAYED PATH"},
          "\\SDMMC Card\\노래 1.mp3\n"},
@@ -98,28 +100,43 @@ TEST_F(UnitctlTest, EveryFailureSaysWhatHappened)
         ASSERT_NE(::mkdtemp(folder), nullptr);
         reachable = folder;
         std::filesystem::permissions(reachable, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                               std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                               std::filesystem::perms::others_exec);
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
         const auto built = UnitctlProgram();
         std::filesystem::copy_file(built, reachable / "unitctl");
         std::filesystem::copy_file(built.parent_path().parent_path() / "lib" / "libozplatform.so",
                                    reachable / "libozplatform.so");
     }
-    const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env",
-                                               "LD_LIBRARY_PATH=" + reachable.string(), (reachable / "unitctl").string(),
-                                               "--socket", socket, "ping"};
+    const std::vector<std::string> asNobody = {"--reuid=65534",
+                                               "--regid=65534",
+                                               "--clear-groups",
+                                               "/usr/bin/env",
+                                               "LD_LIBRARY_PATH=" + reachable.string(),
+                                               (reachable / "unitctl").string(),
+                                               "--socket",
+                                               socket,
+                                               "ping"};
     const struct {
         const char* what;
         std::function<ProgramResult()> run;
         int status;
         const char* says;
     } cases[] = {
-        {"a socket path through a file", [&] { return RunProgram(unitctl, {"--socket", throughFile, "ping"}); },
+        {"a socket path through a file",
+         [&] {
+             return RunProgram(unitctl, {"--socket", throughFile, "ping"});
+         },
          kExitFailed, "Not a directory"},
         {"a socket this user may not use",
-         [&] { return root ? RunProgram("/usr/bin/setpriv", asNobody) : RunProgram(unitctl, {"--socket", socket, "ping"}); },
+         [&] {
+             return root ? RunProgram("/usr/bin/setpriv", asNobody) : RunProgram(unitctl, {"--socket", socket, "ping"});
+         },
          kExitFailed, "Permission denied"},
-        {"no socket at all", [&] { return RunProgram(unitctl, {"--socket", socket + ".none", "ping"}); },
+        {"no socket at all",
+         [&] {
+             return RunProgram(unitctl, {"--socket", socket + ".none", "ping"});
+         },
          kExitNotRunning, "not running"},
     };
     for (const auto& c : cases) {
@@ -127,7 +144,9 @@ TEST_F(UnitctlTest, EveryFailureSaysWhatHappened)
         EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << c.what << ": " << result.err;
     }
-    if (!root) std::filesystem::permissions(m_unit.Socket(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (!root)
+        std::filesystem::permissions(m_unit.Socket(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     if (!reachable.empty()) std::filesystem::remove_all(reachable);
 }
 
@@ -266,7 +285,8 @@ TEST_F(UnitctlWindowTest, WindowsAreListedAndWaitedFor)
         unit::WindowCreate{"OzMainClass", "OzMain", unit::kStyleVisible, 0, 0, 0, 0, 10, 20, 300, 200});
     const auto list = Run({"windows"});
     ASSERT_EQ(list.status, kExitOk) << list.err;
-    EXPECT_NE(list.out.find("pid " + std::to_string(::getpid()) + " tid 100 10,20 300x200 visible z 0"), std::string::npos)
+    EXPECT_NE(list.out.find("pid " + std::to_string(::getpid()) + " tid 100 10,20 300x200 visible z 0"),
+              std::string::npos)
         << list.out;
     EXPECT_NE(list.out.find("\"OzMain\" class \"OzMainClass\""), std::string::npos) << list.out;
     char handle[16];
@@ -283,8 +303,10 @@ TEST_F(UnitctlWindowTest, WindowsAreListedAndWaitedFor)
 
 TEST_F(UnitctlWindowTest, TouchesKeysAndEventsReachTheWindowsThread)
 {
-    const uint32_t main = m_thread.Call<unit::WindowCreateReply>(
-        unit::WindowCreate{"Dialog", "OzMain", unit::kStyleVisible, 0, 0, 0, 0, 0, 0, 800, 480}).state.hwnd;
+    const uint32_t main = m_thread
+                              .Call<unit::WindowCreateReply>(unit::WindowCreate{"Dialog", "OzMain", unit::kStyleVisible,
+                                                                                0, 0, 0, 0, 0, 0, 800, 480})
+                              .state.hwnd;
     m_thread.Call<unit::FocusSetReply>(unit::FocusSet{main});
     const struct {
         std::vector<std::string> args;
@@ -335,8 +357,10 @@ TEST_F(UnitctlWindowTest, TheClockScreenshotsAndTheIdleBarrier)
 // One line a placement, oldest first, in the form the help gives.
 TEST_F(UnitctlWindowTest, ThePlaneListsEachPlacementOnALine)
 {
-    const uint32_t hwnd = m_thread.Call<unit::WindowCreateReply>(
-        unit::WindowCreate{"Player", "VUDARU", unit::kStyleVisible, 0, 0, 0, 0, 100, 40, 400, 300}).state.hwnd;
+    const uint32_t hwnd = m_thread
+                              .Call<unit::WindowCreateReply>(unit::WindowCreate{"Player", "VUDARU", unit::kStyleVisible,
+                                                                                0, 0, 0, 0, 100, 40, 400, 300})
+                              .state.hwnd;
     RawClient renderer(m_unit.Socket(), 101);
     ASSERT_EQ(renderer.Call<unit::VideoPictureOpenReply>(unit::VideoPictureOpen{4, 2}).error, 0u);
     EXPECT_EQ(Run({"plane"}).out, "") << "nothing shown yet";

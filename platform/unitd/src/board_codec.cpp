@@ -18,9 +18,7 @@ DeviceAnswer CodecDriver::Control(DeviceCall& call)
     CodecState& codec = m_state.codec;
     const DeviceAnswer done{true, 0, {}};
     switch (call.code) {
-    case b::kCodecCommand:
-        ++codec.commands;
-        return done;
+    case b::kCodecCommand: ++codec.commands; return done;
     case b::kCodecRegisterLow:
     case b::kCodecRegisterHigh: {
         if (!first || !second || *second > 0xFFFF) return Failure(ERROR_INVALID_PARAMETER);
@@ -49,8 +47,7 @@ DeviceAnswer CodecDriver::Control(DeviceCall& call)
         codec.eqPreset = *second;
         ++codec.eqRequests;
         return done;
-    default:
-        return Failure(ERROR_INVALID_FUNCTION);
+    default: return Failure(ERROR_INVALID_FUNCTION);
     }
 }
 

@@ -71,16 +71,13 @@ DeviceAnswer DisplayDriver::Control(DeviceCall& call)
         display.spare[1] = *b;
         return done;
     }
-    case unit::board::kEscapeLayerCreate:
-        return CreateLayer(call);
-    case unit::board::kEscapeLayerPlace:
-        return PlaceLayer(call);
+    case unit::board::kEscapeLayerCreate: return CreateLayer(call);
+    case unit::board::kEscapeLayerPlace: return PlaceLayer(call);
     case unit::board::kEscapeLayerBuffer:
         // The address is the caller's own mapping: the caller's side writes it.
         if (call.outputSize < 4) return Failure(ERROR_INSUFFICIENT_BUFFER);
         return {true, 0, std::vector<uint8_t>(call.outputSize)};
-    default:
-        return Failure(ERROR_INVALID_FUNCTION);
+    default: return Failure(ERROR_INVALID_FUNCTION);
     }
 }
 

@@ -23,10 +23,7 @@ constexpr double kQ = 1.41;
 constexpr double kWideQ = 0.67;
 
 // The centre (Hz) of band b at frequency index 0..3.
-double Centre(size_t band, uint32_t index)
-{
-    return unit::board::kEqBandCentresHz[band][index];
-}
+double Centre(size_t band, uint32_t index) { return unit::board::kEqBandCentresHz[band][index]; }
 
 std::u16string ValueName(const std::string& prefix, uint32_t preset)
 {
@@ -60,29 +57,29 @@ EqBands ReadEqBands(const SettingsStore* store, uint32_t preset)
     }
     const unit::board::EqFactoryRow& factory = unit::board::kEqFactory[preset];
     for (uint32_t b = 0; b < bands.size(); ++b) {
-        const uint32_t frequency = Stored(store, ValueName("HZ BAND", b + 1, preset), kMaxFrequencyIndex)
-                                       .value_or(factory.frequency[b]);
+        const uint32_t frequency =
+            Stored(store, ValueName("HZ BAND", b + 1, preset), kMaxFrequencyIndex).value_or(factory.frequency[b]);
         // The store keeps 24 - gain index: 0 is the strongest boost.
         const auto stored = Stored(store, ValueName("DB BAND", b + 1, preset), kMaxGainIndex);
         const uint32_t gain = stored ? kMaxGainIndex - *stored : static_cast<uint32_t>(factory.gain[b]);
-        bands[b] = {Centre(b, frequency), static_cast<double>(static_cast<int>(gain) - static_cast<int>(kFlatGainIndex))};
+        bands[b] = {Centre(b, frequency),
+                    static_cast<double>(static_cast<int>(gain) - static_cast<int>(kFlatGainIndex))};
         // Only bands 2 to 4 have the switch.
         if (b >= 1 && b <= 3) {
-            bands[b].wide = Stored(store, ValueName("USE WIDE BAND", b + 1, preset), 1).value_or(factory.wide[b - 1]) != 0;
+            bands[b].wide =
+                Stored(store, ValueName("USE WIDE BAND", b + 1, preset), 1).value_or(factory.wide[b - 1]) != 0;
         }
     }
     return bands;
 }
 
-double DepthShare(uint32_t step)
-{
-    return step <= kMaxDepth ? unit::board::kEqDepthValues[step] / 10000.0 : 0.0;
-}
+double DepthShare(uint32_t step) { return step <= kMaxDepth ? unit::board::kEqDepthValues[step] / 10000.0 : 0.0; }
 
 double ReadEqDepth(const SettingsStore* store, uint32_t preset)
 {
     if (preset >= kEqPresets) return 0.0;
-    return DepthShare(Stored(store, ValueName("3D BAND", preset), kMaxDepth).value_or(unit::board::kEqFactory[preset].depth));
+    return DepthShare(
+        Stored(store, ValueName("3D BAND", preset), kMaxDepth).value_or(unit::board::kEqFactory[preset].depth));
 }
 
 void WidenStereo(std::span<double> interleaved, uint32_t channels, double share)
@@ -143,7 +140,8 @@ void Equaliser::Configure(const EqBands& bands, double depth, uint32_t sampleRat
     m_depth = depth;
     m_flat = IsFlat(bands) && depth <= 0.0;
     for (auto& filters : m_channels) {
-        for (size_t b = 0; b < bands.size(); ++b) filters[b].Configure(bands[b].frequency, bands[b].gainDb, sampleRate, bands[b].wide);
+        for (size_t b = 0; b < bands.size(); ++b)
+            filters[b].Configure(bands[b].frequency, bands[b].gainDb, sampleRate, bands[b].wide);
     }
 }
 

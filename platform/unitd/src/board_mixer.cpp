@@ -29,10 +29,7 @@ int16_t Sample(std::span<const uint8_t> pcm, size_t index)
     return static_cast<int16_t>(static_cast<uint16_t>(pcm[index * 2]) | static_cast<uint16_t>(pcm[index * 2 + 1]) << 8);
 }
 
-int16_t ToPcm(double value)
-{
-    return static_cast<int16_t>(std::clamp<long>(std::lround(value), -32768, 32767));
-}
+int16_t ToPcm(double value) { return static_cast<int16_t>(std::clamp<long>(std::lround(value), -32768, 32767)); }
 
 }  // namespace
 
@@ -43,10 +40,7 @@ constexpr size_t kBlockBytes = RecordingBlocks::kBlockSamples * sizeof(int16_t);
 
 }  // namespace
 
-void RecordingBlocks::FreeSlab::operator()(std::byte* slab) const
-{
-    std::free(slab);
-}
+void RecordingBlocks::FreeSlab::operator()(std::byte* slab) const { std::free(slab); }
 
 int16_t* RecordingBlocks::Take()
 {
@@ -175,7 +169,8 @@ void Mixer::Drop(uint64_t key)
 void Mixer::FollowClock()
 {
     if (m_device) return;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start);
     const uint64_t frames = static_cast<uint64_t>(elapsed.count()) * SoundTimeline::kRate / 1'000'000;
     const uint64_t taken = (frames / kDevicePeriod + 1) * kDevicePeriod;
     const uint64_t played = m_output.Played();
@@ -207,12 +202,14 @@ bool Mixer::ConfigureEqualiser(Stream& stream, uint32_t sampleRate, uint32_t cha
     return stream.equaliser.Flat();
 }
 
-uint32_t Mixer::ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channels, double gain, std::vector<int16_t>& stereo)
+uint32_t Mixer::ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channels, double gain,
+                                  std::vector<int16_t>& stereo)
 {
     if (gain != m_tableGain) {
         // Each value scaled and rounded exactly as the filtered path does it, once per volume.
         m_gainTable.resize(size_t{1} << 16);
-        for (int v = -32768; v <= 32767; ++v) m_gainTable[static_cast<uint16_t>(v)] = ToPcm(static_cast<double>(v) * gain);
+        for (int v = -32768; v <= 32767; ++v)
+            m_gainTable[static_cast<uint16_t>(v)] = ToPcm(static_cast<double>(v) * gain);
         m_tableGain = gain;
     }
     const size_t count = pcm.size() / 2;
@@ -234,7 +231,9 @@ uint32_t Mixer::ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channel
 uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
                          double gain, std::vector<int16_t>& stereo)
 {
-    const auto peakOf = [](int16_t value) { return static_cast<uint32_t>(std::min(std::abs(static_cast<int>(value)), 32767)); };
+    const auto peakOf = [](int16_t value) {
+        return static_cast<uint32_t>(std::min(std::abs(static_cast<int>(value)), 32767));
+    };
     uint32_t peak = 0;
     stereo.clear();
     if (sampleRate == SoundTimeline::kRate) {
@@ -267,7 +266,8 @@ uint32_t Mixer::ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels,
     if (channels == 2) {
         for (size_t i = 0; i < frames * 2; ++i) stereo[i] = ToPcm(static_cast<double>(m_out[i]) * kFullScale);
     } else {
-        for (size_t f = 0; f < frames; ++f) stereo[f * 2] = stereo[f * 2 + 1] = ToPcm(static_cast<double>(m_out[f]) * kFullScale);
+        for (size_t f = 0; f < frames; ++f)
+            stereo[f * 2] = stereo[f * 2 + 1] = ToPcm(static_cast<double>(m_out[f]) * kFullScale);
     }
     return peak;
 }

@@ -151,13 +151,14 @@ private:
     bool ConfigureEqualiser(Stream& stream, uint32_t sampleRate, uint32_t channels);
     // Unfiltered samples already at the output's rate, with the gain, as stereo, into `stereo`;
     // the loudest sample of the buffer.
-    uint32_t ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channels, double gain, std::vector<int16_t>& stereo);
+    uint32_t ScaleAtOutputRate(std::span<const uint8_t> pcm, uint32_t channels, double gain,
+                               std::vector<int16_t>& stereo);
     // The stream's samples, with the gain, at the output's rate, as stereo, into `stereo`;
     // the loudest sample of the buffer, with the gain, before the rate changes.
     uint32_t ToOutput(Stream& stream, uint32_t sampleRate, uint32_t channels, std::span<const double> samples,
                       double gain, std::vector<int16_t>& stereo);
-    void Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak, const SoundTimeline::Placed& placed,
-                std::span<const int16_t> stereo);
+    void Record(uint64_t key, const std::string& source, size_t frames, uint32_t peak,
+                const SoundTimeline::Placed& placed, std::span<const int16_t> stereo);
     void Forget(Sound& sound);
 
     const BoardState& m_state;

@@ -29,10 +29,7 @@ OverlayBuffer::~OverlayBuffer()
     if (m_memory) ::munmap(m_memory, m_size);
 }
 
-unit::UniqueFd OverlayBuffer::Share() const
-{
-    return unit::UniqueFd(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
-}
+unit::UniqueFd OverlayBuffer::Share() const { return unit::UniqueFd(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0)); }
 
 bool OverlayBuffer::Refresh(const LayerWindow& window)
 {

@@ -51,8 +51,7 @@ Resampler::Resampler(uint32_t inRate, uint32_t outRate, uint32_t channels, Resam
       m_channels(channels),
       m_ratio(static_cast<double>(outRate) / inRate),
       m_memory(memory)
-{
-}
+{}
 
 Resampler::~Resampler()
 {
@@ -89,7 +88,8 @@ void Resampler::Convert(std::span<const float> in, std::vector<float>& out)
     if (m_state == nullptr) {
         int error = 0;
         m_state = src_new(kConverter, static_cast<int>(m_channels), &error);
-        if (m_state == nullptr) throw std::runtime_error(std::string("cannot convert the sound's rate: ") + src_strerror(error));
+        if (m_state == nullptr)
+            throw std::runtime_error(std::string("cannot convert the sound's rate: ") + src_strerror(error));
     }
     const size_t inFrames = in.size() / m_channels;
     size_t used = 0;

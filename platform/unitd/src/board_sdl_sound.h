@@ -10,8 +10,7 @@ class SdlSoundDevice final : public SoundDevice {
 public:
     explicit SdlSoundDevice(SoundTimeline& timeline)
         : m_sound([&timeline](std::span<int16_t> stereo) { timeline.Pull(stereo); })
-    {
-    }
+    {}
 
 private:
     display::SdlSound m_sound;

@@ -64,7 +64,8 @@ void SoundTimeline::Advance(uint64_t frames, std::span<int16_t> stereo)
         for (size_t i = 0; i < std::min(taken, sums.size()); ++i) sums[i] += lane.pending[i];
         lane.pending.erase(lane.pending.begin(), lane.pending.begin() + static_cast<long>(taken));
     }
-    for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = static_cast<int16_t>(std::clamp<int32_t>(sums[i], -32768, 32767));
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<int16_t>(std::clamp<int32_t>(sums[i], -32768, 32767));
     m_played += frames;
     std::erase_if(m_lanes, [&](const auto& entry) { return entry.second.end + kForget < m_played; });
 }

@@ -33,8 +33,8 @@ struct CodecState {
     uint32_t mute = 0;
     uint32_t reg4 = 0;
     uint32_t reg5 = 0x1E00;
-    uint32_t reg7 = 0x0800;   // a middle volume until a program sets one
-    uint32_t reg9 = 0x8000;   // FM line off
+    uint32_t reg7 = 0x0800;  // a middle volume until a program sets one
+    uint32_t reg9 = 0x8000;  // FM line off
     uint32_t eqFirst = 0;
     uint32_t eqPreset = 0;
     uint32_t eqRequests = 0;  // a repeated request re-reads the preset's stored bands
@@ -56,8 +56,8 @@ struct DisplayState {
     // [layer 0 or 3][display path 1 or 2]; the windows show whatever "layer 0" says.
     std::array<std::array<bool, 2>, 4> enables{};
     uint32_t dual = 0;
-    uint32_t cursorTrans = 0;   // the last cursor-layer escape's last word
-    uint32_t spare[2] = {0, 0}; // the spare escape's words
+    uint32_t cursorTrans = 0;    // the last cursor-layer escape's last word
+    uint32_t spare[2] = {0, 0};  // the spare escape's words
     // The overlay window asked for (size) and where it was placed.
     int32_t pendingWidth = 0;
     int32_t pendingHeight = 0;

@@ -39,9 +39,7 @@ DeviceAnswer BoardLinesDriver::Control(DeviceCall& call)
         m_state.fmFrequency = *word;
         m_state.fmOn = 1;
         return done;
-    case b::kFmOff:
-        m_state.fmOn = 0;
-        return done;
+    case b::kFmOff: m_state.fmOn = 0; return done;
     case b::kFmLevel:
         if (!word) return Failure(ERROR_INVALID_PARAMETER);
         m_state.fmLevel = *word;
@@ -77,11 +75,8 @@ DeviceAnswer BoardLinesDriver::Control(DeviceCall& call)
         m_state.boardValue = *word & b::kBoardValueMask;
         return done;
     case b::kVideoSource0:
-    case b::kVideoSource1:
-        m_state.videoSource = call.code == b::kVideoSource1 ? 1 : 0;
-        return done;
-    default:
-        return Failure(ERROR_INVALID_FUNCTION);
+    case b::kVideoSource1: m_state.videoSource = call.code == b::kVideoSource1 ? 1 : 0; return done;
+    default: return Failure(ERROR_INVALID_FUNCTION);
     }
 }
 

@@ -37,13 +37,9 @@ constexpr uint64_t kStreamWakeMs = 10;
 DeviceAnswer TsPort::Control(DeviceCall& call)
 {
     switch (call.code) {
-    case b::kTsStreamOpen:
-        return Open(call);
-    case b::kTsEndRecording:
-        ++m_state.tsPort.recordingsEnded;
-        return {true, 0, {}};
-    default:
-        return Failure(ERROR_INVALID_FUNCTION);
+    case b::kTsStreamOpen: return Open(call);
+    case b::kTsEndRecording: ++m_state.tsPort.recordingsEnded; return {true, 0, {}};
+    default: return Failure(ERROR_INVALID_FUNCTION);
     }
 }
 
@@ -52,8 +48,8 @@ DeviceAnswer TsPort::Open(DeviceCall& call)
     const auto reads = InputWord(call.input, 0);
     if (!reads || *reads > 1) return Failure(ERROR_INVALID_PARAMETER);
     if (m_streams.size() >= kMaxStreams) return Failure(ERROR_TOO_MANY_OPEN_FILES);
-    const auto ofProcess = std::count_if(m_streams.begin(), m_streams.end(),
-                                         [&](const Stream& stream) { return stream.pid == call.pid; });
+    const auto ofProcess =
+        std::count_if(m_streams.begin(), m_streams.end(), [&](const Stream& stream) { return stream.pid == call.pid; });
     if (static_cast<size_t>(ofProcess) >= kMaxStreamsPerProcess) return Failure(ERROR_TOO_MANY_OPEN_FILES);
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return Failure(ERROR_NOT_ENOUGH_MEMORY);
@@ -83,9 +79,9 @@ void TsPort::Tick()
             ++it;
             continue;
         }
-        LogLine("HBT0: the stream of pid " + std::to_string(it->pid) + " closed: " +
-                std::to_string(it->bytesOut / b::kTsPacketBytes) + " packets out, " + std::to_string(it->packetsIn) +
-                " in, " + std::to_string(it->badIn) + " bad");
+        LogLine("HBT0: the stream of pid " + std::to_string(it->pid) +
+                " closed: " + std::to_string(it->bytesOut / b::kTsPacketBytes) + " packets out, " +
+                std::to_string(it->packetsIn) + " in, " + std::to_string(it->badIn) + " bad");
         --m_state.tsPort.streams;
         it = m_streams.erase(it);
         ++m_streamsChanged;
@@ -164,7 +160,8 @@ void TsPort::Deliver(Stream& stream, uint64_t now)
             stream.creditBits -= kPacketBits;
         }
         if (stream.pending.empty()) return;
-        const ssize_t n = ::send(stream.fd.Get(), stream.pending.data(), stream.pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(stream.fd.Get(), stream.pending.data(), stream.pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n <= 0) return;  // full, or closed: the next round finds out which
         const uint64_t before = stream.bytesOut / b::kTsPacketBytes;
         stream.bytesOut += static_cast<uint64_t>(n);

@@ -209,10 +209,8 @@ DeviceAnswer Tuner::Control(DeviceCall& call)
         const uint32_t error = SetLevel(index < 0 ? std::nullopt : std::optional<int>(index), *level);
         return error ? Failure(error) : Done();
     }
-    case b::kTunerMscNext:
-        return MscNext(call);
-    default:
-        break;
+    case b::kTunerMscNext: return MscNext(call);
+    default: break;
     }
     if (call.code == b::kTunerInit) {
         if (call.outputSize < 4) return Failure(ERROR_INSUFFICIENT_BUFFER);
@@ -240,8 +238,7 @@ DeviceAnswer Tuner::ControlCommand(DeviceCall& call)
         m_packetSubchannel.reset();
         Changed();
         return Done();
-    case b::kTunerScan:
-        return Scan(call);
+    case b::kTunerScan: return Scan(call);
     case b::kTunerGetSignal: {
         if (call.outputSize < 8) return Failure(ERROR_INSUFFICIENT_BUFFER);
         const auto block = TunedBlock();
@@ -255,16 +252,13 @@ DeviceAnswer Tuner::ControlCommand(DeviceCall& call)
     case b::kTunerGetValue:
         if (call.outputSize < 4) return Failure(ERROR_INSUFFICIENT_BUFFER);
         return Done(Words({m_onOff}));
-    case b::kTunerSelectService:
-        return Select(call, false);
-    case b::kTunerSelectPacket:
-        return Select(call, true);
+    case b::kTunerSelectService: return Select(call, false);
+    case b::kTunerSelectPacket: return Select(call, true);
     case b::kTunerSetOnOff:
         if (!word || *word > 1) return Failure(ERROR_INVALID_PARAMETER);
         m_onOff = *word;
         return Done();
-    default:
-        return Failure(ERROR_INVALID_FUNCTION);
+    default: return Failure(ERROR_INVALID_FUNCTION);
     }
 }
 
@@ -340,7 +334,8 @@ std::string Tuner::Describe() const
         }
     }
     for (const auto& [block, level] : m_levels) {
-        if (!m_air.AtBlock(block)) text += air::BlockName(block) + " (no ensemble) level " + std::to_string(level) + "\n";
+        if (!m_air.AtBlock(block))
+            text += air::BlockName(block) + " (no ensemble) level " + std::to_string(level) + "\n";
     }
     const auto block = TunedBlock();
     text += std::string("tuner: ") + (m_initialised ? "on" : "off (deinit)") + ", frequency " +

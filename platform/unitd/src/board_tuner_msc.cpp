@@ -83,12 +83,8 @@ DeviceAnswer Tuner::Msc(DeviceCall& call, int set, uint32_t function)
     if (!session) return Failure(ERROR_NOT_READY);
     if (session->set != set) return Failure(ERROR_INVALID_PARAMETER);
     switch (function) {
-    case kStart:
-        session->started = true;
-        return {true, 0, {}};
-    case kStop:
-        EndSession(session->id);
-        return {true, 0, {}};
+    case kStart: session->started = true; return {true, 0, {}};
+    case kStop: EndSession(session->id); return {true, 0, {}};
     default: {
         if (call.outputSize < 8) return Failure(ERROR_INSUFFICIENT_BUFFER);
         std::vector<uint8_t> out(b::kTunerMscWaitBytes);
@@ -320,8 +316,8 @@ std::string Tuner::DescribeSessions() const
             text += " " + std::string(kStates[static_cast<int>(s->buffers[i])]) + " " + std::to_string(s->fill[i]);
             text += i + 1 < s->count ? "," : "";
         }
-        text += "; MSC bytes " + std::to_string(s->bytes) + ", packets " + std::to_string(s->packets) +
-                ", dropped " + std::to_string(s->dropped) + "\n";
+        text += "; MSC bytes " + std::to_string(s->bytes) + ", packets " + std::to_string(s->packets) + ", dropped " +
+                std::to_string(s->dropped) + "\n";
     }
     return text;
 }

@@ -50,8 +50,8 @@ void RemoveCopyLeftovers(const std::filesystem::path& medium)
 
 }  // namespace
 
-BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::path& boardFolder,
-                     WindowSystem& windows, Screen& screen)
+BoardUnit::BoardUnit(const std::filesystem::path& root, const std::filesystem::path& boardFolder, WindowSystem& windows,
+                     Screen& screen)
     : m_root(root), m_boardFolder(boardFolder), m_windows(windows), m_screen(screen), m_mixer(m_state)
 {
     // A medium removed before unitd last stopped stays removed: the unit root's layout may have
@@ -106,16 +106,12 @@ uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)
 {
     const uint32_t value = on ? 1 : 0;
     switch (input) {
-    case kBoardGear:
-        SetInput(kLineReverseGear, value, kVkGearOn, kVkGearOff);
-        return 0;
+    case kBoardGear: SetInput(kLineReverseGear, value, kVkGearOn, kVkGearOff); return 0;
     case kBoardCamera:
         if (m_state.camera != value) ++m_state.pictureGeneration;
         m_state.camera = value;
         return 0;
-    case kBoardEarphone:
-        SetInput(kLineEarphone, value, kVkEarphoneIn, kVkEarphoneOut);
-        return 0;
+    case kBoardEarphone: SetInput(kLineEarphone, value, kVkEarphoneIn, kVkEarphoneOut); return 0;
     case kBoardSdCard:
         // The detect line reads 0 while a card is in. The folder moves first, so that a program
         // woken by the key finds the medium as the key says.
@@ -134,8 +130,7 @@ uint32_t BoardUnit::Input(uint32_t input, uint32_t line, uint32_t on)
         if (line > kMaxLine) return ERROR_INVALID_PARAMETER;
         m_state.lines[line] = on;
         return 0;
-    default:
-        return ERROR_INVALID_PARAMETER;
+    default: return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -149,18 +144,10 @@ void BoardUnit::Input(const display::BoardEvent& event)
         Input(kBoardGear, 0, on);
         Input(kBoardCamera, 0, on);
         break;
-    case BoardInput::Earphone:
-        Input(kBoardEarphone, 0, on);
-        break;
-    case BoardInput::SdCard:
-        Input(kBoardSdCard, 0, on);
-        break;
-    case BoardInput::SdWriteProtect:
-        Input(kBoardSdLock, 0, on);
-        break;
-    case BoardInput::UsbDisk:
-        Input(kBoardUsbDisk, 0, on);
-        break;
+    case BoardInput::Earphone: Input(kBoardEarphone, 0, on); break;
+    case BoardInput::SdCard: Input(kBoardSdCard, 0, on); break;
+    case BoardInput::SdWriteProtect: Input(kBoardSdLock, 0, on); break;
+    case BoardInput::UsbDisk: Input(kBoardUsbDisk, 0, on); break;
     }
 }
 
@@ -228,15 +215,13 @@ std::string BoardUnit::Summary() const
         return std::string(text);
     };
     const BoardState& s = m_state;
-    std::string text = "gear " + std::to_string(s.Line(kLineReverseGear)) + ", camera " + std::to_string(s.camera) +
-                       ", card " + (s.Line(kLineCardDetect) ? "out" : "in") +
-                       (s.Line(kLineWriteProtect) ? " (locked)" : "") + ", earphone " +
-                       std::to_string(s.Line(kLineEarphone)) + ", backlight " + std::to_string(s.backlight) +
-                       ", volume " + hex(s.codec.reg7) + (s.codec.mute ? " muted" : "") + ", eq " +
-                       std::to_string(s.codec.eqPreset) + ", FM " +
-                       (s.fmOn ? std::to_string(s.fmFrequency) + " kHz" : std::string("off")) + ", sound " +
-                       m_mixer.Route() + ", layer 0 " + std::to_string(s.display.enables[0][0]) + ", layer 3 " +
-                       std::to_string(s.display.enables[3][0]);
+    std::string text =
+        "gear " + std::to_string(s.Line(kLineReverseGear)) + ", camera " + std::to_string(s.camera) + ", card " +
+        (s.Line(kLineCardDetect) ? "out" : "in") + (s.Line(kLineWriteProtect) ? " (locked)" : "") + ", earphone " +
+        std::to_string(s.Line(kLineEarphone)) + ", backlight " + std::to_string(s.backlight) + ", volume " +
+        hex(s.codec.reg7) + (s.codec.mute ? " muted" : "") + ", eq " + std::to_string(s.codec.eqPreset) + ", FM " +
+        (s.fmOn ? std::to_string(s.fmFrequency) + " kHz" : std::string("off")) + ", sound " + m_mixer.Route() +
+        ", layer 0 " + std::to_string(s.display.enables[0][0]) + ", layer 3 " + std::to_string(s.display.enables[3][0]);
     return text;
 }
 

@@ -26,8 +26,7 @@ DeviceAnswer VideoInputDriver::Control(DeviceCall& call)
         if (!word || (*word != 1 && *word != 4)) return Failure(ERROR_INVALID_PARAMETER);
         m_state.vipMode = *word;
         return {true, 0, {}};
-    default:
-        return Failure(ERROR_INVALID_FUNCTION);
+    default: return Failure(ERROR_INVALID_FUNCTION);
     }
 }
 

@@ -103,8 +103,7 @@ void BootProgram::Launch(uint64_t nowMs)
 void BootProgram::Reap(uint64_t nowMs)
 {
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     m_pid = 0;
     m_pidFd.Reset();
     if (m_endsOnPurpose) {
@@ -157,8 +156,7 @@ void BootProgram::Stop()
     m_groups.clear();
     if (m_pid > 0) {
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     }
     m_pid = 0;
     m_pidFd.Reset();

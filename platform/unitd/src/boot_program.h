@@ -54,12 +54,12 @@ private:
     pid_t m_pid = 0;
     unit::UniqueFd m_pidFd;
     uint64_t m_startedMs = 0;
-    uint64_t m_dueMs = 0;      // when the next start is due, while none runs
-    uint64_t m_pauseMs = 0;    // the pause before the next quick restart
+    uint64_t m_dueMs = 0;    // when the next start is due, while none runs
+    uint64_t m_pauseMs = 0;  // the pause before the next quick restart
     uint32_t m_starts = 0;
-    bool m_endsOnPurpose = false;  // of the running program
+    bool m_endsOnPurpose = false;   // of the running program
     uint32_t m_quickCleanEnds = 0;  // in a row
-    std::vector<pid_t> m_groups;  // of every start, for the programs an ended one left running
+    std::vector<pid_t> m_groups;    // of every start, for the programs an ended one left running
 };
 
 // "WDT0:", the watchdog's device, through which the booted program announces its deliberate end.

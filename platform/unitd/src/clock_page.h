@@ -34,8 +34,7 @@ public:
 private:
     ClockPage(unit::ClockPage* page, bool manual, std::filesystem::path path)
         : m_page(page), m_manual(manual), m_path(std::move(path))
-    {
-    }
+    {}
 
     unit::ClockPage* m_page;
     bool m_manual;

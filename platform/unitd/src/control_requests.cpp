@@ -65,8 +65,8 @@ void WindowSystem::Handle(const ClientState& c, const Header&, const SurfaceFlus
         const Point64 origin = m_windows.ScreenOrigin(*at);
         const display::Rect visible = VisibleBounds(*at);
         for (const auto& inside : copy->rects) {
-            const display::Rect damaged =
-                display::Intersect(OnScreen(origin.x + inside.x, origin.y + inside.y, inside.width, inside.height), visible);
+            const display::Rect damaged = display::Intersect(
+                OnScreen(origin.x + inside.x, origin.y + inside.y, inside.width, inside.height), visible);
             if (!damaged.Empty()) m_screen.Damage(damaged);
         }
         return true;

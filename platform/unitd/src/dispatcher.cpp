@@ -38,10 +38,8 @@ bool ControlSideOnly(uint16_t kind)
     case MessageKind::BoardInput:
     case MessageKind::SoundSinkRead:
     case MessageKind::SoundSamplesRead:
-    case MessageKind::VideoPlaneStamps:
-        return true;
-    default:
-        return false;
+    case MessageKind::VideoPlaneStamps: return true;
+    default: return false;
     }
 }
 
@@ -68,14 +66,18 @@ class Handler {
 public:
     Handler(Board& board, WindowSystem& windows, BoardUnit* unit, const LifeSign* lifeSign, ClientState& client,
             Verdict& verdict, Outbox& out)
-        : m_board(board), m_windows(windows), m_unit(unit), m_lifeSign(lifeSign), m_client(client), m_verdict(verdict),
+        : m_board(board),
+          m_windows(windows),
+          m_unit(unit),
+          m_lifeSign(lifeSign),
+          m_client(client),
+          m_verdict(verdict),
           m_out(out)
-    {
-    }
+    {}
 
     // The window system's messages.
     template <class M>
-        requires requires(WindowSystem& w, const ClientState& c, const Header& h, M& m) { w.Handle(c, h, m); }
+    requires requires(WindowSystem& w, const ClientState& c, const Header& h, M& m) { w.Handle(c, h, m); }
     void operator()(const Header& h, M& m)
     {
         if (Greeted()) m_windows.Handle(m_client, h, m);
@@ -135,8 +137,8 @@ public:
             unit::UniqueFd fd = answer.fd ? std::move(*answer.fd) : unit::UniqueFd();
             out.Message(serial, MakeDeviceReply(answer, std::move(input)), id, std::move(fd));
         };
-        auto answer = m_board.Request(m_client.pid, m.device, m.code, m.input, m.outputSize, std::move(later),
-                                      m_client.serial);
+        auto answer =
+            m_board.Request(m_client.pid, m.device, m.code, m.input, m.outputSize, std::move(later), m_client.serial);
         if (answer.deferred) return;
         unit::UniqueFd fd = answer.fd ? std::move(*answer.fd) : unit::UniqueFd();
         m_out.Message(m_client.serial, MakeDeviceReply(answer, std::move(m.input)), h.id, std::move(fd));
@@ -307,8 +309,7 @@ Verdict Dispatcher::Handle(ClientState& client, const unit::Packet& packet, Outb
     }
     Handler handler(m_board, m_windows, m_unit, m_lifeSign, client, verdict, out);
     switch (Dispatch(packet.bytes, handler)) {
-    case DispatchResult::Handled:
-        break;
+    case DispatchResult::Handled: break;
     case DispatchResult::Malformed:
         verdict.disconnect = true;
         verdict.reason = std::string("a malformed ") + KindName(header->kind);

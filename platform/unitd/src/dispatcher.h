@@ -24,7 +24,7 @@ struct Verdict {
     bool disconnect = false;  // the client broke the protocol; `reason` says how
     std::string reason;
     bool helloRefused = false;  // it said hello as one unitd does not take: told so (HelloRefused)
-    bool shutdown = false;    // the unit was asked to stop
+    bool shutdown = false;      // the unit was asked to stop
 };
 
 class Dispatcher {
@@ -32,8 +32,7 @@ public:
     // Without `unit` the board's own messages (inputs, state, overlay, sound) are refused.
     Dispatcher(Board& board, WindowSystem& windows, BoardUnit* unit = nullptr)
         : m_board(board), m_windows(windows), m_unit(unit)
-    {
-    }
+    {}
 
     // Handles one packet; answers and whatever it causes for other connections go to `out`.
     // Nothing is queued for a client that is to be disconnected.

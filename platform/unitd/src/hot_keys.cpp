@@ -19,8 +19,8 @@ uint32_t HotKeyTable::Register(const HotKey& key)
             return unit::kErrorHotKeyAlreadyRegistered;
         }
     }
-    const auto mine = std::count_if(m_keys.begin(), m_keys.end(),
-                                    [&](const HotKey& k) { return k.connection == key.connection; });
+    const auto mine =
+        std::count_if(m_keys.begin(), m_keys.end(), [&](const HotKey& k) { return k.connection == key.connection; });
     if (static_cast<size_t>(mine) >= kMaxPerConnection) return unit::kErrorNotEnoughMemory;
     m_keys.push_back(key);
     return 0;

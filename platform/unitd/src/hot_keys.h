@@ -11,7 +11,7 @@ struct HotKey {
     uint64_t connection = 0;  // the registering thread's connection: WM_HOTKEY of hwnd 0 goes there
     uint32_t hwnd = 0;
     int32_t id = 0;
-    uint32_t modifiers = 0;   // MOD_* as registered, MOD_KEYUP included
+    uint32_t modifiers = 0;  // MOD_* as registered, MOD_KEYUP included
     uint32_t vk = 0;
 };
 

@@ -13,7 +13,10 @@ using namespace oz::unit;
 
 namespace {
 
-int64_t MakeLParam(uint32_t low, uint32_t high) { return static_cast<int64_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16)); }
+int64_t MakeLParam(uint32_t low, uint32_t high)
+{
+    return static_cast<int64_t>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
+}
 
 // A finger's moves to one window replace each other while they wait to be read.
 uint64_t MoveKey(uint32_t hwnd) { return (uint64_t{1} << 32) | hwnd; }
@@ -49,8 +52,10 @@ void WindowSystem::TouchAt(uint32_t phase, int32_t x, int32_t y)
         return;
     }
     const Point64 origin = m_windows.ScreenOrigin(*w);
-    InputEvent event{w->handle, kWmMouseMove, kMkLButton,
-                     MakeLParam(static_cast<uint32_t>(x - origin.x), static_cast<uint32_t>(y - origin.y)), time, x, y};
+    InputEvent event{w->handle,  kWmMouseMove,
+                     kMkLButton, MakeLParam(static_cast<uint32_t>(x - origin.x), static_cast<uint32_t>(y - origin.y)),
+                     time,       x,
+                     y};
     if (phase == kTouchMove) {
         MarkBusy(w->connection);
         m_out.SendReplacing(w->connection, MoveKey(w->handle), Encode(event, 0));
@@ -328,9 +333,9 @@ void WindowSystem::Input(const display::InputEvent& event)
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, display::TouchEvent>) {
-                const uint32_t phase = e.phase == display::TouchPhase::Down ? kTouchDown
+                const uint32_t phase = e.phase == display::TouchPhase::Down   ? kTouchDown
                                        : e.phase == display::TouchPhase::Move ? kTouchMove
-                                                                             : kTouchUp;
+                                                                              : kTouchUp;
                 TouchAt(phase, e.x, e.y);
             } else if constexpr (std::is_same_v<E, display::KeyEvent>) {
                 if (e.vk != 0) Key(e.vk, e.down);

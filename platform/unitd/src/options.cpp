@@ -58,7 +58,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     }
     if (options.socket.empty()) {
         const char* env = std::getenv("OZ_UNIT_SOCKET");
-        options.socket = env && *env ? std::filesystem::path(env) : options.root / unit::kBoardFolderName / "unitd.sock";
+        options.socket =
+            env && *env ? std::filesystem::path(env) : options.root / unit::kBoardFolderName / "unitd.sock";
     }
     std::error_code ec;
     options.root = std::filesystem::absolute(options.root, ec);

@@ -18,8 +18,8 @@ public:
     struct Packet {
         std::vector<uint8_t> bytes;
         unit::UniqueFd fd;
-        uint64_t key = 0;  // Replace's
-        size_t cost = 0;   // the memory it holds while queued, as the bound counts it
+        uint64_t key = 0;     // Replace's
+        size_t cost = 0;      // the memory it holds while queued, as the bound counts it
         bool answer = false;  // a reply to one of the client's own requests
     };
 

@@ -22,8 +22,8 @@ public:
     // Device names are kept up to this size: a name no device has may be of any length.
     static constexpr size_t kDeviceKept = 64;
 
-    void Add(pid_t pid, std::string_view device, uint32_t code, std::span<const uint8_t> input, bool ok,
-             uint32_t error, bool injected);
+    void Add(pid_t pid, std::string_view device, uint32_t code, std::span<const uint8_t> input, bool ok, uint32_t error,
+             bool injected);
 
     // Entries after sequence `after`, of `device` (canonical name) or of all when empty, as many
     // as fit in `budget` encoded bytes (at least one). `more` says whether some were left.

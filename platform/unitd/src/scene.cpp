@@ -13,7 +13,8 @@ display::Rect OnScreen(int64_t x, int64_t y, int64_t width, int64_t height)
     const int64_t right = std::min<int64_t>(x + width, display::kScreenWidth);
     const int64_t bottom = std::min<int64_t>(y + height, display::kScreenHeight);
     if (right <= left || bottom <= top) return {};
-    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top)};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+            static_cast<int>(bottom - top)};
 }
 
 namespace {
@@ -42,7 +43,9 @@ public:
     }
     void Add(const display::Rect& r)
     {
-        if (!r.Empty()) pixman_region32_union_rect(&m_region, &m_region, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+        if (!r.Empty())
+            pixman_region32_union_rect(&m_region, &m_region, r.x, r.y, static_cast<unsigned>(r.width),
+                                       static_cast<unsigned>(r.height));
     }
     void Intersect(const Shape& other) { pixman_region32_intersect(&m_region, &m_region, &other.m_region); }
     bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&m_region)); }

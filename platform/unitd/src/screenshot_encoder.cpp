@@ -60,7 +60,8 @@ void ScreenshotEncoder::Submit(uint64_t connection, uint32_t request, const disp
     job.pixels.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y) {
         std::copy_n(frame.pixels + static_cast<size_t>(y) * static_cast<size_t>(frame.stride),
-                    static_cast<size_t>(frame.width), job.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
+                    static_cast<size_t>(frame.width),
+                    job.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -74,8 +75,7 @@ void ScreenshotEncoder::Submit(uint64_t connection, uint32_t request, const disp
 std::vector<ScreenshotEncoder::Done> ScreenshotEncoder::TakeDone()
 {
     uint64_t count = 0;
-    while (::read(m_ready.Get(), &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (::read(m_ready.Get(), &count, sizeof count) < 0 && errno == EINTR) {}
     std::lock_guard lock(m_mutex);
     return std::exchange(m_done, {});
 }
@@ -106,8 +106,7 @@ void ScreenshotEncoder::Work()
             m_done.push_back(std::move(done));
         }
         const uint64_t one = 1;
-        while (::write(m_ready.Get(), &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (::write(m_ready.Get(), &one, sizeof one) < 0 && errno == EINTR) {}
     }
 }
 

@@ -1,7 +1,7 @@
 #include "server.h"
 
-#include <linux/sockios.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -401,7 +401,8 @@ void Server::WatchBorrowed()
         borrowed.tag = kOwnTag | (i < boardFrom ? kBoot : kBoard);
         borrowed.copy.Reset(::fcntl(borrowed.source, F_DUPFD_CLOEXEC, 0));
         // One that cannot be watched is still served by every round the others cause.
-        if (!borrowed.copy || !Register(EPOLL_CTL_ADD, borrowed.copy.Get(), EpollEvents(borrowed.events), borrowed.tag)) {
+        if (!borrowed.copy ||
+            !Register(EPOLL_CTL_ADD, borrowed.copy.Get(), EpollEvents(borrowed.events), borrowed.tag)) {
             LogLine(std::string("cannot watch a descriptor of the board: ") + std::strerror(errno));
         }
         m_borrowed.push_back(std::move(borrowed));
@@ -535,19 +536,11 @@ bool Server::ReadFrom(Connection& client)
     for (int n = 0; n < kBatch && client.doomed.empty() && !m_windows->Working(serial); ++n) {
         if (n > 0 && std::chrono::steady_clock::now() - started >= kBatchTime) return true;
         switch (unit::ReceivePacket(client.fd.Get(), m_packet, false)) {
-        case unit::IoResult::Ok:
-            break;
-        case unit::IoResult::WouldBlock:
-            return true;
-        case unit::IoResult::Closed:
-            Drop(serial, {});
-            return false;
-        case unit::IoResult::Oversized:
-            Drop(serial, "a message larger than any message may be");
-            return false;
-        default:
-            Drop(serial, std::string("receive failed: ") + std::strerror(errno));
-            return false;
+        case unit::IoResult::Ok: break;
+        case unit::IoResult::WouldBlock: return true;
+        case unit::IoResult::Closed: Drop(serial, {}); return false;
+        case unit::IoResult::Oversized: Drop(serial, "a message larger than any message may be"); return false;
+        default: Drop(serial, std::string("receive failed: ") + std::strerror(errno)); return false;
         }
         if (unit::TraceEnabled()) unit::TracePacket("unitd", "<- " + Label(client), m_packet.bytes);
         const bool awaits = AwaitsAnswer(m_packet.bytes);
@@ -661,9 +654,8 @@ bool Server::Flush(Connection& client)
     while (!client.queue.Empty()) {
         const OutQueue::Packet& packet = client.queue.Front();
         const int fd = packet.fd.Get();
-        const auto result = unit::SendPacket(client.fd.Get(), packet.bytes, packet.fd ? std::span<const int>(&fd, 1)
-                                                                                         : std::span<const int>(),
-                                             false);
+        const auto result = unit::SendPacket(client.fd.Get(), packet.bytes,
+                                             packet.fd ? std::span<const int>(&fd, 1) : std::span<const int>(), false);
         if (result == unit::IoResult::WouldBlock) {
             client.full = true;
             Watch(client);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "board.h"
-#include "boot_program.h"
 #include "board_unit.h"
+#include "boot_program.h"
 #include "clock_page.h"
 #include "dispatcher.h"
 #include "options.h"
@@ -50,10 +50,10 @@ private:
         ClientState state;
         OutQueue queue;
         std::optional<uint64_t> unreadSince;
-        uint64_t written = 0;  // messages queued so far
-        std::string doomed;  // why it is to be dropped, once the round is over
-        uint64_t helloDue = 0;  // RealMs by which it must have said hello
-        uint32_t watched = 0;   // the events registered for it; 0: not registered
+        uint64_t written = 0;     // messages queued so far
+        std::string doomed;       // why it is to be dropped, once the round is over
+        uint64_t helloDue = 0;    // RealMs by which it must have said hello
+        uint32_t watched = 0;     // the events registered for it; 0: not registered
         bool queuedMark = false;  // listed in m_queued
         bool full = false;        // its socket took no more at the last flush
         size_t counted = 0;       // of its queue's bytes, in m_queuedBytes
@@ -118,8 +118,8 @@ private:
     std::unique_ptr<BootProgram> m_boot;
     bool m_presenting = false;  // an SDL window to poll for input
     unit::Listener m_listener;
-    unit::UniqueFd m_reserve;  // a descriptor to give up when all others are taken
-    unit::LifeSign m_lifeSign;  // held by the loop's thread, which Start runs on
+    unit::UniqueFd m_reserve;          // a descriptor to give up when all others are taken
+    unit::LifeSign m_lifeSign;         // held by the loop's thread, which Start runs on
     uint64_t m_acceptPausedUntil = 0;  // RealMs
     uint64_t m_acceptFailures = 0;     // in a row
     LogThrottle m_refusals;
@@ -130,10 +130,10 @@ private:
     std::map<uint64_t, Connection> m_clients;
     size_t m_queuedBytes = 0;  // what all clients' queues hold, but those of clients to be dropped
     // Kept up as they change, so that a round looks only at the clients concerned.
-    std::vector<uint64_t> m_queued;   // something queued since the round's flush
+    std::vector<uint64_t> m_queued;  // something queued since the round's flush
     std::vector<uint64_t> m_doomed;
-    std::set<uint64_t> m_parked;      // not registered while their answer is worked on
-    std::set<uint64_t> m_ungreeted;   // no hello yet
+    std::set<uint64_t> m_parked;     // not registered while their answer is worked on
+    std::set<uint64_t> m_ungreeted;  // no hello yet
     std::vector<Borrowed> m_borrowed;
     std::vector<pollfd> m_borrowedNow;  // the round's list, kept for its memory
     uint32_t m_bootStarts = 0;

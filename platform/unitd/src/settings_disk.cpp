@@ -148,7 +148,8 @@ std::optional<SettingsDisk> SettingsDisk::Open(const std::filesystem::path& fold
             if (!aside) {
                 disk.m_journal.Reset(::open(journalFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
                 // What a kill left of a write that was never acknowledged goes.
-                if (!disk.m_journal || ::ftruncate(disk.m_journal.Get(), static_cast<off_t>(journal->wholeBytes)) != 0 ||
+                if (!disk.m_journal ||
+                    ::ftruncate(disk.m_journal.Get(), static_cast<off_t>(journal->wholeBytes)) != 0 ||
                     ::fdatasync(disk.m_journal.Get()) != 0) {
                     error = Errno("cannot write " + journalFile.string());
                     return std::nullopt;

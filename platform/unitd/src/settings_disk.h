@@ -26,8 +26,8 @@ public:
     // it is kept; a write cut short by a kill is dropped. Nothing, with `error` set, when the
     // folder cannot be read or a damaged file cannot be kept aside; a folder without room for
     // the files to be written loads, and writes are refused until there is room.
-    static std::optional<SettingsDisk> Open(const std::filesystem::path& folder, size_t maxValues,
-                                            SettingMap& values, std::string& error);
+    static std::optional<SettingsDisk> Open(const std::filesystem::path& folder, size_t maxValues, SettingMap& values,
+                                            std::string& error);
 
     // Makes `values` durable, given that `records` (journal records) are what changed since the
     // last commit. On failure the files may hold the records or not; the next commit then writes

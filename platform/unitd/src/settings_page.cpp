@@ -30,10 +30,7 @@ SettingsPage::~SettingsPage()
     ::munmap(m_page, unit::settings::kPageSize);
 }
 
-void SettingsPage::Changed()
-{
-    std::atomic_ref<uint32_t>(m_page->generation).fetch_add(1, std::memory_order_release);
-}
+void SettingsPage::Changed() { std::atomic_ref<uint32_t>(m_page->generation).fetch_add(1, std::memory_order_release); }
 
 uint32_t SettingsPage::Generation() const
 {

@@ -15,9 +15,7 @@
 namespace oz::unitd {
 
 SettingsWriter::SettingsWriter(SettingsDisk disk, SettingMap values)
-    : m_disk(std::move(disk)),
-      m_values(std::move(values)),
-      m_completion(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : m_disk(std::move(disk)), m_values(std::move(values)), m_completion(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     if (!m_completion) throw std::runtime_error("eventfd failed");
     // Signals are the poll loop's: the thread starts with all of them blocked.
@@ -50,8 +48,7 @@ void SettingsWriter::Submit(Job job)
 std::vector<SettingsWriter::Job> SettingsWriter::TakeFinished()
 {
     uint64_t count;
-    while (::read(m_completion.Get(), &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (::read(m_completion.Get(), &count, sizeof count) < 0 && errno == EINTR) {}
     std::lock_guard guard(m_lock);
     return std::exchange(m_finished, {});
 }
@@ -73,8 +70,7 @@ void SettingsWriter::Run()
             for (Job& job : batch) m_finished.push_back(std::move(job));
         }
         const uint64_t one = 1;
-        while (::write(m_completion.Get(), &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (::write(m_completion.Get(), &one, sizeof one) < 0 && errno == EINTR) {}
     }
 }
 

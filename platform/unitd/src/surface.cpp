@@ -61,8 +61,10 @@ void Surface::Take(const display::Rect& rect)
     if (r.Empty()) return;
     const size_t rowBytes = static_cast<size_t>(r.width) * 2;
     for (int y = r.y; y < r.y + r.height; ++y) {
-        const uint8_t* from = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_stride) + static_cast<size_t>(r.x) * 2;
-        std::memcpy(&m_front[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(r.x)], from, rowBytes);
+        const uint8_t* from =
+            m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_stride) + static_cast<size_t>(r.x) * 2;
+        std::memcpy(&m_front[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(r.x)], from,
+                    rowBytes);
     }
 }
 

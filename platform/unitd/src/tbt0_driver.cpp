@@ -8,12 +8,9 @@ namespace oz::unitd {
 DeviceAnswer Tbt0Driver::Control(DeviceCall& call)
 {
     switch (call.code) {
-    case unit::settings::kReadCode:
-        return ReadSetting(call);
-    case unit::settings::kWriteCode:
-        return WriteSetting(call);
-    default:
-        return m_boardCodes ? m_boardCodes->Control(call) : Failure(ERROR_INVALID_FUNCTION);
+    case unit::settings::kReadCode: return ReadSetting(call);
+    case unit::settings::kWriteCode: return WriteSetting(call);
+    default: return m_boardCodes ? m_boardCodes->Control(call) : Failure(ERROR_INVALID_FUNCTION);
     }
 }
 
@@ -34,12 +31,9 @@ namespace {
 DeviceAnswer WriteAnswer(SettingsStore::WriteResult result)
 {
     switch (result) {
-    case SettingsStore::WriteResult::Stored:
-        return {true, 0, {1, 0, 0, 0}};
-    case SettingsStore::WriteResult::Full:
-        return Failure(ERROR_DISK_FULL);
-    case SettingsStore::WriteResult::Failed:
-        break;
+    case SettingsStore::WriteResult::Stored: return {true, 0, {1, 0, 0, 0}};
+    case SettingsStore::WriteResult::Full: return Failure(ERROR_DISK_FULL);
+    case SettingsStore::WriteResult::Failed: break;
     }
     return Failure(ERROR_GEN_FAILURE);
 }

@@ -11,7 +11,6 @@ namespace oz::unitd {
 
 class Tbt0Driver final : public DeviceDriver {
 public:
-
     explicit Tbt0Driver(SettingsStore store) : m_store(std::move(store)) {}
 
     DeviceAnswer Control(DeviceCall& call) override;

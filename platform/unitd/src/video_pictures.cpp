@@ -60,8 +60,8 @@ bool VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t 
         pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         // The edges of the picture repeat its last pixels rather than fading into nothing.
         pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, target, fromX, fromY, 0, 0, targetX, targetY, area.width,
-                                 area.height);
+        pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, target, fromX, fromY, 0, 0, targetX, targetY,
+                                 area.width, area.height);
     };
     const size_t pixels = static_cast<size_t>(from.width) * static_cast<size_t>(from.height);
     if (width == from.width && height == from.height) {
@@ -79,17 +79,17 @@ bool VideoPictures::ScaleInto(const display::Image565& from, int64_t x, int64_t 
     ImagePtr wide = Wrap(PIXMAN_x8r8g8b8, from.width, from.height, m_wide.data(), from.width * 4);
     ImagePtr smoothed = Wrap(PIXMAN_x8r8g8b8, area.width, area.height, m_smoothed.data(), area.width * 4);
     if (!wide || !smoothed) return false;
-    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, wide.get(), 0, 0, 0, 0, 0, 0, from.width, from.height);
+    pixman_image_composite32(PIXMAN_OP_SRC, source.get(), nullptr, wide.get(), 0, 0, 0, 0, 0, 0, from.width,
+                             from.height);
     smooth(wide.get(), smoothed.get(), 0, 0);
-    pixman_image_composite32(PIXMAN_OP_SRC, smoothed.get(), nullptr, plane.get(), 0, 0, 0, 0, area.x, area.y, area.width,
-                             area.height);
+    pixman_image_composite32(PIXMAN_OP_SRC, smoothed.get(), nullptr, plane.get(), 0, 0, 0, 0, area.x, area.y,
+                             area.width, area.height);
     return true;
 }
 
 VideoPictures::VideoPictures(size_t budget)
     : m_budget(budget), m_share(std::min(budget, kShare)), m_plane(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0)
-{
-}
+{}
 
 uint32_t VideoPictures::Open(uint64_t connection, uint32_t pid, int32_t width, int32_t height, unit::UniqueFd& fd,
                              uint32_t& stride)
@@ -143,8 +143,8 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
         return unit::kErrorInvalidParameter;
     }
     Picture& picture = it->second;
-    const bool samePlace =
-        picture.window == window && picture.x == x && picture.y == y && picture.width == width && picture.height == height;
+    const bool samePlace = picture.window == window && picture.x == x && picture.y == y && picture.width == width &&
+                           picture.height == height;
     const display::Rect shown =
         display::Intersect(OnScreen(x, y, width, height), display::Intersect(seen, display::kScreenRect));
     // The next picture of a video at the same place covers every pixel of the last: nothing to
@@ -167,8 +167,8 @@ uint32_t VideoPictures::Show(uint64_t connection, uint32_t window, int64_t x, in
     if (!placement) {
         if (m_placements.size() >= kPlacementsKept) {
             // Those on the plane stay, however old: at most one a connection.
-            const auto ended = std::find_if(m_placements.begin(), m_placements.end(),
-                                            [](const Placement& p) { return !p.showing; });
+            const auto ended =
+                std::find_if(m_placements.begin(), m_placements.end(), [](const Placement& p) { return !p.showing; });
             if (ended != m_placements.end()) m_placements.erase(ended);
         }
         Placement& p = m_placements.emplace_back();

@@ -92,7 +92,7 @@ private:
         bool refused = false;  // its last buffer asked for was refused
         std::unique_ptr<Surface> buffer;
         uint32_t window = 0;
-        display::Rect shown;  // on the screen
+        display::Rect shown;   // on the screen
         int64_t x = 0, y = 0;  // the target, as the last show gave it
         int32_t width = 0, height = 0;
         uint64_t placement = 0;  // the id of its placement on the plane; 0 when not on it

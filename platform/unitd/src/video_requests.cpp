@@ -1,8 +1,8 @@
 // The video renderers' requests: a picture buffer, a picture shown at a window's place, hidden;
 // and the plane's stamps for unitctl and the tests.
 #include <algorithm>
-#include <fstream>
 #include <climits>
+#include <fstream>
 
 #include "scene.h"
 #include "window_system.h"
@@ -99,8 +99,8 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const VideoPlan
     for (const VideoPictures::Placement& p : m_pictures.Placements()) {
         const Rect target{Clamped(p.x), Clamped(p.y), p.width, p.height};
         const Rect shown{p.shown.x, p.shown.y, p.shown.width, p.shown.height};
-        reply.placements.push_back(
-            PlaneStamp{p.pid, p.program, p.window, p.title, target, shown, p.unitMs, p.realUs, p.showing ? uint8_t{1} : uint8_t{0}});
+        reply.placements.push_back(PlaneStamp{p.pid, p.program, p.window, p.title, target, shown, p.unitMs, p.realUs,
+                                              p.showing ? uint8_t{1} : uint8_t{0}});
     }
     Reply(c, h, reply);
 }

@@ -21,7 +21,7 @@ struct Window {
     // When it took its title, at its creation or a rename: of the windows that bear a title, a
     // search finds the one that bore it first, so a name is never taken over by a rename.
     uint64_t titled = 0;
-    uint64_t version = 0;     // the window system's change count at its last change
+    uint64_t version = 0;  // the window system's change count at its last change
 
     std::string className;
     std::string title;
@@ -30,16 +30,16 @@ struct Window {
     uint32_t exStyle = 0;
     int32_t id = 0;
 
-    uint32_t parent = 0;      // a child's parent
-    uint32_t owner = 0;       // a top-level window's owner
+    uint32_t parent = 0;             // a child's parent
+    uint32_t owner = 0;              // a top-level window's owner
     std::vector<uint32_t> children;  // top of their z-order first
 
-    display::Rect rect;       // parent-relative for children, screen for top-levels
+    display::Rect rect;  // parent-relative for children, screen for top-levels
     bool hasRegion = false;
     std::vector<display::Rect> region;  // window coordinates
-    uint32_t regionPaidBy = 0;  // the process whose share of rectangles the region takes
+    uint32_t regionPaidBy = 0;          // the process whose share of rectangles the region takes
 
-    uint32_t lastFocus = 0;   // top-levels: the window of theirs that had the focus last
+    uint32_t lastFocus = 0;  // top-levels: the window of theirs that had the focus last
     bool destroyAsked = false;
     std::unique_ptr<Surface> surface;
     uint32_t payer = 0;  // the process whose share its surface counts in: whose request made it

@@ -279,7 +279,8 @@ uint32_t WindowRegistry::WindowAt(int64_t x, int64_t y, bool& disabledTopLevel) 
             deeper = false;
             for (const uint32_t c : at->children) {
                 const Window* child = Find(c);
-                if (!child || !child->Visible() || !child->Holds(localX - child->rect.x, localY - child->rect.y)) continue;
+                if (!child || !child->Visible() || !child->Holds(localX - child->rect.x, localY - child->rect.y))
+                    continue;
                 if (child->TransparentToHits() || (child->pid != at->pid && !child->surface)) continue;
                 if (!child->Enabled()) break;  // the parent takes what a disabled child would
                 localX -= child->rect.x;

@@ -126,9 +126,7 @@ uint32_t WindowSystem::Place(Window& w, uint32_t insertAfter)
     const uint32_t exBefore = w.exStyle;
     const bool top = w.TopLevel();
     switch (insertAfter) {
-    case kInsertTop:
-        m_windows.ToTop(w);
-        break;
+    case kInsertTop: m_windows.ToTop(w); break;
     case kInsertBottom:
         if (top) w.exStyle &= ~kExStyleTopmost;  // the bottom is no place for a topmost window
         m_windows.ToBottom(w);
@@ -250,15 +248,10 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSho
     case kSwShowNormal:
     case kSwShow:
     case kSwShowMaximized:
-    case kSwRestore:
-        activate = true;
-        break;
+    case kSwRestore: activate = true; break;
     case kSwShowNoActivate:
-    case kSwShowNa:
-        break;
-    default:
-        reply.error = kErrorInvalidParameter;
-        return Reply(c, h, reply);
+    case kSwShowNa: break;
+    default: reply.error = kErrorInvalidParameter; return Reply(c, h, reply);
     }
     DamageWindow(*w);
     SetVisible(*w, show);
@@ -328,9 +321,7 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
         }
         break;
     }
-    default:
-        reply.error = kErrorInvalidParameter;
-        break;
+    default: reply.error = kErrorInvalidParameter; break;
     }
     DamageWindow(*w);
     Changed(w->handle, bits);
@@ -380,8 +371,8 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowSet
             for (const uint32_t ch : x->children) stack.push_back({ch, depth + 1});
         }
     }
-    if (parent && (parent == w || m_windows.IsAncestor(w->handle, parent->handle) ||
-                   Depth(*parent) + 1 + below > kMaxDepth)) {
+    if (parent &&
+        (parent == w || m_windows.IsAncestor(w->handle, parent->handle) || Depth(*parent) + 1 + below > kMaxDepth)) {
         reply.error = kErrorInvalidParameter;
         return Reply(c, h, reply);
     }
@@ -495,27 +486,13 @@ void WindowSystem::Handle(const ClientState& c, const Header& h, const WindowRel
     const auto& list = m_windows.Siblings(*w);
     const size_t i = static_cast<size_t>(std::find(list.begin(), list.end(), w->handle) - list.begin());
     switch (m.command) {
-    case kRelationFirst:
-        reply.hwnd = list.empty() ? 0 : list.front();
-        break;
-    case kRelationLast:
-        reply.hwnd = list.empty() ? 0 : list.back();
-        break;
-    case kRelationNext:
-        reply.hwnd = i + 1 < list.size() ? list[i + 1] : 0;
-        break;
-    case kRelationPrevious:
-        reply.hwnd = i > 0 && i < list.size() ? list[i - 1] : 0;
-        break;
-    case kRelationOwner:
-        reply.hwnd = w->owner;
-        break;
-    case kRelationChild:
-        reply.hwnd = w->children.empty() ? 0 : w->children.front();
-        break;
-    default:
-        reply.error = kErrorInvalidParameter;
-        break;
+    case kRelationFirst: reply.hwnd = list.empty() ? 0 : list.front(); break;
+    case kRelationLast: reply.hwnd = list.empty() ? 0 : list.back(); break;
+    case kRelationNext: reply.hwnd = i + 1 < list.size() ? list[i + 1] : 0; break;
+    case kRelationPrevious: reply.hwnd = i > 0 && i < list.size() ? list[i - 1] : 0; break;
+    case kRelationOwner: reply.hwnd = w->owner; break;
+    case kRelationChild: reply.hwnd = w->children.empty() ? 0 : w->children.front(); break;
+    default: reply.error = kErrorInvalidParameter; break;
     }
     Reply(c, h, reply);
 }

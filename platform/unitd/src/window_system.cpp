@@ -11,9 +11,12 @@ namespace oz::unitd {
 using namespace oz::unit;
 
 WindowSystem::WindowSystem(Outbox& out, ClockPage& clock, Screen& screen, size_t surfaceBudget)
-    : m_out(out), m_clock(clock), m_screen(screen), m_surfaceBudget(surfaceBudget),
+    : m_out(out),
+      m_clock(clock),
+      m_screen(screen),
+      m_surfaceBudget(surfaceBudget),
       m_surfaceShare(std::min(surfaceBudget, kSurfaceShareScreens * static_cast<size_t>(display::kScreenWidth) *
-                                                        static_cast<size_t>(display::kScreenHeight) * 2))
+                                                 static_cast<size_t>(display::kScreenHeight) * 2))
 {
     m_screen.SetVideoPixels(m_pictures.Plane());
 }
@@ -302,7 +305,8 @@ void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by, bool byGone)
             AskToDestroy(*child);
         }
     }
-    const bool foregroundGoes = std::find(going.begin(), going.end(), m_windows.TopLevelOf(m_foreground)) != going.end();
+    const bool foregroundGoes =
+        std::find(going.begin(), going.end(), m_windows.TopLevelOf(m_foreground)) != going.end();
     for (auto it = going.rbegin(); it != going.rend(); ++it) {
         Window* w = m_windows.Find(*it);
         m_windows.ForEach([&](Window& other) {
@@ -310,7 +314,8 @@ void WindowSystem::DestroyTree(uint32_t hwnd, uint64_t by, bool byGone)
             other.owner = 0;
             // A window of a connection that is going goes with it: asked, it would leave a send
             // that nobody answers, and the unit would never be idle again.
-            if (other.connection == by && (byGone || std::find(going.begin(), going.end(), other.handle) != going.end()))
+            if (other.connection == by &&
+                (byGone || std::find(going.begin(), going.end(), other.handle) != going.end()))
                 return;
             AskToDestroy(other);
         });

@@ -137,8 +137,8 @@ private:
     struct Peer {
         ClientState client;
         bool everIdle = false;
-        bool idle = false;  // said idle having read all it was sent, and nothing was sent to it since
-        bool asked = false;  // asked for its notice, not answered yet
+        bool idle = false;             // said idle having read all it was sent, and nothing was sent to it since
+        bool asked = false;            // asked for its notice, not answered yet
         uint64_t writtenWhenIdle = 0;  // what unitd had written to it when its notice was believed
         uint64_t nextTimerDue = ~uint64_t{0};
         size_t windows = 0;

@@ -127,9 +127,9 @@ TEST_F(BoardDriversTest, ExtremeOverlayRectanglesAreRefused)
         uint32_t width, height;
         bool ok;
     } sizes[] = {
-        {720, 150, true},      {800, 480, true},   {0u - 720, 0u - 150, true}, {801, 1, false},
-        {1, 481, false},       {kMin, 1, false},   {1, kMin, false},           {kMin, kMin, false},
-        {kMax, 1, false},      {0, 150, false},    {720, 0, false},
+        {720, 150, true}, {800, 480, true}, {0u - 720, 0u - 150, true}, {801, 1, false},  {1, 481, false},
+        {kMin, 1, false}, {1, kMin, false}, {kMin, kMin, false},        {kMax, 1, false}, {0, 150, false},
+        {720, 0, false},
     };
     for (const auto& c : sizes) EXPECT_EQ(create(c.width, c.height), c.ok) << c.width << " x " << c.height;
 
@@ -139,12 +139,12 @@ TEST_F(BoardDriversTest, ExtremeOverlayRectanglesAreRefused)
         bool ok;
     } places[] = {
         {0, 330, 720, 480, true},
-        {720, 480, 0, 330, true},                          // the wrong way round: put in order
-        {kMax - 100, 0, kMin + 619, 150, false},           // wraps to 720 in 32 bits
+        {720, 480, 0, 330, true},                 // the wrong way round: put in order
+        {kMax - 100, 0, kMin + 619, 150, false},  // wraps to 720 in 32 bits
         {kMin, 0, kMax, 150, false},
         {0, kMax, 720, kMin, false},
         {kMax, kMax, kMin, kMin, false},
-        {kMax - 720, kMax - 150, kMax, kMax, true},        // far off the screen, but of its size
+        {kMax - 720, kMax - 150, kMax, kMax, true},  // far off the screen, but of its size
         {kMin, kMin, kMin + 720, kMin + 150, true},
     };
     for (const auto& c : places) {

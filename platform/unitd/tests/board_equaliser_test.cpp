@@ -21,7 +21,8 @@ constexpr double kRate = 44100.0;
 std::vector<double> Tone(double frequency, size_t frames, double amplitude = 4000.0)
 {
     std::vector<double> samples(frames);
-    for (size_t i = 0; i < frames; ++i) samples[i] = amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / kRate);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / kRate);
     return samples;
 }
 
@@ -41,19 +42,18 @@ TEST(PeakingBiquadTest, GainsAtAndAwayFromTheCentre)
         double centre, gainDb, tone, expectDb, tolerance;
     };
     const Case cases[] = {
-        {850, 12, 850, 12, 0.3},      // full boost at the centre
-        {850, -12, 850, -12, 0.3},    // full cut at the centre
-        {6900, -6, 6900, -6, 0.3},
-        {80, 12, 5000, 0, 0.5},       // far from the band: untouched
-        {11700, 12, 100, 0, 0.5},
-        {30000, 12, 1000, 0, 0.01},   // above half the rate: passes unchanged
+        {850, 12, 850, 12, 0.3},                                // full boost at the centre
+        {850, -12, 850, -12, 0.3},                              // full cut at the centre
+        {6900, -6, 6900, -6, 0.3}, {80, 12, 5000, 0, 0.5},      // far from the band: untouched
+        {11700, 12, 100, 0, 0.5},  {30000, 12, 1000, 0, 0.01},  // above half the rate: passes unchanged
     };
     for (const Case& c : cases) {
         PeakingBiquad filter;
         filter.Configure(c.centre, c.gainDb, kRate);
         auto samples = Tone(c.tone, 8820);
         for (double& s : samples) s = filter.Process(s);
-        EXPECT_NEAR(Db(SettledPeak(samples) / 4000.0), c.expectDb, c.tolerance) << c.centre << " Hz " << c.gainDb << " dB, tone " << c.tone;
+        EXPECT_NEAR(Db(SettledPeak(samples) / 4000.0), c.expectDb, c.tolerance)
+            << c.centre << " Hz " << c.gainDb << " dB, tone " << c.tone;
     }
 }
 
@@ -89,12 +89,11 @@ TEST(WidenStereoTest, TheDifferenceGrowsByTheDepthAndTheCommonPartStays)
         double left, right, expectLeft, expectRight;
     };
     const Case cases[] = {
-        {0, 1000, 0, 1000, 0},        // no depth: untouched
-        {15, 1000, 0, 1500, -500},    // full depth doubles the difference
-        {6, 1000, 0, 1200, -200},     // 40 %
-        {15, 800, 800, 800, 800},     // the same in both: nothing to widen
-        {15, 1000, -1000, 2000, -2000},
-        {16, 1000, 0, 1000, 0},       // no such step: flat
+        {0, 1000, 0, 1000, 0},                                   // no depth: untouched
+        {15, 1000, 0, 1500, -500},                               // full depth doubles the difference
+        {6, 1000, 0, 1200, -200},                                // 40 %
+        {15, 800, 800, 800, 800},                                // the same in both: nothing to widen
+        {15, 1000, -1000, 2000, -2000}, {16, 1000, 0, 1000, 0},  // no such step: flat
     };
     for (const Case& c : cases) {
         std::vector<double> pcm{c.left, c.right, c.left, c.right};

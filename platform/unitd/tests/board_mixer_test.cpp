@@ -26,7 +26,8 @@ std::vector<uint8_t> Tone(double frequency, uint32_t rate, uint32_t channels, si
 {
     std::vector<uint8_t> pcm;
     for (size_t f = firstFrame; f < firstFrame + frames; ++f) {
-        const auto s = static_cast<int16_t>(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(f) / rate)));
+        const auto s = static_cast<int16_t>(
+            std::lround(amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(f) / rate)));
         for (uint32_t c = 0; c < channels; ++c) {
             pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) & 0xFF));
             pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
@@ -79,12 +80,14 @@ protected:
     // takes nothing keeps the output where the test put it.
     static void HoldOutput(Mixer& mixer) { mixer.SetDevice(std::make_unique<SoundDevice>()); }
 
-    std::vector<int16_t> Play(Mixer& mixer, uint64_t key, uint32_t rate, uint32_t channels, const std::vector<uint8_t>& pcm,
-                              size_t frames)
+    std::vector<int16_t> Play(Mixer& mixer, uint64_t key, uint32_t rate, uint32_t channels,
+                              const std::vector<uint8_t>& pcm, size_t frames)
     {
         const size_t step = frames * channels * 2;
         for (size_t at = 0; at < pcm.size(); at += step) {
-            EXPECT_EQ(mixer.Write(key, rate, channels, "tone", std::span(pcm).subspan(at, std::min(step, pcm.size() - at))), 0u);
+            EXPECT_EQ(
+                mixer.Write(key, rate, channels, "tone", std::span(pcm).subspan(at, std::min(step, pcm.size() - at))),
+                0u);
         }
         bool dropped = false;
         const auto heard = mixer.Heard(dropped);
@@ -108,11 +111,13 @@ TEST_F(MixerOutputTest, EveryRateReachesTheOutputWholeAndClean)
         Mixer mixer(m_state);
         HoldOutput(mixer);
         const size_t seconds = 2;
-        const auto recording = Play(mixer, 1, c.rate, c.channels, Tone(3000, c.rate, c.channels, seconds * c.rate, 12000), c.buffer);
+        const auto recording =
+            Play(mixer, 1, c.rate, c.channels, Tone(3000, c.rate, c.channels, seconds * c.rate, 12000), c.buffer);
         // Every second of sound is a second at the output; only the filter's few frames wait.
         EXPECT_NEAR(static_cast<double>(recording.size() / 2), seconds * kOutputRate, 64.0);
         EXPECT_GE(SignalToError(Left(recording, 256), 3000), 60.0);
-        for (size_t i = 0; i + 1 < recording.size(); i += 2) ASSERT_EQ(recording[i], recording[i + 1]) << "frame " << i / 2;
+        for (size_t i = 0; i + 1 < recording.size(); i += 2)
+            ASSERT_EQ(recording[i], recording[i + 1]) << "frame " << i / 2;
     }
 }
 
@@ -157,10 +162,14 @@ TEST_F(MixerOutputTest, EachStreamIsFilteredOnItsOwn)
     const size_t secondStep = kBuffer * 2;
     for (size_t a = 0, b = 0; a < first.size() || b < second.size(); a += firstStep, b += secondStep) {
         if (a < first.size()) {
-            ASSERT_EQ(mixer.Write(1, 44100, 2, "first", std::span(first).subspan(a, std::min(firstStep, first.size() - a))), 0u);
+            ASSERT_EQ(
+                mixer.Write(1, 44100, 2, "first", std::span(first).subspan(a, std::min(firstStep, first.size() - a))),
+                0u);
         }
         if (b < second.size()) {
-            ASSERT_EQ(mixer.Write(2, 32000, 1, "second", std::span(second).subspan(b, std::min(secondStep, second.size() - b))), 0u);
+            ASSERT_EQ(mixer.Write(2, 32000, 1, "second",
+                                  std::span(second).subspan(b, std::min(secondStep, second.size() - b))),
+                      0u);
         }
     }
     bool dropped = false;

@@ -16,8 +16,8 @@ using oz::test::RawClient;
 bool OpenStream(RawClient& client, std::vector<unit::UniqueFd>& held)
 {
     unit::UniqueFd fd;
-    const auto reply = client.Call<unit::DeviceReply>(
-        unit::DeviceRequest{"HBT0:", unit::board::kTsStreamOpen, {1, 0, 0, 0}, 0}, &fd);
+    const auto reply =
+        client.Call<unit::DeviceReply>(unit::DeviceRequest{"HBT0:", unit::board::kTsStreamOpen, {1, 0, 0, 0}, 0}, &fd);
     if (!reply.result) {
         EXPECT_EQ(reply.error, static_cast<uint32_t>(ERROR_TOO_MANY_OPEN_FILES));
         return false;
@@ -32,8 +32,7 @@ TEST(BoardShares, OneProcessCannotTakeEveryStreamOfTheTransportStreamPort)
     oz::test::TestUnit unit;
     RawClient greedy(unit.Socket(), 1);
     std::vector<unit::UniqueFd> held;
-    while (held.size() < 64 && OpenStream(greedy, held)) {
-    }
+    while (held.size() < 64 && OpenStream(greedy, held)) {}
     EXPECT_GE(held.size(), 2u) << "room for a program that reads and records";
     EXPECT_LT(held.size(), 16u);
     // Other programs each get theirs, until the unit's streams are all taken.
@@ -41,8 +40,7 @@ TEST(BoardShares, OneProcessCannotTakeEveryStreamOfTheTransportStreamPort)
     for (uint32_t tid = 10; tid < 30 && held.size() < 64; ++tid) {
         others.push_back(RawClient::OfAnotherProcess(unit.Socket(), tid));
         const size_t before = held.size();
-        while (held.size() < 64 && OpenStream(others.back(), held)) {
-        }
+        while (held.size() < 64 && OpenStream(others.back(), held)) {}
         if (held.size() == before) break;
     }
     EXPECT_EQ(held.size(), 32u) << "what the unit has in all";

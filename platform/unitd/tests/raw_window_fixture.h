@@ -12,7 +12,6 @@
 
 namespace oz::test {
 
-
 inline unit::WindowCreate TopLevel(const std::string& title, int x, int y, int cx, int cy,
                                    uint32_t style = unit::kStyleVisible, uint32_t exStyle = 0, uint32_t owner = 0)
 {

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <cerrno>
 #include <sstream>
 #include <string_view>
 
@@ -64,7 +64,8 @@ unit::UniqueFd Greeted(const TestUnit& unit)
     auto fd = Connect(unit);
     unit::Packet reply;
     if (!fd || unit::SendPacket(fd.Get(), HelloBytes(), {}, true) != unit::IoResult::Ok ||
-        unit::ReceivePacket(fd.Get(), reply, true, 30000) != unit::IoResult::Ok || !unit::Decode<unit::HelloReply>(reply.bytes)) {
+        unit::ReceivePacket(fd.Get(), reply, true, 30000) != unit::IoResult::Ok ||
+        !unit::Decode<unit::HelloReply>(reply.bytes)) {
         return {};
     }
     return fd;
@@ -188,9 +189,10 @@ TEST(Unitd, AClientThatDoesNotReadItsRepliesDoesNotStopTheOthers)
     ASSERT_EQ(unit::SendPacket(greedy.Get(), HelloBytes(), {}, true), unit::IoResult::Ok);
     // Requests whose replies are large, never read, until the socket takes no more.
     const auto record = unit::settings::BuildRecord(u"S", u"v", 4, 0, {});
-    unit::DeviceRequest request{"TBT0:", unit::settings::kReadCode, *record, static_cast<uint32_t>(unit::kMaxDeviceBuffer)};
-    for (uint32_t id = 2; unit::SendPacket(greedy.Get(), unit::Encode(request, id), {}, false) == unit::IoResult::Ok; ++id) {
-    }
+    unit::DeviceRequest request{"TBT0:", unit::settings::kReadCode, *record,
+                                static_cast<uint32_t>(unit::kMaxDeviceBuffer)};
+    for (uint32_t id = 2; unit::SendPacket(greedy.Get(), unit::Encode(request, id), {}, false) == unit::IoResult::Ok;
+         ++id) {}
     EXPECT_TRUE(unit.Control().Ping());
     EXPECT_TRUE(unit.Control().SetNumber(u"S", u"v", 3));
 }
@@ -321,7 +323,8 @@ TEST(Unitd, AClientThatHoardsDescriptorsIsCutOffLongBeforeUnitdRunsOut)
     const size_t asked = 3000;
     size_t sent = 0;
     for (uint32_t id = 2; sent < asked; ++id, ++sent) {
-        if (unit::SendPacket(hoarder.Get(), unit::Encode(unit::OverlayMap{}, id), {}, true) != unit::IoResult::Ok) break;
+        if (unit::SendPacket(hoarder.Get(), unit::Encode(unit::OverlayMap{}, id), {}, true) != unit::IoResult::Ok)
+            break;
     }
     EXPECT_TRUE(ClosedByServer(hoarder.Get()));
     EXPECT_TRUE(unit.Control().Ping());
@@ -398,13 +401,13 @@ std::vector<unit::UniqueFd> GreetedOfAnotherProcess(const TestUnit& unit, size_t
         unit::UniqueFd fd = std::move(packet.fds.front());
         unit::Packet reply;
         if (unit::SendPacket(fd.Get(), HelloBytes(), {}, true) == unit::IoResult::Ok &&
-            unit::ReceivePacket(fd.Get(), reply, true, 30000) == unit::IoResult::Ok && unit::Decode<unit::HelloReply>(reply.bytes)) {
+            unit::ReceivePacket(fd.Get(), reply, true, 30000) == unit::IoResult::Ok &&
+            unit::Decode<unit::HelloReply>(reply.bytes)) {
             greeted.push_back(std::move(fd));
         }
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return greeted;
 }
 
@@ -520,7 +523,7 @@ TEST(Unitd, ASecondUnitOnTheSameSocketIsRefused)
 {
     TestUnit unit;
     const auto result = oz::test::RunProgram(oz::test::UnitdProgram(),
-                                            {"--root", unit.Root().string(), "--socket", unit.Socket().string()});
+                                             {"--root", unit.Root().string(), "--socket", unit.Socket().string()});
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.err.find("another server is listening"), std::string::npos) << result.err;
     EXPECT_TRUE(unit.Control().Ping());
@@ -544,9 +547,12 @@ TEST(Unitd, ACorruptStoreIsKeptAsideAndTheUnitStartsOnDefaults)
 
 TEST(Unitd, BadCommandLinesAreRefused)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--root"}, {"--bogus"}, {"--root", "/tmp", "extra"}, {"--hello-timeout", "0"},
-          {"--hello-timeout", "5s"}, {"--hello-timeout"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--root"},
+                                                 {"--bogus"},
+                                                 {"--root", "/tmp", "extra"},
+                                                 {"--hello-timeout", "0"},
+                                                 {"--hello-timeout", "5s"},
+                                                 {"--hello-timeout"}}) {
         const auto result = oz::test::RunProgram(oz::test::UnitdProgram(), args);
         EXPECT_EQ(result.status, 2) << args[0];
         EXPECT_NE(result.err.find("usage"), std::string::npos);

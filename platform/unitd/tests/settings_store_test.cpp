@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "setting_values.h"
-#include "small_medium.h"
 #include "settings_store.h"
+#include "small_medium.h"
 
 namespace oz::unitd {
 namespace {
@@ -208,8 +208,9 @@ TEST_F(SettingsStoreTest, OnAFullMediumTheStoreLoadsAndRefusesWritesLosingNothin
 TEST_F(SettingsStoreTest, AStoreWrittenBeforeTheJournalLoadsAndKeepsItsValues)
 {
     // As the unit wrote it before writes went to a journal: no journal line, no journal.
-    WriteFile("settings.store", "oz-settings 1\n[\"OzSetup\"]\n\"Volume\"=dword:0000000c\n"
-                                "[\"OZMAIN\"]\n\"APPSTATE\"=\"0;3;\"\nend 2\n");
+    WriteFile("settings.store",
+              "oz-settings 1\n[\"OzSetup\"]\n\"Volume\"=dword:0000000c\n"
+              "[\"OZMAIN\"]\n\"APPSTATE\"=\"0;3;\"\nend 2\n");
     {
         auto store = Load();
         EXPECT_EQ(*store.Find(u"OZSETUP", u"Volume"), Number(12));

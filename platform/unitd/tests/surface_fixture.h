@@ -40,7 +40,8 @@ public:
     void Fill(uint16_t colour)
     {
         for (int y = 0; m_pixels && y < m_state.surfaceHeight; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_state.surfaceStride));
+            auto* row = reinterpret_cast<uint16_t*>(m_pixels + static_cast<size_t>(y) *
+                                                                   static_cast<size_t>(m_state.surfaceStride));
             std::fill(row, row + m_state.surfaceWidth, colour);
         }
     }
@@ -60,7 +61,8 @@ private:
 class SurfaceTest : public RawWindowTest {
 protected:
     // A window with its surface mapped, filled with one colour and flushed.
-    std::unique_ptr<Painter> Painted(RawClient& client, const unit::WindowCreate& request, uint16_t colour, uint32_t* hwnd = nullptr)
+    std::unique_ptr<Painter> Painted(RawClient& client, const unit::WindowCreate& request, uint16_t colour,
+                                     uint32_t* hwnd = nullptr)
     {
         unit::UniqueFd fd;
         const auto reply = client.Call<unit::WindowCreateReply>(request, &fd);

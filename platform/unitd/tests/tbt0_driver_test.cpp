@@ -264,12 +264,14 @@ TEST(Board, LogsEveryRequestAsItCameInAndKeepsTheLastOnes)
     EXPECT_EQ(log[0].code, 9u);
     EXPECT_EQ(log[0].input, (unit::Bytes{1, 2, 3}));
 
-    for (size_t i = 0; i < RequestLog::kCapacity + 5; ++i) board.Request(1, "echo0:", static_cast<uint32_t>(i), input, 0);
+    for (size_t i = 0; i < RequestLog::kCapacity + 5; ++i)
+        board.Request(1, "echo0:", static_cast<uint32_t>(i), input, 0);
     log = board.Log().Read("", 0, 1 << 30, more);
     ASSERT_EQ(log.size(), RequestLog::kCapacity);
     EXPECT_EQ(log.front().code, 5u);
     EXPECT_EQ(log.back().code, RequestLog::kCapacity + 4);
-    EXPECT_TRUE(std::is_sorted(log.begin(), log.end(), [](const auto& x, const auto& y) { return x.sequence < y.sequence; }));
+    EXPECT_TRUE(
+        std::is_sorted(log.begin(), log.end(), [](const auto& x, const auto& y) { return x.sequence < y.sequence; }));
     EXPECT_FALSE(more);
     // An entry that takes an old one's place keeps nothing of it.
     std::vector<uint8_t> shorter = {7};

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ozkernel.h"
 #include "oz/unit/board_protocol.h"
+#include "ozkernel.h"
 #include "oztestunit.h"
 
 namespace oz::unitd {
@@ -140,7 +140,8 @@ TEST_F(MediaTest, ALockedCardRefusesEveryWriteAndReadsOn)
         {"rename", [&] { return MoveFileW(kept.c_str(), On(kCard, u"renamed.txt").c_str()); }},
         {"move onto the card", [&] { return MoveFileW(On(kDisk, u"other.txt").c_str(), On(kCard, u"o.txt").c_str()); }},
         {"move off the card", [&] { return MoveFileW(kept.c_str(), On(kDisk, u"moved.txt").c_str()); }},
-        {"copy onto the card", [&] { return CopyFileW(On(kDisk, u"other.txt").c_str(), On(kCard, u"c.txt").c_str(), FALSE); }},
+        {"copy onto the card",
+         [&] { return CopyFileW(On(kDisk, u"other.txt").c_str(), On(kCard, u"c.txt").c_str(), FALSE); }},
         {"make a folder", [&] { return CreateDirectoryW(On(kCard, u"NEW").c_str(), nullptr); }},
         {"remove a folder", [&] { return RemoveDirectoryW(folder.c_str()); }},
         {"set attributes", [&] { return SetFileAttributesW(kept.c_str(), FILE_ATTRIBUTE_READONLY); }},
@@ -150,10 +151,12 @@ TEST_F(MediaTest, ALockedCardRefusesEveryWriteAndReadsOn)
         EXPECT_EQ(ErrorOf(c.run()), static_cast<DWORD>(ERROR_WRITE_PROTECT));
     }
     EXPECT_EQ(Read(kept), "kept");
-    EXPECT_EQ(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_NE(GetFileAttributesW(On(kDisk, u"other.txt").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesW(On(kDisk, u"moved.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(CopyFileW(On(kCard, u"read.txt").c_str(), On(kDisk, u"copy.txt").c_str(), FALSE)) << "the disk is never locked";
+    EXPECT_TRUE(CopyFileW(On(kCard, u"read.txt").c_str(), On(kDisk, u"copy.txt").c_str(), FALSE))
+        << "the disk is never locked";
 
     Storage("sd", "unlock");
     EXPECT_TRUE(Write(early, "+"));

@@ -287,7 +287,8 @@ TEST_F(VideoPlaneTest, BadSizesAndRectanglesAreRefusedAndChangeNothing)
     ASSERT_EQ(renderer.Show(0, {300, 200, 100, 100}), 0u);
     for (const unit::Rect r : {unit::Rect{0, 0, 0, 10}, unit::Rect{0, 0, -5, 10}, unit::Rect{0, 0, INT32_MAX, 10},
                                unit::Rect{0, 0, 10, board::kMaxVideoTargetSide + 1}}) {
-        EXPECT_EQ(renderer.Show(0, r), kErrorInvalidParameter) << r.x << "," << r.y << " " << r.width << " x " << r.height;
+        EXPECT_EQ(renderer.Show(0, r), kErrorInvalidParameter)
+            << r.x << "," << r.y << " " << r.width << " x " << r.height;
     }
     EXPECT_EQ(renderer.Show(0x7FFF0001, {0, 0, 10, 10}), kErrorInvalidWindowHandle);
     auto screen = Screen({&player, &renderer.Client()});
@@ -309,9 +310,9 @@ TEST_F(VideoPlaneTest, BadSizesAndRectanglesAreRefusedAndChangeNothing)
 TEST_F(VideoPlaneTest, StampsSayWhosePictureIsWhereSinceWhen)
 {
     const auto realUs = [] {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     };
     const auto text = [](const unit::Rect& r) {
         return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +

@@ -42,8 +42,10 @@ TEST_F(InputTest, ATouchGoesToTheDeepestWindowUnderItHonouringRegionsAndDisabled
     Create(b, ChildOf(front, 2, 100, 10, 50, 50, kStyleChild | kStyleVisible | kStyleDisabled));
     Create(b, ChildOf(front, 3, 10, 100, 50, 50, kStyleChild));  // hidden
     // A ring: the middle of the front window is a hole.
-    ASSERT_EQ(b.Call<WindowSetRegionReply>(WindowSetRegion{front, 1, {{0, 0, 200, 80}, {0, 80, 80, 120}, {120, 80, 80, 120}}}).error,
-              0u);
+    ASSERT_EQ(
+        b.Call<WindowSetRegionReply>(WindowSetRegion{front, 1, {{0, 0, 200, 80}, {0, 80, 80, 120}, {120, 80, 80, 120}}})
+            .error,
+        0u);
     const struct {
         int x, y;
         uint32_t expected;
@@ -120,7 +122,8 @@ TEST_F(InputTest, AStaticWithoutNotifyLeavesTheTouchToWhatLiesUnderIt)
     const uint32_t under = Create(a, WindowCreate{"Pane", "", kChild, 0, 0, 1, parent, 200, 0, 200, 200});
     const uint32_t plain = Create(a, WindowCreate{"STATIC", "", kChild, 0, 0, 2, parent, 0, 0, 300, 100});
     const uint32_t shouting = Create(a, WindowCreate{"static", "", kChild, 0, 0, 3, parent, 0, 100, 100, 100});
-    const uint32_t notifying = Create(a, WindowCreate{"STATIC", "", kChild | kNotify, 0, 0, 4, parent, 0, 200, 100, 100});
+    const uint32_t notifying =
+        Create(a, WindowCreate{"STATIC", "", kChild | kNotify, 0, 0, 4, parent, 0, 200, 100, 100});
     const uint32_t pane = Create(a, WindowCreate{"Pane", "", kChild, 0, 0, 5, parent, 0, 300, 100, 100});
     const struct {
         int x, y;
@@ -190,8 +193,8 @@ TEST_F(InputTest, DisablingAWindowTakesTheCaptureFromItAndItsChildrenAndTouchesP
         const uint32_t holder = c.childHolds ? slider : host;
         ASSERT_EQ(a.Call<CaptureSetReply>(CaptureSet{holder}).error, 0u);
         if (c.throughStyle) {
-            ASSERT_EQ(a.Call<WindowSetLongReply>(WindowSetLong{host, kFieldStyle, kStyleVisible | kStyleDisabled}).error,
-                      0u);
+            ASSERT_EQ(
+                a.Call<WindowSetLongReply>(WindowSetLong{host, kFieldStyle, kStyleVisible | kStyleDisabled}).error, 0u);
         } else {
             ASSERT_EQ(a.Call<WindowEnableReply>(WindowEnable{host, 0}).error, 0u);
         }
@@ -253,8 +256,8 @@ TEST_F(InputTest, APressAfterItsWindowLeftTheScreenOrTheForegroundIsNoDoubleClic
 {
     const struct {
         const char* what;
-        bool hideMenu;    // the menu hides itself while the program runs
-        bool showOther;   // the program's window is shown (and activated) over it
+        bool hideMenu;   // the menu hides itself while the program runs
+        bool showOther;  // the program's window is shown (and activated) over it
     } cases[] = {
         {"the menu hidden and shown again", true, false},
         {"another window in front and gone", false, true},
@@ -336,8 +339,9 @@ TEST_F(InputTest, AListOfHotKeysRegistersEachAsItsOwnRequestWould)
         {0x2036, 0, 0x24},          // free
     };
     const auto listed = shell.Call<HotKeyRegisterListReply>(HotKeyRegisterList{main, keys});
-    const std::vector<uint32_t> expected = {0, kErrorHotKeyAlreadyRegistered, kErrorInvalidParameter,
-                                            kErrorInvalidParameter, kErrorHotKeyAlreadyRegistered, 0};
+    const std::vector<uint32_t> expected = {
+        0, kErrorHotKeyAlreadyRegistered, kErrorInvalidParameter, kErrorInvalidParameter, kErrorHotKeyAlreadyRegistered,
+        0};
     EXPECT_EQ(listed.errors, expected);
 
     // The same requests one by one, on a unit that holds the same keys, answer the same.
@@ -370,10 +374,10 @@ TEST_F(InputTest, HotKeysReachTheirOwnerBeforeTheFocusWithTheirLParams)
     const auto reg = [&](RawClient& c, uint32_t hwnd, int32_t id, uint32_t mods, uint32_t vk) {
         return c.Call<HotKeyRegisterReply>(HotKeyRegister{hwnd, id, mods, vk}).error;
     };
-    ASSERT_EQ(reg(shell, main, 0x2021, kModKeyUp, 0x79), 0u);        // VK_F10, press and release
-    ASSERT_EQ(reg(shell, main, 0x2036, 0, 0x24), 0u);                // VK_HOME, press only
+    ASSERT_EQ(reg(shell, main, 0x2021, kModKeyUp, 0x79), 0u);  // VK_F10, press and release
+    ASSERT_EQ(reg(shell, main, 0x2036, 0, 0x24), 0u);          // VK_HOME, press only
     EXPECT_EQ(reg(program, focus, 1, 0, 0x79), kErrorHotKeyAlreadyRegistered) << "matching ignores MOD_KEYUP";
-    ASSERT_EQ(reg(program, 0, 7, kModKeyUp, 0x7A), 0u);              // to the thread's queue
+    ASSERT_EQ(reg(program, 0, 7, kModKeyUp, 0x7A), 0u);  // to the thread's queue
 
     const struct {
         uint32_t vk;
@@ -383,10 +387,8 @@ TEST_F(InputTest, HotKeysReachTheirOwnerBeforeTheFocusWithTheirLParams)
         int64_t wParam;
         int64_t lParam;
     } cases[] = {
-        {0x79, true, &shell, main, 0x2021, 0x790000},
-        {0x79, false, &shell, main, 0x2021, 0x791000},
-        {0x24, true, &shell, main, 0x2036, 0x240000},
-        {0x7A, true, &program, 0, 7, 0x7A0000},
+        {0x79, true, &shell, main, 0x2021, 0x790000}, {0x79, false, &shell, main, 0x2021, 0x791000},
+        {0x24, true, &shell, main, 0x2036, 0x240000}, {0x7A, true, &program, 0, 7, 0x7A0000},
         {0x7A, false, &program, 0, 7, 0x7A1000},
     };
     for (const auto& c : cases) {
@@ -463,7 +465,8 @@ TEST_F(InputTest, OnlyTheWindowsOwnProcessRegistersOrDropsItsHotKeys)
 TEST_F(InputTest, TheKeyComponentsEventsReachOzMainAsTheRegisteredMessage)
 {
     auto shell = Client(100);
-    EXPECT_EQ(m_control.Call<KeyComponentEventReply>(KeyComponentEvent{0x2000, 0x790000}).error, kErrorInvalidWindowHandle);
+    EXPECT_EQ(m_control.Call<KeyComponentEventReply>(KeyComponentEvent{0x2000, 0x790000}).error,
+              kErrorInvalidWindowHandle);
     const uint32_t main = Create(shell, TopLevel("OzMain", 0, 0, 800, 480, 0));
     const uint32_t id = shell.Call<MessageRegisterReply>(MessageRegister{"DMSYS:MSG:EVENT"}).id;
     for (const auto& [event, lParam] : {std::pair{0x2000u, 0x790000}, {0x2000u, 0x791000}, {0x2019u, 0}}) {
@@ -483,7 +486,8 @@ TEST_F(InputTest, ActivationMovesBetweenProcessesWithWmActivateOnBothSides)
     auto b = Client(200);
     const uint32_t first = Create(a, TopLevel("First", 0, 0, 400, 480));
     const uint32_t second = Create(b, TopLevel("Second", 400, 0, 400, 480));
-    const uint32_t bar = Create(b, TopLevel("OzRun", 0, 400, 800, 80, kStyleVisible, kExStyleNoActivate | kExStyleTopmost));
+    const uint32_t bar =
+        Create(b, TopLevel("OzRun", 0, 400, 800, 80, kStyleVisible, kExStyleNoActivate | kExStyleTopmost));
     ASSERT_EQ(a.Call<FocusSetForegroundReply>(FocusSetForeground{first}).error, 0u);
     a.Drain<SystemMessage>();
 

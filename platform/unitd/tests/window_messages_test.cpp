@@ -25,7 +25,8 @@ TEST_F(RawWindowTest, PostsKeepTheirOrderAndBroadcastsReachEveryTopLevelWindow)
     const uint32_t rivor = Create(nav, TopLevel("Rivor", 0, 0, 800, 480));
     Create(nav, ChildOf(rivor, 1, 0, 0, 10, 10));
 
-    for (uint64_t i = 0; i < 50; ++i) ASSERT_EQ(shell.Call<MessagePostReply>(MessagePost{rivor, 0, 0x400, i, 0}).error, 0u);
+    for (uint64_t i = 0; i < 50; ++i)
+        ASSERT_EQ(shell.Call<MessagePostReply>(MessagePost{rivor, 0, 0x400, i, 0}).error, 0u);
     const auto posted = nav.Drain<MessagePosted>();
     ASSERT_EQ(posted.size(), 50u);
     for (uint64_t i = 0; i < 50; ++i) EXPECT_EQ(posted[i].wParam, i);
@@ -89,7 +90,7 @@ TEST_F(RawWindowTest, PointersReachOnlyTheirOwnProcessAndOnlyCopiesOfTextAndBloc
         const char* name;
         uint32_t msg;
         bool pointer;
-        bool copied;  // its data travels as a copy to another process; no other message has one
+        bool copied;        // its data travels as a copy to another process; no other message has one
         bool life = false;  // the window system's alone, taken from no program at all
     };
     const Case cases[] = {

@@ -48,7 +48,7 @@ TEST_F(RawWindowTest, FindWindowSeesEveryThreadsTopLevelWindowsHiddenOnesTooButN
     } cases[] = {
         {false, "", true, "TPEGSHELL", hidden},
         {false, "", true, "OzMain", main},
-        {false, "", true, "ozmain", 0},  // titles compare exactly
+        {false, "", true, "ozmain", 0},          // titles compare exactly
         {true, "ozmainclass", false, "", main},  // classes without regard to case
         {true, "OzMainClass", true, "OzMain", main},
         {true, "Dialog", true, "OzMain", 0},
@@ -112,10 +112,10 @@ TEST_F(RawWindowTest, RelationsAndLookupsFollowTheTreeAndTheZOrder)
         uint32_t command;
         uint32_t expected;
     } cases[] = {
-        {dialog, kRelationChild, ok},      {ok, kRelationNext, cancel},   {cancel, kRelationPrevious, ok},
-        {ok, kRelationPrevious, 0},        {ok, kRelationLast, cancel},   {cancel, kRelationFirst, ok},
-        {popup, kRelationOwner, dialog},   // a child given as owner stands for its top-level window
-        {0, kRelationChild, popup},        // the newest top-level window is on top
+        {dialog, kRelationChild, ok},    {ok, kRelationNext, cancel}, {cancel, kRelationPrevious, ok},
+        {ok, kRelationPrevious, 0},      {ok, kRelationLast, cancel}, {cancel, kRelationFirst, ok},
+        {popup, kRelationOwner, dialog},  // a child given as owner stands for its top-level window
+        {0, kRelationChild, popup},       // the newest top-level window is on top
         {popup, kRelationNext, dialog},
     };
     for (const auto& c : cases) {
@@ -214,7 +214,8 @@ TEST_F(RawWindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
     auto other = Client(200);
     const uint32_t w = Create(owner, TopLevel("Rivor", 0, 0, 800, 480, 0));
     // Its own change: the reply tells it, nothing else does.
-    const auto own = owner.Call<WindowSetPosReply>(WindowSetPos{w, 0, 10, 20, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate});
+    const auto own =
+        owner.Call<WindowSetPosReply>(WindowSetPos{w, 0, 10, 20, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate});
     EXPECT_EQ(own.state.x, 10);
     EXPECT_TRUE(owner.Drain<WindowChanged>().empty());
 
@@ -222,6 +223,7 @@ TEST_F(RawWindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
         const char* what;
         std::function<void()> change;
         uint32_t bits;
+        // clang-format off
     } cases[] = {
         {"shown", [&] { Show(other, w, kSwShowNa); }, kChangedShown},
         {"moved", [&] { SetPos(other, w, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate, 5, 6); }, kChangedMoved},
@@ -231,6 +233,7 @@ TEST_F(RawWindowTest, OwnersHearOfChangesOthersMakeButNotOfTheirOwn)
         {"shaped", [&] { other.Call<WindowSetRegionReply>(WindowSetRegion{w, 1, {{0, 0, 5, 5}}}); }, kChangedRegion},
         {"restyled", [&] { other.Call<WindowSetLongReply>(WindowSetLong{w, kFieldExStyle, 0x80000000}); }, kChangedStyle},
     };
+    // clang-format on
     for (const auto& c : cases) {
         c.change();
         const auto changes = owner.Drain<WindowChanged>();

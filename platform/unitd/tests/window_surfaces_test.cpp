@@ -174,7 +174,8 @@ TEST_F(SurfaceTest, ZOrderChangedByAnotherProcessAndAnOwnedPopupOverItsHiddenOwn
     uint32_t owner = 0;
     const auto ownerPaint = Painted(video, TopLevel("OzVideo", 0, 0, 800, 480), kBlue, &owner);
     uint32_t popup = 0;
-    const auto popupPaint = Painted(player, TopLevel("VUDARU", 200, 100, 400, 300, kStyleVisible, 0, owner), kGreen, &popup);
+    const auto popupPaint =
+        Painted(player, TopLevel("VUDARU", 200, 100, 400, 300, kStyleVisible, 0, owner), kGreen, &popup);
     const auto mainPaint = Painted(shell, TopLevel("OzMain", 0, 0, 800, 480), kRed);
     auto screen = Screen({&video, &player, &shell});
     EXPECT_EQ(screen.At(400, 240), kRed);
@@ -198,7 +199,7 @@ TEST_F(SurfaceTest, AChildOfAnotherProcessIsClippedToItsParentAndRaisedWithTopmo
     uint32_t first = 0;
     uint32_t second = 0;
     const auto parent = Painted(nav, TopLevel("Rivor", 100, 100, 400, 200), kBlue, &rivor);
-    const auto a = Painted(shell, ChildOf(rivor, 1, 300, 50, 200, 100), kRed, &first);    // reaches past the parent
+    const auto a = Painted(shell, ChildOf(rivor, 1, 300, 50, 200, 100), kRed, &first);      // reaches past the parent
     const auto b = Painted(shell, ChildOf(rivor, 2, 350, 100, 100, 100), kGreen, &second);  // under the first
     auto screen = Screen({&nav, &shell});
     EXPECT_EQ(screen.At(450, 200), kRed);

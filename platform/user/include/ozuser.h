@@ -2,13 +2,13 @@
 // hot keys and painting, as a client of unitd. This is the only header a caller includes.
 #pragma once
 
-#include "ozbase.h"
-#include "ozgdi.h"
-#include "oz/user/user_types.h"
+#include "oz/user/errors.h"
+#include "oz/user/input.h"
 #include "oz/user/message_ids.h"
-#include "oz/user/windows.h"
 #include "oz/user/messages.h"
 #include "oz/user/painting.h"
-#include "oz/user/input.h"
 #include "oz/user/rectangles.h"
-#include "oz/user/errors.h"
+#include "oz/user/user_types.h"
+#include "oz/user/windows.h"
+#include "ozbase.h"
+#include "ozgdi.h"

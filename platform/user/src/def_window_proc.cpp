@@ -22,12 +22,9 @@ namespace {
 COLORREF SystemColour(int index)
 {
     switch (index) {
-    case COLOR_WINDOW:
-        return RGB(255, 255, 255);
-    case COLOR_BTNFACE:
-        return RGB(192, 192, 192);
-    default:
-        return RGB(0, 0, 0);
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(192, 192, 192);
+    default: return RGB(0, 0, 0);
     }
 }
 
@@ -66,13 +63,9 @@ std::u16string Title(HWND window)
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_ERASEBKGND:
-        return EraseBackground(window, reinterpret_cast<HDC>(wParam));
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_ERASEBKGND: return EraseBackground(window, reinterpret_cast<HDC>(wParam));
     case WM_PAINT: {
         PAINTSTRUCT paint;
         if (BeginPaint(window, &paint)) EndPaint(window, &paint);
@@ -99,8 +92,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         buffer[units] = 0;
         return static_cast<LRESULT>(units);
     }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(Title(window).size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Title(window).size());
     case WM_NCHITTEST: {
         RECT rect{};
         const POINT point{static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam))),
@@ -132,15 +124,13 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (message == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
         return reinterpret_cast<LRESULT>(old);
     }
-    case WM_MOUSEACTIVATE:
-        return MA_ACTIVATE;
+    case WM_MOUSEACTIVATE: return MA_ACTIVATE;
     case WM_CANCELMODE:
         if (GetCapture() == window) ReleaseCapture();
         return 0;
     case WM_SETCURSOR:
     case WM_SHOWWINDOW:
     case WM_COPYDATA:
-    default:
-        return 0;
+    default: return 0;
     }
 }

@@ -25,9 +25,9 @@ inline bool IsBroadcast(HWND window) { return ToWire(window) == unit::kBroadcast
 // Messages the window layer sends itself between threads and processes. They lie above every
 // 16-bit message number, so no program's message is ever taken for one.
 inline constexpr UINT kInternalDestroy = unit::kInternalDestroy;  // destroy this window (sent)
-inline constexpr UINT kInternalUpdate = 0x00010002;      // UpdateWindow (sent)
-inline constexpr UINT kInternalRedraw = 0x00010003;      // RedrawWindow: wParam flags, lParam rect (posted)
-inline constexpr UINT kInternalWake = 0x00010004;        // something changed for the thread (posted)
+inline constexpr UINT kInternalUpdate = 0x00010002;               // UpdateWindow (sent)
+inline constexpr UINT kInternalRedraw = 0x00010003;               // RedrawWindow: wParam flags, lParam rect (posted)
+inline constexpr UINT kInternalWake = 0x00010004;                 // something changed for the thread (posted)
 inline bool IsInternalMessage(UINT message) { return message > 0xFFFF; }
 
 // A rectangle packed into a message parameter: four signed 16-bit values (posting carries no

@@ -43,8 +43,7 @@ bool PackPayload(UINT message, WPARAM, LPARAM lParam, std::vector<uint8_t>& payl
         if (!text.empty()) std::memcpy(payload.data(), text.data(), payload.size());
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -86,16 +85,14 @@ bool ReceivedData::Unpack(UINT message, WPARAM wParam, const std::vector<uint8_t
         if (wParam > kMaxCopyDataBytes / 2) wParam = kMaxCopyDataBytes / 2;
         m_text.assign(wParam, u'\0');
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
 LPARAM ReceivedData::Pointer(LPARAM original)
 {
     switch (m_message) {
-    case WM_COPYDATA:
-        return m_null ? 0 : reinterpret_cast<LPARAM>(&m_copy);
+    case WM_COPYDATA: return m_null ? 0 : reinterpret_cast<LPARAM>(&m_copy);
     case WM_SETTEXT:
         // Copies are made only of what another process sent.
         if (!m_textHandedOut) {
@@ -104,10 +101,8 @@ LPARAM ReceivedData::Pointer(LPARAM original)
         }
         t_anotherProcessesText = m_text.c_str();
         return reinterpret_cast<LPARAM>(m_text.c_str());
-    case WM_GETTEXT:
-        return reinterpret_cast<LPARAM>(m_text.data());
-    default:
-        return original;
+    case WM_GETTEXT: return reinterpret_cast<LPARAM>(m_text.data());
+    default: return original;
     }
 }
 

@@ -64,7 +64,11 @@ bool Retrieve(ThreadContext& context, const Filter& filter, bool remove, MSG& ou
     HandleInternalPosted(context);
     if (TakeFrom(context.Posted(), filter, remove, out)) return true;
     if (context.QuitPending() && filter.Takes(WM_QUIT)) {
-        out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(context.QuitCode()), 0, static_cast<DWORD>(UnitNow()),
+        out = MSG{nullptr,
+                  WM_QUIT,
+                  static_cast<WPARAM>(context.QuitCode()),
+                  0,
+                  static_cast<DWORD>(UnitNow()),
                   context.LastPoint()};
         if (remove) context.ClearQuit();
         return true;
@@ -81,8 +85,12 @@ bool Retrieve(ThreadContext& context, const Filter& filter, bool remove, MSG& ou
     if (filter.Takes(WM_TIMER)) {
         const uint64_t now = UnitNow();
         if (const auto timer = context.Timers().TakeDue(now, remove, [&](HWND h) { return filter.TakesWindow(h); })) {
-            out = MSG{timer->window, WM_TIMER, static_cast<WPARAM>(timer->id),
-                      reinterpret_cast<LPARAM>(timer->callback), static_cast<DWORD>(now), context.LastPoint()};
+            out = MSG{timer->window,
+                      WM_TIMER,
+                      static_cast<WPARAM>(timer->id),
+                      reinterpret_cast<LPARAM>(timer->callback),
+                      static_cast<DWORD>(now),
+                      context.LastPoint()};
             return true;
         }
     }
@@ -105,10 +113,7 @@ bool Block(ThreadContext& context)
     return context.Read(timeoutMs);
 }
 
-bool ValidFilterWindow(HWND window)
-{
-    return !window || ToWire(window) == 0xFFFFFFFF || OwnedByCallingThread(window);
-}
+bool ValidFilterWindow(HWND window) { return !window || ToWire(window) == 0xFFFFFFFF || OwnedByCallingThread(window); }
 
 void Remember(ThreadContext& context, const MSG& msg) { context.SetLast(msg.time, msg.pt); }
 
@@ -196,22 +201,29 @@ BOOL TranslateMessage(const MSG* message)
     if (!message || message->message != WM_KEYDOWN) return FALSE;
     const UINT key = static_cast<UINT>(message->wParam);
     WCHAR c = 0;
-    if (key >= '0' && key <= '9') c = static_cast<WCHAR>(key);
-    else if (key >= 'A' && key <= 'Z') c = static_cast<WCHAR>(key - 'A' + 'a');
-    else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) c = static_cast<WCHAR>('0' + key - VK_NUMPAD0);
+    if (key >= '0' && key <= '9')
+        c = static_cast<WCHAR>(key);
+    else if (key >= 'A' && key <= 'Z')
+        c = static_cast<WCHAR>(key - 'A' + 'a');
+    else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
+        c = static_cast<WCHAR>('0' + key - VK_NUMPAD0);
     else if (key == VK_RETURN || key == VK_BACK || key == VK_TAB || key == VK_ESCAPE || key == VK_SPACE)
         c = static_cast<WCHAR>(key);
-    else if (key == VK_MULTIPLY) c = u'*';
-    else if (key == VK_ADD) c = u'+';
-    else if (key == VK_SUBTRACT) c = u'-';
-    else if (key == VK_DECIMAL) c = u'.';
-    else if (key == VK_DIVIDE) c = u'/';
+    else if (key == VK_MULTIPLY)
+        c = u'*';
+    else if (key == VK_ADD)
+        c = u'+';
+    else if (key == VK_SUBTRACT)
+        c = u'-';
+    else if (key == VK_DECIMAL)
+        c = u'.';
+    else if (key == VK_DIVIDE)
+        c = u'/';
     if (!c) return FALSE;
     ThreadContext* context = ThreadContext::Existing();
     if (!context) return FALSE;
     // The character comes right after its key, before anything posted meanwhile.
-    context->Posted().push_front(
-        QueuedMessage{message->hwnd, WM_CHAR, c, message->lParam, message->time, message->pt});
+    context->Posted().push_front(QueuedMessage{message->hwnd, WM_CHAR, c, message->lParam, message->time, message->pt});
     return TRUE;
 }
 

@@ -21,10 +21,7 @@ namespace {
 
 thread_local uint64_t t_paintsBegun = 0;
 
-Region FromRgn(HRGN region)
-{
-    return Region::FromRects(gdi::RegionRects(region));
-}
+Region FromRgn(HRGN region) { return Region::FromRects(gdi::RegionRects(region)); }
 
 // Asks the window's own thread to redraw (the window is not the calling thread's).
 BOOL RedrawElsewhere(HWND window, const RECT* rect, UINT flags)
@@ -286,8 +283,10 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
                            static_cast<LPARAM>(PackRect(area)));
     }
     std::optional<Region> area;
-    if (region) area = FromRgn(region);
-    else if (rect) area = Region(*rect);
+    if (region)
+        area = FromRgn(region);
+    else if (rect)
+        area = Region(*rect);
     if (!OwnedByCallingThread(window)) {
         const RECT bounds = area ? area->Bounds() : RECT{-32768, -32768, 32767, 32767};
         return RedrawElsewhere(window, &bounds, flags);

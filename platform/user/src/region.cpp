@@ -51,10 +51,7 @@ Region Region::FromRects(const std::vector<RECT>& rects)
     return r;
 }
 
-void Region::Clear()
-{
-    pixman_region32_clear(&m_region);
-}
+void Region::Clear() { pixman_region32_clear(&m_region); }
 
 void Region::Unite(const Region& other) { pixman_region32_union(&m_region, &m_region, other.Mut()); }
 void Region::Unite(const RECT& r) { Unite(Region(r)); }

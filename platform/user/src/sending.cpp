@@ -83,12 +83,8 @@ void HandleSend(ThreadContext& context, const unit::MessageIncoming& in)
 void HandleOne(ThreadContext& context, Incoming& in)
 {
     switch (in.kind) {
-    case Incoming::Kind::Send:
-        HandleSend(context, in.send);
-        break;
-    case Incoming::Kind::Changed:
-        ApplyWindowState(in.changed.state, in.fds);
-        break;
+    case Incoming::Kind::Send: HandleSend(context, in.send); break;
+    case Incoming::Kind::Changed: ApplyWindowState(in.changed.state, in.fds); break;
     case Incoming::Kind::System: {
         const HWND window = FromWire(in.system.hwnd);
         if (OwnedByCallingThread(window))

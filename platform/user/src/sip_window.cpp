@@ -20,6 +20,7 @@ struct SipKey {
 };
 
 // Four rows of eleven places; an empty label is a gap.
+// clang-format off
 constexpr std::array<std::array<SipKey, kKeysPerRow>, kRows> kLayout = {{
     {{{u"1", '1'}, {u"2", '2'}, {u"3", '3'}, {u"4", '4'}, {u"5", '5'}, {u"6", '6'}, {u"7", '7'}, {u"8", '8'},
       {u"9", '9'}, {u"0", '0'}, {u"Back", 0x08}}},
@@ -30,6 +31,7 @@ constexpr std::array<std::array<SipKey, kKeysPerRow>, kRows> kLayout = {{
     {{{u"Z", 'Z'}, {u"X", 'X'}, {u"C", 'C'}, {u"V", 'V'}, {u"B", 'B'}, {u"N", 'N'}, {u"M", 'M'}, {u"Space", ' '},
       {u".", 0xBE}, {u"", 0}, {u"", 0}}},
 }};
+// clang-format on
 
 RECT KeyRect(int row, int column)
 {
@@ -65,9 +67,7 @@ void Paint(HWND window)
 LRESULT SipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_PAINT:
-        Paint(window);
-        return 0;
+    case WM_PAINT: Paint(window); return 0;
     case WM_LBUTTONDOWN: {
         const int x = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
         const int y = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)));
@@ -81,10 +81,8 @@ LRESULT SipProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         keybd_event(vk, 0, KEYEVENTF_KEYUP, 0);
         return 0;
     }
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 

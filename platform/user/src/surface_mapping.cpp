@@ -10,7 +10,7 @@ std::unique_ptr<SurfaceMapping> SurfaceMapping::Map(unit::UniqueFd fd, int width
 {
     if (!fd || width < 0 || height < 0 || stride < width * 2 || stride % 4 != 0) return nullptr;
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.Get(), &info) != 0 || static_cast<size_t>(info.st_size) < size) return nullptr;
     // A surface that could still shrink would fault us when unitd (or anyone) cut it short.
     const int seals = ::fcntl(fd.Get(), F_GET_SEALS);

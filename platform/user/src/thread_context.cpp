@@ -200,8 +200,8 @@ unit::IoResult ThreadContext::Receive(unit::Packet& packet, bool wait, int timeo
 {
     // A wait comes after the socket was found empty or after a request: a look first would
     // only find it empty again.
-    const unit::IoResult io = wait ? unit::AwaitPacket(m_fd.Get(), packet, timeoutMs)
-                                   : unit::ReceivePacket(m_fd.Get(), packet, false);
+    const unit::IoResult io =
+        wait ? unit::AwaitPacket(m_fd.Get(), packet, timeoutMs) : unit::ReceivePacket(m_fd.Get(), packet, false);
     if (io == unit::IoResult::Ok) {
         if (unit::CountsAsRead(packet.bytes))
             ++m_received;

@@ -11,8 +11,8 @@ UINT_PTR TimerList::Set(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC callb
         do {
             id = m_nextThreadTimerId++;
             if (m_nextThreadTimerId == 0) m_nextThreadTimerId = 1;
-        } while (std::any_of(m_timers.begin(), m_timers.end(),
-                             [&](const Timer& t) { return !t.window && t.id == id; }));
+        } while (
+            std::any_of(m_timers.begin(), m_timers.end(), [&](const Timer& t) { return !t.window && t.id == id; }));
     }
     const uint64_t due = now + periodMs;
     for (Timer& t : m_timers) {

@@ -209,8 +209,8 @@ void SetSurfaceLocked(LocalWindow& w, unit::UniqueFd fd, int width, int height, 
 {
     auto mapping = SurfaceMapping::Map(std::move(fd), width, height, stride);
     if (!mapping) {
-        std::fprintf(stderr, "ozuser: window %#x got an unusable surface (%dx%d, stride %d)\n",
-                     ToWire(w.handle), width, height, stride);
+        std::fprintf(stderr, "ozuser: window %#x got an unusable surface (%dx%d, stride %d)\n", ToWire(w.handle), width,
+                     height, stride);
         w.surface.reset();
         return;
     }
@@ -227,15 +227,9 @@ void SetSurfaceLocked(LocalWindow& w, unit::UniqueFd fd, int width, int height, 
     StartFlusher();
 }
 
-HeldDrawing::HeldDrawing()
-{
-    ++t_holding;
-}
+HeldDrawing::HeldDrawing() { ++t_holding; }
 
-HeldDrawing::~HeldDrawing()
-{
-    --t_holding;
-}
+HeldDrawing::~HeldDrawing() { --t_holding; }
 
 bool SendWithHeldDrawing(const std::function<bool(const unit::SurfaceFlush* drawing)>& send)
 {

@@ -211,7 +211,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
     ClassRegistry::Instance().AddWindow(windowClass);
 
-    CREATESTRUCT create{param,  instance, menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+    CREATESTRUCT create{param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
                         windowName, className, exStyle};
     if (!CallProcedure(window, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         DestroyOwnWindow(window);
@@ -232,15 +232,15 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         w->life = Life::Alive;
         rect = w->state.rect;
     }
-    CallProcedure(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(rect.right - rect.left),
-                                                            static_cast<WORD>(rect.bottom - rect.top)));
+    CallProcedure(window, WM_SIZE, SIZE_RESTORED,
+                  MAKELPARAM(static_cast<WORD>(rect.right - rect.left), static_cast<WORD>(rect.bottom - rect.top)));
     CallProcedure(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(rect.left), static_cast<WORD>(rect.top)));
     if (style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
     return IsWindow(window) ? window : nullptr;
 }
 
-HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param)
+HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height, HWND parent,
+                  HMENU menuOrId, HINSTANCE instance, LPVOID param)
 {
     return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menuOrId, instance, param);
 }

@@ -34,10 +34,8 @@ std::optional<LONG_PTR> LocalValue(HWND window, int index, size_t size, const LO
         old = w->userData;
         if (newValue) w->userData = *newValue;
         return old;
-    case GWL_HINSTANCE:
-        return w->windowClass ? reinterpret_cast<LONG_PTR>(w->windowClass->instance) : 0;
-    default:
-        break;
+    case GWL_HINSTANCE: return w->windowClass ? reinterpret_cast<LONG_PTR>(w->windowClass->instance) : 0;
+    default: break;
     }
     if (index < 0 || static_cast<size_t>(index) + size > w->extra.size()) {
         SetLastError(ERROR_INVALID_INDEX);
@@ -68,12 +66,9 @@ std::optional<LONG_PTR> UnitValue(HWND window, int index)
 {
     if (const auto own = OwnState(window)) {
         switch (index) {
-        case GWL_STYLE:
-            return static_cast<LONG_PTR>(static_cast<LONG>(CurrentStyle(*own)));
-        case GWL_EXSTYLE:
-            return static_cast<LONG_PTR>(static_cast<LONG>(own->exStyle));
-        case GWL_ID:
-            return own->id;
+        case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(CurrentStyle(*own)));
+        case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(own->exStyle));
+        case GWL_ID: return own->id;
         default:  // GWL_HWNDPARENT
             return static_cast<LONG_PTR>(ToWire(own->style & WS_CHILD ? own->parent : own->owner));
         }
@@ -81,12 +76,9 @@ std::optional<LONG_PTR> UnitValue(HWND window, int index)
     const auto info = QueryWindow(window);
     if (!info) return std::nullopt;
     switch (index) {
-    case GWL_STYLE:
-        return static_cast<LONG_PTR>(static_cast<LONG>(CurrentStyle(*info)));
-    case GWL_EXSTYLE:
-        return static_cast<LONG_PTR>(static_cast<LONG>(info->state.exStyle));
-    case GWL_ID:
-        return info->state.id;
+    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(CurrentStyle(*info)));
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(info->state.exStyle));
+    case GWL_ID: return info->state.id;
     default:  // GWL_HWNDPARENT
         return static_cast<LONG_PTR>(info->state.style & WS_CHILD ? info->state.parent : info->state.owner);
     }
@@ -100,15 +92,9 @@ std::optional<LONG_PTR> SetUnitValue(HWND window, int index, LONG_PTR value)
     request.hwnd = ToWire(window);
     request.value = static_cast<uint32_t>(value);
     switch (index) {
-    case GWL_STYLE:
-        request.field = unit::kFieldStyle;
-        break;
-    case GWL_EXSTYLE:
-        request.field = unit::kFieldExStyle;
-        break;
-    case GWL_ID:
-        request.field = unit::kFieldId;
-        break;
+    case GWL_STYLE: request.field = unit::kFieldStyle; break;
+    case GWL_EXSTYLE: request.field = unit::kFieldExStyle; break;
+    case GWL_ID: request.field = unit::kFieldId; break;
     default:
         request.field = unit::kFieldOwner;
         request.value = ToWire(reinterpret_cast<HWND>(value));

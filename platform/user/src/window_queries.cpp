@@ -208,7 +208,8 @@ std::vector<TitledWindow> oz::user::FindWindowsByTitle(std::span<const std::u16s
     ThreadContext* context = ThreadContext::Connected();
     unit::WindowFindTitlesReply reply;
     if (!context || !context->Call(request, reply) || reply.found.size() != found.size()) return found;
-    for (size_t i = 0; i < found.size(); ++i) found[i] = {FromWire(reply.found[i].hwnd), reply.found[i].reallyVisible != 0};
+    for (size_t i = 0; i < found.size(); ++i)
+        found[i] = {FromWire(reply.found[i].hwnd), reply.found[i].reallyVisible != 0};
     return found;
 }
 
@@ -400,30 +401,22 @@ int GetSystemMetrics(int index)
 {
     switch (index) {
     case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-        return kScreenWidth;
+    case SM_CXFULLSCREEN: return kScreenWidth;
     case SM_CYSCREEN:
-    case SM_CYFULLSCREEN:
-        return kScreenHeight;
+    case SM_CYFULLSCREEN: return kScreenHeight;
     case SM_CXBORDER:
-    case SM_CYBORDER:
-        return 1;
+    case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-        return 3;
+    case SM_CYDLGFRAME: return 3;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR:
-        return 32;
+    case SM_CYCURSOR: return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON:
-        return 16;
+    case SM_CYSMICON: return 16;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK:
-        return 2 * static_cast<int>(oz::unit::kDoubleClickDistance);
-    default:
-        return 0;
+    case SM_CYDOUBLECLK: return 2 * static_cast<int>(oz::unit::kDoubleClickDistance);
+    default: return 0;
     }
 }
 

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "handles.h"
-#include "oz/user/messages.h"
 #include "invalidation.h"
 #include "oz/kernel/threads.h"
 #include "oz/user/message_ids.h"
+#include "oz/user/messages.h"
 #include "procedures.h"
 #include "thread_context.h"
 #include "window_dc.h"

@@ -162,8 +162,8 @@ DrawPlace WindowTable::PlaceOf(const LocalWindow& w, bool clipChildren) const
             if (s == link.window->handle) break;
             const LocalWindow& sibling = *m_windows.at(s);
             if (!sibling.state.visible) continue;
-            place.visible.Subtract(Shape(sibling, POINT{parentOrigin.x + sibling.state.rect.left,
-                                                        parentOrigin.y + sibling.state.rect.top}));
+            place.visible.Subtract(Shape(
+                sibling, POINT{parentOrigin.x + sibling.state.rect.left, parentOrigin.y + sibling.state.rect.top}));
         }
     }
     if (clipChildren) {

@@ -25,7 +25,7 @@ struct WindowState {
     DWORD style = 0;
     DWORD exStyle = 0;
     int id = 0;
-    RECT rect{};  // parent's client coordinates for children, screen for top-level windows
+    RECT rect{};           // parent's client coordinates for children, screen for top-level windows
     bool visible = false;  // the window's own WS_VISIBLE
     bool enabled = true;
     bool hasRegion = false;
@@ -41,7 +41,7 @@ struct WindowSurface {
     std::unique_ptr<SurfaceMapping> mapping;
     std::vector<std::unique_ptr<SurfaceMapping>> retired;
     std::shared_ptr<gdi::SurfaceTarget> target;
-    int openDcs = 0;  // guarded by the window table's lock
+    int openDcs = 0;       // guarded by the window table's lock
     uint64_t version = 0;  // of the window state that brought it
 };
 
@@ -54,7 +54,7 @@ struct LocalWindow {
     WNDPROC procedure = nullptr;
     LONG_PTR userData = 0;
     HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
-    std::vector<uint8_t> extra;  // the class's cbWndExtra bytes
+    std::vector<uint8_t> extra;           // the class's cbWndExtra bytes
     WindowState state;
     std::vector<HWND> children;  // this process's children, top of the sibling order first
     Region invalid;              // client coordinates
@@ -73,9 +73,9 @@ struct LocalWindow {
 struct DrawPlace {
     std::shared_ptr<WindowSurface> surface;
     std::shared_ptr<gdi::SurfaceTarget> target;
-    POINT origin{0, 0};  // the window's (0, 0) in surface coordinates
-    Region visible;      // surface coordinates
-    HWND root = nullptr; // the window that owns the surface
+    POINT origin{0, 0};   // the window's (0, 0) in surface coordinates
+    Region visible;       // surface coordinates
+    HWND root = nullptr;  // the window that owns the surface
 };
 
 class WindowTable {

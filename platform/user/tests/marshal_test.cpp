@@ -49,9 +49,9 @@ TEST(Marshal, NullCopyDataStaysNullAndEmptyBlocksHaveNoData)
 TEST(Marshal, MalformedCopyDataIsRefused)
 {
     const std::vector<std::vector<uint8_t>> cases = {
-        {1, 2, 3},                                // shorter than its header
-        {0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 1},  // says 10 bytes, has 1
-        {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2}, // a byte too many
+        {1, 2, 3},                                   // shorter than its header
+        {0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 1},    // says 10 bytes, has 1
+        {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2},  // a byte too many
     };
     for (const auto& payload : cases) {
         ReceivedData data;

@@ -240,7 +240,8 @@ TEST_F(WindowLayer, AnotherProcessCannotHandAWindowProcedureAPointer)
     std::thread hostile([&] {
         auto peer = oz::test::RawClient::OfAnotherProcess(m_unit->Socket(), 4242);
         for (const UINT message : pointerMessages) {
-            postErrors.push_back(peer.Call<unit::MessagePostReply>(unit::MessagePost{wire, 0, message, 64, kMadeUp}).error);
+            postErrors.push_back(
+                peer.Call<unit::MessagePostReply>(unit::MessagePost{wire, 0, message, 64, kMadeUp}).error);
             for (const uint32_t flags : {0u, unit::kSendMarshalled}) {
                 peer.Send(unit::MessageSend{wire, message, 64, kMadeUp, {}, flags, unit::kNoTimeout});
                 const auto result = peer.Take<unit::MessageSendResult>();
@@ -706,8 +707,8 @@ TEST_F(WindowLayer, WhenTheUnitGoesAwayTheLoopEndsAndEveryWindowIsDestroyed)
         bool kill;
         bool callFirst;
     };
-    for (const Case& c : {Case{"stopped, found by the loop", false, false},
-                          Case{"killed, found by a call first", true, true}}) {
+    for (const Case& c :
+         {Case{"stopped, found by the loop", false, false}, Case{"killed, found by a call first", true, true}}) {
         SCOPED_TRACE(c.what);
         if (c.callFirst) {  // a fresh unit for the case
             oz::test::TestUnitOptions options;
@@ -884,8 +885,13 @@ TEST_F(WindowLayer, TheOwnerReadsWhatUnitdHoldsAfterEveryChangeWhoeverMadeIt)
         RECT client{};
         GetClientRect(child, &client);
         const HWND parent = GetParent(child);
-        return Snapshot{GetWindowLong(child, GWL_STYLE), GetWindowLong(child, GWL_EXSTYLE), GetDlgCtrlID(child),
-                        client.right, client.bottom, parent, IsWindowEnabled(child),
+        return Snapshot{GetWindowLong(child, GWL_STYLE),
+                        GetWindowLong(child, GWL_EXSTYLE),
+                        GetDlgCtrlID(child),
+                        client.right,
+                        client.bottom,
+                        parent,
+                        IsWindowEnabled(child),
                         GetDlgItem(parent, GetDlgCtrlID(child))};
     };
     // Asked from a thread that owns no window: every answer is unitd's.
@@ -898,7 +904,8 @@ TEST_F(WindowLayer, TheOwnerReadsWhatUnitdHoldsAfterEveryChangeWhoeverMadeIt)
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"style", [&] { SetWindowLong(child, GWL_STYLE, GetWindowLong(child, GWL_STYLE) ^ 0x20); }},
         {"extended style", [&] { SetWindowLong(child, GWL_EXSTYLE, GetWindowLong(child, GWL_EXSTYLE) ^ 0x4); }},
-        {"size", [&] {
+        {"size",
+         [&] {
              RECT r{};
              GetClientRect(child, &r);
              SetWindowPos(child, nullptr, 0, 0, r.right == 100 ? 50 : 100, 20, SWP_NOMOVE | SWP_NOZORDER);

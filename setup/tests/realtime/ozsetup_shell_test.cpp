@@ -153,9 +153,8 @@ TEST_F(OzSetupThroughTheShell, TheEqualiserRowIsThePlayersPresetAtItsNextStart)
     CloseSetup();
 
     startPlayer();
-    EXPECT_TRUE(oz::test::WaitUntil([&] {
-        return Region(kAudioEqPicture) != normal;
-    })) << "the player kept showing the first preset";
+    EXPECT_TRUE(oz::test::WaitUntil([&] { return Region(kAudioEqPicture) != normal; }))
+        << "the player kept showing the first preset";
 }
 
 TEST_F(OzSetupThroughTheShell, StartMode2StartsTheNavigationAfterARestart)

@@ -80,7 +80,6 @@ void CAppManager::OffBackView()
     // A decision still waiting would bring the camera after the gear went off.
     dialog->KillTimer(TIMER_BACKVIEW_CLOSING);
     m_bBackViewWaiting = FALSE;
-    if (m_nBackViewCloseApp == APP_DMB)
-        BoundedSend(FindAppWindow(APP_DMB), WM_OZ_KEYDOWN, OZKEY_BACKVIEW_YIELDED, 0);
+    if (m_nBackViewCloseApp == APP_DMB) BoundedSend(FindAppWindow(APP_DMB), WM_OZ_KEYDOWN, OZKEY_BACKVIEW_YIELDED, 0);
     BoundedBroadcast(WM_OZ_KEYDOWN, OZKEY_BACKVIEW_OFF, 0);
 }

@@ -78,10 +78,7 @@ int CAppManager::RemoveApp(int id)
 
 int CAppManager::GetTopApp() const { return m_AppStack.empty() ? -1 : m_AppStack.back(); }
 
-int CAppManager::GetPrevApp() const
-{
-    return m_AppStack.size() < 2 ? -1 : m_AppStack[m_AppStack.size() - 2];
-}
+int CAppManager::GetPrevApp() const { return m_AppStack.size() < 2 ? -1 : m_AppStack[m_AppStack.size() - 2]; }
 
 int CAppManager::GetAppAt(int position) const
 {

@@ -60,7 +60,8 @@ BOOL COzExtraDlg::OnInitDialog()
 void COzExtraDlg::SetItemPicture(int item, bool selected)
 {
     if (item < 0 || item >= kItemCount) return;
-    SetButtonPicture(kFirstItemButton + static_cast<UINT>(item), selected ? kItems[item].selected : kItems[item].normal);
+    SetButtonPicture(kFirstItemButton + static_cast<UINT>(item),
+                     selected ? kItems[item].selected : kItems[item].normal);
 }
 
 void COzExtraDlg::OnPaint()

@@ -23,7 +23,7 @@ constexpr LPCTSTR kCaptureTool = u"\\Windows\\capturecom.exe";
 constexpr LPCTSTR kVolumeProgram = u"\\NAND Flash\\OzVol.exe";
 constexpr LPCTSTR kLauncherProgram = u"\\NAND Flash\\OzRun.exe";
 constexpr LPCTSTR kWallpaperNames[kWallpapers] = {u"\\screensaver1.bmp", u"\\screensaver2.bmp", u"\\screensaver3.bmp",
-                                              u"\\custom.bmk"};
+                                                  u"\\custom.bmk"};
 constexpr LPCTSTR kWriteProtectText = u"SD카드가 쓰기금지 되어있습니다.\r\n\r\nSD카드 쓰기금지를 풀어주십시오.";
 
 constexpr DWORD kCardDetectLine = 45;

@@ -8,9 +8,9 @@
 
 #include "AppManager.h"
 #include "HotKeys.h"
+#include "ShellCommon.h"
 #include "ShellDialogs.h"
 #include "SkinMenuDlg.h"
-#include "ShellCommon.h"
 #include "TaskBar.h"
 #include "TpegShellWnd.h"
 #include "ozafx.h"

@@ -305,8 +305,8 @@ LRESULT COzMainDlg::OnAudioUpdate(WPARAM wParam, LPARAM)
 BOOL COzMainDlg::OnCopyData(CWnd*, COPYDATASTRUCT* data)
 {
     if (!data || !data->lpData) return FALSE;
-    const auto request = DecodeOpenFileRequest(
-        std::span<const std::byte>(static_cast<const std::byte*>(data->lpData), data->cbData));
+    const auto request =
+        DecodeOpenFileRequest(std::span<const std::byte>(static_cast<const std::byte*>(data->lpData), data->cbData));
     if (!request) return FALSE;  // too short, or a path without its end: no request at all
     if (IsOpenFileTarget(request->appId)) ExecuteApp(request->appId, CString(request->path.c_str()));
     m_bSkipMenuOnce = TRUE;

@@ -187,7 +187,8 @@ HWND COzMainDlg::TargetWindow(KeyTarget target) const
     case KeyTarget::Audio: return FindAppWindow(APP_AUDIO);
     case KeyTarget::TopApp: {
         const int top = m_AppManager.GetTopApp();
-        const HWND window = m_KeyTopWindow && m_KeyTopWindow->first == top ? m_KeyTopWindow->second : FindAppWindow(top);
+        const HWND window =
+            m_KeyTopWindow && m_KeyTopWindow->first == top ? m_KeyTopWindow->second : FindAppWindow(top);
         return window ? window : HWND_BROADCAST;
     }
     case KeyTarget::Broadcast: return HWND_BROADCAST;
@@ -248,18 +249,14 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
         m_AppManager.RunApp(a, CString());
         break;
     case KeyOp::CalibrationKey: OnCalibrationKey(); break;
-    case KeyOp::WriteVolume:
-        WriteAudioSetting(SETTING_SETUP_VOLUME, static_cast<DWORD>(a));
-        break;
+    case KeyOp::WriteVolume: WriteAudioSetting(SETTING_SETUP_VOLUME, static_cast<DWORD>(a)); break;
     case KeyOp::AudioUpdate: OnAudioUpdate(static_cast<WPARAM>(a), effect.b); break;
     case KeyOp::VolumeToOzVol:
         if (const HWND volume = FindNamedWindow(kVolumeWindowName))
             ::PostMessage(volume, WM_OZ_AUDIOUPDATE, AUDIO_UPDATE_VOLUME, a);
         break;
     case KeyOp::VolumeBroadcast: ::PostMessage(HWND_BROADCAST, WM_OZ_AUDIOUPDATE, AUDIO_UPDATE_VOLUME, a); break;
-    case KeyOp::WriteEarphone:
-        WriteAudioSetting(SETTING_SETUP_EARPHONE, static_cast<DWORD>(a));
-        break;
+    case KeyOp::WriteEarphone: WriteAudioSetting(SETTING_SETUP_EARPHONE, static_cast<DWORD>(a)); break;
     case KeyOp::PulseLine56:
         ::Sleep(500);
         CCommon::SetGPIO(kLine56, 0);
@@ -272,9 +269,7 @@ void COzMainDlg::RunKeyEffect(const KeyEffect& effect, KeyTarget target)
     case KeyOp::WriteProtectBox:
         CMessageDlg::OzMessageBox(CString(kCardLockedText), kWriteProtectBoxType, nullptr);
         break;
-    case KeyOp::BackView:
-        BackViewSwitch(a != 0);
-        break;
+    case KeyOp::BackView: BackViewSwitch(a != 0); break;
     case KeyOp::SetStartDmb: m_bStartDMB = TRUE; break;
     case KeyOp::ServiceExit:
         AnnounceDeliberateEnd();
@@ -369,8 +364,7 @@ void COzMainDlg::ToggleScreen()
     if (m_bScreenOn) {
         m_bScreenOn = FALSE;
         CCommon::SetAudioLines(FALSE);
-        if (m_ScreenOffDlg.m_hWnd)
-            ::SetWindowPos(m_ScreenOffDlg.m_hWnd, HWND_TOPMOST, 0, 0, 800, 480, SWP_SHOWWINDOW);
+        if (m_ScreenOffDlg.m_hWnd) ::SetWindowPos(m_ScreenOffDlg.m_hWnd, HWND_TOPMOST, 0, 0, 800, 480, SWP_SHOWWINDOW);
     } else {
         m_bScreenOn = TRUE;
         if (m_ScreenOffDlg.m_hWnd) m_ScreenOffDlg.ShowWindow(SW_HIDE);

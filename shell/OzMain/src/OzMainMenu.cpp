@@ -33,20 +33,13 @@ constexpr MenuPosition kPositions[kMenuPositionExtra + 1] = {
 int PositionOfButton(UINT button)
 {
     switch (button) {
-    case kMenuButtonPhoto:
-        return 5;
-    case kMenuButtonVideo:
-        return 4;
-    case kMenuButtonAudio:
-        return 3;
-    case kMenuButtonNavi:
-        return 1;
-    case kMenuButtonDmb:
-        return 2;
-    case kMenuButtonSetup:
-        return 6;
-    default:
-        return kExtraMenuTapped;
+    case kMenuButtonPhoto: return 5;
+    case kMenuButtonVideo: return 4;
+    case kMenuButtonAudio: return 3;
+    case kMenuButtonNavi: return 1;
+    case kMenuButtonDmb: return 2;
+    case kMenuButtonSetup: return 6;
+    default: return kExtraMenuTapped;
     }
 }
 
@@ -160,4 +153,3 @@ void COzMainDlg::OnLButtonDown(UINT flags, CPoint point)
     }
     CDialog::OnLButtonDown(flags, point);
 }
-

@@ -27,8 +27,8 @@ constexpr LPCTSTR kChannelFile = u"\\NAND Flash\\dmb.chi";
 // neither is a file that is not there.
 bool ChannelFileWritten()
 {
-    const HANDLE file =
-        ::CreateFile(kChannelFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = ::CreateFile(kChannelFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     char block[4096];
     DWORD got = 0;
@@ -122,9 +122,7 @@ BOOL CTpegShellWnd::OnCopyData(CWnd* from, COPYDATASTRUCT* data)
             Reply(RES_TPEGINFO, info.data(), static_cast<DWORD>(info.size()));
             break;
         }
-        case TpegRequest::ReqTpegStatus:
-            ReplyStatus();
-            break;
+        case TpegRequest::ReqTpegStatus: ReplyStatus(); break;
         }
     }
     return CWnd::OnCopyData(from, data);
@@ -200,16 +198,13 @@ void CTpegShellWnd::OnTimer(UINT_PTR id)
 LRESULT CTpegShellWnd::OnTPEGCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (static_cast<int>(wParam)) {
-    case TPEG_COMMAND_START:
-        KillTimers();
-        break;
+    case TPEG_COMMAND_START: KillTimers(); break;
     case TPEG_COMMAND_END:
         if (!DmbProgramRuns()) EndOwnScan();
         if (m_pDMB) m_pDMB->StopTPEGChannel();
         KillTimers();
         break;
-    case TPEG_COMMAND_SETCH:
-        return m_pDMB ? m_pDMB->SetChannel(static_cast<int>(lParam)) : 0;
+    case TPEG_COMMAND_SETCH: return m_pDMB ? m_pDMB->SetChannel(static_cast<int>(lParam)) : 0;
     case TPEG_COMMAND_SCAN:
         if (m_pDMB) m_pDMB->ScanChannel(kScanDwellForDmb);
         break;
@@ -217,8 +212,7 @@ LRESULT CTpegShellWnd::OnTPEGCommand(WPARAM wParam, LPARAM lParam)
         m_bWeakSignal = FALSE;
         TuneTpegOrRetry();
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

@@ -19,9 +19,9 @@ namespace {
 
 using ozmain::ConflictRow;
 
-const std::map<int, std::string> kProgramOf = {{1, "Rivor"},    {2, "OzDMB"},     {3, "OzAudio"}, {4, "OzVideo"},
-                                               {5, "OzPhoto"},  {6, "OzSetup"},   {7, "OzVideoIn"}, {8, "OzFile"},
-                                               {9, "OzText"},   {10, "OzDraw"},   {11, "OzCalc"}};
+const std::map<int, std::string> kProgramOf = {{1, "Rivor"},   {2, "OzDMB"},   {3, "OzAudio"},   {4, "OzVideo"},
+                                               {5, "OzPhoto"}, {6, "OzSetup"}, {7, "OzVideoIn"}, {8, "OzFile"},
+                                               {9, "OzText"},  {10, "OzDraw"}, {11, "OzCalc"}};
 
 std::string WindowOf(int id) { return id == 2 ? "VOVI" : kProgramOf.at(id); }
 std::u16string Window16(int id) { return oz::ToUtf16(WindowOf(id)); }
@@ -89,8 +89,8 @@ TEST_P(EveryPair, ClosesTheRunningProgramExactlyWhenTheRowNamesIt)
         // Named, not bound: the waits' lambdas capture it.
         const int other = entry.first;
         if (other == start) continue;
-        for (const int multiMode : other == 2 ? std::vector<int>{MULTIMODE_SHOW_TOP, MULTIMODE_PUT_AWAY}
-                                              : std::vector<int>{0}) {
+        for (const int multiMode :
+             other == 2 ? std::vector<int>{MULTIMODE_SHOW_TOP, MULTIMODE_PUT_AWAY} : std::vector<int>{0}) {
             SCOPED_TRACE("start " + std::to_string(start) + " beside " + std::to_string(other) + " multi mode " +
                          std::to_string(multiMode));
             ResetAll(shell);
@@ -188,7 +188,8 @@ TEST(PictureInPicture, TheVideoLayersFollowTheProgramOnTop)
     LayRivor(shell);
     shell.StartShell();
     const auto layers = [&] {
-        return std::pair{shell.Control().BoardValue("layer 0 display 1"), shell.Control().BoardValue("layer 3 display 1")};
+        return std::pair{shell.Control().BoardValue("layer 0 display 1"),
+                         shell.Control().BoardValue("layer 3 display 1")};
     };
     using Layers = std::pair<uint32_t, uint32_t>;
     for (const uint32_t videoPipMode : {1u, 0u}) {
@@ -316,7 +317,7 @@ TEST(Conflicts, AfterAGoneProgramTheNextOneIsAskedOnceAndWaitedFor)
     shell.Control().ClockAdvance(1000);  // OzSetup completes; OzVideoIn is asked
     ASSERT_TRUE(shell.WaitLogged("OzVideoIn", "msg WM_CLOSE 0 0", mark));
     ASSERT_TRUE(shell.Control().Idle());  // its late close is timed from here
-    shell.Control().ClockAdvance(1000);  // OzVideoIn completes
+    shell.Control().ClockAdvance(1000);   // OzVideoIn completes
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;3;"; }));
     ASSERT_TRUE(shell.Control().Idle());
     const auto log = shell.LogSince(mark);

@@ -30,7 +30,8 @@ TEST(Handlers, TheMenuReturnsAfterTheLastExitOnThatProgramsPosition)
     ShellUnit shell;
     shell.StartShell();
     EXPECT_EQ(SelectedPositions(shell), std::vector<int>{1});
-    const std::pair<const char*, int> cases[] = {{"OzSetup", 6}, {"OzCalc", 7}, {"OzVideoIn", 7}, {"OzAudio", 3}, {"OzFile", 7}};
+    const std::pair<const char*, int> cases[] = {
+        {"OzSetup", 6}, {"OzCalc", 7}, {"OzVideoIn", 7}, {"OzAudio", 3}, {"OzFile", 7}};
     for (const auto& [program, position] : cases) {
         SCOPED_TRACE(program);
         shell.StartDirect(program);
@@ -57,7 +58,8 @@ TEST(Handlers, AFileIsOpenedAfterTheConflictsWithItsPathAsTheOneArgument)
     EXPECT_EQ(shell.Count("OzVideo", "start \"" + oz::ToUtf8(path) + "\"", mark), 1u);
     const auto log = shell.LogSince(mark);
     const auto at = [&](const std::string& window, const std::string& what) {
-        return std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.window == window && e.what == what; }) -
+        return std::find_if(log.begin(), log.end(),
+                            [&](const auto& e) { return e.window == window && e.what == what; }) -
                log.begin();
     };
     EXPECT_LT(at("OzAudio", "msg WM_CLOSE 0 0"), at("OzPhoto", "msg WM_CLOSE 0 0")) << "in the row's order";

@@ -137,8 +137,8 @@ TEST_F(Keys, TheVolumeKeysWriteNothingAtTheLimits)
         size_t volumeWrites;
     };
     const Row rows[] = {
-        {"up at the top", 11, kVkVolUp, 0},      {"down at 0", 0, kVkVolDown, 0},
-        {"quiet up at the top", 11, kVkHome, 0}, {"quiet down at 0", 0, kVkEnd, 0},
+        {"up at the top", 11, kVkVolUp, 0},       {"down at 0", 0, kVkVolDown, 0},
+        {"quiet up at the top", 11, kVkHome, 0},  {"quiet down at 0", 0, kVkEnd, 0},
         {"up inside the range", 10, kVkVolUp, 1},
     };
     for (const auto& row : rows) {
@@ -243,7 +243,8 @@ TEST_F(Keys, ArrowsWalkTheMenuAndReachTheProgramOnTop)
     for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, 0x63u, kVkF16}) Key(shell, vk);
     Key(shell, kVkBack);
     ASSERT_TRUE(shell.WaitLogged("OzAudio", "msg OZ:MSG:KEYDOWN 128 0", mark));
-    EXPECT_EQ(KeysOf(shell, "OzAudio", mark), (std::vector<std::string>{"38 0", "40 0", "126 0", "99 0", "127 0", "128 0"}));
+    EXPECT_EQ(KeysOf(shell, "OzAudio", mark),
+              (std::vector<std::string>{"38 0", "40 0", "126 0", "99 0", "127 0", "128 0"}));
     shell.Reset();
 }
 
@@ -302,7 +303,8 @@ TEST_F(Keys, TheKeysReachTheOverlayThePopupOrTheProgramOnTopAndNothingInTheRearV
         const size_t mark = shell.LogSize();
         for (const uint32_t vk : {kVkUp, kVkOk}) Key(shell, vk);
         for (const std::string window : {"OzVol", "OzRun", "OzAudio"})
-            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? row.keys : std::vector<std::string>()) << window;
+            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? row.keys : std::vector<std::string>())
+                << window;
     }
 
     shell.Control().BoardInput(oz::unit::board::kBoardGear, true);
@@ -375,7 +377,7 @@ TEST(KeyClicks, EachPressClicksOnceAndTheQuietVolumeKeysNever)
         size_t clicks;
     };
     const Row rows[] = {
-        {"up in the menu", kVkUp, 1}, {"volume up", kVkVolUp, 1}, {"volume down", kVkVolDown, 1},
+        {"up in the menu", kVkUp, 1},    {"volume up", kVkVolUp, 1},       {"volume down", kVkVolDown, 1},
         {"quiet volume up", kVkHome, 0}, {"quiet volume down", kVkEnd, 0},
     };
     for (const auto& row : rows) {
@@ -523,7 +525,8 @@ TEST(NaviKeys, ThePictureBesideTheNavigationProgramTakesItsKeysElseTheNextRule)
         for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, kVkF16}) Key(shell, vk);
         ASSERT_TRUE(shell.WaitLogged(row.receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
         for (const std::string window : {"VOVI", "Rivor"})
-            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? keys : std::vector<std::string>()) << window;
+            EXPECT_EQ(KeysOf(shell, window, mark), window == row.receiver ? keys : std::vector<std::string>())
+                << window;
     }
 }
 
@@ -540,7 +543,8 @@ TEST(NaviKeys, TheNavigationProgramInPictureModeHandsItsKeysToThePictureThenOn)
         const char* other;  // the program on top before the navigation program comes forward
         std::string afterPicture;
     };
-    const Row rows[] = {{2, "OzAudio", "OzAudio"}, {5, "OzAudio", "OzAudio"}, {2, "OzCalc", "Rivor"}, {5, "OzCalc", "Rivor"}};
+    const Row rows[] = {
+        {2, "OzAudio", "OzAudio"}, {5, "OzAudio", "OzAudio"}, {2, "OzCalc", "Rivor"}, {5, "OzCalc", "Rivor"}};
     const std::vector<std::string> keys = {"38 0", "40 0", "126 0", "127 0"};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.other) + " in mode " + std::to_string(row.mode));
@@ -560,7 +564,8 @@ TEST(NaviKeys, TheNavigationProgramInPictureModeHandsItsKeysToThePictureThenOn)
             for (const uint32_t vk : {kVkUp, kVkDown, kVkOk, kVkF16}) Key(shell, vk);
             ASSERT_TRUE(shell.WaitLogged(receiver, "msg OZ:MSG:KEYDOWN 127 0", mark));
             for (const std::string window : {"VOVI", "Rivor", row.other})
-                EXPECT_EQ(KeysOf(shell, window, mark), window == receiver ? keys : std::vector<std::string>()) << window;
+                EXPECT_EQ(KeysOf(shell, window, mark), window == receiver ? keys : std::vector<std::string>())
+                    << window;
         };
         pressAll("VOVI");
         // Gone at once; the clock stands, so no sweep has taken it off the stack yet.

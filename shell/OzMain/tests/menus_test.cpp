@@ -94,7 +94,8 @@ TEST(Menus, ADraggedButtonKeepsItsPlaceAfterAStartAndARestart)
     std::string raw = bytes.str();
     std::u16string text(raw.size() / 2, u'\0');
     std::memcpy(text.data(), raw.data(), text.size() * 2);
-    EXPECT_NE(oz::ToUtf8(text).find("button:622.000000,252.000000,790.000000,412.000000,"), std::string::npos) << oz::ToUtf8(text);
+    EXPECT_NE(oz::ToUtf8(text).find("button:622.000000,252.000000,790.000000,412.000000,"), std::string::npos)
+        << oz::ToUtf8(text);
 
     // After a restart the photo button answers at its new place.
     shell.Reset();
@@ -301,7 +302,8 @@ TEST(Menus, TheModeKeyOverTheExtraMenuOnlyHidesTheOverlay)
     ASSERT_TRUE(shell.WaitLogged("OzRun", "start \"\"", mark));
     ASSERT_TRUE(shell.WaitWindow(u"OzRun"));
     ASSERT_TRUE(shell.Control().Idle());
-    for (const auto& e : shell.LogSince(mark, "OzRun")) EXPECT_FALSE(e.what.starts_with("msg OZ:MSG:M_RUN_SHOW")) << e.what;
+    for (const auto& e : shell.LogSince(mark, "OzRun"))
+        EXPECT_FALSE(e.what.starts_with("msg OZ:MSG:M_RUN_SHOW")) << e.what;
     EXPECT_TRUE(::FindWindow(nullptr, u"extra") != nullptr);
 }
 

@@ -95,7 +95,8 @@ TEST(RearView, TheFirstProgramThatCanShowTheCameraYieldsElseOzVideoInStarts)
         if (row.yields == "VOVI") {
             const auto log = shell.LogSince(mark, "VOVI");
             const auto at = [&](const std::string& what) {
-                return std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }) - log.begin();
+                return std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.what == what; }) -
+                       log.begin();
             };
             EXPECT_LT(at("msg OZ:MSG:KEYDOWN 153 0"), at("msg OZ:MSG:KEYDOWN 135 0"));
         }
@@ -264,7 +265,8 @@ TEST(RearView, TheVideoPlayersChooserGoesBeforeThePlayerIsToldToYield)
     ASSERT_TRUE(shell.WaitLogged("OzVideo", "msg OZ:MSG:KEYDOWN 133 0", mark, 10));
     const auto log = shell.LogSince(mark);
     const auto at = [&](const std::string& window, const std::string& what) {
-        return std::find_if(log.begin(), log.end(), [&](const auto& e) { return e.window == window && e.what == what; }) -
+        return std::find_if(log.begin(), log.end(),
+                            [&](const auto& e) { return e.window == window && e.what == what; }) -
                log.begin();
     };
     EXPECT_LT(at("OzSelectDlg", "msg WM_CLOSE 0 0"), at("OzSelectDlg", "msg WM_DESTROY 0 0"));

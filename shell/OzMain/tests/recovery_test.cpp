@@ -27,8 +27,8 @@ struct RecoveryCase {
     std::optional<std::u16string> stored;
     bool card;
     std::vector<ExpectedStart> starts;
-    std::vector<std::string> missing = {};      // programs whose files are not there
-    std::u16string neverLoads = {};             // a program that never reports its load
+    std::vector<std::string> missing = {};  // programs whose files are not there
+    std::u16string neverLoads = {};         // a program that never reports its load
 };
 
 // Every start of a program the recovery may start, in order, after `from`.
@@ -99,10 +99,7 @@ const RecoveryCase kStartModeCases[] = {
 
 class RecoveryStartMode : public ::testing::TestWithParam<RecoveryCase> {};
 
-TEST_P(RecoveryStartMode, StartModeAndTheStoredStackAgainstTheCard)
-{
-    RunCase(GetParam());
-}
+TEST_P(RecoveryStartMode, StartModeAndTheStoredStackAgainstTheCard) { RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryStartMode, ::testing::ValuesIn(kStartModeCases),
                          [](const ::testing::TestParamInfo<RecoveryCase>& row) { return std::string(row.param.name); });

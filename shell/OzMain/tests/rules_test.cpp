@@ -38,7 +38,7 @@ TEST(RecoveryList, FollowsTheStartModeAndKeepsWhatADamagedTextStillNames)
         {1, u"0;", {}},
         {1, u"0;1;3;6;", {1, 3}},
         {1, u"0;3;x;99;-2;12;3;1;", {3, 1}},  // foreign entries go, a repeat counts once
-        {1, u"0;1;6;3", {1}},                  // an entry cut short by a power cut
+        {1, u"0;1;6;3", {1}},                 // an entry cut short by a power cut
         {2, u"", {1}},
         {3, u"", {2}},
         {4, u"", {1, 2}},

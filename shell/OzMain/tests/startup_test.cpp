@@ -57,6 +57,7 @@ TEST(Startup, AppliesTheStoredSettingsToTheBoard)
         std::map<std::u16string, uint32_t> stored;  // "OZSETUP" values ("EQUALIZER" is OZAUDIO's)
         std::map<std::string, uint32_t> board;
     };
+    // clang-format off
     const Case cases[] = {
         {"defaults", {},
          {{"backlight", 255}, {"fm on", 1}, {"fm frequency", 107900}, {"fm level", 1}, {"dual display", 1},
@@ -72,6 +73,7 @@ TEST(Startup, AppliesTheStoredSettingsToTheBoard)
         {"muted", {{u"Mute", 1}, {u"Volume", 2}}, {{"mute", 1}, {"codec reg 9", 0x8000}}},
         {"volume", {{u"Mute", 0}, {u"Volume", 2}}, {{"mute", 0}, {"codec reg 7", 0x1900}, {"codec reg 9", 0x0800}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ShellUnit shell(kNoPrograms);

@@ -14,8 +14,8 @@
 
 #include "AppVocabulary.h"
 #include "Brodix.h"
-#include "brodix_owner.h"
 #include "TpegRequest.h"
+#include "brodix_owner.h"
 #include "oz/unit/board_protocol.h"
 #include "shell_unit.h"
 
@@ -36,8 +36,8 @@ std::string FileBytes(const fs::path& file)
 }
 
 // The kinds the air's events go out as; the others are only acknowledged.
-const std::map<int, int> kKinds = {{6124, 1},  {6125, 21}, {6126, 31}, {6128, 41}, {6129, 11},
-                                   {6130, 4},  {6131, 2},  {6132, 3},  {6133, 21}, {6136, 51}};
+const std::map<int, int> kKinds = {{6124, 1}, {6125, 21}, {6126, 31}, {6128, 41}, {6129, 11},
+                                   {6130, 4}, {6131, 2},  {6132, 3},  {6133, 21}, {6136, 51}};
 
 // What Rivor logs for a block of TPEG data: "tpeg data KIND N bytes HEX" (16 bytes at most).
 std::string DataLine(int kind, const std::string& bytes)
@@ -401,7 +401,8 @@ TEST_F(TpegShellTest, ANavigationProgramThatHangsHoldsTheShellNoLongerThanTheSen
 {
     ScanAndSave();
     fs::create_directories(m_shell.Root() / "SDMMC Card" / "Rivor");
-    std::ofstream(m_shell.Root() / "SDMMC Card" / "Rivor" / "Rivor.ini") << "[Rivor]\nLoadEndDelay=100\nHangOnTpegData=yes\n";
+    std::ofstream(m_shell.Root() / "SDMMC Card" / "Rivor" / "Rivor.ini")
+        << "[Rivor]\nLoadEndDelay=100\nHangOnTpegData=yes\n";
     m_shell.StartShell();
     StartRivor();
     ASSERT_TRUE(m_shell.WaitUntil([&] { return Has("hanging"); }, 50));

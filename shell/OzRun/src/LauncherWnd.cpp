@@ -196,7 +196,8 @@ void CLauncherWnd::HideBarAndPopup()
 
 void CLauncherWnd::RequestRun(const CString& windowName)
 {
-    SendByName(AppWindowNames[APP_MAIN], OZMSG_M_RUN_EXECUTE, static_cast<WPARAM>(GetAppIdByWindowName(windowName.GetString())), 0);
+    SendByName(AppWindowNames[APP_MAIN], OZMSG_M_RUN_EXECUTE,
+               static_cast<WPARAM>(GetAppIdByWindowName(windowName.GetString())), 0);
 }
 
 void CLauncherWnd::OnSlot(UINT id)

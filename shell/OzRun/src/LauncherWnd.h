@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "LcdControlDlg.h"
 #include "LauncherRules.h"
+#include "LcdControlDlg.h"
 #include "MsgPopupWnd.h"
 
 class CVelvix;

@@ -15,7 +15,16 @@ namespace {
 
 // The resource's push buttons stay hidden: the skin draws the panel and sends the same commands.
 const AfxDialogTemplates g_lcdTemplates{
-    {IDD_LCDCONTROL_DIALOG, WS_POPUP, 0, 682, 40, 118, 340, kLcdControlWindowName, nullptr, 0,
+    {IDD_LCDCONTROL_DIALOG,
+     WS_POPUP,
+     0,
+     682,
+     40,
+     118,
+     340,
+     kLcdControlWindowName,
+     nullptr,
+     0,
      {{u"BUTTON", u"Mute", 100, 0, 0, 8, 38, 102, 52},
       {u"BUTTON", u"+", 101, 0, 0, 8, 98, 102, 52},
       {u"BUTTON", u"-", 102, 0, 0, 8, 200, 102, 52},
@@ -47,7 +56,8 @@ BEGIN_MESSAGE_MAP(CLcdControlDlg, CDialog)
     ON_COMMAND(103, OnScreenOff)
 END_MESSAGE_MAP()
 
-CLcdControlDlg::CLcdControlDlg(CLauncherWnd* launcher) : CDialog(IDD_LCDCONTROL_DIALOG, nullptr), m_pLauncher(launcher) {}
+CLcdControlDlg::CLcdControlDlg(CLauncherWnd* launcher) : CDialog(IDD_LCDCONTROL_DIALOG, nullptr), m_pLauncher(launcher)
+{}
 
 CLcdControlDlg::~CLcdControlDlg() { delete m_pSkin; }
 
@@ -139,8 +149,10 @@ void CLcdControlDlg::OnScreenOff()
 void CLcdControlDlg::OnShowWindow(BOOL show, UINT status)
 {
     CDialog::OnShowWindow(show, status);
-    if (show) RestartHideTimer();
-    else KillTimer(kHideTimer);
+    if (show)
+        RestartHideTimer();
+    else
+        KillTimer(kHideTimer);
 }
 
 void CLcdControlDlg::OnTimer(UINT_PTR id)

@@ -14,7 +14,8 @@ inline constexpr DWORD kNoActivate = 0x08000000;  // WS_EX_NOACTIVATE
 
 inline void SendByName(LPCTSTR window, LPCTSTR message, WPARAM wParam, LPARAM lParam)
 {
-    if (HWND target = ::FindWindow(nullptr, window)) ::SendMessage(target, ::RegisterWindowMessage(message), wParam, lParam);
+    if (HWND target = ::FindWindow(nullptr, window))
+        ::SendMessage(target, ::RegisterWindowMessage(message), wParam, lParam);
 }
 
 }  // namespace launcher

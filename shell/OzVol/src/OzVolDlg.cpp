@@ -215,8 +215,10 @@ void COzVolDlg::OnOutput()
     } else if (!m_bMute) {
         CCommon::SetVolume(CCommon::VolumeValue(m_Volume));
     }
-    if (m_nOutput == OUTPUT_SPEAKER) CCommon::FMTransmitterOff();
-    else CCommon::FMTransmitterOn(m_nFmFrequency, m_nFmLevel);
+    if (m_nOutput == OUTPUT_SPEAKER)
+        CCommon::FMTransmitterOff();
+    else
+        CCommon::FMTransmitterOn(m_nFmFrequency, m_nFmLevel);
     Invalidate(FALSE);
 }
 
@@ -263,7 +265,8 @@ void COzVolDlg::OnPaint()
         const ImageInfo* info = m_BarImage.GetImageInfo();
         const int width = static_cast<int>(info->Width) * m_Volume / kMaxVolume;
         const int height = static_cast<int>(info->Height);
-        if (width > 0) m_BarImage.StretchDraw(memory.GetSafeHdc(), bar.left, bar.top, width, height, 0, 0, width, height);
+        if (width > 0)
+            m_BarImage.StretchDraw(memory.GetSafeHdc(), bar.left, bar.top, width, height, 0, 0, width, height);
     }
     paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old);
@@ -302,8 +305,7 @@ LRESULT COzVolDlg::OnAudioUpdate(WPARAM wParam, LPARAM lParam)
         SetSpeakerMode();
         Invalidate(FALSE);
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

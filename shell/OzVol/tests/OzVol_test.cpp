@@ -66,11 +66,11 @@ TEST_F(OzVolTest, ButtonsStepTheVolumeAndEndAMute)
         size_t volumeUpdates, muteUpdates;  // (0, 0) and (3, 0) the shell hears
     };
     const Case cases[] = {
-        {5, 0, kUpX, 6, 0, 1, 0},     // a step
-        {5, 1, kUpX, 6, 0, 1, 1},     // a step ends the mute and says so
-        {11, 1, kUpX, 11, 0, 0, 1},   // at the top only the mute ends
-        {0, 1, kDownX, 0, 0, 0, 1},   // at the bottom too
-        {11, 0, kUpX, 11, 0, 0, 0},   // at the limit without a mute nothing is written
+        {5, 0, kUpX, 6, 0, 1, 0},    // a step
+        {5, 1, kUpX, 6, 0, 1, 1},    // a step ends the mute and says so
+        {11, 1, kUpX, 11, 0, 0, 1},  // at the top only the mute ends
+        {0, 1, kDownX, 0, 0, 0, 1},  // at the bottom too
+        {11, 0, kUpX, 11, 0, 0, 0},  // at the limit without a mute nothing is written
         {0, 0, kDownX, 0, 0, 0, 0},
     };
     StartVol();

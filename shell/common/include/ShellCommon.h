@@ -6,9 +6,9 @@
 // TpegRequest.h, StorageWatch.h) and does not link the shell's library.
 #pragma once
 
-#include "AppVocabulary.h"
 #include "AppState.h"
+#include "AppVocabulary.h"
 #include "OpenFileRequest.h"
-#include "TpegRequest.h"
 #include "ShellProcess.h"
 #include "StorageWatch.h"
+#include "TpegRequest.h"

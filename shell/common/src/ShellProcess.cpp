@@ -2,8 +2,8 @@
 #include "ShellProcess.h"
 
 #include "FileFinder.h"
-#include "common.h"
 #include "OzUtil.h"
+#include "common.h"
 
 namespace {
 
@@ -18,9 +18,10 @@ struct NaviKey {
 
 // The posted key of codes 0 ... 9; code 5 has its own path.
 constexpr NaviKey kNaviKeys[10] = {
-    {WM_KEYUP, NAVIKEY_C3},  {WM_KEYUP, NAVIKEY_C4}, {WM_KEYDOWN, VK_UP},  {WM_KEYUP, NAVIKEY_C1},
-    {WM_KEYDOWN, VK_LEFT},   {0, 0},                 {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, NAVIKEY_C8},
-    {WM_KEYDOWN, VK_DOWN},   {WM_KEYUP, NAVIKEY_C2},
+    {WM_KEYUP, NAVIKEY_C3}, {WM_KEYUP, NAVIKEY_C4}, {WM_KEYDOWN, VK_UP},
+    {WM_KEYUP, NAVIKEY_C1}, {WM_KEYDOWN, VK_LEFT},  {0, 0},
+    {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, NAVIKEY_C8}, {WM_KEYDOWN, VK_DOWN},
+    {WM_KEYUP, NAVIKEY_C2},
 };
 
 }  // namespace

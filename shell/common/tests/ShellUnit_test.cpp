@@ -66,8 +66,8 @@ protected:
 
     HWND Window(const char16_t* title, DWORD style = WS_POPUP | WS_VISIBLE)
     {
-        HWND window = CreateWindowEx(0, u"ShellCommonRecorder", title, style, 0, 0, 100, 100, nullptr, nullptr,
-                                     nullptr, nullptr);
+        HWND window =
+            CreateWindowEx(0, u"ShellCommonRecorder", title, style, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(window, nullptr);
         return window;
     }
@@ -104,9 +104,10 @@ TEST_F(ShellUnit, NaviKeysPostTheKeyTableToRivorAndForeignCodesNothing)
 
     std::vector<std::pair<UINT, WPARAM>> keys;
     for (const auto& r : g_received)
-        if (r.window == navi && (r.message == WM_KEYUP || r.message == WM_KEYDOWN)) keys.emplace_back(r.message, r.wParam);
+        if (r.window == navi && (r.message == WM_KEYUP || r.message == WM_KEYDOWN))
+            keys.emplace_back(r.message, r.wParam);
     const std::vector<std::pair<UINT, WPARAM>> expected = {
-        {WM_KEYUP, 0xC3},      {WM_KEYUP, 0xC4},   {WM_KEYDOWN, VK_UP}, {WM_KEYUP, 0xC1},   {WM_KEYDOWN, VK_LEFT},
+        {WM_KEYUP, 0xC3},       {WM_KEYUP, 0xC4}, {WM_KEYDOWN, VK_UP},   {WM_KEYUP, 0xC1}, {WM_KEYDOWN, VK_LEFT},
         {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, 0xC8}, {WM_KEYDOWN, VK_DOWN}, {WM_KEYUP, 0xC2},
     };
     EXPECT_EQ(keys, expected);
@@ -192,7 +193,8 @@ TEST_F(ShellUnit, ExecuteStartsTheProgramFileWithItsArgument)
                           << ".tmp' '" << out.string() << "'\n";
     fs::permissions(script, fs::perms::owner_all);
     ASSERT_TRUE(Execute(u"\\NAND Flash\\Echo.exe", u"\\SDMMC Card\\음악 01.mp3"));
-    oz::test::ProgramResult wait = oz::test::RunProgram("/bin/sh", {"-c", "while [ ! -e '" + out.string() + "' ]; do sleep 0.01; done"});
+    oz::test::ProgramResult wait =
+        oz::test::RunProgram("/bin/sh", {"-c", "while [ ! -e '" + out.string() + "' ]; do sleep 0.01; done"});
     ASSERT_EQ(wait.status, 0);
     std::ifstream in(out);
     std::string argument((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -5,8 +5,8 @@
 #include <memory>
 #include <span>
 
-#include "ozafx.h"
 #include "oz/gdi/imaging.h"
+#include "ozafx.h"
 
 class CSkinImage {
 public:

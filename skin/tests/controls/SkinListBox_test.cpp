@@ -272,8 +272,8 @@ TEST_F(SkinList, SelectedTextWiderThanTheListScrollsFivePixelsEveryThreeHundredM
     const int width = static_cast<int>(extent.cx);
     ASSERT_GT(width, 50);
 
-    CSkinListBox exact;  // the text exactly as wide as the list
-    CSkinListBox narrow; // one pixel narrower
+    CSkinListBox exact;   // the text exactly as wide as the list
+    CSkinListBox narrow;  // one pixel narrower
     Make(exact, CRect(10, 260, 10 + width, 300), 0, kRow, 602);
     Make(narrow, CRect(10, 320, 10 + width - 1, 360), 0, kRow, 603);
     for (CSkinListBox* list : {&exact, &narrow}) {
@@ -321,7 +321,8 @@ TEST_F(SkinList, SelectedTextWiderThanTheListScrollsFivePixelsEveryThreeHundredM
     for (int y = 0; y < kRow; ++y) {
         const std::vector<COLORREF> row = Row(narrow, y, 0, width - 1);
         for (int x = 0; x < start; ++x) ASSERT_EQ(row[x], Displayed(kSelBack)) << x << "," << y;
-        inked = inked || std::any_of(row.begin() + start, row.end(), [](COLORREF c) { return c != Displayed(kSelBack); });
+        inked =
+            inked || std::any_of(row.begin() + start, row.end(), [](COLORREF c) { return c != Displayed(kSelBack); });
     }
     EXPECT_TRUE(inked) << "the text shows at the right";
 

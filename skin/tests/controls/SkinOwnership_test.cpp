@@ -159,8 +159,8 @@ TEST_F(SkinOwnership, SkinsMadeAndDeletedOverAndOverLeaveNoControlsBehind)
     for (const Case& c : cases) {
         for (int round = 0; round < 40; ++round) {
             CClosingHost host;
-            ASSERT_TRUE(host.CreateEx(0, nullptr, u"OzMessage", WS_POPUP | WS_VISIBLE, 210, 43, 400, 300, nullptr,
-                                      nullptr));
+            ASSERT_TRUE(
+                host.CreateEx(0, nullptr, u"OzMessage", WS_POPUP | WS_VISIBLE, 210, 43, 400, 300, nullptr, nullptr));
             auto skin = std::make_unique<CAppSkin>(&host);
             ASSERT_TRUE(skin->Load(m_template));
             CSkinListBox* list = skin->GetList(kListId);

@@ -62,7 +62,7 @@ TEST_F(SkinSlider, DraggingFollowsThePointerClampsAndReportsTheEndAs99)
         int reported;
     };
     const Step steps[] = {
-        {m_rect.left + 50, 25, 25},  {m_rect.left + 199, 99, 99}, {m_rect.right, 100, 99},
+        {m_rect.left + 50, 25, 25},    {m_rect.left + 199, 99, 99}, {m_rect.right, 100, 99},
         {m_rect.right + 150, 100, 99}, {m_rect.left - 80, 0, 0},    {m_rect.left + 101, 50, 50},
     };
     size_t moves = 0;
@@ -155,9 +155,9 @@ TEST_F(SkinSlider, ThumbStandsWhereThePositionPutsItAndSetPosTakesAnyValue)
         m_slider.SetPos(c.position);
         EXPECT_EQ(m_slider.GetPos(), c.position == 100 ? 99 : c.position);
         const std::vector<COLORREF> expected =
-            c.thumbLeft < 0 ? Run(kTrackGrey, 200)
-                            : Join({Run(kTrackGrey, c.thumbLeft), Run(kThumbGrey, 20),
-                                    Run(kTrackGrey, 200 - 20 - c.thumbLeft)});
+            c.thumbLeft < 0
+                ? Run(kTrackGrey, 200)
+                : Join({Run(kTrackGrey, c.thumbLeft), Run(kThumbGrey, 20), Run(kTrackGrey, 200 - 20 - c.thumbLeft)});
         EXPECT_EQ(Line(m_slider), expected) << "position " << c.position;
     }
     EXPECT_TRUE(Codes().empty()) << "SetPos tells nobody";

@@ -256,9 +256,9 @@ TEST_F(VelvixServices, LoadDIBitmapOfABmpIsWhatTheSystemLoaderMakes)
     std::vector<uint8_t> topDown = monochrome;
     const int32_t up = -3;
     std::memcpy(topDown.data() + sizeof(BITMAPFILEHEADER) + offsetof(BITMAPINFOHEADER, biHeight), &up, sizeof up);
-    PutSkinFile("colours.bmp", MakeBmp(3, 2,
-                                       {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12), RGB(13, 14, 15),
-                                        RGB(16, 17, 18)}));
+    PutSkinFile(
+        "colours.bmp",
+        MakeBmp(3, 2, {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12), RGB(13, 14, 15), RGB(16, 17, 18)}));
     PutSkinFile("monochrome.bmp", monochrome);
     PutSkinFile("topdown.bmp", topDown);
     for (const char16_t* name : {u"colours.bmp", u"monochrome.bmp", u"topdown.bmp"}) {

@@ -28,8 +28,8 @@ std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<COLORREF>&
 std::vector<uint8_t> MakePng(int width, int height, COLORREF colour)
 {
     // The display's own encoder: one colour that 16 bits hold exactly comes back unchanged.
-    const auto pixel = static_cast<uint16_t>((GetRValue(colour) >> 3) << 11 | (GetGValue(colour) >> 2) << 5 |
-                                             GetBValue(colour) >> 3);
+    const auto pixel =
+        static_cast<uint16_t>((GetRValue(colour) >> 3) << 11 | (GetGValue(colour) >> 2) << 5 | GetBValue(colour) >> 3);
     const std::vector<uint16_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), pixel);
     return oz::display::EncodePng(oz::display::Image565{pixels.data(), width, height, width});
 }
@@ -103,9 +103,8 @@ void ControlTest::Drain()
 
 size_t ControlTest::Dispatched(HWND window, UINT message) const
 {
-    return static_cast<size_t>(std::count_if(m_dispatched.begin(), m_dispatched.end(), [&](const MSG& m) {
-        return m.hwnd == window && m.message == message;
-    }));
+    return static_cast<size_t>(std::count_if(m_dispatched.begin(), m_dispatched.end(),
+                                             [&](const MSG& m) { return m.hwnd == window && m.message == message; }));
 }
 
 void ControlTest::AwaitInput(const std::function<void()>& input, std::initializer_list<UINT> messages)
@@ -157,10 +156,7 @@ std::vector<COLORREF> ControlTest::Row(const CWnd& window, int y, int left, int 
     return row;
 }
 
-COLORREF ControlTest::Pixel(const CWnd& window, int x, int y)
-{
-    return Row(window, y, x, x + 1).front();
-}
+COLORREF ControlTest::Pixel(const CWnd& window, int x, int y) { return Row(window, y, x, x + 1).front(); }
 
 COLORREF ControlTest::Displayed(COLORREF colour)
 {

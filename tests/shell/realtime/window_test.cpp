@@ -48,8 +48,10 @@ bool Shows(const XDisplay::Picture& shown, const unitctl::ScreenPixels& screen, 
     size_t differ = 0;
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x) {
-            const uint32_t rgb = shown.rgb[static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x)];
-            const uint16_t cut = static_cast<uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
+            const uint32_t rgb =
+                shown.rgb[static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x)];
+            const uint16_t cut =
+                static_cast<uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
             differ += cut != screen.At(x / scale, y / scale);
         }
     why = std::to_string(differ) + " pixels differ";
@@ -113,7 +115,11 @@ protected:
     // Where a point of the unit's screen is on the X display, with the window at `scale`.
     std::vector<std::string> At(int x, int y, int scale)
     {
-        return {"mousemove", "--sync", "--window", m_window, std::to_string(x * scale + scale / 2),
+        return {"mousemove",
+                "--sync",
+                "--window",
+                m_window,
+                std::to_string(x * scale + scale / 2),
                 std::to_string(y * scale + scale / 2)};
     }
 
@@ -138,7 +144,8 @@ TEST_F(UnitWindowTest, ClicksAndKeysOnTheHomeMenuReachTheShellAndTheWindowShowsT
     // The shell is the top of what shows: the volume overlay and the launcher bar wait hidden in
     // the topmost band, and the shell's hidden "TPEGSHELL" lies above its owner.
     const auto windows = Control().Windows();
-    const auto shown = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.depth == 0 && w.visible; });
+    const auto shown =
+        std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.depth == 0 && w.visible; });
     ASSERT_NE(shown, windows.end());
     EXPECT_EQ(shown->title, "OzMain");
     ExpectWindowShowsScreen();

@@ -17,7 +17,7 @@ inline constexpr UINT kOwnerAniMove = WM_APP + 7;   // CAniStatic::Move(x, y, wi
 inline constexpr UINT kOwnerPlay = WM_APP + 8;      // Play(wParam)
 inline constexpr UINT kOwnerPattern = WM_APP + 9;   // SetSLS of a four-quarter pattern, wParam bits
 inline constexpr UINT kOwnerNoSlide = WM_APP + 10;  // SetSLS(null, 24)
-inline constexpr UINT kOwnerParser = WM_APP + 11;  // logs the graph's parser parameter calls
+inline constexpr UINT kOwnerParser = WM_APP + 11;   // logs the graph's parser parameter calls
 // As the DMB program does through the shell's "TPEGSHELL": a scan (30 ms a frequency), and the
 // tuning of channel wParam after parsing the list the scan left, then StartDMBControl.
 inline constexpr UINT kOwnerShellScan = WM_APP + 12;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "test_unit.h"
 #include "ozuser.h"
+#include "test_unit.h"
 
 namespace oz::test {
 

@@ -4,6 +4,6 @@
 #pragma once
 
 #include "fake_unit.h"
+#include "ozunitctl.h"
 #include "raw_client.h"
 #include "test_unit.h"
-#include "ozunitctl.h"

@@ -7,17 +7,17 @@
 namespace oz::test::probe {
 
 enum class ProbeCommand : UINT {
-    Box = 1,        // wParam MsgBoxType: OzMessageBox over the main window; logs "result N"
-    Countdown,      // the shell's way to a MSGBOX_QUESTION_TIMEOUT box; logs "paint <text>" and "result N"
-    Bare,           // a box shown without SetMessage; logs "result N"
-    Modeless,       // wParam MsgBoxType: the modeless box; returns the creation result
+    Box = 1,    // wParam MsgBoxType: OzMessageBox over the main window; logs "result N"
+    Countdown,  // the shell's way to a MSGBOX_QUESTION_TIMEOUT box; logs "paint <text>" and "result N"
+    Bare,       // a box shown without SetMessage; logs "result N"
+    Modeless,   // wParam MsgBoxType: the modeless box; returns the creation result
     ModelessClose,
-    Progress,       // wParam keep audio, lParam 1: at 0, 0; returns whether it is visible; logs paints
-    Rate,           // wParam percent
+    Progress,  // wParam keep audio, lParam 1: at 0, 0; returns whether it is visible; logs paints
+    Rate,      // wParam percent
     ProgressEnd,
-    Wait,           // wParam 1: a subclass that starts no drawing thread; returns its number
-    WaitEnd,        // wParam its number; logs "wait destroyed N"
-    Busy,           // logs "busy", blocks the user-interface thread until it owns kBusyMutex, logs "idle"
+    Wait,     // wParam 1: a subclass that starts no drawing thread; returns its number
+    WaitEnd,  // wParam its number; logs "wait destroyed N"
+    Busy,     // logs "busy", blocks the user-interface thread until it owns kBusyMutex, logs "idle"
 };
 
 inline UINT MessageOf(ProbeCommand command) { return WM_APP + static_cast<UINT>(command); }

@@ -63,7 +63,8 @@ public:
         return TakeWithFd<M>(ignored, match, timeoutMs);
     }
     template <class M>
-    std::optional<M> TakeWithFd(unit::UniqueFd& fd, const std::function<bool(const M&)>& match = {}, int timeoutMs = 30000)
+    std::optional<M> TakeWithFd(unit::UniqueFd& fd, const std::function<bool(const M&)>& match = {},
+                                int timeoutMs = 30000)
     {
         size_t checked = 0;
         for (;;) {

@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "oztestunit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 #include "ozuser.h"
 #include "standin_support.h"
 
 namespace oz::test {
 
 // The stand-in programs of the application stack (window names differ only for OzDMB).
-inline const std::vector<std::string> kPrograms = {"OzDMB",  "OzAudio", "OzVideo", "OzPhoto", "OzSetup",
-                                                   "OzVideoIn", "OzFile", "OzText", "OzDraw", "OzCalc"};
+inline const std::vector<std::string> kPrograms = {"OzDMB",     "OzAudio", "OzVideo", "OzPhoto", "OzSetup",
+                                                   "OzVideoIn", "OzFile",  "OzText",  "OzDraw",  "OzCalc"};
 
 inline const std::vector<std::string> kNoPrograms;
 

@@ -41,11 +41,9 @@ public:
         const auto filler = m_folder / name;
         std::ofstream out(filler, std::ios::binary | std::ios::app);
         const std::string block(4096, 'f');
-        while (out << block << std::flush) {
-        }
+        while (out << block << std::flush) {}
         out.clear();
-        while (out << 'f' << std::flush) {
-        }
+        while (out << 'f' << std::flush) {}
         return filler;
     }
 

@@ -28,18 +28,20 @@ inline bool SpeaksLifeProtocol(AppId id) { return IsStackAppId(id) && id != APP_
 inline std::u16string MessageName(UINT message)
 {
     static const std::pair<UINT, const char16_t*> kFixed[] = {
-        {WM_CREATE, u"WM_CREATE"},       {WM_DESTROY, u"WM_DESTROY"},     {WM_CLOSE, u"WM_CLOSE"},
-        {WM_PAINT, u"WM_PAINT"},         {WM_TIMER, u"WM_TIMER"},         {WM_KEYDOWN, u"WM_KEYDOWN"},
-        {WM_KEYUP, u"WM_KEYUP"},         {WM_LBUTTONDOWN, u"WM_LBUTTONDOWN"}, {WM_LBUTTONUP, u"WM_LBUTTONUP"},
-        {WM_COPYDATA, u"WM_COPYDATA"},   {WM_HOTKEY, u"WM_HOTKEY"}};
+        {WM_CREATE, u"WM_CREATE"},       {WM_DESTROY, u"WM_DESTROY"},
+        {WM_CLOSE, u"WM_CLOSE"},         {WM_PAINT, u"WM_PAINT"},
+        {WM_TIMER, u"WM_TIMER"},         {WM_KEYDOWN, u"WM_KEYDOWN"},
+        {WM_KEYUP, u"WM_KEYUP"},         {WM_LBUTTONDOWN, u"WM_LBUTTONDOWN"},
+        {WM_LBUTTONUP, u"WM_LBUTTONUP"}, {WM_COPYDATA, u"WM_COPYDATA"},
+        {WM_HOTKEY, u"WM_HOTKEY"}};
     for (const auto& [id, name] : kFixed)
         if (id == message) return name;
     // What the shell and the other programs send to a program of the stack.
-    static const char16_t* const kRegistered[] = {
-        OZMSG_KEYDOWN,     OZMSG_AUDIOUPDATE,  OZMSG_M_CHANGEMODE,     OZMSG_OPTIONUPDATE,
-        OZMSG_M_RUN_STATE, OZMSG_M_RUN_SHOW,   OZMSG_M_VOLUME_SHOW,    OZMSG_M_VIDEO_CHANGEMODE,
-        OZMSG_ACTIVE,      OZMSG_APP_EXECUTE,  OZMSG_APP_EXIT,         OZMSG_M_LOAD_COMPLETE,
-        OZMSG_M_CLOSE_START, OZMSG_M_CLOSE_COMPLETE, OZMSG_M_TPEG_COMMAND};
+    static const char16_t* const kRegistered[] = {OZMSG_KEYDOWN,       OZMSG_AUDIOUPDATE,        OZMSG_M_CHANGEMODE,
+                                                  OZMSG_OPTIONUPDATE,  OZMSG_M_RUN_STATE,        OZMSG_M_RUN_SHOW,
+                                                  OZMSG_M_VOLUME_SHOW, OZMSG_M_VIDEO_CHANGEMODE, OZMSG_ACTIVE,
+                                                  OZMSG_APP_EXECUTE,   OZMSG_APP_EXIT,           OZMSG_M_LOAD_COMPLETE,
+                                                  OZMSG_M_CLOSE_START, OZMSG_M_CLOSE_COMPLETE,   OZMSG_M_TPEG_COMMAND};
     if (message >= 0xC000)
         for (const char16_t* name : kRegistered)
             if (RegisterWindowMessage(name) == message) return name;

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "test_unit.h"
 #include "ozkernel.h"
+#include "test_unit.h"
 
 namespace oz::test {
 

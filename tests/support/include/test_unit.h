@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "oz/unitctl/unit_control.h"
 #include "oz/unit/unique_fd.h"
+#include "oz/unitctl/unit_control.h"
 
 namespace oz::test {
 

@@ -23,12 +23,10 @@ uint32_t Word(const std::vector<uint8_t>& bytes)
 
 // The probe is titled by its command line and writes "<title>.log" in its working folder.
 DialogPeer::DialogPeer(const fs::path& program, const fs::path& folder, const std::string& title)
-    : PeerProcess(program, {.args = {title},
-                            .log = folder / (title + ".log"),
-                            .output = folder / (title + ".out"),
-                            .folder = folder})
-{
-}
+    : PeerProcess(
+          program,
+          {.args = {title}, .log = folder / (title + ".log"), .output = folder / (title + ".out"), .folder = folder})
+{}
 
 LRESULT DialogPeer::Send(oz::test::probe::ProbeCommand command, WPARAM wParam, LPARAM lParam) const
 {

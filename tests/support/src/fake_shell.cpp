@@ -6,8 +6,8 @@ namespace oz::test {
 
 namespace {
 
-constexpr const char* kNames[] = {"APP_EXECUTE", "APP_EXIT", "ACTIVE", "M_LOAD_COMPLETE", "M_CLOSE_START",
-                                  "M_CLOSE_COMPLETE"};
+constexpr const char* kNames[] = {"APP_EXECUTE",     "APP_EXIT",      "ACTIVE",
+                                  "M_LOAD_COMPLETE", "M_CLOSE_START", "M_CLOSE_COMPLETE"};
 
 FakeShell* g_shell = nullptr;  // the procedure's way back to its object
 
@@ -34,7 +34,8 @@ void FakeShell::Run()
     windowClass.lpfnWndProc = Procedure;
     windowClass.lpszClassName = u"FakeShell";
     RegisterClass(&windowClass);
-    HWND window = CreateWindowEx(0, u"FakeShell", u"OzMain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowEx(0, u"FakeShell", u"OzMain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     {
         std::lock_guard lock(m_mutex);
         m_window = window;

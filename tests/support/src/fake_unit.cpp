@@ -66,7 +66,8 @@ void FakeUnit::Serve()
             unit::Dispatch(packet.bytes, [&](const unit::Header& h, auto& message) {
                 using M = std::decay_t<decltype(message)>;
                 if constexpr (std::is_same_v<M, unit::Hello>) {
-                    reply = unit::Encode(unit::HelloReply{unit::kProtocolVersion, static_cast<uint32_t>(::getpid())}, h.id);
+                    reply =
+                        unit::Encode(unit::HelloReply{unit::kProtocolVersion, static_cast<uint32_t>(::getpid())}, h.id);
                 } else if constexpr (std::is_same_v<M, unit::Ping>) {
                     reply = unit::Encode(unit::Pong{}, h.id);
                 } else if constexpr (std::is_same_v<M, unit::LifeSignOpen>) {

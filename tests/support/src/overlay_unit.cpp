@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "ozkernel.h"
 #include "oz/base/utf.h"
+#include "ozkernel.h"
 #include "standin_names.h"
 #include "standin_support.h"
 #include "standin_unit.h"

@@ -69,8 +69,7 @@ PeerProcess::PeerProcess(const std::filesystem::path& program, const std::filesy
                          std::vector<std::pair<std::string, std::string>> environment)
     : PeerProcess(program, WindowPeerCommand(folder / (name + ".log"), folder / (name + ".out"), std::move(args),
                                              std::move(environment)))
-{
-}
+{}
 
 PeerProcess::~PeerProcess() { Kill(); }
 
@@ -131,8 +130,7 @@ void PeerProcess::Kill()
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGKILL);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     m_pid = 0;
 }
 

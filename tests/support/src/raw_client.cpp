@@ -33,7 +33,8 @@ RawClient::RawClient(unit::UniqueFd fd, pid_t pid, uint32_t tid, unit::ClientKin
 RawClient RawClient::OfAnotherProcess(const std::filesystem::path& socket, uint32_t tid)
 {
     int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair failed");
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        throw std::runtime_error("socketpair failed");
     unit::UniqueFd mine(pair[0]), theirs(pair[1]);
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
@@ -51,8 +52,7 @@ RawClient RawClient::OfAnotherProcess(const std::filesystem::path& socket, uint3
     unit::Packet packet;
     const auto result = unit::ReceivePacket(mine.Get(), packet, true, kReplyTimeoutMs);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (result != unit::IoResult::Ok || packet.fds.size() != 1) throw std::runtime_error("the child could not connect");
     return RawClient(std::move(packet.fds.front()), child, tid, unit::ClientKind::UiThread);
 }

@@ -55,8 +55,8 @@ bool UpdatingReferences()
     try {
         expected = oz::display::ReadPng(reference);
     } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "no readable reference " << reference << " (" << e.what()
-                                             << "; OZ_UPDATE_GOLDEN=1 writes it)";
+        return ::testing::AssertionFailure()
+               << "no readable reference " << reference << " (" << e.what() << "; OZ_UPDATE_GOLDEN=1 writes it)";
     }
     if (expected.width != width || expected.height != height)
         return ::testing::AssertionFailure() << "the reference " << reference << " is " << expected.width << " x "
@@ -67,9 +67,9 @@ bool UpdatingReferences()
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-            const bool looked = Inside(compared, x, y) &&
-                                std::none_of(how.masked.begin(), how.masked.end(),
-                                             [&](const PictureArea& m) { return Inside(m, x, y); });
+            const bool looked =
+                Inside(compared, x, y) && std::none_of(how.masked.begin(), how.masked.end(),
+                                                       [&](const PictureArea& m) { return Inside(m, x, y); });
             const bool same = !looked || oz::display::Pack565(expected.pixels[i]) == shown[i];
             differing += same ? 0 : 1;
             // Differing pixels red, the rest the picture darkened.

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "oz/base/utf.h"
-#include "ozkernel.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
+#include "ozkernel.h"
 #include "wait_until.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +22,7 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
-std::u16string WindowOf(const std::string& program)
-{
-    return program == "OzDMB" ? u"VOVI" : oz::ToUtf16(program);
-}
+std::u16string WindowOf(const std::string& program) { return program == "OzDMB" ? u"VOVI" : oz::ToUtf16(program); }
 
 }  // namespace
 
@@ -130,8 +127,8 @@ bool ShellUnit::StandInRunning() const
         std::string first;
         if (!std::getline(cmdline, first, '\0') || first.rfind(programs, 0) != 0) continue;
         const std::string name = first.substr(programs.size());
-        if (std::find_if(kPrograms.begin(), kPrograms.end(), [&](const std::string& p) { return name == p + ".exe"; }) ==
-            kPrograms.end())
+        if (std::find_if(kPrograms.begin(), kPrograms.end(),
+                         [&](const std::string& p) { return name == p + ".exe"; }) == kPrograms.end())
             continue;
         // A zombie has ended; it waits only for its reaper.
         std::ifstream stat(entry.path() / "stat");
@@ -215,10 +212,7 @@ std::u16string ShellUnit::AppState()
     return Control().GetString(u"OZMAIN", u"APPSTATE").value_or(u"0;");  // missing reads as the shell alone
 }
 
-std::vector<oz::test::Entry> ShellUnit::Log(std::string_view window) const
-{
-    return oz::test::ReadLog(Root(), window);
-}
+std::vector<oz::test::Entry> ShellUnit::Log(std::string_view window) const { return oz::test::ReadLog(Root(), window); }
 
 std::vector<oz::test::Entry> ShellUnit::LogSince(size_t from, std::string_view window) const
 {
@@ -299,7 +293,8 @@ namespace oz::test {
 namespace {
 
 // The top-left corners of the menu buttons by position.
-constexpr POINT kButtonCorner[8] = {{0, 0}, {26, 62}, {220, 62}, {414, 62}, {608, 62}, {122, 252}, {316, 252}, {510, 252}};
+constexpr POINT kButtonCorner[8] = {{0, 0},    {26, 62},   {220, 62},  {414, 62},
+                                    {608, 62}, {122, 252}, {316, 252}, {510, 252}};
 // Inside the corner's rounding, on the button's face.
 constexpr int kInset = 12;
 // The selected face's colour (blue) in RGB565: strong blue, little red.

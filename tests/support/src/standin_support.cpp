@@ -33,7 +33,8 @@ std::vector<Entry> ReadLog(const std::filesystem::path& root, std::string_view w
             const size_t first = rest.find(' ');
             const size_t second = first == std::string::npos ? first : rest.find(' ', first + 1);
             if (second == std::string::npos) continue;
-            Entry entry{rest.substr(0, first), std::strtoull(rest.c_str() + first + 1, nullptr, 10), rest.substr(second + 1)};
+            Entry entry{rest.substr(0, first), std::strtoull(rest.c_str() + first + 1, nullptr, 10),
+                        rest.substr(second + 1)};
             if (window.empty() || entry.window == window) entries.push_back(std::move(entry));
         }
     }

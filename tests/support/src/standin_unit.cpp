@@ -43,8 +43,8 @@ HANDLE StandInUnit::Start(const std::u16string& program, const std::u16string& a
 {
     PROCESS_INFORMATION info{};
     std::u16string line = argument;
-    EXPECT_TRUE(CreateProcess(program.c_str(), line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, nullptr, &info));
+    EXPECT_TRUE(CreateProcess(program.c_str(), line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0,
+                              nullptr, nullptr, nullptr, &info));
     CloseHandle(info.hThread);
     m_processes.push_back(info.hProcess);
     return info.hProcess;

@@ -162,8 +162,7 @@ int TestUnit::WaitForExit(int timeoutMs)
     if (m_pid <= 0) return -1;
     if (!unit::ProcessEnded(m_pidFd.Get(), timeoutMs)) ::kill(m_pid, SIGKILL);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     m_pid = 0;
     m_pidFd.Reset();
     return DecodeStatus(status);
@@ -269,8 +268,7 @@ ProgramResult RunProgram(const std::filesystem::path& program, const std::vector
         }
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.status = DecodeStatus(status);
     return result;
 }

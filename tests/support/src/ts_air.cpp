@@ -31,12 +31,12 @@ TsAir LayTsAir(const std::filesystem::path& folder, uint32_t packets, uint32_t k
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "numbered.ts", std::ios::binary)
         .write(reinterpret_cast<const char*>(air.stream.data()), static_cast<std::streamsize>(air.stream.size()));
-    std::ofstream(folder / air::kDescriptionName) << "[air]\nscan-time = 0\ninit-status = 0\n\n"
-                                                     "[ensemble 8A]\nlabel = TS\nlevel = 80\n\n"
-                                                     "[service]\nlabel = TS TV\nkind = tv\nid = 0xE1A10101\n"
-                                                     "subchannel = "
-                                                  << kSubchannel << "\nbitrate = " << kbps
-                                                  << "\ncomponent = 1 0 1 24\nmedia = numbered.ts\n";
+    std::ofstream(folder / air::kDescriptionName)
+        << "[air]\nscan-time = 0\ninit-status = 0\n\n"
+           "[ensemble 8A]\nlabel = TS\nlevel = 80\n\n"
+           "[service]\nlabel = TS TV\nkind = tv\nid = 0xE1A10101\n"
+           "subchannel = "
+        << kSubchannel << "\nbitrate = " << kbps << "\ncomponent = 1 0 1 24\nmedia = numbered.ts\n";
     return air;
 }
 

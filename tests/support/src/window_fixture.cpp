@@ -8,13 +8,11 @@ LRESULT Recorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     WindowFixture::Log().push_back(Received{window, message, wParam, lParam});
     switch (message) {
-    case kMsgSum:
-        return static_cast<LRESULT>(wParam) + lParam;
+    case kMsgSum: return static_cast<LRESULT>(wParam) + lParam;
     case kMsgCycle:
         if (lParam == 0) return 1;
         return SendMessage(WindowFixture::Next(), kMsgCycle, 0, lParam - 1) + 1;
-    default:
-        return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 

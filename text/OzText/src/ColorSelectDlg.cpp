@@ -14,7 +14,16 @@ constexpr UINT kFirstBox = 100, kFirstEditPlace = 107;
 constexpr DWORD kChannelStyle = WS_VISIBLE | WS_BORDER | ES_CENTER | ES_READONLY;
 
 const AfxDialogTemplates g_colorTemplate{
-    {IDD_TEXT_COLOR, WS_POPUP, 0, 0, 0, 320, 440, u"", nullptr, 0,
+    {IDD_TEXT_COLOR,
+     WS_POPUP,
+     0,
+     0,
+     0,
+     320,
+     440,
+     u"",
+     nullptr,
+     0,
      {{u"EDIT", u"", IDC_COLOR_RED, kChannelStyle, 0, 0, 0, 60, 30},
       {u"EDIT", u"", IDC_COLOR_GREEN, kChannelStyle, 0, 0, 40, 60, 30},
       {u"EDIT", u"", IDC_COLOR_BLUE, kChannelStyle, 0, 0, 80, 60, 30}}},
@@ -89,8 +98,8 @@ void ColorSelectDlg::ShowChannels(uint32_t colour)
 void ColorSelectDlg::OnEditChange()
 {
     if (!UpdateData(TRUE)) return;
-    m_Color[m_Color[7] % 6] = static_cast<uint32_t>(m_nRed) | static_cast<uint32_t>(m_nGreen) << 8 |
-                              static_cast<uint32_t>(m_nBlue) << 16;
+    m_Color[m_Color[7] % 6] =
+        static_cast<uint32_t>(m_nRed) | static_cast<uint32_t>(m_nGreen) << 8 | static_cast<uint32_t>(m_nBlue) << 16;
     Invalidate(FALSE);
 }
 
@@ -172,8 +181,8 @@ void ColorSelectDlg::OnPaint()
         if (HBITMAP picture = i == m_Color[7] ? active : normal) {
             BITMAP info{};
             ::GetObject(picture, sizeof(info), &info);
-            ::TransparentImage(memory.GetSafeHdc(), r.left, r.top, info.bmWidth, info.bmHeight, picture, 0, 0, info.bmWidth,
-                               info.bmHeight, 0xFF00FF);
+            ::TransparentImage(memory.GetSafeHdc(), r.left, r.top, info.bmWidth, info.bmHeight, picture, 0, 0,
+                               info.bmWidth, info.bmHeight, 0xFF00FF);
         }
         memory.FillSolidRect(CRect(r.left + 4, r.top + 4, r.right - 6, r.bottom - 5), m_Color[i]);
     }
@@ -222,7 +231,8 @@ LRESULT ColorSelectDlg::OnOzKeyDown(WPARAM key, LPARAM)
 {
     if (key == OZKEY_BACK) OnCancel();
     // The key ends the dialog with the edited presets for the option dialog, unstored.
-    else if (key == OZKEY_OK) CDialog::OnOK();
+    else if (key == OZKEY_OK)
+        CDialog::OnOK();
     return 0;
 }
 

@@ -19,7 +19,8 @@ std::optional<size_t> CFileSource::Read(uint64_t offset, std::span<uint8_t> out)
     if (!IsOpen()) return std::nullopt;
     LONG high = static_cast<LONG>(offset >> 32);
     ::SetLastError(NO_ERROR);
-    if (::SetFilePointer(m_hFile, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+    if (::SetFilePointer(m_hFile, static_cast<LONG>(offset & 0xFFFFFFFF), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
         ::GetLastError() != NO_ERROR)
         return std::nullopt;
     size_t total = 0;

@@ -18,7 +18,16 @@ constexpr UINT IDC_OPT_HDOWN = 4003, IDC_OPT_HUP = 4004, IDC_OPT_WDOWN = 4005, I
 constexpr UINT kTextField = 100, kBackField = 101, kVNumber = 200, kHNumber = 201;
 
 const AfxDialogTemplates g_optionTemplate{
-    {IDD_TEXT_OPTION, WS_POPUP, 0, 0, 0, 320, 420, u"", nullptr, 0,
+    {IDD_TEXT_OPTION,
+     WS_POPUP,
+     0,
+     0,
+     0,
+     320,
+     420,
+     u"",
+     nullptr,
+     0,
      {{u"EDIT", u"", IDC_OPT_VMARGIN_EDIT, ES_READONLY, 0, 0, 0, 10, 10},
       {u"EDIT", u"", IDC_OPT_HMARGIN_EDIT, ES_READONLY, 0, 0, 0, 10, 10}}},
 };
@@ -129,7 +138,8 @@ void COptionDlg::SetMargin(bool vertical, int value)
     (vertical ? m_hMargin : m_wMargin) = value;
     SetDlgItemText(static_cast<int>(vertical ? IDC_OPT_VMARGIN_EDIT : IDC_OPT_HMARGIN_EDIT), FormatInt(u"%d", value));
     DrawNumber(vertical ? kVNumber : kHNumber, value);
-    if (CSkinSlider* slider = m_pSkin->GetSlider(vertical ? IDC_OPT_HSLIDER : IDC_OPT_VSLIDER)) slider->SetPos(value * 10);
+    if (CSkinSlider* slider = m_pSkin->GetSlider(vertical ? IDC_OPT_HSLIDER : IDC_OPT_VSLIDER))
+        slider->SetPos(value * 10);
 }
 
 void COptionDlg::OnHSliderChangePos()
@@ -212,8 +222,10 @@ void COptionDlg::OnLButtonUp(UINT flags, CPoint point)
 {
     if (m_bSkinLoaded) {
         m_pSkin->OnLButtonUp(point);
-        if (CustomRect(kTextField).PtInRect(point)) PickColour(m_crText);
-        else if (CustomRect(kBackField).PtInRect(point)) PickColour(m_crBack);
+        if (CustomRect(kTextField).PtInRect(point))
+            PickColour(m_crText);
+        else if (CustomRect(kBackField).PtInRect(point))
+            PickColour(m_crBack);
     }
     CDialog::OnLButtonUp(flags, point);
 }
@@ -236,8 +248,10 @@ LRESULT COptionDlg::OnOzKeyDown(WPARAM key, LPARAM)
         ::PostMessage(colour, WM_OZ_KEYDOWN, key, 0);
         return 1;
     }
-    if (key == OZKEY_BACK) OnCancel();
-    else if (key == OZKEY_OK) OnBtnOK();
+    if (key == OZKEY_BACK)
+        OnCancel();
+    else if (key == OZKEY_OK)
+        OnBtnOK();
     return 0;
 }
 

@@ -21,7 +21,8 @@ BOOL COzTextWnd::OpenTextFile(const CString& path)
     if (!source.IsOpen()) return FALSE;
     const oz::text::Detected detected = oz::text::DetectEncoding(source);
     m_Encoding = detected.encoding;
-    m_bUnicode = detected.encoding == oz::text::TextEncoding::Utf16Le || detected.encoding == oz::text::TextEncoding::Utf16Be;
+    m_bUnicode =
+        detected.encoding == oz::text::TextEncoding::Utf16Le || detected.encoding == oz::text::TextEncoding::Utf16Be;
     m_bBigEndian = detected.encoding == oz::text::TextEncoding::Utf16Be;
     m_bUtf8 = detected.encoding == oz::text::TextEncoding::Utf8;
 

@@ -146,8 +146,10 @@ void COzTextWnd::OnTimer(UINT_PTR id)
         TellShell(OZMSG_M_LOAD_COMPLETE, 0);
     } else if (id == kCardBackTimer) {
         // A file still being indexed is reopened once that has ended.
-        if (m_bIndexing) SetTimer(kCardBackTimer, 1000, nullptr);
-        else ReopenStored();
+        if (m_bIndexing)
+            SetTimer(kCardBackTimer, 1000, nullptr);
+        else
+            ReopenStored();
     } else if (id == kStorePageTimer) {
         StorePage();
     }
@@ -322,10 +324,7 @@ void COzTextWnd::CheckStorage(int key)
     }
 }
 
-void COzTextWnd::StopIndexing()
-{
-    m_bStopIndex = true;
-}
+void COzTextWnd::StopIndexing() { m_bStopIndex = true; }
 
 void COzTextWnd::ClearView(bool emptyCaption)
 {
@@ -357,8 +356,9 @@ void COzTextWnd::OnOpenFile()
 void COzTextWnd::LoadFile(int oldPage)
 {
     EnableWindow(FALSE);
-    const uint64_t oldOffset =
-        oldPage >= 0 && static_cast<size_t>(oldPage) < m_PageIndex.size() ? m_PageIndex[static_cast<size_t>(oldPage)] : 0;
+    const uint64_t oldOffset = oldPage >= 0 && static_cast<size_t>(oldPage) < m_PageIndex.size()
+                                   ? m_PageIndex[static_cast<size_t>(oldPage)]
+                                   : 0;
     m_nRestorePage = std::max(0, oldPage);
     if (OpenTextFile(m_strPath)) {
         CCommon::WriteSetting(SETTING_TEXT_FILE_NAME, 1, static_cast<LPCTSTR>(m_strPath));
@@ -442,9 +442,10 @@ void COzTextWnd::OnOption()
     m_pTextView->m_crText = dialog.m_crText;
     m_pTextView->m_crBack = dialog.m_crBack;
     const CRect& view = m_pTextView->m_rcView;
-    m_pTextView->m_rcMargin = CRect(dialog.m_wMargin + oz::text::kMarginInset, dialog.m_hMargin + oz::text::kMarginInset,
-                                    view.right - dialog.m_wMargin - oz::text::kMarginInset,
-                                    view.bottom - dialog.m_hMargin - oz::text::kMarginInset);
+    m_pTextView->m_rcMargin =
+        CRect(dialog.m_wMargin + oz::text::kMarginInset, dialog.m_hMargin + oz::text::kMarginInset,
+              view.right - dialog.m_wMargin - oz::text::kMarginInset,
+              view.bottom - dialog.m_hMargin - oz::text::kMarginInset);
     m_PresetColor = dialog.m_PresetColor;
     if ((dialog.m_wMargin != oldW || dialog.m_hMargin != oldH) && m_pTextView->m_nCurPage != -1)
         LoadFile(m_pTextView->m_nCurPage);

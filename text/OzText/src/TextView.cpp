@@ -10,7 +10,8 @@ BEGIN_MESSAGE_MAP(CTextView, CSkinCustom)
     ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-CTextView::CTextView() : m_CharWidth([this](char16_t unit) { return static_cast<int>(Measure(CString(&unit, 1)).cx); }) {}
+CTextView::CTextView() : m_CharWidth([this](char16_t unit) { return static_cast<int>(Measure(CString(&unit, 1)).cx); })
+{}
 
 CTextView::~CTextView()
 {

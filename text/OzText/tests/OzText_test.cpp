@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "AppVocabulary.h"
-#include "raw_client.h"
 #include "ozkernel.h"
 #include "ozuser.h"
+#include "raw_client.h"
 #include "reference_screen.h"
 #include "standin_support.h"
 #include "standin_unit.h"
@@ -76,7 +76,10 @@ protected:
     {
         return oz::test::WaitUntil(condition, {.limit = {}, .looks = 3000, .between = [this] { Settle(); }});
     }
-    bool ViewComesBack() { return WaitFor([this] { return ViewShowsText(); }); }
+    bool ViewComesBack()
+    {
+        return WaitFor([this] { return ViewShowsText(); });
+    }
 
     void StoreFile(const std::u16string& path, uint32_t page)
     {
@@ -152,8 +155,10 @@ TEST_F(OzTextTest, LifeStoredFileReopensAtItsPageAndClosingRunsOnce)
     EXPECT_EQ(Count("msg OZ:MSG:APP_EXIT 9 18446744073709551615"), 1u);
     EXPECT_EQ(Count("msg OZ:MSG:M_CLOSE_COMPLETE 9 0"), 1u);
     const auto log = oz::test::ReadLog(Root(), "OzMain");
-    const auto exit = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:APP_EXIT"); });
-    const auto done = std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:M_CLOSE_COMPLETE"); });
+    const auto exit =
+        std::find_if(log.begin(), log.end(), [](const auto& e) { return e.what.starts_with("msg OZ:MSG:APP_EXIT"); });
+    const auto done = std::find_if(log.begin(), log.end(),
+                                   [](const auto& e) { return e.what.starts_with("msg OZ:MSG:M_CLOSE_COMPLETE"); });
     EXPECT_LT(exit - log.begin(), done - log.begin());
     EXPECT_EQ(StoredPage(), 3u);
 }
@@ -254,7 +259,8 @@ TEST_F(OzTextTest, PositionTapsClickOnlyWhenThePageTurns)
             Settle();
             std::vector<std::string> heard;
             for (const auto& sound : Control().SoundsHeard(true)) heard.push_back(sound.source);
-            EXPECT_EQ(heard, c.clicks ? std::vector<std::string>{"\\NAND Flash\\Sound\\ClickSound1.wav"} : std::vector<std::string>{});
+            EXPECT_EQ(heard, c.clicks ? std::vector<std::string>{"\\NAND Flash\\Sound\\ClickSound1.wav"}
+                                      : std::vector<std::string>{});
         }
     };
     tapAll({{"one page: upper half", upper, false}, {"one page: lower half", lower, false}});
@@ -281,7 +287,7 @@ TEST_F(OzTextTest, PositionMarginChangeKeepsTheFirstByteOnScreen)
     Settle();
     for (int i = 0; i < 10; ++i) {
         Control().Tap(480 + 256 + 24, 34 + 190 + 22);  // the upper and lower margin's +
-        Advance(1000);  // apart, or two taps make a double click
+        Advance(1000);                                 // apart, or two taps make a double click
     }
     Control().Tap(480 + 16 + 70, 34 + 348 + 29);  // OK
     Control().WaitWindow("option", true);

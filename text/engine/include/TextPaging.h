@@ -133,9 +133,9 @@ std::vector<std::u16string> LayLines(std::u16string_view page, int maxLines, Wid
 
 struct IndexRequest {
     Detected detected;
-    int linesPerPage = 1;                            // below 1 counts as 1
-    const std::atomic<bool>* stop = nullptr;          // raised: the index ends where it is
-    std::function<void(int percent)> progress;       // 1..100 as the bytes go by
+    int linesPerPage = 1;                       // below 1 counts as 1
+    const std::atomic<bool>* stop = nullptr;    // raised: the index ends where it is
+    std::function<void(int percent)> progress;  // 1..100 as the bytes go by
 };
 
 struct PageIndex {

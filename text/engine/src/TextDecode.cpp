@@ -10,7 +10,10 @@
 namespace oz::text {
 namespace {
 
-constexpr bool IsTrail949(uint8_t b) { return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE); }
+constexpr bool IsTrail949(uint8_t b)
+{
+    return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE);
+}
 
 struct Cp949Table {
     // [lead - 0x81][trail]; 0 where the trail byte is outside the trail ranges.
@@ -87,7 +90,8 @@ DecodedChar Utf8(std::span<const uint8_t> b)
     const auto bytes = static_cast<uint8_t>(need + 1);
     if (cp < 0x10000) return One(static_cast<char16_t>(cp), bytes);
     cp -= 0x10000;
-    return DecodedChar{{static_cast<char16_t>(0xD800 + (cp >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))}, 2, bytes};
+    return DecodedChar{
+        {static_cast<char16_t>(0xD800 + (cp >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))}, 2, bytes};
 }
 
 DecodedChar Utf16(std::span<const uint8_t> b, bool big)

@@ -13,7 +13,8 @@ constexpr size_t kLongestChar = 4;
 // two reads.
 class BlockReader {
 public:
-    BlockReader(ByteSource& source, uint64_t start) : m_source(source), m_offset(start), m_buffer(kBlock + kLongestChar) {}
+    BlockReader(ByteSource& source, uint64_t start) : m_source(source), m_offset(start), m_buffer(kBlock + kLongestChar)
+    {}
 
     // The bytes from the current offset: at least kLongestChar unless the data ends sooner;
     // empty at the end; nothing when a read failed.
@@ -21,7 +22,8 @@ public:
     {
         if (m_end - m_pos < kLongestChar && !m_atEnd) {
             const size_t kept = m_end - m_pos;
-            std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_pos), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_end), m_buffer.begin());
+            std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_pos),
+                      m_buffer.begin() + static_cast<std::ptrdiff_t>(m_end), m_buffer.begin());
             const auto got = m_source.Read(m_offset + kept, std::span(m_buffer).subspan(kept, kBlock));
             if (!got) return std::nullopt;
             m_pos = 0;
@@ -51,8 +53,11 @@ private:
 class Indexer {
 public:
     Indexer(ByteSource& source, const IndexRequest& request, WidthCache& widths)
-        : m_reader(source, request.detected.start), m_request(request), m_widths(widths),
-          m_lines(std::max(1, request.linesPerPage)), m_size(source.Size())
+        : m_reader(source, request.detected.start),
+          m_request(request),
+          m_widths(widths),
+          m_lines(std::max(1, request.linesPerPage)),
+          m_size(source.Size())
     {
         m_result.pages.push_back(request.detected.start);
         m_pageStart = request.detected.start;
@@ -153,7 +158,8 @@ std::vector<std::u16string> LayLines(std::u16string_view page, int maxLines, Wid
     std::u16string line;
     for (size_t i = 0; i < page.size();) {
         const char16_t u = page[i];
-        const bool pair = u >= 0xD800 && u <= 0xDBFF && i + 1 < page.size() && page[i + 1] >= 0xDC00 && page[i + 1] <= 0xDFFF;
+        const bool pair =
+            u >= 0xD800 && u <= 0xDBFF && i + 1 < page.size() && page[i + 1] >= 0xDC00 && page[i + 1] <= 0xDFFF;
         const size_t n = pair ? 2 : 1;
         const int w = u == u'\n' || u == u'\r' ? 0 : widths.Width(u) + (pair ? widths.Width(page[i + 1]) : 0);
         switch (layout.Place(u, w)) {
@@ -183,8 +189,8 @@ std::optional<std::pair<uint64_t, uint64_t>> PageRange(const std::vector<uint64_
     return std::pair{begin, std::max(begin, end)};
 }
 
-std::optional<std::u16string> ReadPageText(ByteSource& source, TextEncoding encoding, const std::vector<uint64_t>& pages,
-                                           size_t k)
+std::optional<std::u16string> ReadPageText(ByteSource& source, TextEncoding encoding,
+                                           const std::vector<uint64_t>& pages, size_t k)
 {
     const auto range = PageRange(pages, k, source.Size());
     if (!range) return std::nullopt;

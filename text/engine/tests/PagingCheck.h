@@ -27,8 +27,7 @@ struct Bytes : std::vector<uint8_t> {
     // Literals keep their NUL bytes.
     template <size_t N>
     Bytes(const char (&s)[N]) : Bytes(std::string_view(s, N - 1))
-    {
-    }
+    {}
     Bytes& operator+=(std::string_view s)
     {
         insert(end(), s.begin(), s.end());

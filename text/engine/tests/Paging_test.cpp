@@ -29,7 +29,9 @@ TEST(Paging, LayoutRule)
         {"CR ignored", u"a\r\nb\rc", {u"a", u"bc"}},
         {"LF ends lines, empty ones too", u"a\n\nb\n", {u"a", u"", u"b"}},
         {"wide char crossing", std::u16string(49, u'a') + u"가x", {std::u16string(49, u'a'), u"가x"}},
-        {"surrogate pair kept whole", std::u16string(49, u'a') + u"\U0001F600", {std::u16string(49, u'a'), u"\U0001F600"}},
+        {"surrogate pair kept whole",
+         std::u16string(49, u'a') + u"\U0001F600",
+         {std::u16string(49, u'a'), u"\U0001F600"}},
     };
     for (const Case& c : cases) EXPECT_EQ(LayLines(c.text, 100, widths), c.lines) << c.name;
     EXPECT_EQ(LayLines(u"a\nb\nc\nd", 2, widths).size(), 2u) << "at most the page's lines";

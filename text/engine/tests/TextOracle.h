@@ -27,7 +27,10 @@ public:
         m_unitAt.push_back(m_all.size());
     }
 
-    bool IsCharacterStart(uint64_t offset) const { return std::binary_search(m_starts.begin(), m_starts.end(), offset); }
+    bool IsCharacterStart(uint64_t offset) const
+    {
+        return std::binary_search(m_starts.begin(), m_starts.end(), offset);
+    }
 
     // The characters whose first bytes lie in [begin, end), as a page shows them (an ANSI page
     // ends at its first NUL); nothing when begin is no character start.

@@ -187,9 +187,10 @@ void COzVideoDlg::OnTimer(UINT_PTR id)
         m_pCaption = dynamic_cast<CCaptionCtrl*>(m_pSkin->GetCustom(kCustomCaption));
         m_pTime = dynamic_cast<CVideoTimeCtrl*>(m_pSkin->GetCustom(kCustomTime));
         m_pSeekSlider = m_pSkin->GetSlider(kSeekSlider);
-        if (m_pCaption) m_pCaption->SetTapHandler([this] {
-            if (!VisibleBox()) OpenSelectDlg();
-        });
+        if (m_pCaption)
+            m_pCaption->SetTapHandler([this] {
+                if (!VisibleBox()) OpenSelectDlg();
+            });
         if (!g_strFileArg.IsEmpty()) {
             m_bBusy = FALSE;
             PlayArgumentFile();
@@ -325,14 +326,14 @@ void COzVideoDlg::ResolveFolder(const CString& path)
         m_strFolder = u"\\";
         return;
     }
-    const std::u16string found = chooser::NearestExistingFolder(path.GetString(), m_strFolder.GetString(),
-                                                                [](std::u16string_view pattern) {
-        WIN32_FIND_DATA data{};
-        const HANDLE find = ::FindFirstFile(std::u16string(pattern).c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE) return false;
-        ::FindClose(find);
-        return true;
-    });
+    const std::u16string found =
+        chooser::NearestExistingFolder(path.GetString(), m_strFolder.GetString(), [](std::u16string_view pattern) {
+            WIN32_FIND_DATA data{};
+            const HANDLE find = ::FindFirstFile(std::u16string(pattern).c_str(), &data);
+            if (find == INVALID_HANDLE_VALUE) return false;
+            ::FindClose(find);
+            return true;
+        });
     m_strFolder = found.empty() ? CString(u"\\") : CString(found.c_str());
 }
 
@@ -390,8 +391,8 @@ void COzVideoDlg::Play()
     const int codec = CheckCodec();
     if (codec == 0) {
         CCommon::SetAudioOutput(1);
-        if (CMessageDlg::OzMessageBox(u"코덱이 지원되지 않는파일입니다.\n\n다음목록을 재생하시겠습니까?", MSGBOX_QUESTION, this) ==
-            IDOK) {
+        if (CMessageDlg::OzMessageBox(u"코덱이 지원되지 않는파일입니다.\n\n다음목록을 재생하시겠습니까?",
+                                      MSGBOX_QUESTION, this) == IDOK) {
             PlayNext();
         } else {
             EndWithoutPlayback();
@@ -536,8 +537,10 @@ void COzVideoDlg::OnExit()
     if (const HWND window = ::FindWindow(nullptr, kVideoWindowName)) {
         // Destroying another process's window waits for it: one that no longer answers is ended
         // instead of holding the controller for ever.
-        if (ozvideo::VideoWindowAnswers(window, ozvideo::kVideoWindowBoundMs)) ::DestroyWindow(window);
-        else ozvideo::EndVideoWindows(0);
+        if (ozvideo::VideoWindowAnswers(window, ozvideo::kVideoWindowBoundMs))
+            ::DestroyWindow(window);
+        else
+            ozvideo::EndVideoWindows(0);
     }
     EndDialog(1);
 }
@@ -579,7 +582,8 @@ BOOL COzVideoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void COzVideoDlg::PaintStartPicture(CDC& dc)
 {
-    if (!BlitPictureFile(this, dc, kStartPicture, CSize(800, 480))) dc.FillSolidRect(CRect(0, 0, 800, 480), RGB(0, 0, 0));
+    if (!BlitPictureFile(this, dc, kStartPicture, CSize(800, 480)))
+        dc.FillSolidRect(CRect(0, 0, 800, 480), RGB(0, 0, 0));
 }
 
 void COzVideoDlg::OnClose()
@@ -605,7 +609,8 @@ LRESULT COzVideoDlg::OnRunTime(WPARAM position, LPARAM duration)
     SetTime(CString(ozvideo::TickText(positionMs, durationMs).c_str()));
     if (m_pSeekSlider) m_pSeekSlider->SetPos(ozvideo::SliderPosition(positionMs, durationMs));
     // A tick still on its way when the file stopped would overwrite the point the stop kept.
-    if (m_nPlayCurrentState != 0 && m_nPlayedTime % 10 == 0) SaveResumePoint(static_cast<DWORD>(m_nPlayedTime), CurrentFile());
+    if (m_nPlayCurrentState != 0 && m_nPlayedTime % 10 == 0)
+        SaveResumePoint(static_cast<DWORD>(m_nPlayedTime), CurrentFile());
     return 0;
 }
 
@@ -678,12 +683,16 @@ LRESULT COzVideoDlg::OnOzMain(WPARAM key, LPARAM lParam)
     }
     switch (key) {
     case OZKEY_UP:
-        if (lParam == 0) Operate(kOperForward);
-        else if (lParam == 16) PlayPrev();
+        if (lParam == 0)
+            Operate(kOperForward);
+        else if (lParam == 16)
+            PlayPrev();
         break;
     case OZKEY_DOWN:
-        if (lParam == 0) Operate(kOperBack);
-        else if (lParam == 16) PlayNext();
+        if (lParam == 0)
+            Operate(kOperBack);
+        else if (lParam == 16)
+            PlayNext();
         break;
     case OZKEY_USB_IN:
     case OZKEY_USB_OUT:
@@ -695,8 +704,10 @@ LRESULT COzVideoDlg::OnOzMain(WPARAM key, LPARAM lParam)
     case OZKEY_OK: OnPlayStart(); break;
     case OZKEY_BACK: OnExit(); break;
     case 129:
-        if (lParam == 0) Pause();
-        else if (m_nPlayCurrentState == 2) Resume();
+        if (lParam == 0)
+            Pause();
+        else if (m_nPlayCurrentState == 2)
+            Resume();
         break;
     case OZKEY_BACKVIEW_ON: OnBackView(TRUE); break;
     case OZKEY_BACKVIEW_OFF: OnBackView(FALSE); break;

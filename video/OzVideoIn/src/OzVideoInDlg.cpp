@@ -42,8 +42,7 @@ END_MESSAGE_MAP()
 
 COzVideoInDlg::COzVideoInDlg(const CString& commandLine, CWnd* parent)
     : CAppDialog(IDD_OZVIDEOIN_DIALOG, parent), m_CommandLine(commandLine)
-{
-}
+{}
 
 BOOL COzVideoInDlg::OnInitDialog()
 {
@@ -194,8 +193,7 @@ LRESULT COzVideoInDlg::OnOzMain(WPARAM key, LPARAM)
         SetMode(static_cast<int>(m_ScreenMode), TRUE);
         m_bBackViewActive = FALSE;
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -221,15 +219,9 @@ void COzVideoInDlg::NaviLoadEnd()
 LRESULT COzVideoInDlg::OnNaviProc(WPARAM event, LPARAM)
 {
     switch (static_cast<uint32_t>(event)) {
-    case NAVI_SOUND_END:
-        CCommon::SetCodecReg5(kCodecNormal);
-        break;
-    case NAVI_SOUND_START:
-        CCommon::SetCodecReg5(kCodecNaviSound);
-        break;
-    case NAVI_EXIT:
-        SetMode(1, TRUE);
-        break;
+    case NAVI_SOUND_END: CCommon::SetCodecReg5(kCodecNormal); break;
+    case NAVI_SOUND_START: CCommon::SetCodecReg5(kCodecNaviSound); break;
+    case NAVI_EXIT: SetMode(1, TRUE); break;
     case NAVI_LOAD_END:
         if (m_bBackViewStart) break;
         NaviLoadEnd();
@@ -239,11 +231,8 @@ LRESULT COzVideoInDlg::OnNaviProc(WPARAM event, LPARAM)
             return 1;
         }
         break;
-    case NAVI_LOAD_START:
-        CCommon::SetI2SMode(1);
-        break;
-    default:
-        break;
+    case NAVI_LOAD_START: CCommon::SetI2SMode(1); break;
+    default: break;
     }
     return 0;
 }

@@ -24,13 +24,15 @@ HRESULT Query(IUnknown* from, T*& into)
 
 HRESULT CreateFilter(const CLSID& classId, IBaseFilter*& filter)
 {
-    return ::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+    return ::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              reinterpret_cast<void**>(&filter));
 }
 
 bool NameBegins(const WCHAR* name, LPCWSTR prefix)
 {
     const size_t length = std::char_traits<WCHAR>::length(prefix);
-    return std::char_traits<WCHAR>::length(name) >= length && std::char_traits<WCHAR>::compare(name, prefix, length) == 0;
+    return std::char_traits<WCHAR>::length(name) >= length &&
+           std::char_traits<WCHAR>::compare(name, prefix, length) == 0;
 }
 
 }  // namespace

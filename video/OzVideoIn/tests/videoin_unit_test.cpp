@@ -95,11 +95,13 @@ TEST(VideoInRearView, ReverseGearFromTheHomeMenuShowsTheCameraTopmostAndItsEndCl
     const uint64_t mark = unit.Control().LastLogSequence();
     const uint32_t source = unit.Control().BoardValue("video source");
     Gear(unit, true);
-    ASSERT_TRUE(unit.WaitUntil([&] {
-        const auto windows = unit.Control().Windows();
-        const auto* camera = FindSummary(windows, "OzVideoIn");
-        return camera && camera->visible && camera->topmost && unit.Control().BoardValue("video input mode") == 4;
-    }, 10));
+    ASSERT_TRUE(unit.WaitUntil(
+        [&] {
+            const auto windows = unit.Control().Windows();
+            const auto* camera = FindSummary(windows, "OzVideoIn");
+            return camera && camera->visible && camera->topmost && unit.Control().BoardValue("video input mode") == 4;
+        },
+        10));
     const auto windows = unit.Control().Windows();
     const auto* camera = FindSummary(windows, "OzVideoIn");
     EXPECT_EQ(camera->x, 0);
@@ -144,14 +146,18 @@ TEST(VideoInRearView, TheRearViewShowsTheCamerasMovingPictures)
     unit.Control().BoardInput(kBoardCamera, true);
     Gear(unit, true);
     int first = -1;
-    ASSERT_TRUE(unit.WaitUntil([&] {
-        first = unit.Visible(u"OzVideoIn") ? CameraMarker(unit) : -1;
-        return first >= 0;
-    }, 10));
-    EXPECT_TRUE(unit.WaitUntil([&] {
-        const int now = CameraMarker(unit);
-        return now >= 0 && now != first;
-    }, 10));
+    ASSERT_TRUE(unit.WaitUntil(
+        [&] {
+            first = unit.Visible(u"OzVideoIn") ? CameraMarker(unit) : -1;
+            return first >= 0;
+        },
+        10));
+    EXPECT_TRUE(unit.WaitUntil(
+        [&] {
+            const int now = CameraMarker(unit);
+            return now >= 0 && now != first;
+        },
+        10));
     ExpectUncoveredThenGearOff(unit);
 }
 
@@ -229,11 +235,13 @@ TEST(VideoInRearView, AGraphThatCannotStartIsRebuiltWhileTheRearViewLasts)
     const uint64_t mark = unit.Control().LastLogSequence();
     unit.Control().SetFailure("VIP0:", kVipStatus, false);
     // The next attempt builds the graph: the picture's window is placed over the screen.
-    ASSERT_TRUE(unit.WaitUntil([&] {
-        for (const auto& entry : unit.Control().Log("VIP0:", mark))
-            if (entry.code == kVipStatus && entry.result != 0) return true;
-        return false;
-    }, 100));
+    ASSERT_TRUE(unit.WaitUntil(
+        [&] {
+            for (const auto& entry : unit.Control().Log("VIP0:", mark))
+                if (entry.code == kVipStatus && entry.result != 0) return true;
+            return false;
+        },
+        100));
     EXPECT_TRUE(unit.Visible(u"OzVideoIn"));
     unit.Control().ClockAdvance(kDebounceMs);
     // Its close waits on the unit's clock: moved on, not awaited idle.
@@ -256,8 +264,8 @@ protected:
         // Not StartDirect: the program's first step waits on the unit's clock, which the wait
         // for its announcement moves.
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzVideoIn.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                    nullptr, &process));
+        ASSERT_TRUE(::CreateProcess(u"\\NAND Flash\\OzVideoIn.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                                    nullptr, nullptr, &process));
         ::CloseHandle(process.hThread);
         m_process = process.hProcess;
         ASSERT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:M_LOAD_COMPLETE 7 0", 0, 10));
@@ -329,7 +337,7 @@ TEST_F(VideoInTest, AMiddleTapShowsTheExitButtonForThreeSecondsAndItsReleaseClos
     Tap(400, 240);
     ASSERT_TRUE(ExitButtonShown());
     EXPECT_TRUE(oz::test::ScreenMatches(m_unit.Control(), OZ_VIDEOIN_TEST_DIR, "videoin_exit_button",
-                                          {.area = RECT{700, 400, 800, 480}}));
+                                        {.area = RECT{700, 400, 800, 480}}));
     const auto windows = m_unit.Control().Windows();
     const auto* button = FindSummary(windows, "OzVideoInExit");
     ASSERT_NE(button, nullptr);

@@ -23,8 +23,10 @@ constexpr int kBandTop = 45;
 constexpr int kBandHeight = 344;
 
 LPCTSTR const kCodecQuestion = u"코덱이 지원되지 않는파일입니다.\n\n다음목록을 재생하시겠습니까?";
-LPCTSTR const kLargeQuestion720 = u"720 x 480보다 큰 파일입니다.\n정상재생 되지 않을 수 있습니다.\n그래도 재생하시겠습니까?";
-LPCTSTR const kLargeQuestion320 = u"320 x 240보다 큰 파일입니다.\n정상재생 되지 않을 수 있습니다.\n그래도 재생하시겠습니까?";
+LPCTSTR const kLargeQuestion720 =
+    u"720 x 480보다 큰 파일입니다.\n정상재생 되지 않을 수 있습니다.\n그래도 재생하시겠습니까?";
+LPCTSTR const kLargeQuestion320 =
+    u"320 x 240보다 큰 파일입니다.\n정상재생 되지 않을 수 있습니다.\n그래도 재생하시겠습니까?";
 
 HWND Controller() { return ::FindWindow(nullptr, AppWindowNames[APP_VIDEO]); }
 
@@ -70,10 +72,11 @@ BEGIN_MESSAGE_MAP(COzVideoWindow, CMsgPopupWnd)
 END_MESSAGE_MAP()
 
 COzVideoWindow::COzVideoWindow(const ozvideo::VideoWndArgs& args)
-    : m_fileName(args.path.c_str()), m_ScreenMode(args.screenMode), m_nStartTime(args.startSeconds),
+    : m_fileName(args.path.c_str()),
+      m_ScreenMode(args.screenMode),
+      m_nStartTime(args.startSeconds),
       m_strFourcc(args.fourcc.c_str())
-{
-}
+{}
 
 COzVideoWindow::~COzVideoWindow() { ReleaseGraph(); }
 
@@ -187,8 +190,8 @@ HRESULT COzVideoWindow::RenderMediaFile()
     m_pBasicVideo->get_SourceHeight(&height);
     const int question = ozvideo::SizeLimitQuestion(m_fileName.GetString(), m_strFourcc.GetString(), width, height);
     if (question != 0) {
-        const int answer = CMessageDlg::OzMessageBox(question == 320 ? kLargeQuestion320 : kLargeQuestion720,
-                                                     MSGBOX_QUESTION, this);
+        const int answer =
+            CMessageDlg::OzMessageBox(question == 320 ? kLargeQuestion320 : kLargeQuestion720, MSGBOX_QUESTION, this);
         if (Unanswered(answer)) return E_ABORT;
         if (answer != IDOK || CCommon::GetVIPStatus()) {
             RefuseTooLarge();
@@ -207,10 +210,12 @@ HRESULT COzVideoWindow::RenderMediaFile()
     const Query queries[] = {
         {IID_IMediaControl, reinterpret_cast<void**>(&m_pMediaControl),
          u"m_pGraph->QueryInterface(IID_IMediaControl, (void **)&m_pMediaControl)", 70},
-        {IID_IMediaEventEx, reinterpret_cast<void**>(&m_pEvent), u"m_pGraph->QueryInterface(IID_IMediaEventEx, (void **)&m_pEvent)", 80},
+        {IID_IMediaEventEx, reinterpret_cast<void**>(&m_pEvent),
+         u"m_pGraph->QueryInterface(IID_IMediaEventEx, (void **)&m_pEvent)", 80},
         {IID_IMediaSeeking, reinterpret_cast<void**>(&m_pMediaSeeking),
          u"m_pGraph->QueryInterface(IID_IMediaSeeking, (void **)&m_pMediaSeeking)", 85},
-        {IID_IVideoWindow, reinterpret_cast<void**>(&m_pVidWin), u"m_pGraph->QueryInterface(IID_IVideoWindow, (void **)&m_pVidWin)", 90},
+        {IID_IVideoWindow, reinterpret_cast<void**>(&m_pVidWin),
+         u"m_pGraph->QueryInterface(IID_IVideoWindow, (void **)&m_pVidWin)", 90},
         {IID_IBasicAudio, reinterpret_cast<void**>(&m_pBasicAudio),
          u"m_pGraph->QueryInterface(IID_IBasicAudio, (void **)&m_pBasicAudio)", 90},
     };

@@ -12,8 +12,8 @@
 namespace ozvideo {
 
 struct SubtitleEntry {
-    int index = 0;       // place in the list when it was added
-    int start = 0;       // milliseconds
+    int index = 0;        // place in the list when it was added
+    int start = 0;        // milliseconds
     std::u16string text;  // lines separated by '\n'
     int lines = 1;
 

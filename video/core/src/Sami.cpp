@@ -10,7 +10,7 @@
 namespace ozvideo {
 namespace {
 
-constexpr std::size_t kTimeSkip = 12;   // "<SYNC Start=": the attribute is not checked
+constexpr std::size_t kTimeSkip = 12;  // "<SYNC Start=": the attribute is not checked
 constexpr std::size_t kTimeScan = 30;
 constexpr int kWrapLimit = 700;
 constexpr std::size_t kWrapFrom = 20;
@@ -72,9 +72,12 @@ std::optional<char32_t> Referenced(std::u16string_view name)
     char32_t value = 0;
     for (const char16_t d : digits) {
         int digit = -1;
-        if (d >= u'0' && d <= u'9') digit = d - u'0';
-        else if (hex && d >= u'a' && d <= u'f') digit = d - u'a' + 10;
-        else if (hex && d >= u'A' && d <= u'F') digit = d - u'A' + 10;
+        if (d >= u'0' && d <= u'9')
+            digit = d - u'0';
+        else if (hex && d >= u'a' && d <= u'f')
+            digit = d - u'a' + 10;
+        else if (hex && d >= u'A' && d <= u'F')
+            digit = d - u'A' + 10;
         if (digit < 0) return std::nullopt;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         if (value > 0x10FFFF) return std::nullopt;
@@ -93,8 +96,8 @@ std::u16string DecodeReferences(std::u16string_view text)
     std::size_t at = 0;
     for (std::size_t amp = text.find(u'&'); amp != std::u16string_view::npos; amp = text.find(u'&', at)) {
         const std::size_t semicolon = text.substr(amp + 1, kLongestName + 1).find(u';');
-        const auto c = semicolon == std::u16string_view::npos ? std::nullopt
-                                                               : Referenced(text.substr(amp + 1, semicolon));
+        const auto c =
+            semicolon == std::u16string_view::npos ? std::nullopt : Referenced(text.substr(amp + 1, semicolon));
         if (!c) {
             out.append(text.substr(at, amp + 1 - at));
             at = amp + 1;
@@ -208,7 +211,8 @@ std::u16string WrapSubtitle(std::u16string_view text)
 std::vector<SubtitleEntry> ParseSami(std::string_view input)
 {
     auto [data, encoding] = Readable(input);
-    std::replace_if(data.begin(), data.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    std::replace_if(
+        data.begin(), data.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
     std::vector<SubtitleEntry> entries;
     bool captionTag = true;  // "CC>" until a block has only "TL>"
     std::size_t cursor = 0;

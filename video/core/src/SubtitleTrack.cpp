@@ -61,7 +61,8 @@ std::vector<SubtitleEntry> SubtitleTrack::Update(int nowMs)
         m_nPrevShown = m_nLastShown - 1;
         m_bJump = false;
     } else if (m_nLastShown - m_nPrevShown > 1) {
-        for (int k = m_nPrevShown + 1; k <= m_nLastShown && k < count; ++k) drawn.push_back(m_Entries[static_cast<size_t>(k)]);
+        for (int k = m_nPrevShown + 1; k <= m_nLastShown && k < count; ++k)
+            drawn.push_back(m_Entries[static_cast<size_t>(k)]);
         m_nLastShown = m_nScan + 1;
         m_nPrevShown = m_Current.index;
     }

@@ -86,7 +86,7 @@ CodecCheck CodecByFourcc(std::u16string_view upperCode)
     const std::u16string_view code = upperCode.substr(0, upperCode.find(u'\0'));
     if (code.empty()) return CodecCheck::Unknown;
     return std::find(kFourccTable.begin(), kFourccTable.end(), code) != kFourccTable.end() ? CodecCheck::Supported
-                                                                                             : CodecCheck::Unsupported;
+                                                                                           : CodecCheck::Unsupported;
 }
 
 bool IsVideoName(std::u16string_view name)
@@ -100,10 +100,12 @@ std::u16string TickText(std::uint32_t positionMs, std::int32_t durationMs)
     const auto hours = [](long long s) { return (s / 3600) % 24; };
     const auto minutes = [](long long s) { return (s / 60) % 60; };
     const auto seconds = [](long long s) { return s % 60; };
-    const std::u16string durHms = Number(hours(dur), 1) + u":" + Number(minutes(dur), 2) + u":" + Number(seconds(dur), 2);
+    const std::u16string durHms =
+        Number(hours(dur), 1) + u":" + Number(minutes(dur), 2) + u":" + Number(seconds(dur), 2);
     if (hours(dur) != 0) {
         if (hours(pos) != 0)
-            return Number(hours(pos), 1) + u":" + Number(minutes(pos), 2) + u":" + Number(seconds(pos), 2) + u" / " + durHms;
+            return Number(hours(pos), 1) + u":" + Number(minutes(pos), 2) + u":" + Number(seconds(pos), 2) + u" / " +
+                   durHms;
         return Number(minutes(pos), 2) + u":" + Number(seconds(pos), 2) + u" / " + durHms;
     }
     return Number(minutes(pos), 2) + u":" + Number(seconds(pos), 2) + u" / " + Number(minutes(dur), 2) + u":" +
@@ -140,7 +142,8 @@ int SizeLimitQuestion(std::u16string_view path, std::u16string_view fourcc, long
 {
     if (width == 0 || height == 0) return 0;
     const std::u16string_view last4 = path.size() >= 4 ? path.substr(path.size() - 4) : path;
-    const bool small = last4 == u".WMV" || last4 == u".wmv" || fourcc == u"WMV1" || fourcc == u"WMV2" || fourcc == u"WMV3";
+    const bool small =
+        last4 == u".WMV" || last4 == u".wmv" || fourcc == u"WMV1" || fourcc == u"WMV2" || fourcc == u"WMV3";
     const long limitW = small ? 320 : 720, limitH = small ? 240 : 480;
     if (width > limitW || height > limitH) return small ? 320 : 720;
     return 0;

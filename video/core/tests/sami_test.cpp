@@ -86,7 +86,8 @@ TEST(Sami, CharacterReferencesAreDecodedOnce)
 // in code page 949.
 TEST(Sami, AByteOrderMarkNamesTheEncoding)
 {
-    const std::u16string file = u"<SAMI><BODY><SYNC Start=1000><P Class=KRCC>똠방각하 &amp; 안녕<br>♪ ō<SYNC Start=3000></BODY>";
+    const std::u16string file =
+        u"<SAMI><BODY><SYNC Start=1000><P Class=KRCC>똠방각하 &amp; 안녕<br>♪ ō<SYNC Start=3000></BODY>";
     const std::vector<SubtitleEntry> expected = {Entry(0, 1000, u"똠방각하 & 안녕\n♪ ō", 2), Entry(1, 3000, u"")};
     auto utf16 = [&](bool little) {
         std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
@@ -119,8 +120,16 @@ TEST(Sami, LongLinesWrapWhereTheyPassTheLimit)
     // A line break resets the count.
     EXPECT_EQ(WrapSubtitle(std::u16string(15, u'가') + u'\n' + std::u16string(15, u'가')),
               std::u16string(15, u'가') + u'\n' + std::u16string(15, u'가'));
-    for (const auto& [c, width] : {std::pair{u'가', 32}, {u'A', 17}, {u'z', 17}, {u'5', 18}, {u' ', 11}, {u'!', 30},
-                                   {u'@', 30}, {u'`', 30}, {u'~', 30}, {char16_t{0xE9}, 25}})
+    for (const auto& [c, width] : {std::pair{u'가', 32},
+                                   {u'A', 17},
+                                   {u'z', 17},
+                                   {u'5', 18},
+                                   {u' ', 11},
+                                   {u'!', 30},
+                                   {u'@', 30},
+                                   {u'`', 30},
+                                   {u'~', 30},
+                                   {char16_t{0xE9}, 25}})
         EXPECT_EQ(SubtitleCharWidth(c), width) << static_cast<int>(c);
 }
 

@@ -49,7 +49,8 @@ protected:
     {
         const std::vector<int16_t> samples = Control().SoundSamples(index);
         int peak = 0;
-        for (size_t f = from; f < to && f * 2 < samples.size(); ++f) peak = std::max(peak, std::abs(int{samples[f * 2]}));
+        for (size_t f = from; f < to && f * 2 < samples.size(); ++f)
+            peak = std::max(peak, std::abs(int{samples[f * 2]}));
         return peak;
     }
 
@@ -78,7 +79,7 @@ TEST_P(AudioPresetHeard, ThePresetButtonShapesTheToneAtTheSink)
     for (int i = 0; i < c.taps; ++i) {
         Control().Tap(650 + 66, 304 + 22);  // button 2006
         Settle();
-        Advance(600);                       // past the 500 ms in which taps are one
+        Advance(600);  // past the 500 ms in which taps are one
     }
     EXPECT_EQ(Control().GetNumber(u"OZAUDIO", u"EQUALIZER"), static_cast<uint32_t>(c.taps));
     Control().SoundsHeard(true);
@@ -94,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Presets, AudioPresetHeard,
                          ::testing::Values(PresetCase{"RockAt2400", u"04 고음.mp3", 1, -5.0},
                                            PresetCase{"PopAt300", u"02 중저음.mp3", 2, -6.0},
                                            PresetCase{"ClassicAt6900", u"05 최고음.mp3", 4, 6.0}),
-                         [](const ::testing::TestParamInfo<PresetCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<PresetCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST_F(AudioHeard, NavigationVoiceLowersTheMusicBy40DbAndItsEndRestoresIt)
 {

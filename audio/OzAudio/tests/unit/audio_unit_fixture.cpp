@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "AppVocabulary.h"
-#include "reference_screen.h"
 #include "ozkernel.h"
+#include "reference_screen.h"
 #include "standin_support.h"
 
 namespace fs = std::filesystem;
@@ -122,10 +122,7 @@ bool SleepsOnTheUnitClock(DWORD pid)
 
 }  // namespace
 
-bool AudioUnitTest::ProgramSleeps() const
-{
-    return std::any_of(m_pids.begin(), m_pids.end(), SleepsOnTheUnitClock);
-}
+bool AudioUnitTest::ProgramSleeps() const { return std::any_of(m_pids.begin(), m_pids.end(), SleepsOnTheUnitClock); }
 
 void AudioUnitTest::Settle()
 {
@@ -257,8 +254,8 @@ bool Send(LPCWSTR device, DWORD code, std::initializer_list<DWORD> words)
     HANDLE handle = CreateFileW(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     std::vector<DWORD> input(words);
-    const BOOL ok = DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size() * sizeof(DWORD)), nullptr,
-                                    0, nullptr, nullptr);
+    const BOOL ok = DeviceIoControl(handle, code, input.data(), static_cast<DWORD>(input.size() * sizeof(DWORD)),
+                                    nullptr, 0, nullptr, nullptr);
     CloseHandle(handle);
     return ok != FALSE;
 }

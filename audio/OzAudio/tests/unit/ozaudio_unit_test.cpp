@@ -12,8 +12,8 @@
 #include "AppVocabulary.h"
 #include "audio_unit_fixture.h"
 #include "id3v1.h"
-#include "oz/unit/board_protocol.h"
 #include "oz/base/utf.h"
+#include "oz/unit/board_protocol.h"
 #include "ozkernel.h"
 
 namespace fs = std::filesystem;
@@ -94,8 +94,7 @@ TEST_F(AudioUnitTest, LifeWithoutItsTemplateKeysAndCommandsAreHarmless)
     for (int key : std::initializer_list<int>{OZKEY_OK, OZKEY_UP, OZKEY_DOWN, 129, OZKEY_SD_OUT, OZKEY_USB_IN,
                                               OZKEY_BACKVIEW_ON, OZKEY_BACKVIEW_OFF})
         Key(static_cast<WPARAM>(key));
-    for (UINT id : {2001u, 2002u, 2003u, 2016u, 2004u, 2005u, 2006u, 2015u, 2014u})
-        Command(id);
+    for (UINT id : {2001u, 2002u, 2003u, 2016u, 2004u, 2005u, 2006u, 2015u, 2014u}) Command(id);
     Post(OZMSG_M_RUN_STATE, 1);
     Post(OZMSG_OPTIONUPDATE, 0, 3);
     Advance(5000);
@@ -349,12 +348,10 @@ TEST_P(AudioPowerCut, ResumesTheSongLastStarted)
         ASSERT_TRUE(WaitPlaying());
         Command(2001);
         for (int i = 0; i < kLongTracks; ++i) Command(2015);  // up onto "[..]"
-        Key(OZKEY_OK);  // the first file after the folder rows
+        Key(OZKEY_OK);                                        // the first file after the folder rows
         song = LongTrack(0);
         break;
-    case StartedBy::kCommandLine:
-        StartAudio(LongTrack(1));
-        break;
+    case StartedBy::kCommandLine: StartAudio(LongTrack(1)); break;
     }
     ASSERT_TRUE(WaitPlaying());
     uint32_t written = 0;
@@ -388,7 +385,8 @@ TEST_P(AudioPowerCut, ResumesTheSongLastStarted)
 INSTANTIATE_TEST_SUITE_P(
     Starts, AudioPowerCut,
     ::testing::Values(CutCase{"PlayButtonAtOnce", StartedBy::kPlayButtonOnAnotherRow, CutFalls::kAtOnce},
-                      CutCase{"PlayButtonAfterTheTimeWrite", StartedBy::kPlayButtonOnAnotherRow, CutFalls::kAfterTheTimeWrite},
+                      CutCase{"PlayButtonAfterTheTimeWrite", StartedBy::kPlayButtonOnAnotherRow,
+                              CutFalls::kAfterTheTimeWrite},
                       CutCase{"OkAtOnce", StartedBy::kOkOnAnotherRow, CutFalls::kAtOnce},
                       CutCase{"OkAfterTheTimeWrite", StartedBy::kOkOnAnotherRow, CutFalls::kAfterTheTimeWrite},
                       CutCase{"FolderRowAtOnce", StartedBy::kFolderRow, CutFalls::kAtOnce},
@@ -442,19 +440,13 @@ TEST_P(AudioSystemPause, PausesAndResumesInTheOrderTheSystemAsks)
         const PauseStep& step = GetParam().steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         switch (step.kind) {
-        case PauseStep::kRunState:
-            Post(OZMSG_M_RUN_STATE, step.value);
-            break;
+        case PauseStep::kRunState: Post(OZMSG_M_RUN_STATE, step.value); break;
         case PauseStep::kNavi:
             PostMessage(Window(), NAVI_MESSAGE, step.value, 0);
             Settle();
             break;
-        case PauseStep::kKey:
-            Key(step.value);
-            break;
-        case PauseStep::kUserPlay:
-            Key(OZKEY_OK);
-            break;
+        case PauseStep::kKey: Key(step.value); break;
+        case PauseStep::kUserPlay: Key(OZKEY_OK); break;
         }
         if (step.playing) {
             EXPECT_TRUE(WaitPlaying());
@@ -473,18 +465,19 @@ INSTANTIATE_TEST_SUITE_P(
     Orders, AudioSystemPause,
     ::testing::Values(
         PauseCase{"Launcher", {Run(1, false), Run(0, true)}},
-        PauseCase{"LauncherWhileNaviLoads", {Navi(NAVI_LOAD_START, false), Run(1, false), Run(0, false),
-                                              Navi(NAVI_LOAD_END, true)}},
-        PauseCase{"NaviLoadsUnderTheLauncher", {Run(1, false), Navi(NAVI_LOAD_START, false), Run(0, false),
-                                                 Navi(NAVI_LOAD_END, true)}},
+        PauseCase{"LauncherWhileNaviLoads",
+                  {Navi(NAVI_LOAD_START, false), Run(1, false), Run(0, false), Navi(NAVI_LOAD_END, true)}},
+        PauseCase{"NaviLoadsUnderTheLauncher",
+                  {Run(1, false), Navi(NAVI_LOAD_START, false), Run(0, false), Navi(NAVI_LOAD_END, true)}},
         PauseCase{"NaviLoading", {Navi(NAVI_LOAD_START, false), Navi(NAVI_LOAD_END, true)}},
         PauseCase{"Key129Toggles", {Press(129, false), Press(129, true)}},
         PauseCase{"UserResumeTakesOver", {Run(1, false), User(true), Run(0, true), Navi(NAVI_LOAD_END, true)}},
         PauseCase{"UserPauseTakesOver", {Run(1, false), User(true), User(false), Run(0, false)}},
-        PauseCase{"RearViewWhileNaviLoads", {Navi(NAVI_LOAD_START, false), Press(OZKEY_BACKVIEW_ON, false),
-                                              Navi(NAVI_LOAD_END, false), Press(OZKEY_BACKVIEW_OFF, true)}},
-        PauseCase{"LauncherUnderRearView", {Press(OZKEY_BACKVIEW_ON, false), Run(0, false),
-                                             Press(OZKEY_BACKVIEW_OFF, true)}}),
+        PauseCase{"RearViewWhileNaviLoads",
+                  {Navi(NAVI_LOAD_START, false), Press(OZKEY_BACKVIEW_ON, false), Navi(NAVI_LOAD_END, false),
+                   Press(OZKEY_BACKVIEW_OFF, true)}},
+        PauseCase{"LauncherUnderRearView",
+                  {Press(OZKEY_BACKVIEW_ON, false), Run(0, false), Press(OZKEY_BACKVIEW_OFF, true)}}),
     [](const ::testing::TestParamInfo<PauseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(AudioUnitTest, RearViewStartsTheCameraWithFourAndEndsItWithBack)
@@ -523,12 +516,8 @@ protected:
             Control().WaitWindow("OzVideoIn", !pause);
             Settle();
             break;
-        case SystemAsker::kKey129:
-            Key(129);
-            break;
-        case SystemAsker::kLauncher:
-            Post(OZMSG_M_RUN_STATE, pause ? 1 : 0);
-            break;
+        case SystemAsker::kKey129: Key(129); break;
+        case SystemAsker::kLauncher: Post(OZMSG_M_RUN_STATE, pause ? 1 : 0); break;
         case SystemAsker::kNavigation:
             PostMessage(Window(), NAVI_MESSAGE, pause ? NAVI_LOAD_START : NAVI_LOAD_END, 0);
             Settle();
@@ -597,8 +586,8 @@ TEST_F(AudioUnitTest, ALongTitleScrollsFivePixelsEvery200Ms)
     const fs::path folder = Root() / "SDMMC Card" / "TITLE";
     fs::create_directories(folder);
     fs::copy_file(fs::path(OZ_TEST_MEDIA_DIR) / "tone60s.mp3", folder / "long.mp3");
-    ASSERT_TRUE(oz::data::AppendId3v1(folder / "long.mp3",
-                                      {u"아주 긴 제목이 화면을 넘어 흘러간다", u"오즈 유닛 시험 악단", u"", u"", u"", 0, 255}));
+    ASSERT_TRUE(oz::data::AppendId3v1(
+        folder / "long.mp3", {u"아주 긴 제목이 화면을 넘어 흘러간다", u"오즈 유닛 시험 악단", u"", u"", u"", 0, 255}));
     StartAudio(u"\\SDMMC Card\\TITLE\\long.mp3");
     ASSERT_TRUE(WaitPlaying());
     Settle();
@@ -783,17 +772,18 @@ TEST_P(AudioStorage, AKeyOfTheListedMediumShowsItsBoxAndReloads)
     Control().WaitWindow("OzMessage", true);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, AudioStorage,
-    ::testing::Values(StorageCase{"CardIn", kDemoFolder, OZKEY_SD_IN, true, 2000, 4000},
-                      StorageCase{"CardOut", kDemoFolder, OZKEY_SD_OUT, true, 4000, 6000},
-                      StorageCase{"DiskInWhileOnCard", kDemoFolder, OZKEY_USB_IN, false, 0, 0},
-                      StorageCase{"DiskOutWhileOnCard", kDemoFolder, OZKEY_USB_OUT, false, 0, 0},
-                      StorageCase{"DiskIn", kDiskFolder, OZKEY_USB_IN, true, 1500, 4000},
-                      StorageCase{"DiskOut", kDiskFolder, OZKEY_USB_OUT, true, 4500, 6000},
-                      StorageCase{"CardInWhileOnDisk", kDiskFolder, OZKEY_SD_IN, false, 0, 0},
-                      StorageCase{"CardOutWhileOnDisk", kDiskFolder, OZKEY_SD_OUT, false, 0, 0}),
-    [](const ::testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, AudioStorage,
+                         ::testing::Values(StorageCase{"CardIn", kDemoFolder, OZKEY_SD_IN, true, 2000, 4000},
+                                           StorageCase{"CardOut", kDemoFolder, OZKEY_SD_OUT, true, 4000, 6000},
+                                           StorageCase{"DiskInWhileOnCard", kDemoFolder, OZKEY_USB_IN, false, 0, 0},
+                                           StorageCase{"DiskOutWhileOnCard", kDemoFolder, OZKEY_USB_OUT, false, 0, 0},
+                                           StorageCase{"DiskIn", kDiskFolder, OZKEY_USB_IN, true, 1500, 4000},
+                                           StorageCase{"DiskOut", kDiskFolder, OZKEY_USB_OUT, true, 4500, 6000},
+                                           StorageCase{"CardInWhileOnDisk", kDiskFolder, OZKEY_SD_IN, false, 0, 0},
+                                           StorageCase{"CardOutWhileOnDisk", kDiskFolder, OZKEY_SD_OUT, false, 0, 0}),
+                         [](const ::testing::TestParamInfo<StorageCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The medium of a playing song pulled and put back: the song resumes where it was when the
 // medium went, as after a power cut, on the card and on the USB disk, also when the player was
@@ -852,14 +842,14 @@ TEST_P(AudioMediumPulled, ThePutBackMediumResumesTheSongWhereItWas)
     EXPECT_EQ(DevicePath(StoredPath()), song);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Media, AudioMediumPulled,
-    ::testing::Values(
-        PullCase{"Card", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000, false},
-        PullCase{"UsbDisk", oz::unit::board::kBoardUsbDisk, "이동식디스크", OZKEY_USB_OUT, OZKEY_USB_IN, 4500, 1500, false},
-        PullCase{"CardClosedWhileOut", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000,
-                 true}),
-    [](const ::testing::TestParamInfo<PullCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Media, AudioMediumPulled,
+                         ::testing::Values(PullCase{"Card", oz::unit::board::kBoardSdCard, "SDMMC Card", OZKEY_SD_OUT,
+                                                    OZKEY_SD_IN, 4000, 2000, false},
+                                           PullCase{"UsbDisk", oz::unit::board::kBoardUsbDisk, "이동식디스크",
+                                                    OZKEY_USB_OUT, OZKEY_USB_IN, 4500, 1500, false},
+                                           PullCase{"CardClosedWhileOut", oz::unit::board::kBoardSdCard, "SDMMC Card",
+                                                    OZKEY_SD_OUT, OZKEY_SD_IN, 4000, 2000, true}),
+                         [](const ::testing::TestParamInfo<PullCase>& param) { return std::string(param.param.name); });
 
 // ---- Screens ----
 

@@ -107,7 +107,7 @@ unsigned AniTimerMs(int kind);
 size_t SlideCopyBytes(int bitsPerPixel);
 
 struct AniLayout {
-    int width;   // client size W × H, taken at creation
+    int width;  // client size W × H, taken at creation
     int height;
 
     // The animation picture pw × ph: kinds 1 and 2 sit 13 above the centre.

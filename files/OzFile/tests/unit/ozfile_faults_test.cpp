@@ -135,7 +135,7 @@ TEST_F(OzFileUnit, TheSourceCardPulledMidCopyOrMoveIsAFailureAndLosesNothing)
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
         EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR,
-                                              move ? "move_medium_removed" : "copy_medium_removed", {.area = kBox}));
+                                            move ? "move_medium_removed" : "copy_medium_removed", {.area = kBox}));
         AnswerBox();
         EXPECT_NE(File(), nullptr);
         EXPECT_EQ(ReadHost(Disk() / "backup" / "big.bin"), "the older copy");
@@ -154,9 +154,9 @@ TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShow
 {
     struct Case {
         const char* what;
-        int row;               // in the disk's listing: "[..]", "[backup]", "[zalbum]", PIC.JPG, a.txt
-        const char* moved;     // below the disk
-        const char* held;      // the file held open, below the disk
+        int row;            // in the disk's listing: "[..]", "[backup]", "[zalbum]", PIC.JPG, a.txt
+        const char* moved;  // below the disk
+        const char* held;   // the file held open, below the disk
     };
     const Case cases[] = {
         {"a file", 4, "a.txt", "a.txt"},
@@ -171,7 +171,8 @@ TEST_F(OzFileUnit, AMoveWhoseSourceAnotherProgramHoldsOpenKeepsBothCopiesAndShow
         const std::string heldContent = ReadHost(Disk() / c.held);
         std::u16string device = u"\\이동식디스크\\" + oz::ToUtf16(c.held);
         std::replace(device.begin(), device.end(), u'/', u'\\');
-        const HANDLE held = ::CreateFile(device.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE held =
+            ::CreateFile(device.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         StartFile();
         Tap(kOpenLeft);
@@ -211,7 +212,8 @@ TEST_F(OzFileUnit, AConfirmedDeleteRemovesAReadOnlyFileAndAFailedOneSaysWhy)
     ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
     for (const char* name : {"ro.txt", "held.txt", "c.txt"}) std::ofstream(card / name, std::ios::binary) << name;
     ASSERT_TRUE(::SetFileAttributes(u"\\SDMMC Card\\ro.txt", FILE_ATTRIBUTE_READONLY));
-    const HANDLE held = ::CreateFile(u"\\SDMMC Card\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held =
+        ::CreateFile(u"\\SDMMC Card\\held.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     StartFile();
     Tap(kOpenLeft);  // the storage list: the card, then the disk
@@ -262,8 +264,8 @@ TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
     ASSERT_TRUE(m_shell->WaitUntil([&] { return fs::is_directory(card); }));
     if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", card.c_str(), "tmpfs", 0, "size=100k") != 0)
-        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare or mount refused: " << std::strerror(errno)
-                     << ")";
+        GTEST_SKIP() << "no private mount namespace with a tmpfs here (unshare or mount refused: "
+                     << std::strerror(errno) << ")";
     const std::string names[] = {"one.bin", "three.bin", "two.bin"};  // the finder's order
     const auto content = [](const std::string& name) { return std::string(40 * 1024, name[1]); };
     fs::create_directories(Disk() / "album");
@@ -286,7 +288,8 @@ TEST_F(OzFileUnit, AFolderThatFillsTheTargetMediumMidwayFailsAndLosesNothing)
         m_shell->Control().Tap(button.x, button.y);
         ASSERT_TRUE(m_shell->WaitWindow(u"OzMessage", false, 20));
         ASSERT_TRUE(m_shell->Control().Idle());
-        EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error", {.area = kBox}));
+        EXPECT_TRUE(oz::test::ScreenMatches(m_shell->Control(), OZFILE_GOLDEN_DIR, move ? "move_error" : "copy_error",
+                                            {.area = kBox}));
         AnswerBox();
 
         int copied = 0;

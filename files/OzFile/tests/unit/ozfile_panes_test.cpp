@@ -49,8 +49,8 @@ TEST_F(OzFileUnit, OpensEachKindThroughItsViewerAndRefusesTheRest)
         const size_t mark = m_shell->LogSize();
         Tap(kOpenLeft);
         if (cases[i].viewer) {
-            EXPECT_TRUE(m_shell->WaitLogged(cases[i].viewer,
-                                            "start \"\\이동식디스크\\k" + std::to_string(i) + "\\" + name + "\"", mark, 1));
+            EXPECT_TRUE(m_shell->WaitLogged(
+                cases[i].viewer, "start \"\\이동식디스크\\k" + std::to_string(i) + "\\" + name + "\"", mark, 1));
         } else {
             AnswerBox();
             EXPECT_TRUE(m_shell->LogSince(mark).empty());
@@ -149,7 +149,8 @@ TEST_F(OzFileUnit, TheHistoryGrowsByEnteringShrinksByTheParentRowAndAStorageChan
         Tap(kOpenLeft);
     }
     ASSERT_EQ(Caption(5000), u"\\이동식디스크\\backup\\inner\\deep");
-    for (const std::u16string folder : {u"\\이동식디스크\\backup\\inner", u"\\이동식디스크\\backup", u"\\이동식디스크", u"\\"}) {
+    for (const std::u16string folder :
+         {u"\\이동식디스크\\backup\\inner", u"\\이동식디스크\\backup", u"\\이동식디스크", u"\\"}) {
         Tap(kOpenLeft);
         EXPECT_EQ(Caption(5000), folder) << "\"[..]\" climbs one level at a time";
     }
@@ -311,7 +312,8 @@ TEST(OzFileStart, AMissingBackgroundPictureEndsTheStartWithTheMessageAndTheExitR
     oz::test::FakeShell shell;
     std::u16string path = u"\\NAND Flash\\OzFile.exe";
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcess(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process));
+    ASSERT_TRUE(
+        ::CreateProcess(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process));
     ::CloseHandle(process.hThread);
     ASSERT_TRUE(unit.WaitWindow(u"OzMessage", false, 1));
     EXPECT_EQ(::FindWindow(nullptr, u"OzFile"), nullptr);

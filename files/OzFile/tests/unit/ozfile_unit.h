@@ -24,9 +24,9 @@ using oz::test::ShellUnit;
 inline UINT KeyMessage() { return ::RegisterWindowMessage(OZMSG_KEYDOWN); }
 
 // The generated skin's places (data/skins/OzFile.skin).
-constexpr POINT kOpenLeft{48, 440}, kDeleteLeft{136, 440}, kCopyRight{224, 440}, kMoveRight{312, 440},
-    kClose{400, 440}, kMoveLeft{488, 440}, kCopyLeft{576, 440}, kDeleteRight{664, 440}, kOpenRight{752, 440},
-    kLeftUp{360, 86}, kLeftDown{360, 288}, kRightUp{756, 86}, kRightDown{756, 288};
+constexpr POINT kOpenLeft{48, 440}, kDeleteLeft{136, 440}, kCopyRight{224, 440}, kMoveRight{312, 440}, kClose{400, 440},
+    kMoveLeft{488, 440}, kCopyLeft{576, 440}, kDeleteRight{664, 440}, kOpenRight{752, 440}, kLeftUp{360, 86},
+    kLeftDown{360, 288}, kRightUp{756, 86}, kRightDown{756, 288};
 // OzFile's message box, as the screen shows it.
 constexpr RECT kBox{210, 43, 210 + 379, 43 + 394};
 

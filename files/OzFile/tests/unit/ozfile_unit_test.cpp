@@ -205,8 +205,8 @@ public:
             };
             windowClass.lpszClassName = u"OzFileTestCardOut";
             ::RegisterClass(&windowClass);
-            const HWND window = ::CreateWindowEx(0, u"OzFileTestCardOut", u"card out", WS_POPUP, 0, 0, 10, 10,
-                                                 nullptr, nullptr, nullptr, nullptr);
+            const HWND window = ::CreateWindowEx(0, u"OzFileTestCardOut", u"card out", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                                 nullptr, nullptr, nullptr);
             m_window = window;
             MSG msg;
             while (window && ::GetMessage(&msg, nullptr, 0, 0) > 0) ::DispatchMessage(&msg);

@@ -41,5 +41,4 @@ int FillMSCData(const uint8_t* data, uint32_t length);
 int StopRORUdeode();
 // Stops and forgets the setup; 1, or 0 when it was not initialised.
 int UninitTDC();
-
 }

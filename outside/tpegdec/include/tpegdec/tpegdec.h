@@ -28,9 +28,9 @@ extern "C" {
 // pointer does not fit there on this platform, so the record keeps that field order with a
 // pointer-sized data field (offset 8, length at 16).
 struct TpegEvent {
-    uint32_t code;         // the event, 6124 ... 6136
-    uint32_t sequence;     // counts the decoder's events from 1
-    const uint8_t* data;   // the message's bytes
+    uint32_t code;        // the event, 6124 ... 6136
+    uint32_t sequence;    // counts the decoder's events from 1
+    const uint8_t* data;  // the message's bytes
     uint32_t length;
     uint16_t application;  // application id the SNI named
     uint8_t scid;
@@ -59,7 +59,7 @@ struct TpegModuleVersion {
     uint32_t coreType;
     uint32_t transferMode;
     uint32_t processMode;
-    uint32_t supportMap;   // parser bits of the applications this decoder knows
+    uint32_t supportMap;  // parser bits of the applications this decoder knows
     uint32_t restriction;
     uint32_t reserved;
 };
@@ -90,5 +90,4 @@ int StopTpegDecoder();
 int TTBEventComplete(TpegEvent* event, int code);
 // Stops, then frees every event not yet completed and forgets the setup.
 int UninitTpegLibrary();
-
 }

@@ -41,8 +41,7 @@ GifPtr Open(Reader& reader)
     int error = 0;
     GifPtr gif(DGifOpen(&reader, Read, &error));
     if (!gif) return nullptr;
-    if (gif->SWidth <= 0 || gif->SHeight <= 0 ||
-        static_cast<long long>(gif->SWidth) * gif->SHeight > kMaxDecodePixels)
+    if (gif->SWidth <= 0 || gif->SHeight <= 0 || static_cast<long long>(gif->SWidth) * gif->SHeight > kMaxDecodePixels)
         return nullptr;
     return gif;
 }

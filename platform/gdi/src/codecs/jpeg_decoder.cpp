@@ -46,7 +46,8 @@ bool Header(std::span<const std::byte> file, int& width, int& height)
 
 void Store(std::byte* box, int boxWidth, JpegOutput output, int x, int y, const uint8_t* rgb)
 {
-    const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(boxWidth) + static_cast<std::size_t>(x);
+    const std::size_t index =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(boxWidth) + static_cast<std::size_t>(x);
     if (output == JpegOutput::Rgb565) {
         const auto v = static_cast<uint16_t>(((rgb[0] & 0xF8) << 8) | ((rgb[1] & 0xFC) << 3) | (rgb[2] >> 3));
         box[2 * index] = static_cast<std::byte>(v & 0xFF);
@@ -72,8 +73,8 @@ bool DecodePlaced(std::span<const std::byte> file, JpegOutput output, std::byte*
     }
     CreateJpegDecompress(cinfo, trap, reinterpret_cast<const unsigned char*>(file.data()), file.size());
     jpeg_read_header(&cinfo, TRUE);
-    const JpegPlacement place = PlaceInBox(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height),
-                                           boxWidth, boxHeight);
+    const JpegPlacement place =
+        PlaceInBox(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height), boxWidth, boxHeight);
     if (place.width <= 0 || place.height <= 0) {
         jpeg_destroy_decompress(&cinfo);
         return place.width == 0 || place.height == 0;
@@ -158,21 +159,16 @@ std::unique_ptr<JpegDecoder> JpegDecoder::Open(std::span<const std::byte> file)
     return d;
 }
 
-bool JpegDecoder::ReadHeader(int& width, int& height)
-{
-    return Header(m_state->file, width, height);
-}
+bool JpegDecoder::ReadHeader(int& width, int& height) { return Header(m_state->file, width, height); }
 
-void JpegDecoder::SetOutput(JpegOutput output)
-{
-    m_state->output = output;
-}
+void JpegDecoder::SetOutput(JpegOutput output) { m_state->output = output; }
 
 bool JpegDecoder::Decode(std::span<std::byte> box, int boxWidth, int boxHeight)
 {
     if (boxWidth <= 0 || boxHeight <= 0) return false;
     const unsigned long long bytesPerPixel = m_state->output == JpegOutput::Rgb565 ? 2 : 3;
-    if (static_cast<unsigned long long>(boxWidth) * static_cast<unsigned long long>(boxHeight) * bytesPerPixel > box.size())
+    if (static_cast<unsigned long long>(boxWidth) * static_cast<unsigned long long>(boxHeight) * bytesPerPixel >
+        box.size())
         return false;
     std::vector<uint8_t> line;
     std::vector<int> columns;

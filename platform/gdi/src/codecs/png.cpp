@@ -30,7 +30,10 @@ bool ReadPngHeader(std::span<const uint8_t> data, ImageHeader& header)
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     const bool mapped = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
     header = ImageHeader{ImageKind::Png, static_cast<int>(image.width), static_cast<int>(image.height),
-                         alpha ? PixelFormat32bppARGB : mapped ? PixelFormat8bppIndexed : PixelFormat24bppRGB, alpha};
+                         alpha    ? PixelFormat32bppARGB
+                         : mapped ? PixelFormat8bppIndexed
+                                  : PixelFormat24bppRGB,
+                         alpha};
     png_image_free(&image);
     return true;
 }

@@ -5,15 +5,13 @@ namespace oz::gdi {
 
 CodecImage::CodecImage(std::vector<uint8_t> bytes, const ImageHeader& header)
     : m_owned(std::move(bytes)), m_data(m_owned), m_header(header)
-{
-}
+{}
 
 CodecImage::CodecImage(const void* block, std::size_t size, bool freeBlock, const ImageHeader& header)
     : m_data(static_cast<const uint8_t*>(block), size),
       m_freeBlock(freeBlock ? const_cast<void*>(block) : nullptr),
       m_header(header)
-{
-}
+{}
 
 CodecImage::~CodecImage()
 {
@@ -56,10 +54,7 @@ bool CodecImage::Pixels(PixelView& view)
     return true;
 }
 
-HRESULT CodecImage::Draw(HDC dc, const RECT* dst, const RECT* src)
-{
-    return DrawPicture(*this, dc, dst, src);
-}
+HRESULT CodecImage::Draw(HDC dc, const RECT* dst, const RECT* src) { return DrawPicture(*this, dc, dst, src); }
 
 HRESULT CodecImage::GetThumbnail(UINT width, UINT height, IImage** thumbnail)
 {

@@ -1,6 +1,6 @@
 // The imaging factory and the drawing helpers every image shares.
-#include "oz/com/runtime.h"
 #include "device_file.h"
+#include "oz/com/runtime.h"
 #include "pictures.h"
 
 namespace oz::gdi {

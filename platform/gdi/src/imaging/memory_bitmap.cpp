@@ -6,9 +6,12 @@
 namespace oz::gdi {
 
 MemoryBitmap::MemoryBitmap(int width, int height, std::ptrdiff_t stride, void* scan0)
-    : m_width(width), m_height(height), m_layout(Layout::Rgb565), m_stride(stride), m_scan0(static_cast<uint8_t*>(scan0))
-{
-}
+    : m_width(width),
+      m_height(height),
+      m_layout(Layout::Rgb565),
+      m_stride(stride),
+      m_scan0(static_cast<uint8_t*>(scan0))
+{}
 
 MemoryBitmap::MemoryBitmap(int width, int height, Layout layout, std::vector<uint8_t> pixels)
     : m_width(width),
@@ -136,10 +139,7 @@ HRESULT MemoryBitmap::GetImageInfo(ImageInfo* info)
     return S_OK;
 }
 
-HRESULT MemoryBitmap::Draw(HDC dc, const RECT* dst, const RECT* src)
-{
-    return DrawPicture(*this, dc, dst, src);
-}
+HRESULT MemoryBitmap::Draw(HDC dc, const RECT* dst, const RECT* src) { return DrawPicture(*this, dc, dst, src); }
 
 HRESULT MemoryBitmap::GetThumbnail(UINT width, UINT height, IImage** thumbnail)
 {
@@ -164,9 +164,18 @@ HRESULT MemoryBitmap::Rotate(FLOAT angle, InterpolationHint /*hint*/, IBitmapIma
         for (int x = 0; x < w; ++x) {
             int sx, sy;
             switch (q) {
-            case 1: sx = y; sy = m_height - 1 - x; break;
-            case 2: sx = m_width - 1 - x; sy = m_height - 1 - y; break;
-            default: sx = m_width - 1 - y; sy = x; break;
+            case 1:
+                sx = y;
+                sy = m_height - 1 - x;
+                break;
+            case 2:
+                sx = m_width - 1 - x;
+                sy = m_height - 1 - y;
+                break;
+            default:
+                sx = m_width - 1 - y;
+                sy = x;
+                break;
             }
             dst.Write(x, y, src.Read(sx, sy));
         }

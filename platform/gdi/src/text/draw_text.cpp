@@ -32,10 +32,7 @@ std::u16string StripPrefixes(const char16_t* text, int count, std::vector<bool>&
     return out;
 }
 
-bool IsBlank(char32_t c)
-{
-    return c == U' ' || c == U'\t';
-}
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
 // Breaks the paragraph [from, to) into lines no wider than `width`: after the last blank that
 // fits, or inside a word that alone is wider than the line.
@@ -136,9 +133,9 @@ int DrawText(HDC handle, LPCWSTR text, int count, LPRECT rect, UINT format)
 
     PixRegion clip = t.clip;
     if (!(format & DT_NOCLIP))
-        clip.IntersectRect(static_cast<long long>(rect->left) + t.origin.x, static_cast<long long>(rect->top) + t.origin.y,
-                           static_cast<long long>(rect->right) + t.origin.x,
-                           static_cast<long long>(rect->bottom) + t.origin.y);
+        clip.IntersectRect(
+            static_cast<long long>(rect->left) + t.origin.x, static_cast<long long>(rect->top) + t.origin.y,
+            static_cast<long long>(rect->right) + t.origin.x, static_cast<long long>(rect->bottom) + t.origin.y);
     const Rgb colour = ToRgb(dc->textColour);
     const bool opaque = dc->bkMode == OPAQUE;
     const Rgb background = ToRgb(dc->bkColour);

@@ -16,15 +16,12 @@ struct FaceEntry {
 
 // Every face the programs name, and the names skin templates use.
 constexpr FaceEntry kFaces[] = {
-    {u"굴림", FontFamily::Gothic},       {u"돋움", FontFamily::Gothic},    {u"Arial", FontFamily::Gothic},
-    {u"Tahoma", FontFamily::Gothic},     {u"System", FontFamily::Gothic},  {u"굴림체", FontFamily::GothicCoding},
+    {u"굴림", FontFamily::Gothic},         {u"돋움", FontFamily::Gothic},   {u"Arial", FontFamily::Gothic},
+    {u"Tahoma", FontFamily::Gothic},       {u"System", FontFamily::Gothic}, {u"굴림체", FontFamily::GothicCoding},
     {u"돋움체", FontFamily::GothicCoding}, {u"바탕", FontFamily::Myeongjo}, {u"바탕체", FontFamily::Myeongjo},
 };
 
-char16_t Upper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
-}
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 bool SameFace(std::u16string_view a, std::u16string_view b)
 {

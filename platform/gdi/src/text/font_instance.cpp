@@ -35,10 +35,7 @@ FT_Library Library()
     return library;
 }
 
-long RoundDiv(long long a, long long b)
-{
-    return static_cast<long>((a + b / 2) / b);
-}
+long RoundDiv(long long a, long long b) { return static_cast<long>((a + b / 2) / b); }
 
 }  // namespace
 

@@ -20,10 +20,7 @@ std::shared_ptr<FontInstance> Font::Instance()
     return m_instance;
 }
 
-std::shared_ptr<FontInstance> DcFont(Dc& dc)
-{
-    return dc.font ? dc.font->Instance() : nullptr;
-}
+std::shared_ptr<FontInstance> DcFont(Dc& dc) { return dc.font ? dc.font->Instance() : nullptr; }
 
 int TextRun::Width(std::size_t from, std::size_t to) const
 {
@@ -59,8 +56,8 @@ TextRun LayOut(FontInstance& font, const char16_t* text, int count, const INT* s
     return run;
 }
 
-void DrawRun(const DrawTarget& t, const PixRegion& clip, FontInstance& font, const TextRun& run,
-             std::size_t from, std::size_t to, int x, int y, Rgb colour, bool opaque, Rgb background)
+void DrawRun(const DrawTarget& t, const PixRegion& clip, FontInstance& font, const TextRun& run, std::size_t from,
+             std::size_t to, int x, int y, Rgb colour, bool opaque, Rgb background)
 {
     const FontMetrics& m = font.Metrics();
     const int width = run.Width(from, to);
@@ -97,9 +94,9 @@ HFONT CreateFontIndirect(const LOGFONTW* font)
     return AddHandleAs<HFONT>(std::make_shared<Font>(lf));
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                 DWORD quality, DWORD pitchAndFamily, LPCWSTR face)
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCWSTR face)
 {
     LOGFONTW lf{};
     lf.lfHeight = height;

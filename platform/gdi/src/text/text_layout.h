@@ -30,7 +30,7 @@ TextRun LayOut(FontInstance& font, const char16_t* text, int count, const INT* s
 
 // Draws chars [from, to) of the run with the top of its cell at view position (x, y); with
 // `opaque` the cell is first filled with `background`.
-void DrawRun(const DrawTarget& t, const PixRegion& clip, FontInstance& font, const TextRun& run,
-             std::size_t from, std::size_t to, int x, int y, Rgb colour, bool opaque, Rgb background);
+void DrawRun(const DrawTarget& t, const PixRegion& clip, FontInstance& font, const TextRun& run, std::size_t from,
+             std::size_t to, int x, int y, Rgb colour, bool opaque, Rgb background);
 
 }  // namespace oz::gdi

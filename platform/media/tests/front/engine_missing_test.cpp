@@ -17,8 +17,8 @@ TEST(MediaFrontWithoutEngine, EveryClassFailsWithTheReasonLogged)
     oz::test::TestUnit unit;
     unit.UseInThisProcess();
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    for (const GUID* clsid : {&CLSID_FilterGraph, &CLSID_MesVidRenderer, &CLSID_AudioRender, &CLSID_MesVipSource,
-                              &CLSID_OzASoundFilter}) {
+    for (const GUID* clsid :
+         {&CLSID_FilterGraph, &CLSID_MesVidRenderer, &CLSID_AudioRender, &CLSID_MesVipSource, &CLSID_OzASoundFilter}) {
         void* object = reinterpret_cast<void*>(1);
         EXPECT_EQ(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object), CO_E_DLLNOTFOUND);
         EXPECT_EQ(object, nullptr);

@@ -25,7 +25,8 @@ TEST_F(OzMediaUnitLongTone, NoSilenceIsInsertedIntoTheTone)
     ASSERT_TRUE(board::SetMute(false));
     ASSERT_TRUE(board::SetOutputs(true));
     ComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.PutVoid()),
+              S_OK);
     ASSERT_EQ(Opened(graph.Get(), (m_media + u"tone10s.mp3").c_str()), S_OK);
     ComPtr<IMediaControl> control;
     ComPtr<IMediaEventEx> events;

@@ -35,8 +35,8 @@ TEST(WindowLayerExit, AStaticObjectDestroysItsWindowAtExit)
                     std::_Exit(0);
                 }
             };
-            static Closer closer{CreateWindowEx(0, u"Plain", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
-                                                nullptr, nullptr, nullptr)};
+            static Closer closer{CreateWindowEx(0, u"Plain", u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                                nullptr, nullptr)};
             std::exit(1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -84,15 +84,18 @@ bool InMenu(const KeyState& s) { return s.mainActive && !s.extraOpen; }
 }  // namespace
 
 const std::array<HotkeyRegistration, 35> kHotkeys = {{
-    {HK_MENU, 0x0D},         {HK_MUTE, 0x72},          {HK_UP, 0x26},          {HK_DOWN, 0x28},
-    {0x2004, 0x60},          {0x2005, 0x61},           {0x2006, 0x62},         {0x2007, 0x63},
-    {0x2008, 0x64},          {0x2009, 0x65},           {0x200A, 0x66},         {0x200B, 0x67},
-    {0x200C, 0x68},          {0x200D, 0x69},           {HK_VOL_UP, 0x70},      {HK_VOL_DOWN, 0x71},
-    {HK_F5, 0x74},           {HK_POWER, 0x79},         {HK_EARPHONE_IN, 0x7A}, {HK_EARPHONE_OUT, 0x7B},
-    {HK_NAVI, 0x7C},         {HK_DMB, 0x7D},           {HK_OK, 0x7E},          {HK_F16, 0x7F},
-    {HK_BACK, 0x80},         {HK_SCREEN, 0x81},        {HK_SD_IN, 0x82},       {HK_SD_OUT, 0x83},
-    {HK_SD_LOCKED, 0x84},    {HK_BACKVIEW_ON, 0x85},   {HK_BACKVIEW_OFF, 0x87}, {HK_VOL_UP_QUIET, 0x24},
-    {HK_VOL_DOWN_QUIET, 0x23}, {0x2038, 0x88},         {0x2039, 0x89},
+    {HK_MENU, 0x0D},         {HK_MUTE, 0x72},         {HK_UP, 0x26},
+    {HK_DOWN, 0x28},         {0x2004, 0x60},          {0x2005, 0x61},
+    {0x2006, 0x62},          {0x2007, 0x63},          {0x2008, 0x64},
+    {0x2009, 0x65},          {0x200A, 0x66},          {0x200B, 0x67},
+    {0x200C, 0x68},          {0x200D, 0x69},          {HK_VOL_UP, 0x70},
+    {HK_VOL_DOWN, 0x71},     {HK_F5, 0x74},           {HK_POWER, 0x79},
+    {HK_EARPHONE_IN, 0x7A},  {HK_EARPHONE_OUT, 0x7B}, {HK_NAVI, 0x7C},
+    {HK_DMB, 0x7D},          {HK_OK, 0x7E},           {HK_F16, 0x7F},
+    {HK_BACK, 0x80},         {HK_SCREEN, 0x81},       {HK_SD_IN, 0x82},
+    {HK_SD_OUT, 0x83},       {HK_SD_LOCKED, 0x84},    {HK_BACKVIEW_ON, 0x85},
+    {HK_BACKVIEW_OFF, 0x87}, {HK_VOL_UP_QUIET, 0x24}, {HK_VOL_DOWN_QUIET, 0x23},
+    {0x2038, 0x88},          {0x2039, 0x89},
 }};
 
 std::optional<KeySequence::Code> KeySequence::ParseCode(std::u16string_view text)
@@ -342,11 +345,11 @@ KeyDecision DecideHotkey(uint32_t id, uint32_t lParam, const KeyState& s, KeySeq
 std::string_view KeyOpName(KeyOp op)
 {
     static constexpr std::string_view kNames[] = {
-        "StartRun",    "BoxKey",         "SlideOk",     "Click",         "StartTimer",    "KillTimer",
-        "ModeKey",     "ToggleMute",     "ShowVolume",  "MoveMenu",      "Post",          "Broadcast",
-        "NaviKey",     "Navi",           "MenuButton",  "RunSelected",   "RunApp",        "CalibrationKey",
-        "WriteVolume", "AudioUpdate",    "VolumeToOzVol", "VolumeBroadcast", "WriteEarphone", "PulseLine56",
-        "Brightness",  "PowerOffQuery",  "ToggleScreen", "WriteProtectBox", "BackView",    "SetStartDmb",
+        "StartRun",    "BoxKey",        "SlideOk",       "Click",           "StartTimer",    "KillTimer",
+        "ModeKey",     "ToggleMute",    "ShowVolume",    "MoveMenu",        "Post",          "Broadcast",
+        "NaviKey",     "Navi",          "MenuButton",    "RunSelected",     "RunApp",        "CalibrationKey",
+        "WriteVolume", "AudioUpdate",   "VolumeToOzVol", "VolumeBroadcast", "WriteEarphone", "PulseLine56",
+        "Brightness",  "PowerOffQuery", "ToggleScreen",  "WriteProtectBox", "BackView",      "SetStartDmb",
         "ServiceExit",
     };
     const auto index = static_cast<size_t>(op);

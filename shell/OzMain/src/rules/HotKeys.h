@@ -162,35 +162,35 @@ struct KeyState {
 enum class KeyTarget { None, Volume, Extra, Run, Vovi, Audio, TopApp, Broadcast };
 
 enum class KeyOp {
-    StartRun,        // start OzRun and wait for its window (it is the target)
-    BoxKey,          // SendMessage(box, KEYDOWN, a)
-    SlideOk,         // SendMessage("SlideDlg", KEYDOWN, 126)
+    StartRun,  // start OzRun and wait for its window (it is the target)
+    BoxKey,    // SendMessage(box, KEYDOWN, a)
+    SlideOk,   // SendMessage("SlideDlg", KEYDOWN, 126)
     Click,
-    StartTimer,      // a = id, b = ms
-    KillTimer,       // a = id
+    StartTimer,  // a = id, b = ms
+    KillTimer,   // a = id
     ModeKey,
     ToggleMute,
-    ShowVolume,      // "OzVol" M_VOLUME_SHOW (1, 0)
-    MoveMenu,        // a = 1 up, 0 down
-    Post,            // KEYDOWN a to the target
-    Broadcast,       // KEYDOWN a to every window
-    NaviKey,         // SendNaviKey(a)
-    Navi,            // the navigation key's start-or-raise (file check first)
-    MenuButton,      // OnExeApp(a)
-    RunSelected,     // file check, then ExecuteApp(currentSel)
-    RunApp,          // CAppManager::RunApp(a)
+    ShowVolume,   // "OzVol" M_VOLUME_SHOW (1, 0)
+    MoveMenu,     // a = 1 up, 0 down
+    Post,         // KEYDOWN a to the target
+    Broadcast,    // KEYDOWN a to every window
+    NaviKey,      // SendNaviKey(a)
+    Navi,         // the navigation key's start-or-raise (file check first)
+    MenuButton,   // OnExeApp(a)
+    RunSelected,  // file check, then ExecuteApp(currentSel)
+    RunApp,       // CAppManager::RunApp(a)
     CalibrationKey,
-    WriteVolume,     // "Volume" = a
-    AudioUpdate,     // the shell's own AUDIOUPDATE handler (a, b)
-    VolumeToOzVol,   // PostMessage("OzVol", AUDIOUPDATE, 0, a)
-    VolumeBroadcast, // PostMessage(broadcast, AUDIOUPDATE, 0, a)
-    WriteEarphone,   // "earphone" = a
+    WriteVolume,      // "Volume" = a
+    AudioUpdate,      // the shell's own AUDIOUPDATE handler (a, b)
+    VolumeToOzVol,    // PostMessage("OzVol", AUDIOUPDATE, 0, a)
+    VolumeBroadcast,  // PostMessage(broadcast, AUDIOUPDATE, 0, a)
+    WriteEarphone,    // "earphone" = a
     PulseLine56,
-    Brightness,      // task bar brightness, a = 1 external power
+    Brightness,  // task bar brightness, a = 1 external power
     PowerOffQuery,
     ToggleScreen,
     WriteProtectBox,
-    BackView,        // a = 1 on, 0 off (the debounce)
+    BackView,  // a = 1 on, 0 off (the debounce)
     SetStartDmb,
     ServiceExit,
 };

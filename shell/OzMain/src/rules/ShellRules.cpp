@@ -35,15 +35,9 @@ std::vector<int> RecoveryList(uint32_t startMode, std::u16string_view storedStat
     std::vector<int> listed;
     switch (startMode) {
     case kStartModeStored: listed = ReadAppState(storedState); break;
-    case kStartModeNavi:
-        listed = {APP_NAVI};
-        break;
-    case kStartModeDmb:
-        listed = {APP_DMB};
-        break;
-    case kStartModeNaviDmb:
-        listed = {APP_NAVI, APP_DMB};
-        break;
+    case kStartModeNavi: listed = {APP_NAVI}; break;
+    case kStartModeDmb: listed = {APP_DMB}; break;
+    case kStartModeNaviDmb: listed = {APP_NAVI, APP_DMB}; break;
     default: return {};
     }
     std::vector<int> list;

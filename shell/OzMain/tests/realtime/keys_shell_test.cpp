@@ -19,8 +19,8 @@
 
 namespace {
 
-using oz::test::WaitUntil;
 using oz::test::kMenuButton;
+using oz::test::WaitUntil;
 
 // The board's keys (virtual keys) and the key component's mode key (the menu key's event).
 constexpr uint32_t kUp = 0x26, kDown = 0x28, kOk = 0x7E, kBack = 0x80;

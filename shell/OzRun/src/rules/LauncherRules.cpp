@@ -47,7 +47,8 @@ Selection MoveSelection(Selection selection, bool down)
         if (old >= kPrograms - 1) return selection;
         selection.previous = old;
         selection.current = old + 1;
-        if (slot >= kSlots - 1) selection.start = LayoutStart(PAGE_CURRENT_IN_SLOT0, selection.current, selection.start);
+        if (slot >= kSlots - 1)
+            selection.start = LayoutStart(PAGE_CURRENT_IN_SLOT0, selection.current, selection.start);
     } else {
         if (old <= 0) return selection;
         selection.previous = old;

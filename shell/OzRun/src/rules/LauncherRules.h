@@ -12,7 +12,7 @@
 namespace launcher {
 
 inline constexpr int kPrograms = APP_CALC + 1;  // AppId 0 ... 11 have a slot picture
-inline constexpr int kSlots = 4;       // slots per page
+inline constexpr int kSlots = 4;                // slots per page
 inline constexpr int kLastStart = kPrograms - kSlots;
 
 // How a page is laid out: where the current program lands, or a page turn.

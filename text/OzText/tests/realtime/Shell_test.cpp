@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "OzChooser.h"
-#include "shipped_unit_test.h"
 #include "oz/base/utf.h"
 #include "oz/display/png.h"
-#include "oztestunit.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
+#include "shipped_unit_test.h"
 
 namespace fs = std::filesystem;
 
@@ -96,7 +96,10 @@ protected:
     }
 
     template <class Condition>
-    static bool WaitFor(Condition condition) { return oz::test::WaitUntil(condition); }
+    static bool WaitFor(Condition condition)
+    {
+        return oz::test::WaitUntil(condition);
+    }
 };
 
 TEST_F(OzTextThroughTheShell, TheTextIconTheChooserAndAKoreanPageOfADemoBook)

@@ -23,10 +23,10 @@ namespace ozvideo::shelltest {
 namespace {
 
 namespace fs = std::filesystem;
+using oz::test::ShellUnit;
 using oz::unit::board::kBoardCamera;
 using oz::unit::board::kBoardGear;
 using oz::unit::board::kBoardSdCard;
-using oz::test::ShellUnit;
 
 constexpr char16_t kDemo[] = u"\\SDMMC Card\\VIDEO\\도로 주행.avi";
 constexpr uint32_t kGearDebounceMs = 1500;
@@ -105,7 +105,8 @@ protected:
     {
         std::string text;
         for (const auto& w : m_unit.Control().Windows())
-            text += w.title + " v" + std::to_string(w.visible) + " t" + std::to_string(w.topmost) + " " + std::to_string(w.y) + "\n";
+            text += w.title + " v" + std::to_string(w.visible) + " t" + std::to_string(w.topmost) + " " +
+                    std::to_string(w.y) + "\n";
         text += "mode " + std::to_string(m_unit.Control().BoardValue("video input mode")) + " camera " +
                 std::to_string(m_unit.Control().BoardValue("camera")) + " state " + oz::ToUtf8(m_unit.AppState());
         return text;
@@ -130,19 +131,23 @@ protected:
     // The window's short pauses are on the unit's clock, which moves a little between tries.
     bool PictureMoves()
     {
-        return m_unit.WaitUntil([&] {
-            const auto before = Pixels(kLowerBand);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return Pixels(kLowerBand) != before;
-        }, 10);
+        return m_unit.WaitUntil(
+            [&] {
+                const auto before = Pixels(kLowerBand);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return Pixels(kLowerBand) != before;
+            },
+            10);
     }
     bool PictureRests()
     {
-        return m_unit.WaitUntil([&] {
-            const auto before = Pixels(kLowerBand);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return Pixels(kLowerBand) == before;
-        }, 10);
+        return m_unit.WaitUntil(
+            [&] {
+                const auto before = Pixels(kLowerBand);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return Pixels(kLowerBand) == before;
+            },
+            10);
     }
 
     ShellUnit m_unit{oz::test::kNoPrograms};
@@ -171,12 +176,15 @@ TEST_F(OzVideoWithShell, ReverseGearWhilePlayingShowsTheCameraAndItsEndResumesAt
         EXPECT_EQ(m_unit.AppState(), u"0;4;");
 
         Gear(true);
-        ASSERT_TRUE(m_unit.WaitUntil([&] {
-            const auto windows = m_unit.Control().Windows();
-            const auto* camera = Summary(windows, "OzVideoIn");
-            return camera && camera->visible && camera->topmost && !Summary(windows, "VUDARU") &&
-                   m_unit.Control().BoardValue("video input mode") == 4;
-        }, 10)) << Dump();
+        ASSERT_TRUE(m_unit.WaitUntil(
+            [&] {
+                const auto windows = m_unit.Control().Windows();
+                const auto* camera = Summary(windows, "OzVideoIn");
+                return camera && camera->visible && camera->topmost && !Summary(windows, "VUDARU") &&
+                       m_unit.Control().BoardValue("video input mode") == 4;
+            },
+            10))
+            << Dump();
         // The seconds that may have been played since the resumed start.
         const auto played = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
         EXPECT_EQ(m_unit.AppState(), u"0;4;") << "the camera is no program of the stack";
@@ -205,9 +213,12 @@ TEST_F(OzVideoWithShell, AFileThatAPeerAsksTheShellToOpenPlays)
     LayDemo();
     m_unit.StartShell();
     OpenFile(kDemo);
-    EXPECT_TRUE(m_unit.WaitUntil([&] {
-        return PlaysInTheBand() && VideoWindowArgument() == oz::ToUtf8(kDemo) + ";0;0;DIVX" && PlayedFile() == kDemo;
-    }, 10));
+    EXPECT_TRUE(m_unit.WaitUntil(
+        [&] {
+            return PlaysInTheBand() && VideoWindowArgument() == oz::ToUtf8(kDemo) + ";0;0;DIVX" &&
+                   PlayedFile() == kDemo;
+        },
+        10));
     EXPECT_EQ(m_unit.AppState(), u"0;4;");
 }
 
@@ -243,10 +254,12 @@ TEST_F(OzVideoWithShell, ACardPulledWhilePlayingShowsTheNoticeTwelveSecondsAndNo
     m_unit.StartShell();
     m_unit.StartDirect("OzVideo");
     // The skin replaces the start picture: the buttons are drawn.
-    ASSERT_TRUE(m_unit.WaitUntil([&] {
-        const auto button = Pixels(kPlayButton);
-        return std::set<uint16_t>(button.begin(), button.end()).size() > 4 && m_unit.Control().Idle(200);
-    }, 10));
+    ASSERT_TRUE(m_unit.WaitUntil(
+        [&] {
+            const auto button = Pixels(kPlayButton);
+            return std::set<uint16_t>(button.begin(), button.end()).size() > 4 && m_unit.Control().Idle(200);
+        },
+        10));
     const auto noFile = Pixels(kCaption);
     ::PostMessage(::FindWindow(nullptr, u"OzVideo"), ::RegisterWindowMessage(u"OZ:MSG:KEYDOWN"), OZKEY_BACK, 0);
     ASSERT_TRUE(m_unit.WaitWindow(u"OzVideo", true, 100));

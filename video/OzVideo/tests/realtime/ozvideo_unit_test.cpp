@@ -130,7 +130,8 @@ protected:
     {
         const auto windows = m_unit.Control().Windows();
         const auto* vudaru = Summary(windows, "VUDARU");
-        return vudaru && vudaru->visible && vudaru->x == 0 && vudaru->y == y && vudaru->cx == 800 && vudaru->cy == height;
+        return vudaru && vudaru->visible && vudaru->x == 0 && vudaru->y == y && vudaru->cx == 800 &&
+               vudaru->cy == height;
     }
     // The layer's text pixels that the screen shows white at their place on it, and all of them.
     // The 720-pixel layer lies in the middle of the 800-pixel screen, from row 330 down.
@@ -179,10 +180,12 @@ protected:
         const uint64_t after = m_unit.Control().LastLogSequence();
         ::PostMessage(::FindWindow(nullptr, u"VUDARU"), message, wParam, lParam);
         std::vector<RendererCall> calls;
-        EXPECT_TRUE(m_unit.WaitUntil([&] {
-            calls = RendererCalls(after);
-            return calls.size() >= expected && m_unit.Control().Idle(200);
-        }, 10));
+        EXPECT_TRUE(m_unit.WaitUntil(
+            [&] {
+                calls = RendererCalls(after);
+                return calls.size() >= expected && m_unit.Control().Idle(200);
+            },
+            10));
         return RendererCalls(after);
     }
 
@@ -206,11 +209,15 @@ TEST_F(OzVideoUnit, AFileGivenAtTheStartPlaysWithItsSubtitleInTheOverlayBuffer)
 {
     StartVideo(kSubtitled);
     // The band over the controller's dialog, between the task bar and the controls.
-    EXPECT_TRUE(m_unit.WaitUntil([&] {
-        const auto windows = m_unit.Control().Windows();
-        const auto vudaru = std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.title == "VUDARU"; });
-        return vudaru != windows.end() && vudaru->visible && vudaru->y == 45 && vudaru->cy == 344 && vudaru->cx == 800;
-    }, 10));
+    EXPECT_TRUE(m_unit.WaitUntil(
+        [&] {
+            const auto windows = m_unit.Control().Windows();
+            const auto vudaru =
+                std::find_if(windows.begin(), windows.end(), [](const auto& w) { return w.title == "VUDARU"; });
+            return vudaru != windows.end() && vudaru->visible && vudaru->y == 45 && vudaru->cy == 344 &&
+                   vudaru->cx == 800;
+        },
+        10));
     EXPECT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
     EXPECT_TRUE(m_unit.WaitLogged("OzMain", "msg OZ:MSG:APP_EXECUTE 4 0"));
     // The first entry is drawn once the block after creation has passed.
@@ -285,10 +292,12 @@ TEST_F(OzVideoUnit, AFileThatCannotBeShownGetsTheCodecQuestion)
         m_unit.Control().ClockAdvance(1000);
         ::PostMessage(::FindWindow(nullptr, u"OzMessage"), WM_COMMAND, c.answer, 0);
         // What plays next after OK has its own question when it cannot be shown either: declined.
-        EXPECT_TRUE(m_unit.WaitUntil([&] {
-            if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
-            return PlayedFile() == std::u16string(kFolder) + c.storedAfter;
-        }, 20));
+        EXPECT_TRUE(m_unit.WaitUntil(
+            [&] {
+                if (const HWND box = ::FindWindow(nullptr, u"OzMessage")) ::PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+                return PlayedFile() == std::u16string(kFolder) + c.storedAfter;
+            },
+            20));
         ASSERT_NO_FATAL_FAILURE(CloseVideo());
     }
 }
@@ -369,9 +378,11 @@ TEST_F(OzVideoUnit, SubtitlesShowAsWrittenAndInTheMiddleOfTheFullScreen)
         {"subtitle_references",
          oz::Utf16ToCp949(u"<SYNC Start=0><P Class=KRCC>R&B &amp; 소울 &lt;3&gt;<br>&quot;톰&quot;과 &#51228;&#xB9AC;"),
          false},
-        {"subtitle_utf8", "\xEF\xBB\xBF" + oz::ToUtf8(u"<SYNC Start=0><P Class=KRCC>유니코드 자막<br>UTF-8로 쓴 줄"), false},
+        {"subtitle_utf8", "\xEF\xBB\xBF" + oz::ToUtf8(u"<SYNC Start=0><P Class=KRCC>유니코드 자막<br>UTF-8로 쓴 줄"),
+         false},
         {"subtitle_full_screen",
-         oz::Utf16ToCp949(u"<SYNC Start=0><P Class=KRCC>가운데에 놓인 자막<br>A WIDE LINE OF TEXT REACHES BOTH BANDS"), true},
+         oz::Utf16ToCp949(u"<SYNC Start=0><P Class=KRCC>가운데에 놓인 자막<br>A WIDE LINE OF TEXT REACHES BOTH BANDS"),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,13 +442,15 @@ TEST_F(OzVideoUnit, ASecondStartWithAFileReplacesThePlayingController)
     ASSERT_TRUE(m_unit.WaitUntil([&] { return PlayedFile() == std::u16string(kSubtitled); }, 10));
     const std::u16string demo = u"\\SDMMC Card\\DEMO\\도로 주행.avi";
     m_unit.StartDirect("OzVideo", demo);
-    EXPECT_TRUE(m_unit.WaitUntil([&] {
-        const auto windows = m_unit.Control().Windows();
-        const auto count = [&](std::string_view title) {
-            return std::count_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
-        };
-        return PlayedFile() == demo && count("OzVideo") == 1 && count("VUDARU") == 1 && VideoWindowAt(45, 344);
-    }, 50));
+    EXPECT_TRUE(m_unit.WaitUntil(
+        [&] {
+            const auto windows = m_unit.Control().Windows();
+            const auto count = [&](std::string_view title) {
+                return std::count_if(windows.begin(), windows.end(), [&](const auto& w) { return w.title == title; });
+            };
+            return PlayedFile() == demo && count("OzVideo") == 1 && count("VUDARU") == 1 && VideoWindowAt(45, 344);
+        },
+        50));
 }
 
 // The caption opens the chooser on the play list's folder; the video pauses while it is open and
@@ -451,11 +464,13 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
     // The button lock of the start passes; a tap that the screen's pictures let overtake the
     // lock's timer is tried again.
     m_unit.Control().ClockAdvance(2100);
-    ASSERT_TRUE(m_unit.WaitUntil([&] {
-        if (::FindWindow(nullptr, u"OzSelectDlg")) return true;
-        m_unit.Control().Tap(300, 20);
-        return false;
-    }, 10));
+    ASSERT_TRUE(m_unit.WaitUntil(
+        [&] {
+            if (::FindWindow(nullptr, u"OzSelectDlg")) return true;
+            m_unit.Control().Tap(300, 20);
+            return false;
+        },
+        10));
     // The chooser is made before it is shown.
     EXPECT_TRUE(m_unit.WaitUntil([&] { return m_unit.Visible(u"OzSelectDlg"); }, 10));
     EXPECT_NE(::FindWindow(nullptr, u"VUDARU"), nullptr);
@@ -466,7 +481,8 @@ TEST_F(OzVideoUnit, TheCaptionOpensTheChooser)
     const RECT band{0, 45, 800, 389};
     const auto outsideBand = [&] {
         auto screen = m_unit.Control().Screenshot();
-        std::fill(screen.pixels.begin() + band.top * screen.width, screen.pixels.begin() + band.bottom * screen.width, 0);
+        std::fill(screen.pixels.begin() + band.top * screen.width, screen.pixels.begin() + band.bottom * screen.width,
+                  0);
         return screen.pixels;
     };
     auto before = outsideBand();
@@ -522,22 +538,26 @@ TEST_F(OzVideoUnit, TheNavigationVoiceLowersTheVideosSound)
         uint32_t peak = 0;
         for (int half = 0; half < 2; ++half) {
             m_unit.Control().SoundsHeard(true);
-            EXPECT_TRUE(m_unit.WaitUntil([&] {
-                uint32_t frames = 0;
-                peak = 0;
-                for (const auto& sound : m_unit.Control().SoundsHeard()) {
-                    frames += sound.frames;
-                    peak = std::max(peak, sound.peak);
-                }
-                return frames >= 11025;
-            }, 10));
+            EXPECT_TRUE(m_unit.WaitUntil(
+                [&] {
+                    uint32_t frames = 0;
+                    peak = 0;
+                    for (const auto& sound : m_unit.Control().SoundsHeard()) {
+                        frames += sound.frames;
+                        peak = std::max(peak, sound.peak);
+                    }
+                    return frames >= 11025;
+                },
+                10));
         }
         return peak;
     };
     const uint32_t loud = peakAfter(NAVI_SOUND_END);
     const uint32_t quiet = peakAfter(NAVI_SOUND_START);
     const uint32_t again = peakAfter(NAVI_SOUND_END);
-    const auto decibels = [](uint32_t a, uint32_t b) { return 20 * std::log10(static_cast<double>(a) / std::max(b, 1u)); };
+    const auto decibels = [](uint32_t a, uint32_t b) {
+        return 20 * std::log10(static_cast<double>(a) / std::max(b, 1u));
+    };
     EXPECT_GT(loud, 100u);
     // 40 dB apart, within what a peak of a few steps can tell.
     EXPECT_NEAR(decibels(loud, quiet), 40, 5) << loud << " " << quiet;
@@ -648,10 +668,13 @@ TEST_F(OzVideoUnit, AWindowReplacedWhileItAsksEndsWithItsProcess)
                                     nullptr, nullptr, nullptr, &process));
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
-        EXPECT_TRUE(m_unit.WaitUntil([&] {
-            return VideoWindows() == std::vector<std::string>{next} && PlayedFile() == std::u16string(kDemo) &&
-                   VideoWindowAt(45, 344) && m_unit.Control().Idle(200);
-        }, 20)) << VideoWindows().size() << " video windows";
+        EXPECT_TRUE(m_unit.WaitUntil(
+            [&] {
+                return VideoWindows() == std::vector<std::string>{next} && PlayedFile() == std::u16string(kDemo) &&
+                       VideoWindowAt(45, 344) && m_unit.Control().Idle(200);
+            },
+            20))
+            << VideoWindows().size() << " video windows";
         EXPECT_EQ(::FindWindow(nullptr, u"OzMessage"), nullptr);
         ASSERT_NO_FATAL_FAILURE(CloseVideo());
         EXPECT_TRUE(m_unit.WaitUntil([&] { return VideoWindows().empty(); }));

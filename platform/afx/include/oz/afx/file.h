@@ -20,11 +20,11 @@
 class CFileException;
 
 struct CFileStatus {
-    CTime m_ctime;          // creation
-    CTime m_mtime;          // last write
-    CTime m_atime;          // last access
-    LONG m_size;            // bytes
-    BYTE m_attribute;       // CFile::Attribute bits
+    CTime m_ctime;     // creation
+    CTime m_mtime;     // last write
+    CTime m_atime;     // last access
+    LONG m_size;       // bytes
+    BYTE m_attribute;  // CFile::Attribute bits
     BYTE m_padding;
     TCHAR m_szFullName[MAX_PATH];  // the full device path
 };

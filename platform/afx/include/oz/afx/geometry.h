@@ -23,8 +23,7 @@ public:
     // The packed form of mouse messages: x in the low word, y in the high word, both signed.
     constexpr explicit CPoint(DWORD packed)
         : POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))}
-    {
-    }
+    {}
 
     constexpr void SetPoint(int x0, int y0)
     {
@@ -83,8 +82,7 @@ public:
     constexpr explicit CSize(POINT point) : SIZE{point.x, point.y} {}
     constexpr explicit CSize(DWORD packed)
         : SIZE{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))}
-    {
-    }
+    {}
 
     constexpr void SetSize(int cx0, int cy0)
     {
@@ -120,9 +118,7 @@ public:
     constexpr CRect(int l, int t, int r, int b) : RECT{l, t, r, b} {}
     constexpr CRect(const RECT& rect) : RECT(rect) {}  // NOLINT: implicit, as in the framework
     constexpr explicit CRect(LPCRECT rect) : RECT(rect ? *rect : RECT{0, 0, 0, 0}) {}
-    constexpr CRect(POINT topLeft, SIZE size) : RECT{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy}
-    {
-    }
+    constexpr CRect(POINT topLeft, SIZE size) : RECT{topLeft.x, topLeft.y, topLeft.x + size.cx, topLeft.y + size.cy} {}
     constexpr CRect(POINT topLeft, POINT bottomRight) : RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y} {}
 
     // ---- Measures -------------------------------------------------------------------------------
@@ -134,8 +130,8 @@ public:
     constexpr CPoint BottomRight() const { return CPoint(right, bottom); }
     constexpr CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
 
-    operator LPRECT() { return this; }               // NOLINT: implicit, as in the framework
-    operator LPCRECT() const { return this; }        // NOLINT: implicit, as in the framework
+    operator LPRECT() { return this; }         // NOLINT: implicit, as in the framework
+    operator LPCRECT() const { return this; }  // NOLINT: implicit, as in the framework
 
     // ---- Tests ----------------------------------------------------------------------------------
     constexpr BOOL IsRectEmpty() const { return right <= left || bottom <= top; }
@@ -157,7 +153,10 @@ public:
         right = r;
         bottom = b;
     }
-    constexpr void SetRect(POINT topLeft, POINT bottomRight) { SetRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y); }
+    constexpr void SetRect(POINT topLeft, POINT bottomRight)
+    {
+        SetRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    }
     constexpr void SetRectEmpty() { SetRect(0, 0, 0, 0); }
     constexpr void CopyRect(LPCRECT rect)
     {

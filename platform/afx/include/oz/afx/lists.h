@@ -114,10 +114,7 @@ private:
     };
     using Iterator = typename std::list<Node>::iterator;
 
-    static POSITION ToPosition(const Node& node)
-    {
-        return reinterpret_cast<POSITION>(const_cast<Node*>(&node));
-    }
+    static POSITION ToPosition(const Node& node) { return reinterpret_cast<POSITION>(const_cast<Node*>(&node)); }
     Node& At(POSITION pos)
     {
         if (!pos) AfxThrowInvalidArgException();

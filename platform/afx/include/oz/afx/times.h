@@ -19,8 +19,7 @@ public:
     constexpr CTimeSpan(int64_t seconds) : m_timeSpan(seconds) {}  // NOLINT: implicit, as in the framework
     constexpr CTimeSpan(LONG days, int hours, int minutes, int seconds)
         : m_timeSpan(((static_cast<int64_t>(days) * 24 + hours) * 60 + minutes) * 60 + seconds)
-    {
-    }
+    {}
 
     // Whole parts, truncated toward zero: a span of -90 s has -1 minute and -30 seconds.
     constexpr LONG GetDays() const { return static_cast<LONG>(m_timeSpan / 86400); }
@@ -32,7 +31,10 @@ public:
         return static_cast<int>(GetTotalMinutes() - static_cast<int64_t>(GetTotalHours()) * 60);
     }
     constexpr int64_t GetTotalSeconds() const { return m_timeSpan; }
-    constexpr int GetSeconds() const { return static_cast<int>(m_timeSpan - static_cast<int64_t>(GetTotalMinutes()) * 60); }
+    constexpr int GetSeconds() const
+    {
+        return static_cast<int>(m_timeSpan - static_cast<int64_t>(GetTotalMinutes()) * 60);
+    }
     constexpr int64_t GetTimeSpan() const { return m_timeSpan; }
 
     constexpr CTimeSpan operator+(CTimeSpan other) const { return CTimeSpan(m_timeSpan + other.m_timeSpan); }

@@ -72,5 +72,5 @@ public:
     DWORD m_nThreadID = 0;
     BOOL m_bAutoDelete = TRUE;
 };
-CWinThread* AfxBeginThread(AFX_THREADPROC function, LPVOID param, int priority = 0, UINT stackSize = 0,
-                           DWORD flags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC function, LPVOID param, int priority = 0, UINT stackSize = 0, DWORD flags = 0,
+                           LPSECURITY_ATTRIBUTES security = nullptr);

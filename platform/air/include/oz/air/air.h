@@ -17,14 +17,14 @@ namespace oz::air {
 inline constexpr int kBlockCount = 21;
 uint32_t BlockFrequency(int index);                     // 175280000 + 6000000 × ch + 1728000 × b
 std::optional<int> BlockIndexOf(uint32_t frequencyHz);  // only the table's frequencies
-std::string BlockName(int index);                        // "7A" ... "13C"
+std::string BlockName(int index);                       // "7A" ... "13C"
 std::optional<int> BlockIndexOfName(std::string_view name);
 
-inline constexpr size_t kLabelBytes = 16;       // ensemble and service labels, CP949
-inline constexpr size_t kDlsTextBytes = 192;    // a dynamic label's text
-inline constexpr size_t kMaxServices = 10;      // per ensemble (what a report can carry)
-inline constexpr size_t kMaxComponents = 12;    // per service
-inline constexpr int kLevelReceived = 10;       // below it nothing is received
+inline constexpr size_t kLabelBytes = 16;     // ensemble and service labels, CP949
+inline constexpr size_t kDlsTextBytes = 192;  // a dynamic label's text
+inline constexpr size_t kMaxServices = 10;    // per ensemble (what a report can carry)
+inline constexpr size_t kMaxComponents = 12;  // per service
+inline constexpr int kLevelReceived = 10;     // below it nothing is received
 
 enum class ServiceKind : uint32_t { Tv = 0x101, Radio = 0x102, Packet = 0x103 };
 
@@ -37,9 +37,9 @@ struct Component {
 };
 
 struct DynamicLabel {
-    uint32_t atMs = 0;        // from the start of streaming, unit clock
-    std::string bytes;        // as broadcast: UCS-2 BE for charset 4, else CP949; ≤ 192 bytes
-    uint32_t charset = 0;     // 4 or 0
+    uint32_t atMs = 0;     // from the start of streaming, unit clock
+    std::string bytes;     // as broadcast: UCS-2 BE for charset 4, else CP949; ≤ 192 bytes
+    uint32_t charset = 0;  // 4 or 0
 };
 
 struct Slide {
@@ -48,39 +48,39 @@ struct Slide {
 };
 
 struct Service {
-    std::string label;           // CP949, ≤ 16 bytes
+    std::string label;  // CP949, ≤ 16 bytes
     ServiceKind kind = ServiceKind::Tv;
     uint32_t id = 0;
-    uint8_t subchannel = 0;      // 0–63
-    uint32_t bitRate = 0;        // kbit/s
+    uint8_t subchannel = 0;  // 0–63
+    uint32_t bitRate = 0;    // kbit/s
     std::vector<Component> components;
-    std::filesystem::path media; // absolute: TS (TV), MP3 (radio), packet stream (packet)
-    bool loops = true;           // a test key: false ends the service once its media is played
-    std::vector<DynamicLabel> labels;  // radio, by time
-    std::vector<Slide> slides;         // radio, by time
-    uint32_t packetAddress = 0;        // packet
-    std::optional<uint32_t> waitIndex; // a test key: every MSC wait answers this buffer index
+    std::filesystem::path media;        // absolute: TS (TV), MP3 (radio), packet stream (packet)
+    bool loops = true;                  // a test key: false ends the service once its media is played
+    std::vector<DynamicLabel> labels;   // radio, by time
+    std::vector<Slide> slides;          // radio, by time
+    uint32_t packetAddress = 0;         // packet
+    std::optional<uint32_t> waitIndex;  // a test key: every MSC wait answers this buffer index
 };
 
 struct Ensemble {
-    int block = 0;               // index into the frequency table
-    std::string label;           // CP949, ≤ 16 bytes
-    int level = 0;               // 0–100
+    int block = 0;      // index into the frequency table
+    std::string label;  // CP949, ≤ 16 bytes
+    int level = 0;      // 0–100
     std::vector<Service> services;
     std::filesystem::path rawReport;  // a test key: this 11872-byte file is the scan's answer
 };
 
 struct Air {
-    std::filesystem::path folder;  // absolute
-    uint32_t scanTimeMs = 0;       // how long the tuner takes for one frequency (unit clock)
-    uint32_t initStatus = 0;       // what IOCTL_DMB_INIT answers
+    std::filesystem::path folder;     // absolute
+    uint32_t scanTimeMs = 0;          // how long the tuner takes for one frequency (unit clock)
+    uint32_t initStatus = 0;          // what IOCTL_DMB_INIT answers
     std::vector<Ensemble> ensembles;  // at most one per block
 
     const Ensemble* AtBlock(int block) const;
 };
 
 struct LoadError {
-    std::string where;    // "file:line"
+    std::string where;  // "file:line"
     std::string message;
 };
 

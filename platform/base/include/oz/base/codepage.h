@@ -37,12 +37,12 @@
 //  - a code page other than CP_ACP, CP_OEMCP, 949 and CP_UTF8, a null source, a source length of
 //    0 or below -1, or a negative output size give 0 with ERROR_INVALID_PARAMETER.
 // CP_UTF8 reads and writes U+FFFD for invalid input; it never uses the default character.
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMultiByte,
-                        LPWSTR wideChar, int cchWideChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMultiByte, LPWSTR wideChar,
+                        int cchWideChar);
 // defaultChar: null for '?'; otherwise one byte, or a lead byte and its trail byte.
 // usedDefault (may be null) is set to whether the default character was written.
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWideChar,
-                        LPSTR multiByte, int cbMultiByte, LPCSTR defaultChar, BOOL* usedDefault);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWideChar, LPSTR multiByte, int cbMultiByte,
+                        LPCSTR defaultChar, BOOL* usedDefault);
 
 // The bytes 0x81..0xFE begin a two-byte character of code page 949.
 BOOL IsDBCSLeadByte(BYTE testChar);
@@ -55,8 +55,7 @@ constexpr bool TakesNextByte(unsigned char c) { return c >= 0x80; }
 
 std::u16string Cp949ToUtf16(std::string_view text);
 // usedDefault, when given, is set to whether defaultChar had to stand in for a character.
-std::string Utf16ToCp949(std::u16string_view text, std::string_view defaultChar = "?",
-                         bool* usedDefault = nullptr);
+std::string Utf16ToCp949(std::u16string_view text, std::string_view defaultChar = "?", bool* usedDefault = nullptr);
 
 constexpr char16_t kFirstHangulSyllable = 0xAC00;
 constexpr char16_t kLastHangulSyllable = 0xD7A3;  // 11172 syllables in all

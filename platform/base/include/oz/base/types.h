@@ -79,7 +79,11 @@ using ATOM = WORD;
 // ---- Handles --------------------------------------------------------------------------------
 // Distinct pointer types so that overloads and mistakes are caught by the compiler.
 // Window handles are small integers (index and generation) that survive a 32-bit field.
-#define OZ_DECLARE_HANDLE(name) struct name##__ { int unused; }; using name = name##__*
+#define OZ_DECLARE_HANDLE(name) \
+    struct name##__ {           \
+        int unused;             \
+    };                          \
+    using name = name##__*
 using HANDLE = void*;
 OZ_DECLARE_HANDLE(HWND);
 OZ_DECLARE_HANDLE(HDC);

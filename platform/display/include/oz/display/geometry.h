@@ -22,10 +22,7 @@ struct Rect {
     int64_t Right() const { return int64_t{x} + width; }
     int64_t Bottom() const { return int64_t{y} + height; }
     int64_t Area() const { return Empty() ? 0 : int64_t{width} * height; }
-    bool Contains(int px, int py) const
-    {
-        return !Empty() && px >= x && py >= y && px < Right() && py < Bottom();
-    }
+    bool Contains(int px, int py) const { return !Empty() && px >= x && py >= y && px < Right() && py < Bottom(); }
     bool Contains(const Rect& r) const
     {
         return r.Empty() || (!Empty() && r.x >= x && r.y >= y && r.Right() <= Right() && r.Bottom() <= Bottom());
@@ -38,14 +35,12 @@ inline constexpr Rect kScreenRect{0, 0, kScreenWidth, kScreenHeight};
 // The common part of two rectangles; empty (all zero) when they do not meet.
 inline Rect Intersect(const Rect& a, const Rect& b)
 {
-    if (a.Empty() || b.Empty())
-        return {};
+    if (a.Empty() || b.Empty()) return {};
     const int64_t left = std::max<int64_t>(a.x, b.x);
     const int64_t top = std::max<int64_t>(a.y, b.y);
     const int64_t right = std::min(a.Right(), b.Right());
     const int64_t bottom = std::min(a.Bottom(), b.Bottom());
-    if (right <= left || bottom <= top)
-        return {};
+    if (right <= left || bottom <= top) return {};
     // Both edges lie inside both rectangles, so the sizes fit in an int.
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
             static_cast<int>(bottom - top)};
@@ -55,10 +50,8 @@ inline Rect Intersect(const Rect& a, const Rect& b)
 // screen, whose bounding box always fits in an int.
 inline Rect Bounds(const Rect& a, const Rect& b)
 {
-    if (a.Empty())
-        return b;
-    if (b.Empty())
-        return a;
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
     const int64_t left = std::min<int64_t>(a.x, b.x);
     const int64_t top = std::min<int64_t>(a.y, b.y);
     const int64_t right = std::max(a.Right(), b.Right());

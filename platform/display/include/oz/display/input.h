@@ -36,11 +36,11 @@ struct UnitEvent {
 // Inputs of the board that a person causes. The board turns each into its lines and the hot key
 // the shell's table names for it.
 enum class BoardInput {
-    ReverseGear,    // engaged: the gear line and the camera signal together
-    Earphone,       // plugged in
-    SdCard,         // inserted
-    SdWriteProtect, // the card's write-protect switch on
-    UsbDisk,        // attached
+    ReverseGear,     // engaged: the gear line and the camera signal together
+    Earphone,        // plugged in
+    SdCard,          // inserted
+    SdWriteProtect,  // the card's write-protect switch on
+    UsbDisk,         // attached
 };
 
 struct BoardEvent {

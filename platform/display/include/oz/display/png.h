@@ -17,7 +17,10 @@ struct RgbImage {
     int height = 0;
     std::vector<Rgb888> pixels;  // rows packed, top row first
 
-    Rgb888 At(int x, int y) const { return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)); }
+    Rgb888 At(int x, int y) const
+    {
+        return pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+    }
     friend bool operator==(const RgbImage&, const RgbImage&) = default;
 };
 

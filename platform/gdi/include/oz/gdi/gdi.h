@@ -55,8 +55,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 // 1, 2, 4, 8, 16, 24 and 32 bits, BI_RGB (16 bits: 5-5-5) or BI_BITFIELDS (16 and 32 bits),
 // bottom-up or top-down (negative height), with DIB_RGB_COLORS. The pixels are zeroed and are
 // read and written directly by the caller through *bits; every drawing call sees them at once.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
 UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
 
@@ -67,17 +66,17 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 // Raster operations: SRCCOPY, and without a source PATCOPY, DSTINVERT, BLACKNESS, WHITENESS.
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 // Nearest-neighbour in every stretch mode; sizes must be positive.
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                int srcWidth, int srcHeight, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 // Copies (and stretches) leaving out every source pixel equal to the key in the source's own
 // pixel format: in an RGB565 source every colour that becomes 0xF81F is keyed when the key is
 // 0xFF00FF. `source` is a DC or a bitmap.
-BOOL TransparentImage(HDC dst, int x, int y, int width, int height, HANDLE source, int srcX,
-                      int srcY, int srcWidth, int srcHeight, COLORREF key);
+BOOL TransparentImage(HDC dst, int x, int y, int width, int height, HANDLE source, int srcX, int srcY, int srcWidth,
+                      int srcHeight, COLORREF key);
 // A source rectangle of a bottom-up DIB is counted from its bottom row, as on the device.
-int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
 // ---- Brushes, pens and shapes ---------------------------------------------------------------
 HBRUSH CreateSolidBrush(COLORREF colour);
@@ -123,16 +122,14 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY 
 // bold. A new DC holds SYSTEM_FONT: Nanum Gothic, cell height 16, regular, grey-level
 // anti-aliasing. Italic, underline, strike-out, width and escapement are not drawn.
 HFONT CreateFontIndirect(const LOGFONTW* font);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCWSTR face);
 BOOL GetTextMetrics(HDC dc, LPTEXTMETRIC metrics);
 BOOL GetTextExtentPoint32(HDC dc, LPCWSTR text, int count, LPSIZE size);
-BOOL GetTextExtentExPoint(HDC dc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT extents,
-                          LPSIZE size);
+BOOL GetTextExtentExPoint(HDC dc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT extents, LPSIZE size);
 BOOL TextOut(HDC dc, int x, int y, LPCWSTR text, int count);
-BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                const INT* spacing);
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT* spacing);
 // Flags: DT_LEFT, DT_CENTER, DT_RIGHT, DT_TOP, DT_VCENTER and DT_BOTTOM (with DT_SINGLELINE),
 // DT_SINGLELINE, DT_WORDBREAK, DT_NOCLIP, DT_NOPREFIX. Without DT_SINGLELINE lines end at CR,
 // LF and CR LF; with DT_WORDBREAK also at the last blank that fits, and a word wider than the

@@ -17,12 +17,12 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
 // and the kernel hands the driver memory of its own, copying a full buffer into the caller's
 // buffer of that index before it sets the event.
 struct MscBufferSetup {
-    DWORD bufferSize;     // 1128 ... 0x100000
-    DWORD bufferCount;    // 1 ... 5
-    DWORD threshold;      // bytes that make a buffer ready; at most bufferSize
+    DWORD bufferSize;   // 1128 ... 0x100000
+    DWORD bufferCount;  // 1 ... 5
+    DWORD threshold;    // bytes that make a buffer ready; at most bufferSize
     DWORD reserved;
-    LPVOID buffers[5];    // the caller's buffers; null beyond the count
-    HANDLE event;         // an auto-reset event, set when a buffer is ready
+    LPVOID buffers[5];  // the caller's buffers; null beyond the count
+    HANDLE event;       // an auto-reset event, set when a buffer is ready
 };
 
 // Access to every process's address space and addresses mapped for a driver: a driver here

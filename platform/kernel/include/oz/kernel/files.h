@@ -99,13 +99,11 @@ static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36);
 // ---- Opening and using a file ---------------------------------------------------------------
 // Last error after success: ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS found the
 // file, else 0. A name ending in ':' opens a device of the board.
-HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                   LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
-                   DWORD flagsAndAttributes, HANDLE templateFile);
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Fewer bytes than asked for only at the end of the file (0 there, and TRUE).
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
-               LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distanceToMove, PLONG distanceToMoveHigh, DWORD moveMethod);
 DWORD GetFileSize(HANDLE file, LPDWORD fileSizeHigh);
 BOOL SetEndOfFile(HANDLE file);
@@ -134,17 +132,14 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailab
 
 // ---- The names the programs call (there is no 8-bit form) ----------------------------------
 inline HANDLE CreateFile(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                         LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
-                         DWORD flagsAndAttributes, HANDLE templateFile)
+                         LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition, DWORD flagsAndAttributes,
+                         HANDLE templateFile)
 {
-    return CreateFileW(fileName, desiredAccess, shareMode, securityAttributes, creationDisposition,
-                       flagsAndAttributes, templateFile);
+    return CreateFileW(fileName, desiredAccess, shareMode, securityAttributes, creationDisposition, flagsAndAttributes,
+                       templateFile);
 }
 inline BOOL DeleteFile(LPCWSTR fileName) { return DeleteFileW(fileName); }
-inline BOOL MoveFile(LPCWSTR existingFileName, LPCWSTR newFileName)
-{
-    return MoveFileW(existingFileName, newFileName);
-}
+inline BOOL MoveFile(LPCWSTR existingFileName, LPCWSTR newFileName) { return MoveFileW(existingFileName, newFileName); }
 inline BOOL CopyFile(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 {
     return CopyFileW(existingFileName, newFileName, failIfExists);
@@ -166,6 +161,5 @@ inline BOOL GetFileAttributesEx(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS infoLev
 inline BOOL GetDiskFreeSpaceEx(LPCWSTR directoryName, PULARGE_INTEGER freeBytesAvailableToCaller,
                                PULARGE_INTEGER totalNumberOfBytes, PULARGE_INTEGER totalNumberOfFreeBytes)
 {
-    return GetDiskFreeSpaceExW(directoryName, freeBytesAvailableToCaller, totalNumberOfBytes,
-                               totalNumberOfFreeBytes);
+    return GetDiskFreeSpaceExW(directoryName, freeBytesAvailableToCaller, totalNumberOfBytes, totalNumberOfFreeBytes);
 }

@@ -86,9 +86,8 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 // applicationName is the program's device path; commandLine the parameter string (may be null).
 // The other arguments are accepted and ignored. ERROR_FILE_NOT_FOUND when there is no program.
 BOOL CreateProcess(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                   LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFO startupInfo,
-                   LPPROCESS_INFORMATION processInformation);
+                   LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                   LPCWSTR currentDirectory, LPSTARTUPINFO startupInfo, LPPROCESS_INFORMATION processInformation);
 // Starts the program and returns without waiting: TRUE when it started, FALSE with
 // ERROR_FILE_NOT_FOUND when there is no program at lpFile. Nothing is ever shown.
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO executeInfo);

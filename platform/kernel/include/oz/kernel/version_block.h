@@ -62,9 +62,9 @@ constexpr auto MakeFileVersionBlock(const char16_t (&fileVersion)[V])
 
 struct VersionString {
     std::uint16_t language, codePage;
-    std::u16string name;        // without the NUL
-    const void* value;          // in the block, NUL-terminated
-    std::uint16_t valueChars;   // with the NUL
+    std::u16string name;       // without the NUL
+    const void* value;         // in the block, NUL-terminated
+    std::uint16_t valueChars;  // with the NUL
 };
 
 struct ParsedBlock {

@@ -66,19 +66,19 @@ OZ_DEFINE_GUID(TIME_FORMAT_MEDIA_TIME, 0x4F5A4D40, 0x6D65, 0x4469, 0x8A, 0x00, 0
 #define EC_MES_SIGNAL_BACK 0xB101
 
 // ---- Result codes of the graphs (values ours) -----------------------------------------------
-#define VFW_E_NOT_FOUND static_cast<HRESULT>(0x80040301u)           // no such file, filter or pin
-#define VFW_E_INVALID_FILE_FORMAT static_cast<HRESULT>(0x80040302u) // the file is not media we read
-#define VFW_E_UNSUPPORTED_STREAM static_cast<HRESULT>(0x80040303u)  // no decoder for a stream
-#define VFW_E_CANNOT_CONNECT static_cast<HRESULT>(0x80040304u)      // the pins carry different media
+#define VFW_E_NOT_FOUND static_cast<HRESULT>(0x80040301u)            // no such file, filter or pin
+#define VFW_E_INVALID_FILE_FORMAT static_cast<HRESULT>(0x80040302u)  // the file is not media we read
+#define VFW_E_UNSUPPORTED_STREAM static_cast<HRESULT>(0x80040303u)   // no decoder for a stream
+#define VFW_E_CANNOT_CONNECT static_cast<HRESULT>(0x80040304u)       // the pins carry different media
 #define VFW_E_ALREADY_CONNECTED static_cast<HRESULT>(0x80040305u)
 #define VFW_E_NOT_CONNECTED static_cast<HRESULT>(0x80040306u)
-#define VFW_E_NOT_STOPPED static_cast<HRESULT>(0x80040307u)         // only while the graph is stopped
+#define VFW_E_NOT_STOPPED static_cast<HRESULT>(0x80040307u)  // only while the graph is stopped
 #define VFW_E_NOT_IN_GRAPH static_cast<HRESULT>(0x80040308u)
 #define VFW_E_DUPLICATE_NAME static_cast<HRESULT>(0x80040309u)
-#define VFW_E_TIMEOUT static_cast<HRESULT>(0x8004030Au)             // the media did not get ready
+#define VFW_E_TIMEOUT static_cast<HRESULT>(0x8004030Au)  // the media did not get ready
 #define VFW_E_WRONG_STATE static_cast<HRESULT>(0x8004030Bu)
-#define VFW_E_NO_RENDERER static_cast<HRESULT>(0x8004030Cu)         // no renderer of that kind in the graph
-#define VFW_E_PLAYBACK_FAILED static_cast<HRESULT>(0x8004030Du)     // the pipeline reported an error
+#define VFW_E_NO_RENDERER static_cast<HRESULT>(0x8004030Cu)      // no renderer of that kind in the graph
+#define VFW_E_PLAYBACK_FAILED static_cast<HRESULT>(0x8004030Du)  // the pipeline reported an error
 #define VFW_E_NOT_SEEKABLE static_cast<HRESULT>(0x8004030Eu)
 // Success: the graph is still on its way to the state asked.
 #define VFW_S_STATE_INTERMEDIATE static_cast<HRESULT>(0x00040237u)

@@ -156,8 +156,8 @@ constexpr bool EqFactoryInRange()
 static_assert(EqFactoryInRange());
 
 // BoardInput's `input`.
-inline constexpr uint32_t kBoardGear = 1;       // reverse gear, with the camera signal
-inline constexpr uint32_t kBoardCamera = 2;     // the camera signal alone
+inline constexpr uint32_t kBoardGear = 1;    // reverse gear, with the camera signal
+inline constexpr uint32_t kBoardCamera = 2;  // the camera signal alone
 inline constexpr uint32_t kBoardEarphone = 3;
 inline constexpr uint32_t kBoardSdCard = 4;
 inline constexpr uint32_t kBoardSdLock = 5;
@@ -208,9 +208,9 @@ inline constexpr const char* kDisplayDevice = "DISPLAY";
 // the renderer's own methods by their number, then the window's and the picture's places, its
 // showing and the sound level of its graph. The input is the call's arguments, int32 LE each.
 inline constexpr const char* kRendererDevice = "RENDERER";
-inline constexpr uint32_t kRendererAspectMode = 6;           // {mode}
-inline constexpr uint32_t kRendererDisplayOutput = 21;       // {display, on}
-inline constexpr uint32_t kRendererOutputRect = 22;          // {x, y, width, height, aspect, a, display}
+inline constexpr uint32_t kRendererAspectMode = 6;          // {mode}
+inline constexpr uint32_t kRendererDisplayOutput = 21;      // {display, on}
+inline constexpr uint32_t kRendererOutputRect = 22;         // {x, y, width, height, aspect, a, display}
 inline constexpr uint32_t kRendererWindowPosition = 0x101;  // {left, top, width, height}
 inline constexpr uint32_t kRendererDestination = 0x102;     // {left, top, width, height}
 inline constexpr uint32_t kRendererVisible = 0x103;         // {visible}

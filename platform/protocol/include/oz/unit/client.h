@@ -20,8 +20,8 @@ enum class CallStatus {
     NotSent,     // the connection was already gone: the request never reached unitd
     NoReply,     // unitd went away after taking the request
     TimedOut,
-    Protocol,    // unitd answered something that is not the reply
-    Refused,     // unitd would not take the connection
+    Protocol,  // unitd answered something that is not the reply
+    Refused,   // unitd would not take the connection
 };
 
 const char* CallStatusText(CallStatus status);

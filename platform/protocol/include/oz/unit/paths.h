@@ -42,11 +42,11 @@ struct MappedPath {
     // the device could not store, ERROR_ACCESS_DENIED for the board's folder,
     // ERROR_PATH_NOT_FOUND for a file used as a folder). Nothing below is set then.
     DWORD error = ERROR_SUCCESS;
-    std::string host;          // UTF-8 host path below the unit root
-    std::string leaf;          // the caller's spelling of the last component; empty for the root
-    bool isRoot = false;       // the unit root itself ("\", "", "\..")
-    bool exists = false;       // every component exists (the last one may be any kind of entry)
-    bool parentExists = false; // the folder that holds (or would hold) the last component exists
+    std::string host;           // UTF-8 host path below the unit root
+    std::string leaf;           // the caller's spelling of the last component; empty for the root
+    bool isRoot = false;        // the unit root itself ("\", "", "\..")
+    bool exists = false;        // every component exists (the last one may be any kind of entry)
+    bool parentExists = false;  // the folder that holds (or would hold) the last component exists
     bool trailingSeparator = false;
     // The last component is a link below the root's own entries. The device has no links: one
     // laid there from the host side (a card's folder holding them) is an entry of its own that

@@ -32,9 +32,9 @@ inline constexpr uint16_t kKnownFlags = kFlagDescriptors;
 enum class Direction : uint8_t { Request, Reply, Event };
 
 enum class ClientKind : uint32_t {
-    Program = 1,  // a program of the unit, through the kernel
-    Control = 2,  // unitctl and tests
-    UiThread = 3, // one thread of a program in the window system: that thread's message queue
+    Program = 1,   // a program of the unit, through the kernel
+    Control = 2,   // unitctl and tests
+    UiThread = 3,  // one thread of a program in the window system: that thread's message queue
 };
 
 enum class MessageKind : uint16_t {
@@ -57,11 +57,11 @@ std::optional<Direction> KindDirection(uint16_t kind);
     struct Name {               \
         fields                  \
     };
-#define OZ_MESSAGE(Name, number, dir, fields)                     \
-    struct Name {                                                 \
-        static constexpr MessageKind kKind = MessageKind::Name;   \
-        static constexpr Direction kDirection = Direction::dir;   \
-        fields                                                    \
+#define OZ_MESSAGE(Name, number, dir, fields)                   \
+    struct Name {                                               \
+        static constexpr MessageKind kKind = MessageKind::Name; \
+        static constexpr Direction kDirection = Direction::dir; \
+        fields                                                  \
     };
 #include "oz/unit/messages.def"
 #undef OZ_MESSAGE
@@ -70,7 +70,7 @@ std::optional<Direction> KindDirection(uint16_t kind);
 
 // ---- Field lists: encoder, decoder and trace of each structure --------------------------------
 #define OZ_FIELD(type, name) PutValue(w, m.name);
-#define OZ_RECORD(Name, fields)                   \
+#define OZ_RECORD(Name, fields)                    \
     inline void PutValue(Writer& w, const Name& m) \
     {                                              \
         (void)w;                                   \
@@ -85,7 +85,7 @@ std::optional<Direction> KindDirection(uint16_t kind);
 
 #define OZ_FIELD(type, name) \
     if (!GetValue(r, m.name)) return false;
-#define OZ_RECORD(Name, fields)             \
+#define OZ_RECORD(Name, fields)              \
     inline bool GetValue(Reader& r, Name& m) \
     {                                        \
         (void)r;                             \
@@ -99,7 +99,7 @@ std::optional<Direction> KindDirection(uint16_t kind);
 #undef OZ_FIELD
 
 #define OZ_FIELD(type, name) t.Field(#name, m.name);
-#define OZ_RECORD(Name, fields)                          \
+#define OZ_RECORD(Name, fields)                           \
     inline void TraceValue(TraceWriter& t, const Name& m) \
     {                                                     \
         (void)m;                                          \
@@ -187,16 +187,16 @@ DispatchResult Dispatch(std::span<const uint8_t> packet, Visitor&& visitor)
     switch (static_cast<MessageKind>(header->kind)) {
 #define OZ_RECORD(Name, fields)
 #define OZ_FIELD(type, name)
-#define OZ_MESSAGE(Name, number, dir, fields)                                   \
-    case MessageKind::Name: {                                                   \
-        Name message{};                                                         \
+#define OZ_MESSAGE(Name, number, dir, fields)                                  \
+    case MessageKind::Name: {                                                  \
+        Name message{};                                                        \
         if (!DecodePayload(packet, message)) return DispatchResult::Malformed; \
-        if constexpr (std::is_invocable_v<Visitor, const Header&, Name&>) {     \
-            visitor(*header, message);                                          \
-            return DispatchResult::Handled;                                     \
-        } else {                                                                \
-            return DispatchResult::Unexpected;                                  \
-        }                                                                       \
+        if constexpr (std::is_invocable_v<Visitor, const Header&, Name&>) {    \
+            visitor(*header, message);                                         \
+            return DispatchResult::Handled;                                    \
+        } else {                                                               \
+            return DispatchResult::Unexpected;                                 \
+        }                                                                      \
     }
 #include "oz/unit/messages.def"
 #undef OZ_MESSAGE

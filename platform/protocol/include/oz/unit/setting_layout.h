@@ -54,8 +54,8 @@ struct Page {
 };
 
 // A zero-filled record. Nothing when a name or the text is too long for its field.
-std::optional<Bytes> BuildRecord(std::u16string_view section, std::u16string_view name, uint32_t type,
-                                 uint32_t number, std::u16string_view text);
+std::optional<Bytes> BuildRecord(std::u16string_view section, std::u16string_view name, uint32_t type, uint32_t number,
+                                 std::u16string_view text);
 
 // The zero-terminated UTF-16 text at the start of a field; nothing when the field holds no
 // terminator.

@@ -25,13 +25,12 @@ enum class IoResult {
     WouldBlock,  // only without waiting
     Closed,      // the peer is gone (or sent an empty packet, which no message is)
     TimedOut,
-    Oversized,   // larger than a message may be, or with too many descriptors
+    Oversized,  // larger than a message may be, or with too many descriptors
     Error,
 };
 
 // Sends one message. With `wait`, blocks until it is queued or `timeoutMs` (-1: no limit) passes.
-IoResult SendPacket(int fd, std::span<const uint8_t> bytes, std::span<const int> fds, bool wait,
-                    int timeoutMs = -1);
+IoResult SendPacket(int fd, std::span<const uint8_t> bytes, std::span<const int> fds, bool wait, int timeoutMs = -1);
 // Receives one message into `packet` (its buffer is reused between calls). Waiting without a
 // limit on a blocking socket, the wait is the receive's own.
 IoResult ReceivePacket(int fd, Packet& packet, bool wait, int timeoutMs = -1);

@@ -18,12 +18,12 @@ inline constexpr uint32_t kInsertTopmost = 0xFFFFFFFF;    // (HWND)-1
 inline constexpr uint32_t kInsertNoTopmost = 0xFFFFFFFE;  // (HWND)-2
 
 // ---- Styles unitd reads -----------------------------------------------------------------------
-inline constexpr uint32_t kStyleChild = 0x40000000;       // WS_CHILD
-inline constexpr uint32_t kStyleVisible = 0x10000000;     // WS_VISIBLE
-inline constexpr uint32_t kStyleDisabled = 0x08000000;    // WS_DISABLED
-inline constexpr uint32_t kExStyleTopmost = 0x00000008;   // WS_EX_TOPMOST
+inline constexpr uint32_t kStyleChild = 0x40000000;         // WS_CHILD
+inline constexpr uint32_t kStyleVisible = 0x10000000;       // WS_VISIBLE
+inline constexpr uint32_t kStyleDisabled = 0x08000000;      // WS_DISABLED
+inline constexpr uint32_t kExStyleTopmost = 0x00000008;     // WS_EX_TOPMOST
 inline constexpr uint32_t kExStyleNoActivate = 0x08000000;  // WS_EX_NOACTIVATE
-inline constexpr uint32_t kClassDoubleClicks = 0x0008;    // CS_DBLCLKS
+inline constexpr uint32_t kClassDoubleClicks = 0x0008;      // CS_DBLCLKS
 
 // SetWindowPos flags.
 inline constexpr uint32_t kSwpNoSize = 0x0001;
@@ -74,9 +74,9 @@ inline constexpr uint32_t kChangedText = 0x0400;
 
 // ---- Messages ---------------------------------------------------------------------------------
 // MessageSend flags.
-inline constexpr uint32_t kSendBlock = 0x0001;          // SMTO_BLOCK: the sender handles nothing meanwhile
-inline constexpr uint32_t kSendAbortIfHung = 0x0002;    // SMTO_ABORTIFHUNG
-inline constexpr uint32_t kSendMarshalled = 0x0100;     // the payload is the message's pointed-to data
+inline constexpr uint32_t kSendBlock = 0x0001;        // SMTO_BLOCK: the sender handles nothing meanwhile
+inline constexpr uint32_t kSendAbortIfHung = 0x0002;  // SMTO_ABORTIFHUNG
+inline constexpr uint32_t kSendMarshalled = 0x0100;   // the payload is the message's pointed-to data
 inline constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
 
 // System messages whose wParam or lParam points into the sender's memory (window creation,
@@ -117,11 +117,13 @@ inline constexpr bool CarriesPointer(uint32_t msg)
     case 0x0198:  // LB_GETITEMRECT
     case 0x01A2:  // LB_FINDSTRINGEXACT
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
-inline constexpr bool MarshalledAcrossProcesses(uint32_t msg) { return msg == 0x000C || msg == 0x000D || msg == 0x004A; }
+inline constexpr bool MarshalledAcrossProcesses(uint32_t msg)
+{
+    return msg == 0x000C || msg == 0x000D || msg == 0x004A;
+}
 
 // The messages of a window's life: the window system calls the window's procedure with them
 // itself, in the window's own thread, as it creates the window, a dialog or destroys the window.
@@ -136,8 +138,7 @@ inline constexpr bool OnlyFromTheWindowSystem(uint32_t msg)
     case 0x0082:  // WM_NCDESTROY
     case 0x0110:  // WM_INITDIALOG
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -203,7 +204,7 @@ inline constexpr uint32_t kErrorNotSupported = 50;
 inline constexpr uint32_t kErrorInvalidParameter = 87;
 inline constexpr uint32_t kErrorMessageSyncOnly = 1159;
 inline constexpr uint32_t kErrorInvalidWindowHandle = 1400;
-inline constexpr uint32_t kErrorTopLevelChild = 1406;  // WS_CHILD without a parent
+inline constexpr uint32_t kErrorTopLevelChild = 1406;        // WS_CHILD without a parent
 inline constexpr uint32_t kErrorWindowOfOtherThread = 1408;  // another process's window
 inline constexpr uint32_t kErrorHotKeyAlreadyRegistered = 1409;
 inline constexpr uint32_t kErrorHotKeyNotRegistered = 1419;

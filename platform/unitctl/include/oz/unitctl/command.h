@@ -9,7 +9,7 @@ namespace oz::unitctl {
 
 // Exit statuses of unitctl.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;      // the value is missing, or the unit refused the request
+inline constexpr int kExitFailed = 1;  // the value is missing, or the unit refused the request
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotRunning = 3;  // no unit answers on the socket
 

@@ -32,8 +32,8 @@ int GetClassName(HWND window, LPWSTR className, int maxCount);
 // creation (the window is destroyed and NULL returned).
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
-HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+HWND CreateWindow(LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width, int height, HWND parent,
+                  HMENU menuOrId, HINSTANCE instance, LPVOID param);
 // Children first, then the window: each gets WM_DESTROY, then WM_NCDESTROY. Another thread's or
 // process's window is destroyed by its own thread (its handlers run); the call waits for it.
 BOOL DestroyWindow(HWND window);
