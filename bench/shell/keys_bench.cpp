@@ -18,7 +18,6 @@
 #include "oz/kernel/sound.h"
 #include "oz/unit/board_protocol.h"
 #include "oztestunit.h"
-#include "raw_client.h"
 #include "standin_support.h"
 
 namespace {

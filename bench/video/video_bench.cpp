@@ -39,7 +39,6 @@
 #include "oz/unit/board_protocol.h"
 #include "ozmedia.h"
 #include "oztestunit.h"
-#include "raw_client.h"
 
 namespace {
 

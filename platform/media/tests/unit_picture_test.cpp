@@ -14,8 +14,8 @@
 #include "media_fixture.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
+#include "oztestunit.h"
 #include "ozuser.h"
-#include "raw_client.h"
 #include "unit_video_output.h"
 
 namespace oz::media::test {

@@ -9,7 +9,7 @@
 
 #include "AppVocabulary.h"
 #include "oz/base/utf.h"
-#include "raw_client.h"
+#include "oztestunit.h"
 #include "shell_screens.h"
 
 namespace fs = std::filesystem;

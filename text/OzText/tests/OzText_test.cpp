@@ -10,8 +10,8 @@
 
 #include "AppVocabulary.h"
 #include "ozkernel.h"
+#include "oztestunit.h"
 #include "ozuser.h"
-#include "raw_client.h"
 #include "reference_screen.h"
 #include "standin_support.h"
 #include "standin_unit.h"

@@ -10,7 +10,7 @@
 #include "AppVocabulary.h"
 #include "oz/unit/board_protocol.h"
 #include "oz/unit/window_protocol.h"
-#include "raw_client.h"
+#include "oztestunit.h"
 #include "shell_unit.h"
 #include "standin_unit.h"
 
