@@ -53,7 +53,7 @@ bool CanReadFile(LPCTSTR path)
 DWORD ReadSetupValue(LPCTSTR name, DWORD fallback)
 {
     DWORD value = fallback;
-    if (!CCommon::ReadSetting(u"OzSetup", name, 4, &value)) value = fallback;
+    if (!CCommon::ReadSetting(SETTINGS_SECTION_SETUP_MIXED_CASE, name, 4, &value)) value = fallback;
     return value;
 }
 
