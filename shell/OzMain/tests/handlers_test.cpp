@@ -110,6 +110,9 @@ TEST(Handlers, CloseEverythingBrightnessAudioRelaysAndForeignIds)
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;" && shell.Visible(u"OzMain"); }, 50));
     EXPECT_EQ(shell.Count("OzAudio", "msg WM_CLOSE 0 0", mark), 1u);
     EXPECT_EQ(shell.Count("OzPhoto", "msg WM_CLOSE 0 0", mark), 1u);
+    // A program reports its exit before its window goes: started again meanwhile, it would find
+    // that window, only wake it and end.
+    ASSERT_TRUE(shell.WaitWindow(u"OzAudio", true));
 
     // Brightness: a level of the table is stored and shown; others change nothing.
     shell.Send(u"OZ:MSG:LCD_BRIGHT_UPDATE", 2);
@@ -188,6 +191,7 @@ TEST(Handlers, TheNavigationProgramsEvents)
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }));
     ::PostMessage(::FindWindow(nullptr, u"VOVI"), WM_CLOSE, 0, 0);
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;"; }));
+    ASSERT_TRUE(shell.WaitWindow(u"VOVI", true));  // as OzAudio's above
     // With OzDMB there, the request changes nothing.
     shell.StartDirect("OzDMB");
     ASSERT_TRUE(shell.WaitUntil([&] { return shell.AppState() == u"0;1;2;"; }));
