@@ -7,6 +7,8 @@
 # With -DPLANT=<dir> it checks itself instead: it lays a file that strays and one that keeps the
 # style in <dir>, runs the check there, and fails unless exactly the straying file was named.
 
+cmake_minimum_required(VERSION 3.21)
+
 if(NOT CLANG_FORMAT)
     message(FATAL_ERROR "CLANG_FORMAT is not set: install clang-format-14 (scripts/packages.txt)")
 endif()
@@ -26,16 +28,17 @@ if(PLANT)
     return()
 endif()
 
+set(status 1)
 if(EXISTS ${SOURCE_DIR}/.git)
+    # git may refuse a clone another user owns; the folders are read then.
     execute_process(COMMAND git ls-files -- "*.h" "*.cpp" "*.c" WORKING_DIRECTORY ${SOURCE_DIR}
-                    RESULT_VARIABLE status OUTPUT_VARIABLE listed)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "git ls-files failed in ${SOURCE_DIR}")
-    endif()
+                    RESULT_VARIABLE status OUTPUT_VARIABLE listed ERROR_QUIET)
+endif()
+if(status EQUAL 0)
     string(REPLACE "\n" ";" files "${listed}")
 else()
     file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.c)
-    list(FILTER files EXCLUDE REGEX "^build[^/]*/")
+    list(FILTER files EXCLUDE REGEX "^(build[^/]*|\\.git)/")
 endif()
 list(FILTER files EXCLUDE REGEX "^$")
 
