@@ -5,16 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "files_support.h"
 #include "find_match.h"
+#include "kernel_files_support.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 class FilesFind : public UnitRootTest {
 protected:

@@ -8,16 +8,11 @@
 
 #include "file_fd.h"
 #include "files_stream.h"
-#include "files_support.h"
+#include "kernel_files_support.h"
 #include "object.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 class FilesIo : public UnitRootTest {
 protected:

@@ -11,15 +11,10 @@
 #include <vector>
 
 #include "files_path.h"
-#include "files_support.h"
+#include "kernel_files_support.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 class FilesLinks : public UnitRootTest {
 protected:

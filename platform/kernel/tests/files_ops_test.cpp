@@ -5,15 +5,10 @@
 
 #include <string>
 
-#include "files_support.h"
+#include "kernel_files_support.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 class FilesOps : public UnitRootTest {
 protected:

@@ -7,15 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "files_support.h"
+#include "kernel_files_support.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 struct PathCase {
     const char16_t* device;

@@ -9,17 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "files_support.h"
+#include "kernel_files_support.h"
 
 extern char** environ;
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 constexpr DWORD kRead = GENERIC_READ;
 constexpr DWORD kWrite = GENERIC_WRITE;

@@ -12,16 +12,11 @@
 
 #include "files_copy.h"
 #include "files_path.h"
-#include "files_support.h"
+#include "kernel_files_support.h"
 #include "unique_fd.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 // A double-zero-terminated list of one path.
 std::u16string List(std::u16string path)

@@ -5,16 +5,11 @@
 #include <iterator>
 #include <vector>
 
-#include "files_support.h"
+#include "kernel_files_support.h"
 #include "oz/kernel/version_block.h"
 
 namespace oz::kernel {
 namespace {
-
-using oz::test::Handle;
-using oz::test::kPatience;
-using oz::test::Open;
-using oz::test::UnitRootTest;
 
 using Bytes = std::string;
 

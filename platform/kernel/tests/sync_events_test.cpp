@@ -17,7 +17,7 @@
 
 namespace {
 
-using Handle = oz::test::OwnedHandle;
+using oz::test::Handle;
 
 // How many times a thread of this process went to sleep of its own accord and was woken.
 long VoluntarySwitches(pid_t thread)

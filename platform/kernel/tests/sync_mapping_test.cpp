@@ -15,8 +15,8 @@
 
 namespace {
 
+using oz::test::Handle;
 using oz::test::PrivateUnit;
-using Handle = oz::test::OwnedHandle;
 using oz::test::SmallMedium;
 
 class Mappings : public ::testing::Test {

@@ -11,9 +11,9 @@
 
 namespace {
 
+using oz::test::Handle;
 using oz::test::Helper;
 using oz::test::PrivateUnit;
-using Handle = oz::test::OwnedHandle;
 
 DWORD WaitFromAnotherThread(HANDLE mutex, DWORD milliseconds)
 {

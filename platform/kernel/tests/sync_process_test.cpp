@@ -17,9 +17,9 @@
 
 namespace {
 
+using oz::test::Handle;
 using oz::test::PrivateUnit;
 using oz::test::ReadFile;
-using Handle = oz::test::OwnedHandle;
 
 constexpr DWORD kHelperExitCode = 42;
 

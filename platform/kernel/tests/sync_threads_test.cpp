@@ -12,7 +12,7 @@
 
 namespace {
 
-using Handle = oz::test::OwnedHandle;
+using oz::test::Handle;
 
 struct Gate {
     Handle open{CreateEvent(nullptr, TRUE, FALSE, nullptr)};

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files_support.h"
 #include "ozkernel.h"
 
 extern char** environ;
@@ -53,25 +54,6 @@ public:
 private:
     std::filesystem::path m_root;
     std::string m_previous;  // the root of an enclosing unit
-};
-
-// Closes a kernel handle at the end of a test.
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE handle = nullptr) : m_handle(handle) {}
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() { Reset(); }
-    void Reset(HANDLE handle = nullptr)
-    {
-        if (m_handle && m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-        m_handle = handle;
-    }
-    HANDLE Get() const { return m_handle; }
-    operator HANDLE() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
 };
 
 inline std::string ReadFile(const std::filesystem::path& path)

@@ -104,6 +104,7 @@ public:
     Handle& operator=(const Handle&) = delete;
     ~Handle() { Reset(); }
     HANDLE Get() const { return m_handle; }
+    operator HANDLE() const { return m_handle; }
     bool Valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
     void Reset(HANDLE handle = INVALID_HANDLE_VALUE)
     {
