@@ -142,25 +142,13 @@ std::vector<std::string> GstPipeline()
     const std::string ts = (std::filesystem::path(OZ_DEMO_AIR_DIR) / kService).string();
     const std::string picture =
         "video/x-raw,format=RGB16,width=" + std::to_string(kWindowWidth) + ",height=" + std::to_string(kWindowHeight);
-    return {"filesrc",   "location=" + ts,
-            "!",         "tsdemux",
-            "name=d",    "d.",
-            "!",         "queue",
-            "!",         "h264parse",
-            "!",         "openh264dec",
-            "!",         "videoconvert",
-            "!",         "videoscale",
-            "!",         picture,
-            "!",         "fakesink",
-            "sync=true", "d.",
-            "!",         "queue",
-            "!",         "aacparse",
-            "!",         "faad",
-            "!",         "audioconvert",
-            "!",         "audioresample",
-            "!",         "audio/x-raw,format=S16LE",
-            "!",         "fakesink",
-            "sync=true"};
+    // clang-format off
+    return {"filesrc", "location=" + ts, "!", "tsdemux", "name=d",
+            "d.", "!", "queue", "!", "h264parse", "!", "openh264dec", "!", "videoconvert", "!", "videoscale", "!",
+            picture, "!", "fakesink", "sync=true",
+            "d.", "!", "queue", "!", "aacparse", "!", "faad", "!", "audioconvert", "!", "audioresample", "!",
+            "audio/x-raw,format=S16LE", "!", "fakesink", "sync=true"};
+    // clang-format on
 }
 
 struct UnitCpu {

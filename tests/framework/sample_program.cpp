@@ -17,17 +17,9 @@ constexpr UINT IDC_QUIT = 1001;
 constexpr UINT IDC_NUMBER = 1002;
 constexpr UINT IDC_CAPTION = 1003;
 
+// clang-format off
 const AfxDialogTemplates g_templates{
-    {IDD_SAMPLE,
-     WS_POPUP | WS_VISIBLE,
-     0,
-     0,
-     0,
-     800,
-     480,
-     u"OzSample",
-     nullptr,
-     0,
+    {IDD_SAMPLE, WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 480, u"OzSample", nullptr, 0,
      {
          {u"LISTBOX", u"", IDC_LIST, WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS, 0, 20, 20, 360, 300},
          {u"BUTTON", u"Quit", IDC_QUIT, WS_VISIBLE | BS_PUSHBUTTON, 0, 420, 20, 200, 60},
@@ -35,6 +27,7 @@ const AfxDialogTemplates g_templates{
          {u"STATIC", u"Framework sample", IDC_CAPTION, WS_VISIBLE | SS_CENTER, 0, 420, 200, 360, 40},
      }},
 };
+// clang-format on
 
 std::ofstream g_log;
 std::u16string g_title = u"OzSample";

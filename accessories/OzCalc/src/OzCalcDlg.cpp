@@ -20,23 +20,17 @@ LPCTSTR const kBackground = _T("\\NAND Flash\\skin\\OzCalc\\img\\calcul_N_bg.jpg
 // The 26 hidden buttons whose captions the handlers read; the skin draws the keys.
 AFX_DLGITEM Key(UINT id, LPCTSTR caption) { return {u"BUTTON", caption, id, BS_PUSHBUTTON, 0, 0, 0, 10, 10}; }
 
+// clang-format off
 const AfxDialogTemplates g_templates{
-    {IDD_OZCALC_DIALOG,
-     WS_POPUP,
-     0,
-     0,
-     0,
-     232,
-     142,
-     u"",
-     u"System",
-     8,
-     {Key(1000, u"Close"), Key(1001, u"1"),    Key(1002, u"2"),  Key(1003, u"3"),  Key(1004, u"4"),  Key(1005, u"5"),
-      Key(1006, u"6"),     Key(1007, u"7"),    Key(1008, u"8"),  Key(1009, u"9"),  Key(1010, u"."),  Key(1011, u"0"),
-      Key(1012, u"="),     Key(1013, u"/"),    Key(1014, u"*"),  Key(1015, u"-"),  Key(1016, u"+"),  Key(1017, u"DEL"),
-      Key(1018, u"AC"),    Key(1019, u"CE/C"), Key(1020, u"MC"), Key(1021, u"MR"), Key(1022, u"MS"), Key(1023, u"M+"),
-      Key(1024, u"00"),    Key(1025, u"MODE")}},
+    {IDD_OZCALC_DIALOG, WS_POPUP, 0, 0, 0, 232, 142, u"", u"System", 8,
+     {Key(1000, u"Close"), Key(1001, u"1"), Key(1002, u"2"), Key(1003, u"3"), Key(1004, u"4"),
+      Key(1005, u"5"), Key(1006, u"6"), Key(1007, u"7"), Key(1008, u"8"), Key(1009, u"9"),
+      Key(1010, u"."), Key(1011, u"0"), Key(1012, u"="), Key(1013, u"/"), Key(1014, u"*"),
+      Key(1015, u"-"), Key(1016, u"+"), Key(1017, u"DEL"), Key(1018, u"AC"), Key(1019, u"CE/C"),
+      Key(1020, u"MC"), Key(1021, u"MR"), Key(1022, u"MS"), Key(1023, u"M+"), Key(1024, u"00"),
+      Key(1025, u"MODE")}},
 };
+// clang-format on
 
 const AfxIcons g_icons{IDR_MAINFRAME};
 

@@ -53,17 +53,10 @@ constexpr char16_t kCardFolder[] = u"\\SDMMC Card";
 DirSelectConfig DirSelectConfig::ForText()
 {
     DirSelectConfig config;
-    config.hiddenNames = {u"네트워크",
-                          u"응용 프로그램 데이터",
-                          u"NAND FLASH",
-                          u"PROGRAM FILES",
-                          u"RECYCLED",
-                          u"TEMP",
-                          u"WINDOWS",
-                          u"MY DOCUMENTS",
-                          u"..",
-                          u".",
-                          u"DOCUMENTS AND SETTINGS"};
+    // clang-format off
+    config.hiddenNames = {u"네트워크", u"응용 프로그램 데이터", u"NAND FLASH", u"PROGRAM FILES", u"RECYCLED", u"TEMP",
+                          u"WINDOWS",  u"MY DOCUMENTS",        u"..",         u".",             u"DOCUMENTS AND SETTINGS"};
+    // clang-format on
     // Back to the folder of the last file read; without one, the folder shown.
     config.mediumInFolder = [](const CString& shown) {
         WCHAR stored[1024] = {};

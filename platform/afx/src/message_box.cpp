@@ -21,17 +21,11 @@ public:
 int AfxMessageBox(LPCTSTR text, UINT type, UINT)
 {
     const bool withCancel = (type & 0xFu) == MB_OKCANCEL;
-    AFX_DLGTEMPLATE box{kMessageBoxTemplate,
-                        WS_POPUP | WS_VISIBLE | WS_BORDER,
-                        WS_EX_TOPMOST,
-                        200,
-                        140,
-                        400,
-                        200,
+    // clang-format off
+    AFX_DLGTEMPLATE box{kMessageBoxTemplate, WS_POPUP | WS_VISIBLE | WS_BORDER, WS_EX_TOPMOST, 200, 140, 400, 200,
                         AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : u"",
-                        nullptr,
-                        0,
-                        {}};
+                        nullptr, 0, {}};
+    // clang-format on
     box.items.push_back({u"STATIC", text ? text : u"", kTextId, WS_VISIBLE | SS_CENTER, 0, 10, 20, 380, 100});
     if (withCancel) {
         box.items.push_back({u"BUTTON", u"OK", IDOK, WS_VISIBLE | BS_PUSHBUTTON, 0, 80, 140, 100, 40});

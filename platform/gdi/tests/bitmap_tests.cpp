@@ -74,32 +74,23 @@ TEST_P(GdiDibFormats, PixelsSitWhereTheLayoutSaysAndAreReadWithoutCaching)
     EXPECT_TRUE(DeleteObject(bitmap));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     AllDepths, GdiDibFormats,
-    ::testing::Values(DibCase{"mono", 1, BI_RGB, {}, false, RGB(250, 250, 250), {0x04}, RGB(255, 255, 255)},
-                      DibCase{"two_bit", 2, BI_RGB, {}, true, RGB(255, 0, 255), {0x20}, RGB(255, 0, 255)},
-                      DibCase{"four_bit", 4, BI_RGB, {}, false, RGB(50, 45, 40), {0x03}, RGB(40, 40, 40)},
-                      DibCase{"eight_bit", 8, BI_RGB, {}, true, RGB(255, 10, 250), {0x02}, RGB(255, 0, 255)},
-                      DibCase{"rgb555", 16, BI_RGB, {}, false, RGB(255, 0, 255), {0x1F, 0x7C}, RGB(255, 0, 255)},
-                      DibCase{"rgb565",
-                              16,
-                              BI_BITFIELDS,
-                              {0xF800, 0x07E0, 0x001F},
-                              true,
-                              RGB(255, 0, 255),
-                              {0x1F, 0xF8},
-                              RGB(255, 0, 255)},
-                      DibCase{"bgr24", 24, BI_RGB, {}, false, RGB(1, 2, 3), {3, 2, 1}, RGB(1, 2, 3)},
-                      DibCase{"xrgb32", 32, BI_RGB, {}, true, RGB(1, 2, 3), {3, 2, 1, 0}, RGB(1, 2, 3)},
-                      DibCase{"xbgr32_fields",
-                              32,
-                              BI_BITFIELDS,
-                              {0x0000FF, 0x00FF00, 0xFF0000},
-                              false,
-                              RGB(1, 2, 3),
-                              {1, 2, 3, 0},
-                              RGB(1, 2, 3)}),
+    ::testing::Values(
+        DibCase{"mono", 1, BI_RGB, {}, false, RGB(250, 250, 250), {0x04}, RGB(255, 255, 255)},
+        DibCase{"two_bit", 2, BI_RGB, {}, true, RGB(255, 0, 255), {0x20}, RGB(255, 0, 255)},
+        DibCase{"four_bit", 4, BI_RGB, {}, false, RGB(50, 45, 40), {0x03}, RGB(40, 40, 40)},
+        DibCase{"eight_bit", 8, BI_RGB, {}, true, RGB(255, 10, 250), {0x02}, RGB(255, 0, 255)},
+        DibCase{"rgb555", 16, BI_RGB, {}, false, RGB(255, 0, 255), {0x1F, 0x7C}, RGB(255, 0, 255)},
+        DibCase{"rgb565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, true, RGB(255, 0, 255), {0x1F, 0xF8},
+                RGB(255, 0, 255)},
+        DibCase{"bgr24", 24, BI_RGB, {}, false, RGB(1, 2, 3), {3, 2, 1}, RGB(1, 2, 3)},
+        DibCase{"xrgb32", 32, BI_RGB, {}, true, RGB(1, 2, 3), {3, 2, 1, 0}, RGB(1, 2, 3)},
+        DibCase{"xbgr32_fields", 32, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}, false, RGB(1, 2, 3), {1, 2, 3, 0},
+                RGB(1, 2, 3)}),
     [](const ::testing::TestParamInfo<DibCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 TEST(GdiDibSection, ColourTableChangesShowInTheNextRead)
 {

@@ -14,22 +14,15 @@ using namespace launcher;
 namespace {
 
 // The resource's push buttons stay hidden: the skin draws the panel and sends the same commands.
+// clang-format off
 const AfxDialogTemplates g_lcdTemplates{
-    {IDD_LCDCONTROL_DIALOG,
-     WS_POPUP,
-     0,
-     682,
-     40,
-     118,
-     340,
-     kLcdControlWindowName,
-     nullptr,
-     0,
+    {IDD_LCDCONTROL_DIALOG, WS_POPUP, 0, 682, 40, 118, 340, kLcdControlWindowName, nullptr, 0,
      {{u"BUTTON", u"Mute", 100, 0, 0, 8, 38, 102, 52},
       {u"BUTTON", u"+", 101, 0, 0, 8, 98, 102, 52},
       {u"BUTTON", u"-", 102, 0, 0, 8, 200, 102, 52},
       {u"BUTTON", u"LCD OFF", 103, 0, 0, 8, 280, 102, 52}}},
 };
+// clang-format on
 
 constexpr LPCTSTR kPopupSkin = u"\\NAND Flash\\skin\\OzRun\\LCDContol.TPL";
 constexpr LPCTSTR kLevelPictures[] = {

@@ -13,21 +13,14 @@ constexpr UINT IDC_COLOR_RED_UP = 3001;  // 3001 .. 3006: red +/-, green +/-, bl
 constexpr UINT kFirstBox = 100, kFirstEditPlace = 107;
 constexpr DWORD kChannelStyle = WS_VISIBLE | WS_BORDER | ES_CENTER | ES_READONLY;
 
+// clang-format off
 const AfxDialogTemplates g_colorTemplate{
-    {IDD_TEXT_COLOR,
-     WS_POPUP,
-     0,
-     0,
-     0,
-     320,
-     440,
-     u"",
-     nullptr,
-     0,
+    {IDD_TEXT_COLOR, WS_POPUP, 0, 0, 0, 320, 440, u"", nullptr, 0,
      {{u"EDIT", u"", IDC_COLOR_RED, kChannelStyle, 0, 0, 0, 60, 30},
       {u"EDIT", u"", IDC_COLOR_GREEN, kChannelStyle, 0, 0, 40, 60, 30},
       {u"EDIT", u"", IDC_COLOR_BLUE, kChannelStyle, 0, 0, 80, 60, 30}}},
 };
+// clang-format on
 
 }  // namespace
 

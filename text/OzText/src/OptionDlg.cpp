@@ -17,20 +17,13 @@ constexpr UINT IDC_OPT_VSLIDER = 4002;
 constexpr UINT IDC_OPT_HDOWN = 4003, IDC_OPT_HUP = 4004, IDC_OPT_WDOWN = 4005, IDC_OPT_WUP = 4006;
 constexpr UINT kTextField = 100, kBackField = 101, kVNumber = 200, kHNumber = 201;
 
+// clang-format off
 const AfxDialogTemplates g_optionTemplate{
-    {IDD_TEXT_OPTION,
-     WS_POPUP,
-     0,
-     0,
-     0,
-     320,
-     420,
-     u"",
-     nullptr,
-     0,
+    {IDD_TEXT_OPTION, WS_POPUP, 0, 0, 0, 320, 420, u"", nullptr, 0,
      {{u"EDIT", u"", IDC_OPT_VMARGIN_EDIT, ES_READONLY, 0, 0, 0, 10, 10},
       {u"EDIT", u"", IDC_OPT_HMARGIN_EDIT, ES_READONLY, 0, 0, 0, 10, 10}}},
 };
+// clang-format on
 
 }  // namespace
 
